@@ -1,0 +1,77 @@
+#include "shell/application.h"
+
+#include "core/filestoreprovider.h"
+#include "core/keychaincredentialstore.h"
+#include "core/logging.h"
+#include "core/preferencesstorage.h"
+#include "shell/appidentity.h"
+#include "shell/desktopservices.h"
+#include "shell/mainwindow.h"
+#include "shell/runcontext.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+Application::Application(const Options &options, QObject *parent)
+    : QObject(parent)
+    , m_options(options)
+    , m_files(std::make_unique<FileStoreProvider>(options.dataDir))
+{
+    QString error;
+    m_preferences = std::make_unique<PreferencesStorage>(m_files->open(QStringLiteral("preferences.json"), &error));
+    if (!error.isEmpty())
+        qCWarning(lcApp) << "View preferences kept in memory only:" << error;
+    if (options.credentials) {
+        m_credentials = options.credentials;
+    } else {
+        m_ownCredentials = std::make_unique<KeychainCredentialStore>(AppIdentity::identifier);
+        m_credentials = m_ownCredentials.get();
+    }
+    if (options.desktop) {
+        m_desktop = options.desktop;
+    } else {
+        m_ownDesktop = std::make_unique<DesktopServices>();
+        m_desktop = m_ownDesktop.get();
+    }
+    m_window = std::make_unique<MainWindow>();
+    startRun();
+}
+
+Application::~Application()
+{
+    m_window->setContent(nullptr);
+    m_run.reset();
+}
+
+QString Application::defaultDataDir()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(AppIdentity::identifier);
+}
+
+void Application::show()
+{
+    m_window->show();
+}
+
+void Application::startRun()
+{
+    ++m_runCount;
+    ShellServices services{*m_files, *m_preferences, *m_credentials, *m_desktop, m_options.directoryUrl,
+                           m_options.readyDelayMs};
+    m_run = std::make_unique<RunContext>(services);
+    // Queued: the old run is torn down only after the code that asked for the restart has returned.
+    connect(m_run.get(), &RunContext::restartRequested, this, &Application::restart, Qt::QueuedConnection);
+    m_window->setContent(m_run->createView());
+    m_run->start();
+    Q_EMIT runStarted(m_run.get());
+}
+
+void Application::restart()
+{
+    qCInfo(lcApp) << "Restarting";
+    m_window->setContent(nullptr);
+    m_run.reset();
+    m_files->saveAll();
+    startRun();
+}

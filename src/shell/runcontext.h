@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include "ui/root/rootview.h"
+#include <QUrl>
+
+#include <memory>
+
+class ApplicationRoot;
+class CredentialStore;
+class DesktopServices;
+class DirectoryFetch;
+class FileStoreProvider;
+class InputGuard;
+class PreferencesStorage;
+class QNetworkAccessManager;
+class QWidget;
+class SettingsStore;
+
+/// What the shell lends to every run: its stores and native services, and the run's settings.
+struct ShellServices
+{
+    FileStoreProvider &files;
+    PreferencesStorage &preferences;
+    CredentialStore &credentials;
+    DesktopServices &desktop;
+    QUrl directoryUrl;
+    int readyDelayMs = 500;
+};
+
+/// One run of the terminal: every store, service and screen, built together and dropped together on restart.
+class RunContext : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RunContext(const ShellServices &shell, QObject *parent = nullptr);
+    ~RunContext() override;
+
+    /// Builds the run's root view; the caller places it in the window (the context deletes it when it ends).
+    QWidget *createView();
+    /// The start sequence.
+    void start();
+
+    ApplicationRoot &root() { return *m_root; }
+    SettingsStore &settings() { return *m_settings; }
+    QNetworkAccessManager &network() { return *m_network; }
+    RootView *view() const { return m_view; }
+
+Q_SIGNALS:
+    /// The run asked to be replaced by a fresh one.
+    void restartRequested();
+
+private:
+    ShellServices m_shell;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<DirectoryFetch> m_directory;
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<ApplicationRoot> m_root;
+    std::unique_ptr<InputGuard> m_guard;
+    QPointer<RootView> m_view;
+};

@@ -1,0 +1,149 @@
+#include "ui/root/forcedupdatescreen.h"
+
+#include "ui/root/svgicon.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const char *kStyle = R"(
+#forcedUpdateCard { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 14px; }
+#forcedUpdateTitle { color: #111827; font-size: 20px; font-weight: 700; }
+#forcedUpdateSubtitle { color: #6b7280; font-size: 11px; letter-spacing: 2px; }
+#versionBox { background: #f9fafb; border: 1px solid #e5e7eb; border-radius: 10px; }
+.versionCaption { color: #6b7280; font-size: 10px; letter-spacing: 1px; }
+#installedVersion { color: #374151; font-size: 17px; font-weight: 700; }
+#latestVersion { color: #2563eb; font-size: 17px; font-weight: 700; }
+#whatsNewHeading { color: #111827; font-size: 12px; font-weight: 700; }
+#releaseNotes { color: #4b5563; font-size: 12px; font-style: italic; }
+#installUpdateButton { background: #2563eb; color: white; border: none; border-radius: 8px; font-size: 13px;
+                       font-weight: 600; padding: 10px 18px; }
+#installUpdateButton:hover { background: #1d4ed8; }
+#installUpdateButton:pressed { background: #1e40af; }
+#forcedUpdateNote { color: #6b7280; font-size: 11px; }
+#forcedUpdateFooter { color: #9ca3af; font-size: 10px; letter-spacing: 2px; }
+)";
+
+QLabel *label(const QString &text, const char *name, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+} // namespace
+
+ForcedUpdateScreen::ForcedUpdateScreen(const QString &installedVersion, std::function<void(const QString &)> openUrl,
+                                       QWidget *parent)
+    : QWidget(parent)
+    , m_openUrl(std::move(openUrl))
+{
+    setObjectName(QStringLiteral("forcedUpdateScreen"));
+    setStyleSheet(QString::fromLatin1(kStyle));
+
+    auto *card = new QFrame(this);
+    card->setObjectName(QStringLiteral("forcedUpdateCard"));
+    card->setFixedWidth(440);
+
+    auto *shield = new QLabel(card);
+    shield->setObjectName(QStringLiteral("shieldIcon"));
+    shield->setPixmap(SvgIcon::pixmap(SvgIcon::Glyph::Shield, QColor(0x25, 0x63, 0xeb), 44, devicePixelRatioF()));
+    shield->setAlignment(Qt::AlignCenter);
+
+    auto *title = label(QStringLiteral("System Update Required"), "forcedUpdateTitle", card);
+    title->setAlignment(Qt::AlignCenter);
+    auto *subtitle = label(QStringLiteral("Quorvex Enterprise Terminal").toUpper(), "forcedUpdateSubtitle", card);
+    subtitle->setAlignment(Qt::AlignCenter);
+
+    auto *versions = new QFrame(card);
+    versions->setObjectName(QStringLiteral("versionBox"));
+    auto *vl = new QHBoxLayout(versions);
+    vl->setContentsMargins(20, 14, 20, 14);
+    auto column = [versions](const QString &caption, QLabel *value) {
+        auto *box = new QVBoxLayout;
+        auto *c = new QLabel(caption.toUpper(), versions);
+        c->setProperty("class", QStringLiteral("versionCaption"));
+        c->setAlignment(Qt::AlignCenter);
+        value->setAlignment(Qt::AlignCenter);
+        box->addWidget(c);
+        box->addWidget(value);
+        return box;
+    };
+    auto *installed = label(QStringLiteral("v") + installedVersion, "installedVersion", versions);
+    m_latest = label(QString(), "latestVersion", versions);
+    auto *arrows = new QLabel(versions);
+    arrows->setPixmap(SvgIcon::pixmap(SvgIcon::Glyph::Refresh, QColor(0x9c, 0xa3, 0xaf), 22, devicePixelRatioF()));
+    vl->addLayout(column(QStringLiteral("Installed"), installed), 1);
+    vl->addWidget(arrows);
+    vl->addLayout(column(QStringLiteral("Latest"), m_latest), 1);
+
+    auto *heading = label(QStringLiteral("What's New"), "whatsNewHeading", card);
+    m_notes = label(QString(), "releaseNotes", card);
+    m_notes->setWordWrap(true);
+
+    m_install = new QPushButton(QStringLiteral("Install Update Now"), card);
+    m_install->setObjectName(QStringLiteral("installUpdateButton"));
+    m_install->setIcon(SvgIcon::icon(SvgIcon::Glyph::Download, Qt::white));
+    m_install->setCursor(Qt::PointingHandCursor);
+    connect(m_install, &QPushButton::clicked, this, [this] {
+        if (!m_downloadUrl.isEmpty() && m_openUrl)
+            m_openUrl(m_downloadUrl);
+    });
+
+    auto *note = label(QStringLiteral("An update is necessary to ensure security and compatibility with our latest "
+                                      "trading protocols."),
+                       "forcedUpdateNote", card);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignCenter);
+
+    auto *cl = new QVBoxLayout(card);
+    cl->setContentsMargins(32, 30, 32, 26);
+    cl->setSpacing(10);
+    cl->addWidget(shield);
+    cl->addWidget(title);
+    cl->addWidget(subtitle);
+    cl->addSpacing(10);
+    cl->addWidget(versions);
+    cl->addSpacing(8);
+    cl->addWidget(heading);
+    cl->addWidget(m_notes);
+    cl->addSpacing(10);
+    cl->addWidget(m_install);
+    cl->addWidget(note);
+
+    auto *footer = label(QStringLiteral("Quorvex Global Infrastructure").toUpper(), "forcedUpdateFooter", this);
+    footer->setAlignment(Qt::AlignCenter);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addSpacing(16);
+    outer->addWidget(footer);
+    outer->addStretch(1);
+
+    setRelease(QString(), QString(), QString());
+}
+
+void ForcedUpdateScreen::setRelease(const QString &latestVersion, const QString &releaseNotes,
+                                    const QString &downloadUrl)
+{
+    m_latest->setText(QStringLiteral("v") + latestVersion);
+    m_notes->setText(releaseNotes.isEmpty()
+                         ? QStringLiteral("Performance optimizations and stability improvements for the Quorvex engine.")
+                         : releaseNotes);
+    m_downloadUrl = downloadUrl;
+}
+
+void ForcedUpdateScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xf3, 0xf4, 0xf6));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xd1, 0xd5, 0xdb));
+    for (int y = 10; y < height(); y += 20)
+        for (int x = 10; x < width(); x += 20)
+            p.drawEllipse(QPointF(x, y), 1.0, 1.0);
+}

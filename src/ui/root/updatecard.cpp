@@ -1,0 +1,160 @@
+#include "ui/root/updatecard.h"
+
+#include "ui/root/svgicon.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const int kWidth = 320;
+const int kMargin = 20;
+const char *kStyle = R"(
+#updateCard { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 12px; }
+#updateCardTitle { color: #111827; font-size: 13px; font-weight: 700; }
+#updateCardVersions { color: #4b5563; font-size: 12px; }
+#updateCardIcon { background: #eff6ff; border-radius: 8px; }
+#updateButton { background: #2563eb; color: #ffffff; border: none; border-radius: 6px; padding: 6px 14px;
+                font-size: 12px; font-weight: 600; }
+#updateButton:hover { background: #1d4ed8; }
+#laterButton { background: #ffffff; color: #374151; border: 1px solid #d1d5db; border-radius: 6px; padding: 6px 14px;
+               font-size: 12px; }
+#laterButton:hover { background: #f3f4f6; }
+#updateCardClose { border: none; background: transparent; }
+#updateCardClose:hover { background: #f3f4f6; border-radius: 4px; }
+)";
+} // namespace
+
+UpdateCard::UpdateCard(const QString &installedVersion, std::function<void(const QString &)> openUrl,
+                       QWidget *parent, int slideMs)
+    : QFrame(parent)
+    , m_installed(installedVersion)
+    , m_openUrl(std::move(openUrl))
+    , m_slide(new QPropertyAnimation(this, "pos", this))
+{
+    setObjectName(QStringLiteral("updateCard"));
+    setStyleSheet(QString::fromLatin1(kStyle));
+    setFixedWidth(kWidth);
+    m_slide->setDuration(slideMs);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 6);
+    shadow->setColor(QColor(0, 0, 0, 40));
+    setGraphicsEffect(shadow);
+
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("updateCardIcon"));
+    icon->setFixedSize(34, 34);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(SvgIcon::pixmap(SvgIcon::Glyph::Download, QColor(0x25, 0x63, 0xeb), 18, devicePixelRatioF()));
+
+    auto *title = new QLabel(QStringLiteral("Update Available"), this);
+    title->setObjectName(QStringLiteral("updateCardTitle"));
+    m_versions = new QLabel(this);
+    m_versions->setObjectName(QStringLiteral("updateCardVersions"));
+
+    auto *close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("updateCardClose"));
+    close->setIcon(SvgIcon::icon(SvgIcon::Glyph::Close, QColor(0x6b, 0x72, 0x80)));
+    close->setIconSize(QSize(14, 14));
+    close->setCursor(Qt::PointingHandCursor);
+    connect(close, &QToolButton::clicked, this, &UpdateCard::dismissRequested);
+
+    auto *update = new QPushButton(QStringLiteral("Update"), this);
+    update->setObjectName(QStringLiteral("updateButton"));
+    update->setCursor(Qt::PointingHandCursor);
+    connect(update, &QPushButton::clicked, this, [this] {
+        if (!m_downloadUrl.isEmpty() && m_openUrl)
+            m_openUrl(m_downloadUrl);
+    });
+    auto *later = new QPushButton(QStringLiteral("Later"), this);
+    later->setObjectName(QStringLiteral("laterButton"));
+    later->setCursor(Qt::PointingHandCursor);
+    connect(later, &QPushButton::clicked, this, &UpdateCard::dismissRequested);
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(title);
+    text->addWidget(m_versions);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(12);
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addLayout(text, 1);
+    top->addWidget(close, 0, Qt::AlignTop);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(later);
+    buttons->addWidget(update);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 14, 14);
+    layout->setSpacing(12);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+
+    if (parent)
+        parent->installEventFilter(this);
+    hide();
+}
+
+void UpdateCard::setRelease(const QString &latestVersion, const QString &downloadUrl)
+{
+    m_versions->setText(QStringLiteral("v%1 \u2192 v%2").arg(m_installed, latestVersion));
+    m_downloadUrl = downloadUrl;
+}
+
+QPoint UpdateCard::restingPos() const
+{
+    const QWidget *p = parentWidget();
+    return p ? QPoint(p->width() - width() - kMargin, p->height() - sizeHint().height() - kMargin) : QPoint();
+}
+
+QPoint UpdateCard::hiddenPos() const
+{
+    const QWidget *p = parentWidget();
+    return p ? QPoint(p->width() + 8, restingPos().y()) : QPoint();
+}
+
+void UpdateCard::setShown(bool shown)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    adjustSize();
+    m_slide->stop();
+    disconnect(m_slide, &QPropertyAnimation::finished, this, nullptr);
+    if (shown) {
+        move(hiddenPos());
+        show();
+        raise();
+        m_slide->setStartValue(hiddenPos());
+        m_slide->setEndValue(restingPos());
+    } else {
+        m_slide->setStartValue(pos());
+        m_slide->setEndValue(hiddenPos());
+        connect(m_slide, &QPropertyAnimation::finished, this, [this] {
+            if (!m_shown)
+                hide();
+        });
+    }
+    m_slide->start();
+}
+
+void UpdateCard::reposition()
+{
+    if (m_shown && m_slide->state() != QAbstractAnimation::Running)
+        move(restingPos());
+}
+
+bool UpdateCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        reposition();
+    return QFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,150 @@
+#include "core/applicationroot.h"
+#include "core/memorycredentialstore.h"
+#include "shell/application.h"
+#include "shell/desktopservices.h"
+#include "shell/mainwindow.h"
+#include "shell/runcontext.h"
+#include "ui/root/forcedupdatescreen.h"
+#include "ui/root/rootview.h"
+#include "ui/root/updatecard.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+/// The window's screens follow the root, and a restart rebuilds the run from nothing.
+class TestApplication : public QObject
+{
+    Q_OBJECT
+
+    struct Fixture
+    {
+        Fixture()
+            : desktop([this](const QUrl &url) {
+                opened.append(url.toString());
+                return true;
+            })
+        {
+            Application::Options options;
+            options.dataDir = dir.path();
+            options.directoryUrl = QUrl(QStringLiteral("http://127.0.0.1:1/companies/companies.json"));
+            options.readyDelayMs = 30;
+            options.credentials = &credentials;
+            options.desktop = &desktop;
+            app = std::make_unique<Application>(options);
+            app->show();
+        }
+        QTemporaryDir dir;
+        MemoryCredentialStore credentials;
+        QStringList opened;
+        DesktopServices desktop;
+        std::unique_ptr<Application> app;
+    };
+
+private Q_SLOTS:
+    void splashThenLoginPlaceholder()
+    {
+        Fixture f;
+        RootView *view = f.app->run().view();
+        QVERIFY(view);
+        QCOMPARE(view->currentScreen()->objectName(), QStringLiteral("splashScreen"));
+        QTRY_COMPARE(f.app->run().root().screen(), ApplicationRoot::Screen::Login);
+        QTRY_VERIFY(view->currentScreen()->objectName() != QStringLiteral("splashScreen"));
+    }
+
+    void forcedUpdateScreenAndCardFollowTheRoot()
+    {
+        Fixture f;
+        RunContext &run = f.app->run();
+        QTRY_COMPARE(run.root().screen(), ApplicationRoot::Screen::Login);
+        run.view()->setRelease(QStringLiteral("1.2.0"), QString(), QStringLiteral("https://downloads.example.com/q.exe"));
+        run.root().setUpdateState(true, true, false, false);
+        QTRY_VERIFY(run.view()->updateCard()->isShown());
+        QSignalSpy dismiss(run.view(), &RootView::dismissUpdateRequested);
+        auto *later = run.view()->updateCard()->findChild<QPushButton *>(QStringLiteral("laterButton"));
+        QTest::mouseClick(later, Qt::LeftButton);
+        QCOMPARE(dismiss.size(), 1);
+        auto *versions = run.view()->updateCard()->findChild<QLabel *>(QStringLiteral("updateCardVersions"));
+        QCOMPARE(versions->text(), QStringLiteral("v1.1.3 \u2192 v1.2.0"));
+
+        run.root().setUpdateState(true, true, true, false);
+        QTRY_VERIFY(qobject_cast<ForcedUpdateScreen *>(run.view()->currentScreen()));
+        auto *screen = run.view()->currentScreen();
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("latestVersion"))->text(), QStringLiteral("v1.2.0"));
+        QCOMPARE(screen->findChild<QLabel *>(QStringLiteral("releaseNotes"))->text(),
+                 QStringLiteral("Performance optimizations and stability improvements for the Quorvex engine."));
+        QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("installUpdateButton")), Qt::LeftButton);
+        QCOMPARE(f.opened, QStringList{QStringLiteral("https://downloads.example.com/q.exe")});
+        QVERIFY(qobject_cast<ForcedUpdateScreen *>(run.view()->currentScreen()));
+    }
+
+    void restartRequestsCoalesceAndLeaveNothingOfTheOldRun()
+    {
+        Fixture f;
+        QPointer<RunContext> first = &f.app->run();
+        QPointer<RootView> firstView = first->view();
+        QTRY_COMPARE(first->root().screen(), ApplicationRoot::Screen::Login);
+        int started = 0;
+        QList<ApplicationRoot::Screen> firstScreens;
+        connect(f.app.get(), &Application::runStarted, this, [&](RunContext *run) {
+            ++started;
+            firstScreens.append(run->root().screen());
+        });
+        for (int i = 0; i < 4; ++i)
+            first->root().requestRestart();
+        QTRY_COMPARE(started, 1);
+        QTest::qWait(50);
+        QCOMPARE(started, 1);
+        QVERIFY(first.isNull());
+        QVERIFY(firstView.isNull());
+        QCOMPARE(f.app->runCount(), 2);
+        // The fresh run starts over at the splash and ends on the login screen, like a fresh launch.
+        QCOMPARE(firstScreens, QList<ApplicationRoot::Screen>{ApplicationRoot::Screen::Splash});
+        QTRY_COMPARE(f.app->run().root().screen(), ApplicationRoot::Screen::Login);
+        QCOMPARE(f.app->window().content(), static_cast<QWidget *>(f.app->run().view()));
+    }
+
+    void onlyBrowserSchemesAreOpened_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("https") << QStringLiteral("https://broker.example.com/register") << true;
+        QTest::newRow("http") << QStringLiteral("http://broker.example.com/") << true;
+        QTest::newRow("mailto") << QStringLiteral("mailto:desk@broker.example.com") << true;
+        QTest::newRow("tel") << QStringLiteral("tel:+911234567890") << true;
+        QTest::newRow("file") << QStringLiteral("file:///C:/Windows/system32/calc.exe") << false;
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("custom handler") << QStringLiteral("ms-settings:privacy") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void onlyBrowserSchemesAreOpened()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, opened);
+        QStringList seen;
+        DesktopServices desktop([&](const QUrl &url) {
+            seen.append(url.toString());
+            return true;
+        });
+        QCOMPARE(desktop.openUrl(address), opened);
+        QCOMPARE(seen.size(), opened ? 1 : 0);
+    }
+
+    void failedOpenFallsBackToAWindow()
+    {
+        int calls = 0;
+        DesktopServices desktop([&](const QUrl &) {
+            ++calls;
+            return false;
+        });
+        QVERIFY(!desktop.openUrl(QStringLiteral("https://broker.example.com/forgot")));
+        // Without an embedded web view the further window is the browser again: tried twice, then logged.
+        QCOMPARE(calls, 2);
+    }
+};
+
+QTEST_MAIN(TestApplication)
+#include "tst_application.moc"
