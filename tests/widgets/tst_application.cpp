@@ -15,6 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+// With QUORVEX_SCREENSHOTS set to a folder, the screens are saved there as PNG files for a look.
+static void shoot(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+    if (!dir.isEmpty())
+        window->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 /// The window's screens follow the root, and a restart rebuilds the run from nothing.
 class TestApplication : public QObject
 {
@@ -51,6 +59,8 @@ private Q_SLOTS:
         RootView *view = f.app->run().view();
         QVERIFY(view);
         QCOMPARE(view->currentScreen()->objectName(), QStringLiteral("splashScreen"));
+        QTest::qWait(10);
+        shoot(&f.app->window(), QStringLiteral("splash"));
         QTRY_COMPARE(f.app->run().root().screen(), ApplicationRoot::Screen::Login);
         QTRY_VERIFY(view->currentScreen()->objectName() != QStringLiteral("splashScreen"));
     }
@@ -63,6 +73,8 @@ private Q_SLOTS:
         run.view()->setRelease(QStringLiteral("1.2.0"), QString(), QStringLiteral("https://downloads.example.com/q.exe"));
         run.root().setUpdateState(true, true, false, false);
         QTRY_VERIFY(run.view()->updateCard()->isShown());
+        QTest::qWait(400);
+        shoot(&f.app->window(), QStringLiteral("update-card"));
         QSignalSpy dismiss(run.view(), &RootView::dismissUpdateRequested);
         auto *later = run.view()->updateCard()->findChild<QPushButton *>(QStringLiteral("laterButton"));
         QTest::mouseClick(later, Qt::LeftButton);
@@ -78,6 +90,7 @@ private Q_SLOTS:
                  QStringLiteral("Performance optimizations and stability improvements for the Quorvex engine."));
         QTest::mouseClick(screen->findChild<QPushButton *>(QStringLiteral("installUpdateButton")), Qt::LeftButton);
         QCOMPARE(f.opened, QStringList{QStringLiteral("https://downloads.example.com/q.exe")});
+        shoot(&f.app->window(), QStringLiteral("forced-update"));
         QVERIFY(qobject_cast<ForcedUpdateScreen *>(run.view()->currentScreen()));
     }
 

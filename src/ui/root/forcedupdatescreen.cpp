@@ -43,7 +43,7 @@ ForcedUpdateScreen::ForcedUpdateScreen(const QString &installedVersion, std::fun
     setObjectName(QStringLiteral("forcedUpdateScreen"));
     setStyleSheet(QString::fromLatin1(kStyle));
 
-    auto *card = new QFrame(this);
+    auto *card = m_card = new QFrame(this);
     card->setObjectName(QStringLiteral("forcedUpdateCard"));
     card->setFixedWidth(440);
 
@@ -59,6 +59,7 @@ ForcedUpdateScreen::ForcedUpdateScreen(const QString &installedVersion, std::fun
 
     auto *versions = new QFrame(card);
     versions->setObjectName(QStringLiteral("versionBox"));
+    versions->setMinimumHeight(76);
     auto *vl = new QHBoxLayout(versions);
     vl->setContentsMargins(20, 14, 20, 14);
     auto column = [versions](const QString &caption, QLabel *value) {
@@ -134,6 +135,8 @@ void ForcedUpdateScreen::setRelease(const QString &latestVersion, const QString 
                          ? QStringLiteral("Performance optimizations and stability improvements for the Quorvex engine.")
                          : releaseNotes);
     m_downloadUrl = downloadUrl;
+    // Word-wrapped texts: the card is as tall as its content needs at its fixed width.
+    m_card->setFixedHeight(m_card->layout()->totalHeightForWidth(m_card->width()));
 }
 
 void ForcedUpdateScreen::paintEvent(QPaintEvent *)

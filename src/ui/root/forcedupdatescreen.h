@@ -24,6 +24,7 @@ protected:
 private:
     std::function<void(const QString &)> m_openUrl;
     QString m_downloadUrl;
+    QWidget *m_card;
     QLabel *m_latest;
     QLabel *m_notes;
     QPushButton *m_install;
