@@ -1,2 +1,94 @@
-// Placeholder until the broker's server is in place.
-int main() { return 0; }
+// The demo broker: a simulated broker backend on loopback for the terminal, its tests and benchmarks.
+
+#include "server/brokerserver.h"
+#include "server/serveroptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+QString defaultSeedPath()
+{
+    // The seed lives beside this source file's folder: demo-broker/seed/seed.json.
+    return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../seed/seed.json"));
+}
+
+void printLine(const QString &line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qSetMessagePattern(QStringLiteral("[%{category}] %{message}"));
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorvex-demo-broker"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Quorvex demo broker: a simulated broker backend."));
+    parser.addHelpOption();
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on."), QStringLiteral("address"),
+                                  QStringLiteral("127.0.0.1"));
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: a free port)."),
+                                  QStringLiteral("port"), QStringLiteral("18480"));
+    const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed data file."), QStringLiteral("path"),
+                                  defaultSeedPath());
+    const QCommandLineOption testControl(QStringLiteral("test-control"), QStringLiteral("Enable the /test-control/ endpoints."));
+    const QCommandLineOption tick(QStringLiteral("tick-interval-ms"), QStringLiteral("Tick interval per subscribed instrument."),
+                                  QStringLiteral("ms"), QStringLiteral("250"));
+    const QCommandLineOption firehose(QStringLiteral("firehose"), QStringLiteral("Benchmark mode: ticks as fast as sockets drain."));
+    const QCommandLineOption heartbeat(QStringLiteral("stomp-heartbeat"), QStringLiteral("STOMP heart-beat the server answers."),
+                                       QStringLiteral("send,receive"), QStringLiteral("0,0"));
+    parser.addOptions({host, port, seed, testControl, tick, firehose, heartbeat});
+    parser.process(app);
+
+    ServerOptions options;
+    options.host = parser.value(host);
+    bool ok = false;
+    options.port = parser.value(port).toInt(&ok);
+    if (!ok || options.port < 0 || options.port > 65535) {
+        std::fprintf(stderr, "Invalid --port %s\n", qPrintable(parser.value(port)));
+        return 2;
+    }
+    options.seedPath = parser.value(seed);
+    options.testControl = parser.isSet(testControl);
+    options.tickIntervalMs = parser.value(tick).toInt(&ok);
+    if (!ok || options.tickIntervalMs < 1) {
+        std::fprintf(stderr, "Invalid --tick-interval-ms %s\n", qPrintable(parser.value(tick)));
+        return 2;
+    }
+    options.firehose = parser.isSet(firehose);
+    const QRegularExpressionMatch beats =
+        QRegularExpression(QStringLiteral("^(\\d{1,7}),(\\d{1,7})$")).match(parser.value(heartbeat));
+    if (!beats.hasMatch()) {
+        std::fprintf(stderr, "Invalid --stomp-heartbeat %s (expected X,Y)\n", qPrintable(parser.value(heartbeat)));
+        return 2;
+    }
+    options.stompHeartbeatSendMs = beats.captured(1).toInt();
+    options.stompHeartbeatReceiveMs = beats.captured(2).toInt();
+
+    BrokerServer server(options);
+    QString error;
+    if (!server.setUp(&error)) {
+        std::fprintf(stderr, "Demo broker cannot start: %s\n", qPrintable(error));
+        return 1;
+    }
+    const quint16 listening = server.listen(&error);
+    if (listening == 0) {
+        std::fprintf(stderr, "Demo broker cannot start: %s\n", qPrintable(error));
+        return 1;
+    }
+    printLine(QStringLiteral("READY port=%1").arg(listening));
+    printLine(QStringLiteral("Broker directory: http://%1:%2/companies/companies.json").arg(options.host).arg(listening));
+    printLine(QStringLiteral("Demo logins (the same in every broker):"));
+    for (const QString &login : server.demoLogins())
+        printLine(QStringLiteral("  ") + login);
+    return app.exec();
+}

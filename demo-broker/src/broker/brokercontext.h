@@ -1,0 +1,52 @@
+#pragma once
+
+#include "accounts/accountstore.h"
+#include "broker/noticeboard.h"
+#include "broker/paymentdesk.h"
+#include "broker/watchlists.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+class AuthService;
+class LiveGateway;
+class MarketSimulator;
+class SessionRegistry;
+class TradingEngine;
+struct AccountProfile;
+struct Principal;
+struct TradingActor;
+template <typename T>
+class TradingResult;
+
+/// Everything one broker instance holds, shared by its endpoint groups.
+class BrokerContext {
+public:
+    QString key;                 // "demo1"
+    AccountStore accounts;
+    PaymentDesk payments;
+    NoticeBoard notices;
+    Watchlists watchlists;
+    SessionRegistry *sessions = nullptr;
+    AuthService *auth = nullptr;
+    MarketSimulator *market = nullptr;
+    TradingEngine *engine = nullptr;
+    LiveGateway *gateway = nullptr;
+
+    /// The Client record with money figures and the assigned policy.
+    QJsonObject clientJson(const ClientAccount &client) const;
+    AccountProfile profileOf(const ClientAccount &client) const;
+    TradingActor actorOf(const Principal &principal) const;
+
+    /// The client `clientId` if the principal may reach it: 404 when unknown or outside a staff user's
+    /// hierarchy, 403 when a client asks for another account.
+    const ClientAccount &reachableClient(const Principal &principal, qint64 clientId) const;
+    /// Same for the owner of an order or a position (`kind` names it in messages).
+    void requireOwnerReachable(const Principal &principal, std::optional<qint64> owner, const QString &kind,
+                               qint64 id) const;
+
+    void publish(const QString &destination, const QJsonValue &payload) const;
+    /// Unwraps an engine answer; a refusal throws ApiError with the engine's status and message.
+    static QJsonObject unwrap(const TradingResult<QJsonObject> &result);
+};

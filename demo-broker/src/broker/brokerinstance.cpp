@@ -1,0 +1,236 @@
+#include "broker/brokerinstance.h"
+
+#include "auth/authservice.h"
+#include "auth/sessionregistry.h"
+#include "broker/endpoints/accountendpoints.h"
+#include "broker/endpoints/authendpoints.h"
+#include "broker/endpoints/traderendpoints.h"
+#include "broker/endpoints/tradingendpoints.h"
+#include "broker/livebridge.h"
+#include "market/marketsimulator.h"
+#include "trading/tradingengine.h"
+#include "trading/tradingpolicy.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcBroker, "Broker")
+
+namespace {
+constexpr int kDefaultTokenLifetimeMinutes = 12 * 60;
+
+/// Seed times may be written relative to the day the broker starts: "today-3T10:15:00" is three days ago at
+/// 10:15 local time. They become UTC date-times, so the demo history always looks recent.
+QJsonValue resolveSeedTimes(const QJsonValue &value)
+{
+    static const QRegularExpression relative(QStringLiteral("^today-(\\d{1,4})T(\\d\\d:\\d\\d(?::\\d\\d)?)$"));
+    if (value.isString()) {
+        const QRegularExpressionMatch match = relative.match(value.toString());
+        if (!match.hasMatch())
+            return value;
+        const QDate day = QDate::currentDate().addDays(-match.captured(1).toInt());
+        QTime time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm:ss"));
+        if (!time.isValid())
+            time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm"));
+        return QDateTime(day, time).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    }
+    if (value.isArray()) {
+        QJsonArray array;
+        for (const QJsonValue &item : value.toArray())
+            array.append(resolveSeedTimes(item));
+        return array;
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            it.value() = resolveSeedTimes(it.value());
+        return object;
+    }
+    return value;
+}
+} // namespace
+
+BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *parent) : QObject(parent)
+{
+    m_context.key = options.key;
+
+    // The gateway's routes must exist before anything else answers on this server.
+    m_context.sessions = new SessionRegistry(this);
+    m_context.gateway = new LiveGateway(
+        server, QStringLiteral("/%1/ws").arg(options.key), options.live,
+        [this](const QString &token) -> std::optional<LivePrincipal> {
+            const std::optional<Principal> principal = m_context.auth->authenticate(token);
+            if (!principal)
+                return std::nullopt;
+            LivePrincipal live;
+            live.userId = principal->userId;
+            live.username = principal->username;
+            live.isClient = principal->isClient;
+            live.sessionId = principal->sessionId;
+            return live;
+        },
+        this);
+
+    MarketSimulator::Options marketOptions;
+    marketOptions.tickIntervalMs = options.tickIntervalMs;
+    m_context.market = new MarketSimulator(std::move(options.instruments), marketOptions, this);
+    m_context.engine = new TradingEngine(m_context.market, this);
+
+    const QJsonObject seed = resolveSeedTimes(options.seed).toObject();
+    const QByteArray secret = seed.value(QStringLiteral("jwtSecret")).toString().toUtf8();
+    const int lifetimeMinutes = seed.value(QStringLiteral("tokenLifetimeMinutes")).toInt(kDefaultTokenLifetimeMinutes);
+    m_context.auth = new AuthService(m_context.accounts, *m_context.sessions, secret, std::max(1, lifetimeMinutes) * 60);
+
+    loadSeed(seed);
+
+    m_authEndpoints = std::make_unique<AuthEndpoints>(m_context);
+    m_accountEndpoints = std::make_unique<AccountEndpoints>(m_context);
+    m_traderEndpoints = std::make_unique<TraderEndpoints>(m_context);
+    m_tradingEndpoints = std::make_unique<TradingEndpoints>(m_context);
+    m_authEndpoints->install(m_router);
+    m_accountEndpoints->install(m_router);
+    m_traderEndpoints->install(m_router);
+    m_tradingEndpoints->install(m_router);
+
+    m_bridge = new LiveBridge(m_context, 1000, this);
+
+    m_sweepTimer = new QTimer(this);
+    m_sweepTimer->setInterval(options.sessionSweepMs);
+    connect(m_sweepTimer, &QTimer::timeout, this,
+            [this] { m_context.sessions->sweepExpired(m_context.auth->nowSecs()); });
+    m_sweepTimer->start();
+
+    if (options.firehose)
+        m_context.gateway->setFirehose(QStringLiteral("/topic/ticks"), m_context.market->firehoseBodies());
+    else
+        m_context.market->start();
+}
+
+BrokerInstance::~BrokerInstance() = default;
+
+void BrokerInstance::loadSeed(const QJsonObject &seed)
+{
+    m_context.accounts.load(seed, &m_problems);
+    m_context.payments.load(seed, &m_problems);
+    m_context.notices.load(seed, &m_problems);
+
+    for (const QJsonObject &policy : m_context.accounts.policies())
+        m_context.engine->setPolicy(TradingPolicy::fromJson(policy));
+
+    for (const QJsonValue &value : seed.value(QStringLiteral("clients")).toArray()) {
+        const QJsonObject json = value.toObject();
+        const ClientAccount *client = m_context.accounts.clientById(json.value(QStringLiteral("id")).toInteger());
+        if (!client)
+            continue;
+        m_context.engine->openAccount(client->id, m_context.profileOf(*client),
+                                      json.value(QStringLiteral("walletBalance")).toDouble(),
+                                      json.value(QStringLiteral("creditBalance")).toDouble());
+    }
+
+    const QJsonObject history = seed.value(QStringLiteral("history")).toObject();
+    m_problems += m_context.engine->importHistory(history);
+    for (const QJsonValue &value : seed.value(QStringLiteral("generatedHistory")).toArray()) {
+        const QJsonObject json = value.toObject();
+        const qint64 clientId = json.value(QStringLiteral("clientId")).toInteger();
+        if (m_context.engine->hasAccount(clientId))
+            m_context.engine->generateHistory(clientId, json.value(QStringLiteral("days")).toInt(20),
+                                              quint64(json.value(QStringLiteral("seed")).toInteger(1)));
+    }
+
+    seedDefaultWatchlist(seed.value(QStringLiteral("defaultWatchlist")).toArray());
+    for (const QString &problem : std::as_const(m_problems))
+        qCWarning(lcBroker) << m_context.key << "seed:" << problem;
+}
+
+void BrokerInstance::seedDefaultWatchlist(const QJsonArray &entries)
+{
+    // Entries name a symbol ("RELIANCE") or the nearest live contract of an underlying
+    // ({"underlying":"NIFTY","instrumentType":"FUT"}), so the seed survives contract roll-overs.
+    const InstrumentCatalog &catalog = m_context.market->catalog();
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    QList<Watchlists::Item> items;
+    for (const QJsonValue &entry : entries) {
+        const Instrument *found = nullptr;
+        if (entry.isString()) {
+            found = catalog.bySymbol(entry.toString());
+        } else {
+            const QJsonObject spec = entry.toObject();
+            const QString underlying = spec.value(QStringLiteral("underlying")).toString().toUpper();
+            const QString type = spec.value(QStringLiteral("instrumentType")).toString();
+            for (const Instrument &instrument : catalog.all()) {
+                const QString &symbol = instrument.tradingSymbol;
+                if (instrument.instrumentType != type || !symbol.startsWith(underlying)
+                    || symbol.size() <= underlying.size() || !symbol.at(underlying.size()).isDigit()
+                    || instrument.expiry < today)
+                    continue;
+                if (!found || instrument.expiry < found->expiry)
+                    found = &instrument;
+            }
+        }
+        if (!found) {
+            m_problems.append(QStringLiteral("default watchlist entry not found: %1")
+                                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{entry}).toJson(QJsonDocument::Compact))));
+            continue;
+        }
+        items.append(Watchlists::Item{QString::number(found->instrumentToken), found->tradingSymbol, found->exchange,
+                                      found->expiry});
+    }
+    m_context.watchlists.setDefaultItems(items);
+}
+
+bool BrokerInstance::isPublicPath(const QString &apiPath)
+{
+    return apiPath == QLatin1String("/auth/login") || apiPath.startsWith(QLatin1String("/public/"));
+}
+
+HttpResult BrokerInstance::handle(const HttpRequest &request, const QString &apiPath)
+{
+    try {
+        RequestContext context{request, apiPath, {}, std::nullopt};
+        if (!isPublicPath(apiPath)) {
+            const QString token = AuthService::bearerToken(request.header("authorization"));
+            if (token.isEmpty())
+                return HttpResult::failure(401, QStringLiteral("Full authentication is required: missing bearer token"));
+            context.principal = m_context.auth->authenticate(token);
+            if (!context.principal)
+                return HttpResult::failure(401, QStringLiteral("Invalid, expired or ended session token"));
+        }
+
+        const RestRouter::Match match = m_router.match(request.method, apiPath);
+        if (!match.route) {
+            if (match.pathKnown)
+                return HttpResult::failure(405, QStringLiteral("Method %1 is not supported on %2").arg(request.method, apiPath));
+            return HttpResult::failure(404, QStringLiteral("No endpoint %1 %2").arg(request.method, apiPath));
+        }
+        context.params = match.params;
+
+        const RouteAccess &access = match.route->access;
+        if (access.kind != RouteAccess::Kind::Public && !context.principal)
+            return HttpResult::failure(401, QStringLiteral("Full authentication is required"));
+        if (access.kind == RouteAccess::Kind::ClientOnly && !context.principal->isClient)
+            return HttpResult::failure(403, QStringLiteral("Access denied: this endpoint serves client accounts only"));
+        if (access.kind == RouteAccess::Kind::StaffWithCode) {
+            const Principal &user = *context.principal;
+            if (user.isClient && !access.clientsToo)
+                return HttpResult::failure(403, QStringLiteral("Access denied: client accounts cannot use this endpoint"));
+            const bool allowed = user.isClient
+                || std::any_of(access.anyOfCodes.cbegin(), access.anyOfCodes.cend(),
+                               [&user](const QString &code) { return user.has(code); });
+            if (!allowed)
+                return HttpResult::failure(403, QStringLiteral("Access denied: requires permission %1")
+                                                    .arg(access.anyOfCodes.join(QStringLiteral(" or "))));
+        }
+        return match.route->handler(context);
+    } catch (const ApiError &error) {
+        return HttpResult::failure(error.status, error.message);
+    } catch (const std::exception &error) {
+        qCCritical(lcBroker) << "Request failed:" << request.method << apiPath << error.what();
+        return HttpResult::failure(500, QStringLiteral("Internal error while handling the request"));
+    }
+}

@@ -1,0 +1,94 @@
+#include "broker/endpoints/authendpoints.h"
+
+#include "auth/authservice.h"
+#include "auth/sessionregistry.h"
+#include "broker/brokercontext.h"
+#include "http/restrouter.h"
+
+#include <QJsonArray>
+
+namespace {
+bool sessionVisibleTo(const BrokerContext &context, const Principal &principal, const LoginSession &session)
+{
+    if (session.sessionId == principal.sessionId)
+        return true;
+    if (principal.isClient)
+        return false;
+    if (principal.seesEverything)
+        return true;
+    return session.isClient ? context.accounts.canSeeClient(principal, session.userId)
+                            : context.accounts.canSeeStaff(principal, session.userId);
+}
+} // namespace
+
+void AuthEndpoints::install(RestRouter &router)
+{
+    BrokerContext &ctx = m_context;
+
+    router.add(QStringLiteral("POST"), QStringLiteral("/auth/login"), RouteAccess::publicRoute(),
+               [&ctx](RequestContext &request) {
+                   const JsonBody body = request.body();
+                   const QString username = body.requiredString(QStringLiteral("username"), 100);
+                   const QString password = body.requiredString(QStringLiteral("password"), 200);
+                   const AuthService::LoginResult login =
+                       ctx.auth->login(username, password, request.request.remoteAddress,
+                                       QString::fromUtf8(request.request.header("user-agent")).left(512));
+                   if (!login.ok())
+                       return HttpResult::failure(401, login.error);
+                   const LoginSession &session = login.session;
+                   return HttpResult::ok(QJsonObject{{QStringLiteral("token"), login.token},
+                                                     {QStringLiteral("type"), QStringLiteral("Bearer")},
+                                                     {QStringLiteral("userId"), double(session.userId)},
+                                                     {QStringLiteral("username"), session.username},
+                                                     {QStringLiteral("role"), session.role},
+                                                     {QStringLiteral("sessionId"), session.sessionId}},
+                                         QStringLiteral("Login successful"));
+               });
+
+    router.add(QStringLiteral("POST"), QStringLiteral("/auth/logout"), RouteAccess::authenticated(),
+               [&ctx](RequestContext &request) {
+                   ctx.sessions->end(request.user().sessionId, QStringLiteral("LOGOUT"));
+                   return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Logged out successfully"));
+               });
+
+    router.add(QStringLiteral("GET"), QStringLiteral("/auth/me"), RouteAccess::authenticated(),
+               [](RequestContext &request) {
+                   const Principal &user = request.user();
+                   return HttpResult::ok(QJsonObject{{QStringLiteral("id"), double(user.userId)},
+                                                     {QStringLiteral("username"), user.username},
+                                                     {QStringLiteral("role"), user.role},
+                                                     {QStringLiteral("permissions"),
+                                                      QJsonArray::fromStringList(user.permissions)},
+                                                     {QStringLiteral("sessionId"), user.sessionId}});
+               });
+
+    router.add(QStringLiteral("GET"), QStringLiteral("/sessions/active"), RouteAccess::staff({QStringLiteral("SESSION_READ")}),
+               [&ctx](RequestContext &request) {
+                   QJsonArray rows;
+                   for (const LoginSession &session : ctx.sessions->active()) {
+                       if (sessionVisibleTo(ctx, request.user(), session))
+                           rows.append(session.toJson());
+                   }
+                   return HttpResult::ok(request.listOrPage(rows));
+               });
+
+    router.add(QStringLiteral("DELETE"), QStringLiteral("/sessions/{sessionId}"), RouteAccess::authenticated(),
+               [&ctx](RequestContext &request) {
+                   const Principal &user = request.user();
+                   const QString sessionId = request.param(QStringLiteral("sessionId"));
+                   const LoginSession *session = ctx.sessions->find(sessionId);
+                   const bool own = session && session->sessionId == user.sessionId;
+                   if (!own && !user.has(QStringLiteral("SESSION_MANAGE")))
+                       throw ApiError{403, QStringLiteral("Access denied: requires permission SESSION_MANAGE")};
+                   if (!session || !sessionVisibleTo(ctx, user, *session))
+                       throw ApiError{404, QStringLiteral("Session not found or already ended")};
+                   ctx.sessions->end(sessionId, own ? QStringLiteral("LOGOUT") : QStringLiteral("FORCE_LOGOUT"));
+                   return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Session terminated"));
+               });
+
+    router.add(QStringLiteral("GET"), QStringLiteral("/public/notifications"), RouteAccess::publicRoute(),
+               [&ctx](RequestContext &) { return HttpResult::ok(ctx.notices.activeNotifications()); });
+
+    router.add(QStringLiteral("GET"), QStringLiteral("/settings"), RouteAccess::staff({QStringLiteral("SETTINGS_READ")}),
+               [&ctx](RequestContext &) { return HttpResult::ok(ctx.notices.settings()); });
+}

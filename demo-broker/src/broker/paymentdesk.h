@@ -1,0 +1,33 @@
+#pragma once
+
+#include "accounts/accountrecords.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+
+#include <optional>
+
+/// The broker's receiving accounts (payment gateways) and the clients' deposit and withdrawal requests.
+class PaymentDesk {
+public:
+    /// Loads `paymentGateways` and `walletRequests` of the seed.
+    void load(const QJsonObject &seed, QStringList *problems);
+
+    const QList<QJsonObject> &gateways() const { return m_gateways; }
+    /// Gateways offered to clients for deposits.
+    QJsonArray activeGateways() const;
+
+    WalletRequest &addRequest(WalletRequest request);
+    const QList<WalletRequest> &requests() const { return m_requests; }
+    QList<WalletRequest> requestsOf(qint64 clientId) const;
+    /// Sum of the client's withdrawal requests still waiting for a decision.
+    double pendingWithdrawals(qint64 clientId) const;
+    int pendingCount(qint64 clientId, const QString &type) const;
+
+private:
+    QList<QJsonObject> m_gateways;
+    QList<WalletRequest> m_requests;
+    qint64 m_nextRequestId = 1;
+};

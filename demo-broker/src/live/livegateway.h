@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QHttpServer;
+
+struct LivePrincipal {
+    qint64 userId = 0;
+    QString username;
+    bool isClient = false;      // clients may only SUBSCRIBE to their own /topic/user/{userId}/... destinations
+    QString sessionId;          // the login session (token claim "sid")
+};
+
+struct LiveOptions {
+    int sockJsHeartbeatMs = 25000;        // SockJS "h" frame after this much silence
+    int streamingLimitBytes = 128 * 1024; // xhr_streaming response ends after this many bytes
+    int disconnectDelayMs = 5000;         // HTTP transports: session closed when no receiving request for this long
+    int stompHeartbeatSendMs = 0;         // the heart-beat header the server answers: "send,receive"
+    int stompHeartbeatReceiveMs = 0;
+};
+
+class LiveGatewayPrivate;
+
+/// STOMP 1.2 over SockJS (websocket, xhr_streaming, xhr polling) and raw WebSocket for one broker instance.
+class LiveGateway : public QObject {
+    Q_OBJECT
+public:
+    /// Returns the principal for a bearer token (from the STOMP CONNECT "Authorization" header,
+    /// "Bearer <token>"), or nullopt when the token is invalid, expired or its session ended.
+    using Authenticate = std::function<std::optional<LivePrincipal>(const QString &token)>;
+
+    /// Registers routes on `server` under `pathPrefix` (e.g. "/demo1/ws"): "<prefix>/info",
+    /// "<prefix>/<server>/<session>/{websocket,xhr,xhr_send,xhr_streaming}", raw "<prefix>/websocket".
+    /// Must be called before the REST side registers any catch-all route.
+    LiveGateway(QHttpServer *server, const QString &pathPrefix, LiveOptions options, Authenticate authenticate,
+                QObject *parent = nullptr);
+    ~LiveGateway() override;
+
+    /// Sends a MESSAGE with this body (JSON text, or any text) to every subscription of exactly `destination`.
+    void publish(const QString &destination, const QByteArray &body);
+    int subscriberCount(const QString &destination) const;
+    int connectionCount() const;
+
+    /// Fault controls for tests.
+    void dropAllConnections();                 // abort sockets / end HTTP streams without a close frame
+    void setHeartbeatsStopped(bool stopped);   // SockJS "h" frames and STOMP heart-beats stop
+    void sendErrorAndClose(const QString &message);
+    /// Closes every STOMP connection opened with this login session (the session was ended).
+    void closeSession(const QString &sessionId);
+
+    /// Benchmark mode: every WebSocket subscriber of `destination` gets these bodies cycled as MESSAGE frames
+    /// as fast as its socket drains (frames pre-built, written in batches, several STOMP frames per SockJS
+    /// message). Empty list switches it off.
+    void setFirehose(const QString &destination, const QList<QByteArray> &bodies);
+
+Q_SIGNALS:
+    void subscribed(const LivePrincipal &principal, const QString &destination);
+    void unsubscribed(const LivePrincipal &principal, const QString &destination);
+
+private:
+    std::unique_ptr<LiveGatewayPrivate> d;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+struct FirehoseBatch;
+
+/// The transport under one STOMP connection, as that connection sees it.
+class StompLink {
+public:
+    virtual ~StompLink() = default;
+
+    /// Complete STOMP frames (or a heart-beat EOL), UTF-8.
+    virtual void sendStomp(const QByteArray &data) = 0;
+    /// Orderly end after what was sent: SockJS close frame, WebSocket close handshake.
+    virtual void closeLink(int code, const QString &reason) = 0;
+    /// Gone at once: sockets aborted, HTTP streams cut without a close frame.
+    virtual void abortLink() = 0;
+
+    /// Benchmark feed of pre-built MESSAGE batches for one subscription; only WebSocket links take it.
+    virtual bool acceptsFirehose() const { return false; }
+    virtual bool usesSockJsFraming() const { return true; }
+    virtual void startFirehose(const QByteArray &subscriptionId, const QList<FirehoseBatch> &batches)
+    {
+        Q_UNUSED(subscriptionId)
+        Q_UNUSED(batches)
+    }
+    virtual void stopFirehose(const QByteArray &subscriptionId) { Q_UNUSED(subscriptionId) }
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+/// The command line of the demo broker.
+struct ServerOptions {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 18480;                 // 0: any free port
+    QString seedPath;
+    bool testControl = false;         // enables /test-control/
+    int tickIntervalMs = 250;
+    bool firehose = false;
+    int stompHeartbeatSendMs = 0;     // the STOMP heart-beat the server answers
+    int stompHeartbeatReceiveMs = 0;
+    int maxBodyBytes = 1024 * 1024;   // larger request bodies answer 413
+};
