@@ -1,14 +1,22 @@
 #include "shell/runcontext.h"
 
 #include "core/applicationroot.h"
+#include "core/brokerstore.h"
+#include "core/clock.h"
 #include "core/directoryfetch.h"
 #include "core/logging.h"
 #include "core/settingsstore.h"
+#include "core/updatechecker.h"
+#include "net/auth/authstore.h"
+#include "net/auth/roles.h"
+#include "net/live/wsservice.h"
+#include "net/rest/restclient.h"
 #include "shell/appidentity.h"
 #include "shell/desktopservices.h"
 #include "shell/inputguard.h"
-#include "ui/root/placeholderscreen.h"
-#include "ui/root/rootview.h"
+#include "ui/login/loginscreen.h"
+#include "ui/root/workspaceplaceholder.h"
+#include "ui/sounds/soundplayer.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
@@ -16,12 +24,31 @@
 RunContext::RunContext(const ShellServices &shell, QObject *parent)
     : QObject(parent)
     , m_shell(shell)
+    , m_clock(std::make_unique<Clock>())
     , m_network(std::make_unique<QNetworkAccessManager>())
     , m_directory(std::make_unique<DirectoryFetch>(*m_network, shell.directoryUrl))
     , m_settings(std::make_unique<SettingsStore>(shell.files, shell.preferences, shell.credentials))
     , m_root(std::make_unique<ApplicationRoot>(shell.readyDelayMs))
+    , m_brokers(std::make_unique<BrokerStore>(*m_directory, *m_settings))
+    , m_sounds(std::make_unique<SoundPlayer>())
     , m_guard(std::make_unique<InputGuard>())
 {
+    BrokerStore *brokers = m_brokers.get();
+    SettingsStore *settings = m_settings.get();
+    ApplicationRoot *root = m_root.get();
+    m_rest = std::make_unique<RestClient>(
+        *m_network, [brokers] { return brokers->selectedApiUrl(); }, [settings] { return settings->readToken(); },
+        [settings, root] {
+            settings->clearToken();
+            root->requestRestart();
+        });
+    m_auth = std::make_unique<AuthStore>(*m_rest, *m_settings, *m_sounds);
+    WsServiceOptions liveOptions;
+    liveOptions.reconnectDelayMs = shell.liveReconnectMs;
+    m_live = std::make_unique<WsService>(
+        [brokers] { return brokers->selectedApiUrl(); },
+        [brokers] { return brokers->selectedBroker() ? brokers->selectedBroker()->name : QString(); },
+        [settings] { return settings->readToken(); }, liveOptions);
     connect(m_root.get(), &ApplicationRoot::restartRequested, this, &RunContext::restartRequested);
 }
 
@@ -29,27 +56,78 @@ RunContext::~RunContext()
 {
     qApp->removeEventFilter(m_guard.get());
     delete m_view;
+    // The live channel goes first so that no message reaches a store that is being torn down.
+    m_live.reset();
 }
 
 QWidget *RunContext::createView()
 {
     DesktopServices &desktop = m_shell.desktop;
     auto openUrl = [&desktop](const QString &address) { desktop.openUrl(address); };
-    auto login = [](QWidget *parent) -> QWidget * {
-        return new PlaceholderScreen(QStringLiteral("Sign in"), QStringLiteral("The login screen comes here."), parent);
+    auto login = [this, &desktop](QWidget *parent) -> QWidget * {
+        return new LoginScreen(*m_brokers, *m_auth, *m_settings,
+                               [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); }, parent);
     };
-    auto workspace = [](QWidget *parent) -> QWidget * {
-        return new PlaceholderScreen(QStringLiteral("Workspace"), QStringLiteral("Signed in."), parent);
+    auto workspace = [this](QWidget *parent) -> QWidget * {
+        QString line;
+        if (const auto user = m_auth->user())
+            line = QStringLiteral("%1 · %2").arg(user->username, Roles::displayName(user->role));
+        return new WorkspacePlaceholder(line, [this] { m_auth->logout(); }, parent);
     };
     m_view = new RootView(*m_root, AppIdentity::version, login, workspace, openUrl);
+    connect(m_view, &RootView::dismissUpdateRequested, this, [this] {
+        if (m_updates)
+            m_updates->dismiss();
+    });
+    applyUpdateState();
     return m_view;
+}
+
+void RunContext::applyUpdateState()
+{
+    if (!m_updates)
+        return;
+    const auto info = m_updates->info();
+    if (m_view && info)
+        m_view->setRelease(info->latestVersion, info->releaseNotes, info->downloadUrl);
+    m_root->setUpdateState(m_updates->updateAvailable(), info.has_value(), info && info->forceUpdate,
+                           m_updates->dismissed());
+}
+
+void RunContext::onAuthenticatedChanged(bool authenticated)
+{
+    if (authenticated) {
+        // The trading data store selects the active client here once it exists.
+        m_live->connect(
+            [](WsService::ConnectOutcome outcome, const QString &error) {
+                if (outcome == WsService::ConnectOutcome::Failed || outcome == WsService::ConnectOutcome::NoBroker)
+                    qCWarning(lcApp) << "WebSocket connection failed:" << error;
+            },
+            this);
+    } else {
+        m_live->disconnect();
+    }
+    m_root->setAuthState(m_auth->isAuthenticated(), m_auth->initializing());
+}
+
+void RunContext::wireRoot()
+{
+    connect(m_auth.get(), &AuthStore::isAuthenticatedChanged, this, &RunContext::onAuthenticatedChanged);
+    connect(m_auth.get(), &AuthStore::initializingChanged, this,
+            [this] { m_root->setAuthState(m_auth->isAuthenticated(), m_auth->initializing()); });
 }
 
 void RunContext::start()
 {
+    // 1. guards for the whole run; 2. splash (the root starts on it); 3. update checker: a check now, then a poll.
     qApp->installEventFilter(m_guard.get());
+    m_updates = std::make_unique<UpdateChecker>(*m_directory, *m_clock, m_shell.updatePollMs);
+    connect(m_updates.get(), &UpdateChecker::stateChanged, this, &RunContext::applyUpdateState);
+    applyUpdateState();
+    // 4. the ready gate; 5. no session is restored; 6. the broker directory.
     m_root->start();
-    // No session is ever restored: the run begins signed out.
-    m_root->setAuthState(false, false);
-    qCInfo(lcApp) << "Run started";
+    wireRoot();
+    m_auth->initialize();
+    m_root->setAuthState(m_auth->isAuthenticated(), m_auth->initializing());
+    m_brokers->fetchCompanies();
 }

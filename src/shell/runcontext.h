@@ -1,13 +1,17 @@
 #pragma once
 
+#include "ui/root/rootview.h"
+
 #include <QObject>
 #include <QPointer>
-#include "ui/root/rootview.h"
 #include <QUrl>
 
 #include <memory>
 
 class ApplicationRoot;
+class AuthStore;
+class BrokerStore;
+class Clock;
 class CredentialStore;
 class DesktopServices;
 class DirectoryFetch;
@@ -16,7 +20,11 @@ class InputGuard;
 class PreferencesStorage;
 class QNetworkAccessManager;
 class QWidget;
+class RestClient;
 class SettingsStore;
+class SoundPlayer;
+class UpdateChecker;
+class WsService;
 
 /// What the shell lends to every run: its stores and native services, and the run's settings.
 struct ShellServices
@@ -27,6 +35,8 @@ struct ShellServices
     DesktopServices &desktop;
     QUrl directoryUrl;
     int readyDelayMs = 500;
+    int updatePollMs = 30 * 60 * 1000;
+    int liveReconnectMs = 5000;
 };
 
 /// One run of the terminal: every store, service and screen, built together and dropped together on restart.
@@ -45,6 +55,11 @@ public:
     ApplicationRoot &root() { return *m_root; }
     SettingsStore &settings() { return *m_settings; }
     QNetworkAccessManager &network() { return *m_network; }
+    BrokerStore &brokers() { return *m_brokers; }
+    UpdateChecker &updates() { return *m_updates; }
+    RestClient &rest() { return *m_rest; }
+    AuthStore &auth() { return *m_auth; }
+    WsService &live() { return *m_live; }
     RootView *view() const { return m_view; }
 
 Q_SIGNALS:
@@ -52,11 +67,22 @@ Q_SIGNALS:
     void restartRequested();
 
 private:
+    void wireRoot();
+    void applyUpdateState();
+    void onAuthenticatedChanged(bool authenticated);
+
     ShellServices m_shell;
+    std::unique_ptr<Clock> m_clock;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<DirectoryFetch> m_directory;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<ApplicationRoot> m_root;
+    std::unique_ptr<BrokerStore> m_brokers;
+    std::unique_ptr<SoundPlayer> m_sounds;
+    std::unique_ptr<RestClient> m_rest;
+    std::unique_ptr<AuthStore> m_auth;
+    std::unique_ptr<WsService> m_live;
+    std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<InputGuard> m_guard;
     QPointer<RootView> m_view;
 };

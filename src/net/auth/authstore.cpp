@@ -1,0 +1,176 @@
+#include "net/auth/authstore.h"
+
+#include "core/settingsstore.h"
+#include "core/soundsink.h"
+#include "net/auth/roles.h"
+#include "net/auth/token.h"
+#include "net/rest/restclient.h"
+
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcAuthStore, "AuthStore")
+
+AuthStore::AuthStore(RestClient &rest, SettingsStore &settings, SoundSink &sounds, QObject *parent)
+    : QObject(parent)
+    , m_rest(rest)
+    , m_settings(settings)
+    , m_sounds(sounds)
+{
+}
+
+void AuthStore::initialize()
+{
+    qCInfo(lcAuthStore) << "Initializing... Checking for persistent session";
+    setInitializing(true);
+    setSession(std::nullopt, QString());
+    setInitializing(false);
+}
+
+void AuthStore::login(const QString &username, const QString &password, const QJsonValue &brokerId, bool remember,
+                      std::function<void(bool)> done)
+{
+    setLoading(true);
+    setError(QString());
+
+    const QJsonObject body{ { QStringLiteral("username"), username }, { QStringLiteral("password"), password } };
+    m_rest.post("/auth/login", body, this,
+                [this, username, password, brokerId, remember, done = std::move(done)](const RestResult &result) {
+        bool ok = false;
+        if (!result.ok) {
+            const QString message = result.message();
+            setError(message.isEmpty() ? connectionErrorText() : message);
+        } else if (!result.success()) {
+            const QString message = result.message();
+            setError(message.isEmpty() ? loginFailedText() : message);
+        } else {
+            const QJsonValue token = result.data().toObject().value(QLatin1StringView("token"));
+            ok = completeLogin(token.isString() ? token.toString() : QString(), username, password, brokerId,
+                               remember);
+        }
+        setLoading(false);
+        if (ok)
+            m_sounds.play(SoundKey::Login);
+        if (done)
+            done(ok);
+    });
+}
+
+bool AuthStore::completeLogin(const QString &token, const QString &username, const QString &password,
+                              const QJsonValue &brokerId, bool remember)
+{
+    const std::optional<QJsonObject> claims = Token::decodeClaims(token);
+    if (!claims) {
+        setError(invalidTokenText());
+        return false;
+    }
+    const User user = User::fromClaims(*claims);
+    m_settings.saveToken(token, [](bool ok, const QString &error) {
+        if (!ok)
+            qCWarning(lcAuthStore).noquote() << "Failed to store the session token:" << error;
+    });
+    m_settings.saveUserData(user.toJson());
+
+    const bool haveBroker = !brokerId.isNull() && !brokerId.isUndefined()
+        && !(brokerId.isString() && brokerId.toString().isEmpty());
+    if (remember && haveBroker) {
+        m_settings.saveCredentials(brokerId, username, password, [username](bool ok, const QString &error) {
+            if (ok)
+                qCInfo(lcAuthStore).noquote() << "Credentials saved for:" << username;
+            else
+                qCWarning(lcAuthStore).noquote() << "Failed to save credentials:" << error;
+        });
+    }
+    setSession(user, token);
+    return true;
+}
+
+void AuthStore::logout()
+{
+    // The request carries the token (read as it is sent); the local sign-out does not wait for its answer, so a
+    // dead or silent network never keeps the user signed in.
+    m_rest.post("/auth/logout", QJsonValue::Undefined, this, [](const RestResult &result) {
+        if (!result.ok)
+            qCWarning(lcAuthStore).noquote() << "Logout failed:"
+                                             << (result.errorString.isEmpty() ? result.message() : result.errorString);
+    });
+    m_settings.clearToken();
+    m_settings.saveUserData(std::nullopt);
+    setSession(std::nullopt, QString());
+    m_sounds.play(SoundKey::Logout);
+}
+
+bool AuthStore::hasPermission(const QString &code) const
+{
+    return m_authenticated && m_user && m_user->permissions.contains(code, Qt::CaseSensitive);
+}
+
+bool AuthStore::hasAnyPermission(const QStringList &codes) const
+{
+    for (const QString &code : codes) {
+        if (hasPermission(code))
+            return true;
+    }
+    return false;
+}
+
+bool AuthStore::isClient() const
+{
+    return m_user && Roles::isClient(m_user->role);
+}
+
+bool AuthStore::isStaff() const
+{
+    return m_user && Roles::isStaff(m_user->role, m_user->username);
+}
+
+bool AuthStore::isSuperRole() const
+{
+    return m_user && Roles::isSuper(m_user->role);
+}
+
+QString AuthStore::roleDisplayName() const
+{
+    return m_user ? Roles::displayName(m_user->role) : QString();
+}
+
+void AuthStore::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    Q_EMIT loadingChanged(loading);
+}
+
+void AuthStore::setError(const QString &error)
+{
+    if (error == m_error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged(error);
+}
+
+void AuthStore::setInitializing(bool initializing)
+{
+    if (initializing == m_initializing)
+        return;
+    m_initializing = initializing;
+    Q_EMIT initializingChanged(initializing);
+}
+
+void AuthStore::setSession(const std::optional<User> &user, const QString &token)
+{
+    const bool authenticated = user.has_value();
+    if (user != m_user) {
+        m_user = user;
+        Q_EMIT userChanged();
+    }
+    if (token != m_token) {
+        m_token = token;
+        Q_EMIT tokenChanged();
+    }
+    if (authenticated != m_authenticated) {
+        m_authenticated = authenticated;
+        Q_EMIT isAuthenticatedChanged(authenticated);
+    }
+}

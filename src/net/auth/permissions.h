@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QLatin1StringView>
+#include <QStringList>
+
+/// The permission codes the terminal tests with AuthStore::hasPermission. Other codes are only shown and edited by
+/// the role editor.
+namespace Permission {
+
+inline constexpr QLatin1StringView ClientRead("CLIENT_READ");
+inline constexpr QLatin1StringView UserRead("USER_READ");
+inline constexpr QLatin1StringView RiskRead("RISK_READ");
+inline constexpr QLatin1StringView AuditRead("AUDIT_READ");
+inline constexpr QLatin1StringView PolicyRead("POLICY_READ");
+inline constexpr QLatin1StringView SymbolRead("SYMBOL_READ");
+inline constexpr QLatin1StringView BankManage("BANK_MANAGE");
+inline constexpr QLatin1StringView FinanceRead("FINANCE_READ");
+inline constexpr QLatin1StringView KiteRead("KITE_READ");
+inline constexpr QLatin1StringView AppUpdateRead("APP_UPDATE_READ");
+inline constexpr QLatin1StringView SessionRead("SESSION_READ");
+inline constexpr QLatin1StringView SettingsRead("SETTINGS_READ");
+inline constexpr QLatin1StringView SettlementRead("SETTLEMENT_READ");
+inline constexpr QLatin1StringView TradingRead("TRADING_READ");
+inline constexpr QLatin1StringView ReportRead("REPORT_READ");
+inline constexpr QLatin1StringView ManualTradeExecute("MANUAL_TRADE_EXECUTE");
+inline constexpr QLatin1StringView UserCreate("USER_CREATE");
+inline constexpr QLatin1StringView UserUpdate("USER_UPDATE");
+inline constexpr QLatin1StringView UserDelete("USER_DELETE");
+inline constexpr QLatin1StringView ClientCreate("CLIENT_CREATE");
+inline constexpr QLatin1StringView ClientUpdate("CLIENT_UPDATE");
+inline constexpr QLatin1StringView ClientDelete("CLIENT_DELETE");
+inline constexpr QLatin1StringView ClientHardDelete("CLIENT_HARD_DELETE");
+inline constexpr QLatin1StringView FinanceManage("FINANCE_MANAGE");
+inline constexpr QLatin1StringView HistoryUpdate("HISTORY_UPDATE");
+inline constexpr QLatin1StringView HistoryDelete("HISTORY_DELETE");
+
+/// The thirteen administration codes: holding any one shows the Administration menu group.
+inline QStringList administrationCodes()
+{
+    return { UserRead, AuditRead, PolicyRead, SymbolRead, BankManage, FinanceRead, KiteRead, AppUpdateRead,
+             SessionRead, SettingsRead, SettlementRead, ReportRead, ManualTradeExecute };
+}
+
+} // namespace Permission

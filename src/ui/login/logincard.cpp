@@ -1,0 +1,58 @@
+#include "ui/login/logincard.h"
+
+#include "ui/login/loginlogo.h"
+#include "ui/login/loginstyle.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+LoginCard::LoginCard(QWidget *parent)
+    : QWidget(parent)
+{
+    setMaximumWidth(kMaxWidth);
+    setMinimumWidth(320);
+    setAccessibleName(title() + QStringLiteral(", ") + subtitle());
+}
+
+void LoginCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF box = QRectF(rect()).adjusted(6, 4, -6, -10);
+
+    // A soft shadow below the card.
+    p.setPen(Qt::NoPen);
+    for (int i = 6; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 9));
+        p.drawRoundedRect(box.adjusted(-i, -i + 6, i, i + 6), 22 + i, 22 + i);
+    }
+
+    QLinearGradient face(box.topLeft(), box.bottomLeft());
+    face.setColorAt(0, QColor(0x13, 0x1d, 0x33, 240));
+    face.setColorAt(1, QColor(0x0d, 0x15, 0x27, 240));
+    p.setBrush(face);
+    p.setPen(QPen(LoginStyle::cardBorder(), 1));
+    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
+
+    // A thin accent along the top edge.
+    QLinearGradient edge(box.left(), 0, box.right(), 0);
+    edge.setColorAt(0, QColor(0x3b, 0x82, 0xf6, 0));
+    edge.setColorAt(0.5, QColor(0x60, 0xa5, 0xfa, 150));
+    edge.setColorAt(1, QColor(0x10, 0xb9, 0x81, 0));
+    p.setPen(QPen(QBrush(edge), 1.2));
+    p.drawLine(QPointF(box.left() + 40, box.top() + 0.8), QPointF(box.right() - 40, box.top() + 0.8));
+
+    const qreal cx = box.center().x();
+    qreal y = box.top() + 22;
+    LoginLogo::paint(p, QRectF(cx - kLogoPx / 2.0, y, kLogoPx, kLogoPx), LoginLogo::Variant::Large);
+    y += kLogoPx + 8;
+
+    p.setFont(LoginStyle::font(30, QFont::Bold));
+    p.setPen(LoginStyle::text());
+    p.drawText(QRectF(box.left(), y, box.width(), 38), Qt::AlignHCenter | Qt::AlignVCenter, title());
+    y += 38;
+    p.setFont(LoginStyle::spacedFont(13, QFont::Normal, 1.2));
+    p.setPen(LoginStyle::muted());
+    p.drawText(QRectF(box.left(), y, box.width(), 22), Qt::AlignHCenter | Qt::AlignVCenter, subtitle());
+}

@@ -1,0 +1,400 @@
+#include "ui/login/loginscreen.h"
+
+#include "ui/login/brokerpickerfield.h"
+#include "ui/login/brokerpickerpopup.h"
+#include "ui/login/cardbutton.h"
+#include "ui/login/errorbox.h"
+#include "ui/login/glyphbutton.h"
+#include "ui/login/linkbutton.h"
+#include "ui/login/logincard.h"
+#include "ui/login/loginfield.h"
+#include "ui/login/loginfooter.h"
+#include "ui/login/loginhero.h"
+#include "ui/login/loginmodel.h"
+#include "ui/login/loginstyle.h"
+#include "ui/login/logintitlebar.h"
+#include "ui/login/ordivider.h"
+#include "ui/login/rememberbox.h"
+#include "ui/windowcontrol.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using LoginIcons::Glyph;
+
+namespace {
+
+const char *const kStyleSheet = R"(
+QLineEdit, QLineEdit:hover, QLineEdit:focus, QLineEdit:disabled {
+    background: transparent; border: none; border-radius: 0px; padding: 0px; min-height: 0px; color: #f1f5f9;
+    selection-background-color: #2563eb; selection-color: #ffffff; font-size: 14px;
+}
+QLineEdit#brokerSearch { font-size: 13px; }
+QLabel#loginLabel { color: #cbd5e1; background: transparent; }
+QLabel#loginErrorText { color: #fca5a5; background: transparent; }
+QScrollArea#loginScroll, QWidget#loginScrollBody { background: transparent; border: none; }
+QListWidget { background: transparent; border: none; outline: none; }
+QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }
+QScrollBar::handle:vertical { background: rgba(148, 163, 184, 90); border-radius: 3px; min-height: 24px; }
+QScrollBar::handle:vertical:hover { background: rgba(148, 163, 184, 140); }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
+QToolTip { background: #111a2e; color: #e2e8f0; border: 1px solid #24324d; padding: 4px 6px; }
+)";
+
+QLabel *fieldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("loginLabel"));
+    label->setFont(LoginStyle::font(13, QFont::DemiBold));
+    return label;
+}
+
+void darkPlaceholder(QLineEdit *edit)
+{
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::PlaceholderText, LoginStyle::dim());
+    pal.setColor(QPalette::Text, LoginStyle::text());
+    edit->setPalette(pal);
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(BrokerStore &brokers, AuthStore &auth, SettingsStore &settings,
+                         std::function<void(QUrl)> openUrl, QWidget *parent)
+    : QWidget(parent)
+    , m_model(new LoginModel(brokers, auth, settings, std::move(openUrl), this))
+{
+    setObjectName(QStringLiteral("loginScreen"));
+    setStyleSheet(QString::fromUtf8(kStyleSheet));
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    auto *titleBar = new LoginTitleBar(this);
+    WindowControl::makeDragArea(titleBar);
+    connect(titleBar, &LoginTitleBar::minimizeClicked, this, [this] { WindowControl::minimize(this); });
+    connect(titleBar, &LoginTitleBar::closeClicked, this, [this] { WindowControl::close(this); });
+
+    auto *band = new QWidget(this);
+    band->setObjectName(QStringLiteral("loginBand"));
+    WindowControl::makeDragArea(band);
+    m_hero = new LoginHero(band);
+    m_hero->setObjectName(QStringLiteral("loginHero"));
+    m_hero->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    WindowControl::makeDragArea(m_hero);
+
+    auto *scroll = new QScrollArea(band);
+    scroll->setObjectName(QStringLiteral("loginScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *scrollBody = new QWidget;
+    scrollBody->setObjectName(QStringLiteral("loginScrollBody"));
+    scrollBody->setAutoFillBackground(false);
+    WindowControl::makeDragArea(scrollBody);
+    scroll->setWidget(scrollBody);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LoginScreen::placePopup);
+
+    auto *card = new LoginCard(scrollBody);
+    card->setObjectName(QStringLiteral("loginCard"));
+    buildForm(card);
+
+    auto *centre = new QVBoxLayout(scrollBody);
+    centre->setContentsMargins(24, 6, 24, 6);
+    centre->addStretch(1);
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card, 100);
+    row->addStretch(1);
+    centre->addLayout(row);
+    centre->addStretch(1);
+
+    auto *columns = new QHBoxLayout(band);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+    columns->addWidget(m_hero, 55);
+    columns->addWidget(scroll, 45);
+
+    auto *footer = new LoginFooter(this);
+    footer->setObjectName(QStringLiteral("loginFooter"));
+    WindowControl::makeDragArea(footer);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(titleBar);
+    root->addWidget(band, 1);
+    root->addWidget(footer);
+
+    m_popup = new BrokerPickerPopup(this);
+    auto *shadow = new QGraphicsDropShadowEffect(m_popup);
+    shadow->setBlurRadius(36);
+    shadow->setOffset(0, 12);
+    shadow->setColor(QColor(0, 0, 0, 150));
+    m_popup->setGraphicsEffect(shadow);
+    darkPlaceholder(m_popup->searchEdit());
+    m_popup->hide();
+
+    connect(m_picker, &QAbstractButton::clicked, m_model, &LoginModel::togglePicker);
+    connect(m_popup, &BrokerPickerPopup::brokerChosen, m_model, &LoginModel::chooseBroker);
+    connect(m_popup->searchEdit(), &QLineEdit::textEdited, m_model, &LoginModel::setPickerSearch);
+    connect(m_popup->searchEdit(), &QLineEdit::returnPressed, m_model, &LoginModel::submit);
+    m_popup->searchEdit()->installEventFilter(this);
+
+    connect(m_model, &LoginModel::changed, this, &LoginScreen::sync);
+    connect(m_model, &LoginModel::fieldsReplaced, this, &LoginScreen::syncFields);
+    sync();
+    syncFields();
+    updateColumns();
+}
+
+LoginScreen::~LoginScreen()
+{
+    if (m_filterInstalled)
+        qApp->removeEventFilter(this);
+}
+
+QWidget *LoginScreen::buildForm(QWidget *card)
+{
+    m_picker = new BrokerPickerField(card);
+    m_picker->setObjectName(QStringLiteral("brokerPicker"));
+
+    m_loginId = new LoginField(Glyph::User, QStringLiteral("Enter Login ID"), card);
+    m_loginId->lineEdit()->setObjectName(QStringLiteral("loginIdEdit"));
+    darkPlaceholder(m_loginId->lineEdit());
+
+    m_password = new LoginField(Glyph::Lock, QStringLiteral("Enter Password"), card);
+    m_password->lineEdit()->setObjectName(QStringLiteral("passwordEdit"));
+    m_password->lineEdit()->setEchoMode(QLineEdit::Password);
+    darkPlaceholder(m_password->lineEdit());
+    m_eye = new GlyphButton(Glyph::Eye, QSize(32, 32), 18, m_password);
+    m_eye->setObjectName(QStringLiteral("passwordEye"));
+    m_eye->setToolTip(QStringLiteral("Show password"));
+    m_eye->setColors(LoginStyle::dim(), LoginStyle::textSoft(), QColor(255, 255, 255, 14));
+    m_password->setTrailing(m_eye);
+
+    m_remember = new RememberBox(QStringLiteral("Remember Me"), card);
+    m_remember->setObjectName(QStringLiteral("rememberMe"));
+    m_forgot = new LinkButton(QStringLiteral("Forgot Password?"), card);
+    m_forgot->setObjectName(QStringLiteral("forgotPassword"));
+
+    m_error = new ErrorBox(card);
+    m_error->setObjectName(QStringLiteral("loginError"));
+
+    m_login = new CardButton(CardButton::Kind::Primary, QStringLiteral("LOGIN"), card);
+    m_login->setObjectName(QStringLiteral("loginButton"));
+
+    m_or = new OrDivider(QStringLiteral("or"), card);
+    m_or->setObjectName(QStringLiteral("registerDivider"));
+    m_register = new CardButton(CardButton::Kind::Outline, QStringLiteral("REGISTER ACCOUNT"), card);
+    m_register->setObjectName(QStringLiteral("registerButton"));
+    m_register->setGlyph(Glyph::UserPlus);
+
+    auto *form = new QVBoxLayout(card);
+    form->setContentsMargins(40, LoginCard::kHeadingHeight, 40, 30);
+    form->setSpacing(0);
+    auto addLabelled = [&](const QString &label, QWidget *field, int gapAfter) {
+        form->addWidget(fieldLabel(label, card));
+        form->addSpacing(8);
+        form->addWidget(field);
+        form->addSpacing(gapAfter);
+    };
+    addLabelled(QStringLiteral("Server"), m_picker, 16);
+    addLabelled(QStringLiteral("Login ID"), m_loginId, 16);
+    addLabelled(QStringLiteral("Password"), m_password, 16);
+
+    auto *options = new QHBoxLayout;
+    options->setContentsMargins(0, 0, 0, 0);
+    options->addWidget(m_remember);
+    options->addStretch(1);
+    options->addWidget(m_forgot);
+    form->addLayout(options);
+    form->addSpacing(16);
+    form->addWidget(m_error);
+    form->addSpacing(0);
+    form->addWidget(m_login);
+    form->addSpacing(12);
+    form->addWidget(m_or);
+    form->addSpacing(12);
+    form->addWidget(m_register);
+
+    connect(m_loginId->lineEdit(), &QLineEdit::textEdited, m_model, &LoginModel::setLoginId);
+    connect(m_password->lineEdit(), &QLineEdit::textEdited, m_model, &LoginModel::setPassword);
+    connect(m_loginId->lineEdit(), &QLineEdit::returnPressed, m_model, &LoginModel::submit);
+    connect(m_password->lineEdit(), &QLineEdit::returnPressed, m_model, &LoginModel::submit);
+    connect(m_eye, &QAbstractButton::clicked, m_model, &LoginModel::toggleShowPassword);
+    connect(m_remember, &QAbstractButton::toggled, m_model, &LoginModel::setRemember);
+    connect(m_forgot, &QAbstractButton::clicked, m_model, &LoginModel::openForgotPassword);
+    connect(m_login, &QAbstractButton::clicked, m_model, &LoginModel::submit);
+    connect(m_register, &QAbstractButton::clicked, m_model, &LoginModel::openRegister);
+    return card;
+}
+
+void LoginScreen::sync()
+{
+    const LoginModel &m = *m_model;
+    const bool hasBroker = m.selectedBroker().has_value();
+    m_picker->setDisplay(m.serverText(), !hasBroker);
+    m_picker->setOpen(m.pickerOpen());
+
+    m_password->lineEdit()->setEchoMode(m.showPassword() ? QLineEdit::Normal : QLineEdit::Password);
+    m_eye->setGlyph(m.showPassword() ? Glyph::EyeOff : Glyph::Eye);
+    m_eye->setToolTip(m.showPassword() ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
+    if (m_remember->isChecked() != m.remember())
+        m_remember->setChecked(m.remember());
+
+    const QString error = m.error();
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+    // the gap between the error box and the button only exists with the box
+    if (auto *form = static_cast<QVBoxLayout *>(m_login->parentWidget()->layout())) {
+        const int index = form->indexOf(m_error) + 1;
+        if (auto *gap = form->itemAt(index) ? form->itemAt(index)->spacerItem() : nullptr) {
+            gap->changeSize(0, error.isEmpty() ? 0 : 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            form->invalidate();
+        }
+    }
+
+    m_login->setBusy(m.busy());
+    m_login->setEnabled(m.canSubmit());
+    m_or->setVisible(m.hasRegister());
+    m_register->setVisible(m.hasRegister());
+
+    if (m.pickerOpen()) {
+        const auto selected = m.selectedBroker();
+        m_popup->setBrokers(m.visibleBrokers(), selected ? selected->id : QJsonValue());
+        if (m_popup->searchEdit()->text() != m.pickerSearch())
+            m_popup->searchEdit()->setText(m.pickerSearch());
+        const bool wasHidden = m_popup->isHidden();
+        placePopup();
+        m_popup->show();
+        m_popup->raise();
+        if (wasHidden)
+            m_popup->searchEdit()->setFocus(Qt::PopupFocusReason);
+        if (!m_filterInstalled) {
+            qApp->installEventFilter(this);
+            m_filterInstalled = true;
+        }
+    } else {
+        const bool hadFocus = m_popup->isAncestorOf(QApplication::focusWidget());
+        m_popup->hide();
+        m_popup->searchEdit()->clear();
+        if (hadFocus)
+            m_picker->setFocus(Qt::OtherFocusReason);
+        if (m_filterInstalled) {
+            qApp->removeEventFilter(this);
+            m_filterInstalled = false;
+        }
+    }
+}
+
+void LoginScreen::syncFields()
+{
+    if (m_loginId->lineEdit()->text() != m_model->loginId())
+        m_loginId->lineEdit()->setText(m_model->loginId());
+    if (m_password->lineEdit()->text() != m_model->password())
+        m_password->lineEdit()->setText(m_model->password());
+}
+
+void LoginScreen::placePopup()
+{
+    if (!m_picker)
+        return;
+    const QPoint at = m_picker->mapTo(this, QPoint(0, m_picker->height() + 6));
+    m_popup->setGeometry(at.x(), at.y(), m_picker->width(), m_popup->preferredHeight());
+}
+
+void LoginScreen::updateColumns()
+{
+    m_hero->setVisible(width() >= kTwoColumnMinWidth);
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;   // the window came back from the task bar: not a new opening
+    m_model->open();
+    updateColumns();
+    m_loginId->setFocus(Qt::OtherFocusReason);
+}
+
+void LoginScreen::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_model->closePicker();
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateColumns();
+    if (m_popup->isVisible())
+        QMetaObject::invokeMethod(this, &LoginScreen::placePopup, Qt::QueuedConnection);
+}
+
+bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_popup->searchEdit() && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        m_model->closePicker();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && m_model->pickerOpen()) {
+        // A press anywhere outside the list and its field folds the list.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == window() && widget != m_popup && !m_popup->isAncestorOf(widget)
+            && widget != m_picker)
+            m_model->closePicker();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginScreen::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    QLinearGradient base(r.topLeft(), r.bottomLeft());
+    base.setColorAt(0, LoginStyle::backgroundTop());
+    base.setColorAt(1, LoginStyle::backgroundBottom());
+    p.fillRect(r, base);
+
+    auto glow = [&p](const QPointF &centre, qreal radius, const QColor &color) {
+        QRadialGradient g(centre, radius);
+        g.setColorAt(0, color);
+        QColor clear = color;
+        clear.setAlpha(0);
+        g.setColorAt(1, clear);
+        p.fillRect(QRectF(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2), g);
+    };
+    const qreal span = qMax(r.width(), r.height());
+    glow(QPointF(r.width() * 0.18, r.height() * 0.28), span * 0.45, QColor(0x25, 0x63, 0xeb, 46));
+    glow(QPointF(r.width() * 0.92, r.height() * 0.95), span * 0.40, QColor(0x10, 0xb9, 0x81, 26));
+    glow(QPointF(r.width() * 0.75, r.height() * 0.10), span * 0.30, QColor(0x63, 0x66, 0xf1, 22));
+
+    // A faint grid, fading towards the bottom.
+    const qreal cell = 56;
+    for (qreal x = cell; x < r.width(); x += cell) {
+        QLinearGradient fade(0, 0, 0, r.height());
+        fade.setColorAt(0, QColor(255, 255, 255, 8));
+        fade.setColorAt(1, QColor(255, 255, 255, 0));
+        p.setPen(QPen(QBrush(fade), 1));
+        p.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, r.height()));
+    }
+    for (qreal y = cell; y < r.height(); y += cell) {
+        p.setPen(QPen(QColor(255, 255, 255, int(8 * (1.0 - y / r.height()))), 1));
+        p.drawLine(QPointF(0, y + 0.5), QPointF(r.width(), y + 0.5));
+    }
+}

@@ -1,0 +1,136 @@
+#include "core/applicationroot.h"
+#include "core/brokerstore.h"
+#include "core/memorycredentialstore.h"
+#include "core/settingsstore.h"
+#include "demobrokerprocess.h"
+#include "net/auth/authstore.h"
+#include "net/live/wsservice.h"
+#include "net/rest/restclient.h"
+#include "shell/application.h"
+#include "shell/desktopservices.h"
+#include "shell/runcontext.h"
+#include "ui/login/loginmodel.h"
+#include "ui/login/loginscreen.h"
+#include "ui/root/forcedupdatescreen.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+/// The whole terminal against the demo broker: start, sign in and out, forced logout, slow update server.
+class TestAppFlow : public QObject
+{
+    Q_OBJECT
+
+    struct Fixture
+    {
+        explicit Fixture(DemoBrokerProcess &broker)
+            : desktop([](const QUrl &) { return true; })
+        {
+            Application::Options options;
+            options.dataDir = dir.path();
+            options.directoryUrl = QUrl(broker.directoryUrl());
+            options.credentials = &credentials;
+            options.desktop = &desktop;
+            app = std::make_unique<Application>(options);
+            app->show();
+        }
+        RunContext &run() { return app->run(); }
+        ApplicationRoot::Screen screen() { return app->run().root().screen(); }
+        bool signIn(const QString &user, const QString &password, bool remember)
+        {
+            RunContext &r = run();
+            if (!QTest::qWaitFor([&] { return r.brokers().selectedBroker().has_value(); }, 10000))
+                return false;
+            bool done = false;
+            bool ok = false;
+            r.auth().login(user, password, r.brokers().selectedBroker()->id, remember, [&](bool result) {
+                ok = result;
+                done = true;
+            });
+            return QTest::qWaitFor([&] { return done; }, 15000) && ok;
+        }
+        QTemporaryDir dir;
+        MemoryCredentialStore credentials;
+        DesktopServices desktop;
+        std::unique_ptr<Application> app;
+    };
+
+private Q_SLOTS:
+    void signInConnectsTheLiveChannelAndSignOutClosesIt()
+    {
+        DemoBrokerProcess broker;
+        QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
+        Fixture f(broker);
+        QCOMPARE(f.screen(), ApplicationRoot::Screen::Splash);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+
+        QSignalSpy connected(&f.run().live(), &WsService::wsConnected);
+        QVERIFY(f.signIn(QStringLiteral("client1"), QStringLiteral("Client@123"), false));
+        QCOMPARE(f.screen(), ApplicationRoot::Screen::Workspace);
+        QVERIFY(connected.wait(15000) || connected.size() == 1);
+        QVERIFY(f.run().live().isConnected());
+
+        QSignalSpy disconnected(&f.run().live(), &WsService::wsDisconnected);
+        f.run().auth().logout();
+        QTRY_COMPARE(f.screen(), ApplicationRoot::Screen::Login);
+        QTRY_VERIFY(!f.run().live().isConnected());
+        QCOMPARE(f.run().settings().readToken(), QString());
+    }
+
+    void forbiddenAnswerRestartsOnceAndKeepsRememberedLogins()
+    {
+        DemoBrokerProcess broker;
+        QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
+        Fixture f(broker);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+        QVERIFY(f.signIn(QStringLiteral("dealer1"), QStringLiteral("Dealer@123"), true));
+        QCOMPARE(f.screen(), ApplicationRoot::Screen::Workspace);
+
+        broker.control(QStringLiteral("fail"), {{QStringLiteral("path"), QStringLiteral("/demo1/api/clients")},
+                                                {QStringLiteral("status"), 403},
+                                                {QStringLiteral("count"), 3}});
+        int runs = 0;
+        connect(f.app.get(), &Application::runStarted, this, [&] { ++runs; });
+        QPointer<RunContext> old = &f.run();
+        for (int i = 0; i < 3; ++i)
+            f.run().rest().get("/clients", this, [](const RestResult &) {});
+        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 10000);
+        QTest::qWait(300);
+        QCOMPARE(runs, 1);
+        QVERIFY(old.isNull());
+
+        // The fresh run ends on the login screen with the remembered login of the broker filled in.
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+        QCOMPARE(f.run().settings().readToken(), QString());
+        QVERIFY(!f.credentials.entries().contains(QStringLiteral("jwt_token")));
+        auto *login = qobject_cast<LoginScreen *>(f.run().view()->currentScreen());
+        QVERIFY(login);
+        QTRY_COMPARE_WITH_TIMEOUT(login->model().loginId(), QStringLiteral("dealer1"), 5000);
+        QCOMPARE(login->model().password(), QStringLiteral("Dealer@123"));
+    }
+
+    void slowUpdateServerLetsTheLoginShowThenForcesTheUpdate()
+    {
+        DemoBrokerProcess broker;
+        QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
+        broker.control(QStringLiteral("version"), {{QStringLiteral("latestVersion"), QStringLiteral("v1.2.0")},
+                                                   {QStringLiteral("downloadUrl"), QStringLiteral("https://example.com/q.exe")},
+                                                   {QStringLiteral("forceUpdate"), true},
+                                                   {QStringLiteral("releaseNotes"), QStringLiteral("Faster quotes.")}});
+        broker.control(QStringLiteral("delay"), {{QStringLiteral("path"), QStringLiteral("/companies/companies.json")},
+                                                 {QStringLiteral("ms"), 3000}});
+        QElapsedTimer clock;
+        clock.start();
+        Fixture f(broker);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 2500);
+        QVERIFY(clock.elapsed() >= 500);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::ForcedUpdate, 10000);
+        QVERIFY(qobject_cast<ForcedUpdateScreen *>(f.run().view()->currentScreen()));
+    }
+};
+
+QTEST_MAIN(TestAppFlow)
+#include "tst_appflow.moc"
