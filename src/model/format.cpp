@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <charconv>
+#include <initializer_list>
 #include <cmath>
 
 namespace Format {
@@ -195,6 +196,17 @@ struct Out
         two(y % 100);
     }
     void ch(char16_t c) { buf[n++] = c; }
+    // two-digit fields joined by a separator: hh:mm:ss, dd-mm
+    void joined(std::initializer_list<int> fields, char16_t separator)
+    {
+        bool first = true;
+        for (int v : fields) {
+            if (!first)
+                ch(separator);
+            two(v);
+            first = false;
+        }
+    }
     void text(const char *s)
     {
         while (*s)
@@ -438,11 +450,7 @@ QString isoDateTime24(const QDateTime &dt)
     o.ch(u'-');
     o.two(d.day());
     o.ch(u' ');
-    o.two(t.hour());
-    o.ch(u':');
-    o.two(t.minute());
-    o.ch(u':');
-    o.two(t.second());
+    o.joined({t.hour(), t.minute(), t.second()}, u':');
     return o.str();
 }
 
@@ -457,11 +465,7 @@ QString time24(const QDateTime &dt)
         return missing();
     const QTime t = dt.time();
     Out o;
-    o.two(t.hour());
-    o.ch(u':');
-    o.two(t.minute());
-    o.ch(u':');
-    o.two(t.second());
+    o.joined({t.hour(), t.minute(), t.second()}, u':');
     return o.str();
 }
 
@@ -552,11 +556,7 @@ QString isoSeconds(const QDateTime &dt, bool millis)
     o.ch(u'-');
     o.two(d.day());
     o.ch(u'T');
-    o.two(t.hour());
-    o.ch(u':');
-    o.two(t.minute());
-    o.ch(u':');
-    o.two(t.second());
+    o.joined({t.hour(), t.minute(), t.second()}, u':');
     if (millis) {
         o.ch(u'.');
         o.ch(char16_t(u'0' + t.msec() / 100));

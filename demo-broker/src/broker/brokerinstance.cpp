@@ -160,9 +160,9 @@ void BrokerInstance::seedDefaultWatchlist(const QJsonArray &entries)
         if (entry.isString()) {
             found = catalog.bySymbol(entry.toString());
         } else {
-            const QJsonObject spec = entry.toObject();
-            const QString underlying = spec.value(QStringLiteral("underlying")).toString().toUpper();
-            const QString type = spec.value(QStringLiteral("instrumentType")).toString();
+            const QJsonObject wanted = entry.toObject();
+            const QString underlying = wanted.value(QStringLiteral("underlying")).toString().toUpper();
+            const QString type = wanted.value(QStringLiteral("instrumentType")).toString();
             for (const Instrument &instrument : catalog.all()) {
                 const QString &symbol = instrument.tradingSymbol;
                 if (instrument.instrumentType != type || !symbol.startsWith(underlying)
