@@ -14,6 +14,7 @@
 #include "shell/appidentity.h"
 #include "shell/desktopservices.h"
 #include "shell/inputguard.h"
+#include "trading/store/tradingstore.h"
 #include "ui/login/loginscreen.h"
 #include "ui/root/workspaceplaceholder.h"
 #include "ui/sounds/soundplayer.h"
@@ -49,6 +50,9 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
         [brokers] { return brokers->selectedApiUrl(); },
         [brokers] { return brokers->selectedBroker() ? brokers->selectedBroker()->name : QString(); },
         [settings] { return settings->readToken(); }, liveOptions);
+    AuthStore *auth = m_auth.get();
+    m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_settings, *m_sounds, *m_clock,
+                                               [auth] { return auth->user(); });
     connect(m_root.get(), &ApplicationRoot::restartRequested, this, &RunContext::restartRequested);
 }
 
@@ -56,7 +60,9 @@ RunContext::~RunContext()
 {
     qApp->removeEventFilter(m_guard.get());
     delete m_view;
-    // The live channel goes first so that no message reaches a store that is being torn down.
+    // The stores let go of their live listeners first, then the live channel goes, so that no message
+    // reaches a store that is being torn down.
+    m_trading.reset();
     m_live.reset();
 }
 
@@ -97,7 +103,8 @@ void RunContext::applyUpdateState()
 void RunContext::onAuthenticatedChanged(bool authenticated)
 {
     if (authenticated) {
-        // The trading data store selects the active client here once it exists.
+        // The active client is chosen first; its topic listeners queue until the channel is up.
+        m_trading->initializeClient();
         m_live->connect(
             [](WsService::ConnectOutcome outcome, const QString &error) {
                 if (outcome == WsService::ConnectOutcome::Failed || outcome == WsService::ConnectOutcome::NoBroker)
@@ -105,6 +112,7 @@ void RunContext::onAuthenticatedChanged(bool authenticated)
             },
             this);
     } else {
+        m_trading->clearSelection();
         m_live->disconnect();
     }
     m_root->setAuthState(m_auth->isAuthenticated(), m_auth->initializing());

@@ -23,6 +23,7 @@ class QWidget;
 class RestClient;
 class SettingsStore;
 class SoundPlayer;
+class TradingStore;
 class UpdateChecker;
 class WsService;
 
@@ -60,6 +61,7 @@ public:
     RestClient &rest() { return *m_rest; }
     AuthStore &auth() { return *m_auth; }
     WsService &live() { return *m_live; }
+    TradingStore &trading() { return *m_trading; }
     RootView *view() const { return m_view; }
 
 Q_SIGNALS:
@@ -82,6 +84,7 @@ private:
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<WsService> m_live;
+    std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<InputGuard> m_guard;
     QPointer<RootView> m_view;

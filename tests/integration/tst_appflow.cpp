@@ -9,6 +9,7 @@
 #include "shell/application.h"
 #include "shell/desktopservices.h"
 #include "shell/runcontext.h"
+#include "trading/store/tradingstore.h"
 #include "ui/login/loginmodel.h"
 #include "ui/login/loginscreen.h"
 #include "ui/root/forcedupdatescreen.h"
@@ -72,11 +73,15 @@ private Q_SLOTS:
         QCOMPARE(f.screen(), ApplicationRoot::Screen::Workspace);
         QVERIFY(connected.wait(15000) || connected.size() == 1);
         QVERIFY(f.run().live().isConnected());
+        // A client is its own active client, and its account figures arrive.
+        QTRY_VERIFY_WITH_TIMEOUT(f.run().trading().hasSelectedClient(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.run().trading().balance().has_value(), 10000);
 
         QSignalSpy disconnected(&f.run().live(), &WsService::wsDisconnected);
         f.run().auth().logout();
         QTRY_COMPARE(f.screen(), ApplicationRoot::Screen::Login);
         QTRY_VERIFY(!f.run().live().isConnected());
+        QVERIFY(!f.run().trading().hasSelectedClient());
         QCOMPARE(f.run().settings().readToken(), QString());
     }
 
