@@ -1,0 +1,315 @@
+#include "trading/manualposition/manualpositionform.h"
+
+#include "core/clock.h"
+#include "core/soundsink.h"
+#include "model/tick.h"
+#include "net/rest/errortext.h"
+#include "net/rest/restclient.h"
+#include "trading/store/tradingstore.h"
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcManualPosition, "ManualPosition")
+
+namespace {
+QDateTime toMinute(const QDateTime &dt)
+{
+    QDateTime out = dt;
+    out.setTime(QTime(dt.time().hour(), dt.time().minute()));
+    return out;
+}
+} // namespace
+
+ManualPositionForm::ManualPositionForm(RestClient &rest, TradingStore &store, SoundSink &sounds, const Clock &clock,
+                                       ManualPositionTimings timings, QObject *parent)
+    : QObject(parent)
+    , m_rest(rest)
+    , m_store(store)
+    , m_sounds(sounds)
+    , m_clock(clock)
+    , m_timings(timings)
+{
+    m_drawnAt = m_clock.now();
+    m_time = toMinute(m_drawnAt);
+
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(m_timings.searchDelayMs);
+    connect(&m_searchTimer, &QTimer::timeout, this, &ManualPositionForm::search);
+
+    m_closeTimer.setSingleShot(true);
+    m_closeTimer.setInterval(m_timings.closeDelayMs);
+    connect(&m_closeTimer, &QTimer::timeout, this, [this] {
+        m_success.clear();
+        touch();
+        Q_EMIT closeRequested();
+    });
+
+    connect(&m_store, &TradingStore::ticksChanged, this, &ManualPositionForm::followQuote);
+}
+
+void ManualPositionForm::open()
+{
+    m_drawnAt = m_clock.now();
+    // A time the user never touched follows the clock, so a window opened hours later does not book at the
+    // moment the workspace started.
+    if (!m_timeEdited || (m_time.isValid() && m_time > m_drawnAt))
+        m_time = toMinute(m_drawnAt);
+    if (m_store.hasSelectedClient()) {
+        m_accountId = m_store.selectedClientId();
+        m_accountName = m_store.selectedClientName().isEmpty() ? m_accountId : m_store.selectedClientName();
+        m_accountSearch.clear();
+    }
+    m_accountListOpen = false;
+    m_instrumentListOpen = false;
+    followQuote();
+    touch();
+    loadClients();
+}
+
+void ManualPositionForm::loadClients()
+{
+    m_rest.get("/clients", this, [this](const RestResult &result) {
+        if (!result.ok) {
+            qCWarning(lcManualPosition) << "Failed to load clients:" << result.errorString;
+            return;
+        }
+        const QJsonValue data = result.data();
+        const QJsonArray rows = data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("content")).toArray();
+        QList<Client> clients;
+        clients.reserve(rows.size());
+        for (const QJsonValue &row : rows) {
+            if (row.isObject())
+                clients.append(Client::fromJson(row.toObject()));
+        }
+        m_clients = clients;
+        touch();
+    });
+}
+
+QList<Client> ManualPositionForm::offeredClients(const QList<Client> &clients, const QString &text)
+{
+    QList<Client> out;
+    for (const Client &c : clients) {
+        if (out.size() >= kOfferedClients)
+            break;
+        if (text.isEmpty() || c.username.contains(text, Qt::CaseInsensitive) || QString::number(c.id).contains(text))
+            out.append(c);
+    }
+    return out;
+}
+
+void ManualPositionForm::setAccountSearchText(const QString &text)
+{
+    m_accountSearch = text;
+    m_accountId.clear();
+    m_accountName.clear();
+    m_accountListOpen = true;
+    touch();
+}
+
+void ManualPositionForm::chooseClient(const Client &client)
+{
+    m_accountId = QString::number(client.id);
+    m_accountName = client.username.isEmpty() ? m_accountId : client.username;
+    m_accountSearch.clear();
+    m_accountListOpen = false;
+    m_sounds.play(SoundKey::ClientSelect);
+    touch();
+}
+
+void ManualPositionForm::setAccountListOpen(bool open)
+{
+    if (m_accountListOpen == open)
+        return;
+    m_accountListOpen = open;
+    touch();
+}
+
+void ManualPositionForm::setInstrumentSearchText(const QString &text)
+{
+    m_instrumentSearch = text;
+    m_instrument.reset();
+    ++m_searchSerial; // an answer to an older text no longer applies
+    if (text.trimmed().size() < 2) {
+        m_searchTimer.stop();
+        m_results.clear();
+        m_instrumentListOpen = false;
+    } else {
+        m_instrumentListOpen = true;
+        m_searchTimer.start();
+    }
+    touch();
+}
+
+void ManualPositionForm::search()
+{
+    const quint64 serial = ++m_searchSerial;
+    const QString query = m_instrumentSearch.trimmed().toUpper();
+    m_rest.get("/market/search", QueryParams{{QStringLiteral("query"), query}}, this,
+               [this, serial](const RestResult &result) {
+                   if (serial != m_searchSerial)
+                       return;
+                   if (!result.ok) {
+                       qCWarning(lcManualPosition) << "Search failed:" << result.errorString;
+                       return;
+                   }
+                   // The list itself, or a page of it.
+                   const QJsonValue data = result.data();
+                   const QJsonArray rows = data.isArray() ? data.toArray()
+                                                          : data.toObject().value(QStringLiteral("content")).toArray();
+                   m_results.clear();
+                   for (const QJsonValue &row : rows) {
+                       if (row.isObject())
+                           m_results.append(Symbol::fromJson(row.toObject()));
+                   }
+                   m_instrumentListOpen = true;
+                   touch();
+               });
+}
+
+void ManualPositionForm::setInstrumentListOpen(bool open)
+{
+    if (m_instrumentListOpen == open)
+        return;
+    m_instrumentListOpen = open;
+    touch();
+}
+
+void ManualPositionForm::chooseInstrument(const Symbol &symbol)
+{
+    m_searchTimer.stop();
+    ++m_searchSerial;
+    m_instrument = symbol;
+    m_instrumentSearch = symbol.tradingsymbol;
+    m_instrumentListOpen = false;
+    // Streams its quotes so that the price can follow the market.
+    if (symbol.instrumentToken != 0 && !m_store.tick(symbol.instrumentToken)) {
+        m_store.subscribeToTicks();
+        m_store.subscribeMarketTicks({symbol.instrumentToken});
+    }
+    followQuote();
+    touch();
+}
+
+std::optional<double> ManualPositionForm::quotePrice(const Symbol &symbol) const
+{
+    if (symbol.instrumentToken == 0)
+        return std::nullopt;
+    const Tick *tick = m_store.tick(symbol.instrumentToken);
+    if (!tick || !(tick->ltp > 0))
+        return std::nullopt;
+    return tick->ltp;
+}
+
+void ManualPositionForm::followQuote()
+{
+    if (!m_instrument || m_price > 0)
+        return;
+    if (const std::optional<double> last = quotePrice(*m_instrument)) {
+        m_price = *last;
+        touch();
+    }
+}
+
+void ManualPositionForm::setSide(const QString &side)
+{
+    m_side = side == QLatin1String("SELL") ? QStringLiteral("SELL") : QStringLiteral("BUY");
+    touch();
+}
+
+void ManualPositionForm::setAmount(double amount)
+{
+    m_amount = amount;
+    touch();
+}
+
+void ManualPositionForm::setAmountInLots(bool lots)
+{
+    m_inLots = lots;
+    touch();
+}
+
+void ManualPositionForm::setPrice(double price)
+{
+    m_price = price;
+    followQuote();
+    touch();
+}
+
+void ManualPositionForm::setProduct(const QString &product)
+{
+    m_product = product == QLatin1String("MIS") ? QStringLiteral("MIS") : QStringLiteral("NRML");
+    touch();
+}
+
+void ManualPositionForm::setComment(const QString &comment)
+{
+    m_comment = comment;
+    touch();
+}
+
+void ManualPositionForm::setTransactionTime(const QDateTime &time)
+{
+    m_timeEdited = true;
+    if (!time.isValid()) {
+        m_time = QDateTime();
+    } else {
+        const QDateTime latest = toMinute(m_drawnAt);
+        const QDateTime minute = toMinute(time);
+        m_time = minute > latest ? latest : minute;
+    }
+    touch();
+}
+
+ManualTradeEntry ManualPositionForm::entry() const
+{
+    ManualTradeEntry e;
+    e.clientId = m_accountId;
+    if (m_instrument) {
+        e.symbol = m_instrument->tradingsymbol;
+        e.exchange = m_instrument->exchange;
+    }
+    e.side = m_side;
+    e.amount = m_amount;
+    e.isLot = m_inLots;
+    e.price = m_price;
+    e.comment = m_comment;
+    e.productType = m_product;
+    e.transactionTime = m_time;
+    return e;
+}
+
+bool ManualPositionForm::execute()
+{
+    if (m_busy)
+        return false;
+    if (!hasAccount() || !m_instrument || !(m_amount > 0) || !(m_price > 0)) {
+        m_error = QStringLiteral("Missing required fields");
+        m_success.clear();
+        touch();
+        return false;
+    }
+    m_busy = true;
+    m_error.clear();
+    m_success.clear();
+    m_closeTimer.stop();
+    touch();
+    m_rest.post("/manual-trade/execute", entry().toJson(), this, [this](const RestResult &result) {
+        m_busy = false;
+        if (result.status == 200) {
+            m_success = QStringLiteral("Manual Position Created Successfully");
+            m_closeTimer.start();
+        } else if (!result.ok) {
+            m_error = ::errorText(result, QStringLiteral("Execution Failed"), {true, true});
+            qCWarning(lcManualPosition) << "Execution failed:" << m_error;
+        }
+        touch();
+    });
+    return true;
+}
+
+void ManualPositionForm::touch()
+{
+    Q_EMIT changed();
+}

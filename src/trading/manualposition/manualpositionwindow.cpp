@@ -1,0 +1,341 @@
+#include "trading/manualposition/manualpositionwindow.h"
+
+#include "model/format.h"
+#include "trading/manualposition/choiceswitch.h"
+#include "trading/manualposition/suggestionlist.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kitbutton.h"
+#include "ui/kit/theme.h"
+#include "ui/workspace/workspacewindows.h"
+
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+// The time field shows this moment as its empty state ("cleared").
+const QDateTime kNoTime(QDate(2000, 1, 1), QTime(0, 0));
+
+QLabel *fieldLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setProperty("kitRole", QStringLiteral("fieldLabel"));
+    return l;
+}
+
+QLabel *noticeBox(const QString &name, const QColor &fg, const QColor &bg, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 3px;"
+                                    " padding: 6px 8px; font-size: 11px; font-weight: bold; }")
+                         .arg(fg.name(), bg.name(), QColor(fg.red(), fg.green(), fg.blue(), 90).name(QColor::HexArgb)));
+    l->hide();
+    return l;
+}
+
+/// A label above its field (and an optional note at the right of the label).
+QWidget *labelled(QLabel *label, QWidget *field, QWidget *parent, QWidget *note = nullptr)
+{
+    auto *box = new QWidget(parent);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label);
+    row->addStretch(1);
+    if (note)
+        row->addWidget(note);
+    v->addLayout(row);
+    v->addWidget(field);
+    return box;
+}
+
+/// "{exchange} • {segment}", or only the exchange when the record has no segment.
+QString marketText(const Symbol &s)
+{
+    return s.segment.isEmpty() ? s.exchange : QStringLiteral("%1 • %2").arg(s.exchange, s.segment);
+}
+
+void setTextKeepingCursor(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+} // namespace
+
+ManualPositionWindow::ManualPositionWindow(QWidget *host, WorkspaceWindows &windows, RestClient &rest,
+                                           TradingStore &store, SoundSink &sounds, const Clock &clock,
+                                           ManualPositionTimings timings, int animationMs)
+    : DialogWindow(host, animationMs)
+    , m_windows(windows)
+{
+    setObjectName(QStringLiteral("manualPositionWindow"));
+    m_form = new ManualPositionForm(rest, store, sounds, clock, timings, this);
+
+    setTitle(QStringLiteral("Manual Position Entry"));
+    setSubtitle(QStringLiteral("Standard Order Execution"));
+    setDialogWidth(420);
+    setShowHelp(true);
+    setCloseOnRequest(false);
+    setContent(buildContent());
+    setInitialFocus(m_account);
+
+    connect(this, &DialogWindow::submitted, m_form, &ManualPositionForm::execute);
+    connect(this, &DialogWindow::closeRequested, this, [this] { m_windows.closeManualPositionModal(); });
+    connect(m_form, &ManualPositionForm::closeRequested, this, [this] { m_windows.closeManualPositionModal(); });
+    connect(m_form, &ManualPositionForm::changed, this, &ManualPositionWindow::refresh);
+    connect(&m_windows, &WorkspaceWindows::manualPositionModalChanged, this, &ManualPositionWindow::followOpenFlag);
+
+    refresh();
+    followOpenFlag();
+}
+
+QWidget *ManualPositionWindow::buildContent()
+{
+    auto *content = new QWidget;
+    auto *grid = new QGridLayout(content);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+
+    // Client account.
+    m_account = new QLineEdit(content);
+    m_account->setObjectName(QStringLiteral("accountField"));
+    m_account->setPlaceholderText(QStringLiteral("Search by username or ID..."));
+    m_account->addAction(Icons::icon(Icons::Name::User), QLineEdit::LeadingPosition);
+    m_accountId = new QLabel(content);
+    m_accountId->setObjectName(QStringLiteral("accountIdNote"));
+    m_accountId->setProperty("kitRole", QStringLiteral("hint"));
+    grid->addWidget(labelled(fieldLabel(QStringLiteral("Client Account"), content), m_account, content, m_accountId),
+                    row++, 0, 1, 2);
+
+    // Instrument.
+    m_instrument = new QLineEdit(content);
+    m_instrument->setObjectName(QStringLiteral("instrumentField"));
+    m_instrument->setPlaceholderText(QStringLiteral("Search symbol..."));
+    m_instrument->addAction(Icons::icon(Icons::Name::Search), QLineEdit::LeadingPosition);
+    m_instrumentInfo = new QLabel(content);
+    m_instrumentInfo->setObjectName(QStringLiteral("instrumentNote"));
+    m_instrumentInfo->setProperty("kitRole", QStringLiteral("hint"));
+    grid->addWidget(labelled(fieldLabel(QStringLiteral("Instrument / Script"), content), m_instrument, content,
+                             m_instrumentInfo),
+                    row++, 0, 1, 2);
+
+    // Side and amount.
+    m_side = new ChoiceSwitch({{QStringLiteral("BUY"), QStringLiteral("BUY"), Theme::profit()},
+                               {QStringLiteral("SELL"), QStringLiteral("SELL"), Theme::loss()}},
+                              content);
+    m_side->setObjectName(QStringLiteral("sideSwitch"));
+    grid->addWidget(labelled(fieldLabel(QStringLiteral("Order Side"), content), m_side, content), row, 0);
+
+    auto *amountRow = new QWidget(content);
+    auto *amountLay = new QHBoxLayout(amountRow);
+    amountLay->setContentsMargins(0, 0, 0, 0);
+    amountLay->setSpacing(6);
+    m_amount = new QDoubleSpinBox(amountRow);
+    m_amount->setObjectName(QStringLiteral("amountField"));
+    m_amount->setDecimals(0);
+    m_amount->setRange(0, 1e9);
+    m_amount->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    m_amount->setAlignment(Qt::AlignRight);
+    m_unit = new ChoiceSwitch({{QStringLiteral("LOT"), QStringLiteral("LOT"), Theme::accent()},
+                               {QStringLiteral("QTY"), QStringLiteral("QTY"), Theme::accent()}},
+                              amountRow);
+    m_unit->setObjectName(QStringLiteral("unitSwitch"));
+    m_unit->setFixedWidth(84);
+    amountLay->addWidget(m_amount, 1);
+    amountLay->addWidget(m_unit);
+    grid->addWidget(labelled(fieldLabel(QStringLiteral("Amount"), content), amountRow, content), row++, 1);
+
+    // Price and brokerage.
+    m_price = new QDoubleSpinBox(content);
+    m_price->setObjectName(QStringLiteral("priceField"));
+    m_price->setDecimals(2);
+    m_price->setRange(0, 1e12);
+    m_price->setSingleStep(0.05);
+    m_price->setSpecialValueText(QStringLiteral(" ")); // 0 shows as an empty field
+    m_price->setKeyboardTracking(false);
+    m_price->setButtonSymbols(QAbstractSpinBox::NoButtons); // arrows, wheel and Page keys still step by 0.05
+    m_price->setAlignment(Qt::AlignRight);
+    m_price->setPrefix(Format::rupee() + QLatin1Char(' '));
+    grid->addWidget(labelled(fieldLabel(QStringLiteral("Execution Price"), content), m_price, content), row, 0);
+
+    m_brokerage = new QLineEdit(content);
+    m_brokerage->setObjectName(QStringLiteral("brokerageField"));
+    m_brokerage->setReadOnly(true);
+    m_brokerage->setFocusPolicy(Qt::NoFocus);
+    auto *rupeeLay = new QHBoxLayout(m_brokerage);
+    rupeeLay->setContentsMargins(7, 0, 0, 0);
+    auto *rupee = new QLabel(Format::rupee(), m_brokerage);
+    rupee->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: 0; padding: 0;")
+                             .arg(Theme::textMuted().name()));
+    rupeeLay->addWidget(rupee, 0, Qt::AlignVCenter);
+    rupeeLay->addStretch(1);
+    m_brokerage->setTextMargins(12, 0, 0, 0);
+    grid->addWidget(labelled(fieldLabel(QStringLiteral("Brokerage Auto Calculated"), content), m_brokerage, content),
+                    row++, 1);
+
+    // Product.
+    m_product = new ChoiceSwitch({{QStringLiteral("NRML"), QStringLiteral("NRML"), Theme::accent()},
+                                  {QStringLiteral("MIS"), QStringLiteral("MIS"), Theme::accent()}},
+                                 content);
+    m_product->setObjectName(QStringLiteral("productSwitch"));
+    grid->addWidget(labelled(fieldLabel(QStringLiteral("Product"), content), m_product, content), row++, 0);
+
+    // Transaction time.
+    auto *timeRow = new QWidget(content);
+    auto *timeLay = new QHBoxLayout(timeRow);
+    timeLay->setContentsMargins(0, 0, 0, 0);
+    timeLay->setSpacing(4);
+    m_time = new QDateTimeEdit(timeRow);
+    m_time->setObjectName(QStringLiteral("timeField"));
+    m_time->setDisplayFormat(QStringLiteral("dd-MM-yyyy  hh:mm"));
+    m_time->setCalendarPopup(true);
+    m_time->setMinimumDateTime(kNoTime);
+    m_time->setSpecialValueText(QStringLiteral("dd-mm-yyyy  --:--"));
+    m_time->setKeyboardTracking(false);
+    auto *now = new KitButton(QStringLiteral("Now"), KitButton::Variant::Default, timeRow);
+    now->setObjectName(QStringLiteral("timeNowButton"));
+    now->setToolTip(QStringLiteral("Set to the current time"));
+    auto *clear = new QToolButton(timeRow);
+    clear->setObjectName(QStringLiteral("timeClearButton"));
+    clear->setIcon(Icons::icon(Icons::Name::Close));
+    clear->setToolTip(QStringLiteral("Clear"));
+    clear->setFixedSize(Theme::controlHeight, Theme::controlHeight);
+    timeLay->addWidget(m_time, 1);
+    timeLay->addWidget(now);
+    timeLay->addWidget(clear);
+    grid->addWidget(labelled(fieldLabel(QStringLiteral("Transaction Date / Time"), content), timeRow, content), row++,
+                    0, 1, 2);
+
+    // Comment.
+    m_comment = new QLineEdit(content);
+    m_comment->setObjectName(QStringLiteral("commentField"));
+    m_comment->setPlaceholderText(QStringLiteral("Reason for manual entry..."));
+    grid->addWidget(labelled(fieldLabel(QStringLiteral("Internal Comment"), content), m_comment, content), row++, 0, 1,
+                    2);
+
+    m_error = noticeBox(QStringLiteral("errorBox"), Theme::danger(), Theme::dangerSoft(), content);
+    grid->addWidget(m_error, row++, 0, 1, 2);
+    m_success = noticeBox(QStringLiteral("successBox"), Theme::profit(), Theme::infoSoft(), content);
+    grid->addWidget(m_success, row++, 0, 1, 2);
+
+    // The lists float over the fields below them, inside the dialog.
+    m_accountList = new SuggestionList(m_account, this);
+    m_accountList->setObjectName(QStringLiteral("accountList"));
+    m_instrumentList = new SuggestionList(m_instrument, this);
+    m_instrumentList->setObjectName(QStringLiteral("instrumentList"));
+
+    connect(m_account, &QLineEdit::textEdited, m_form, &ManualPositionForm::setAccountSearchText);
+    connect(m_accountList, &SuggestionList::chosen, this, [this](int row) {
+        if (row >= 0 && row < m_offered.size())
+            m_form->chooseClient(m_offered[row]);
+    });
+    connect(m_accountList, &SuggestionList::dismissed, this, [this] { m_form->setAccountListOpen(false); });
+    connect(m_instrument, &QLineEdit::textEdited, m_form, &ManualPositionForm::setInstrumentSearchText);
+    connect(m_instrumentList, &SuggestionList::chosen, this, [this](int row) {
+        const QList<Symbol> &results = m_form->instrumentResults();
+        if (row >= 0 && row < results.size())
+            m_form->chooseInstrument(results[row]);
+    });
+    connect(m_instrumentList, &SuggestionList::dismissed, this, [this] { m_form->setInstrumentListOpen(false); });
+    connect(m_accountList, &SuggestionList::openRequested, this, [this] { m_form->setAccountListOpen(true); });
+    connect(m_instrumentList, &SuggestionList::openRequested, this, [this] { m_form->setInstrumentListOpen(true); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now != m_account)
+            m_form->setAccountListOpen(false);
+        if (now != m_instrument)
+            m_form->setInstrumentListOpen(false);
+    });
+
+    connect(m_side, &ChoiceSwitch::chosen, m_form, &ManualPositionForm::setSide);
+    connect(m_amount, &QDoubleSpinBox::valueChanged, m_form, &ManualPositionForm::setAmount);
+    connect(m_unit, &ChoiceSwitch::chosen, this,
+            [this](const QString &v) { m_form->setAmountInLots(v == QLatin1String("LOT")); });
+    connect(m_price, &QDoubleSpinBox::valueChanged, m_form, &ManualPositionForm::setPrice);
+    connect(m_product, &ChoiceSwitch::chosen, m_form, &ManualPositionForm::setProduct);
+    connect(m_time, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &dt) {
+        m_form->setTransactionTime(dt == kNoTime ? QDateTime() : dt);
+    });
+    connect(now, &QPushButton::clicked, this,
+            [this] { m_form->setTransactionTime(m_form->latestTransactionTime()); });
+    connect(clear, &QToolButton::clicked, this, [this] { m_form->setTransactionTime(QDateTime()); });
+    connect(m_comment, &QLineEdit::textEdited, m_form, &ManualPositionForm::setComment);
+    return content;
+}
+
+void ManualPositionWindow::followOpenFlag()
+{
+    const bool open = m_windows.isManualPositionModalOpen();
+    if (open && !isOpen())
+        m_form->open();
+    setOpen(open);
+    if (!open) {
+        m_accountList->setShown(false);
+        m_instrumentList->setShown(false);
+    }
+}
+
+void ManualPositionWindow::refresh()
+{
+    const ManualPositionForm &f = *m_form;
+
+    setTextKeepingCursor(m_account, f.accountFieldText());
+    m_accountId->setText(f.hasAccount() ? QStringLiteral("ID: %1").arg(f.accountId()) : QString());
+    m_offered = f.offeredClients();
+    QList<SuggestionList::Item> clients;
+    for (const Client &c : m_offered)
+        clients.append({c.username, QStringLiteral("ID: %1").arg(c.id), QString()});
+    m_accountList->setItems(clients);
+    m_accountList->setShown(f.isAccountListOpen() && isVisible());
+
+    setTextKeepingCursor(m_instrument, f.instrumentFieldText());
+    m_instrumentInfo->setText(f.instrument() ? marketText(*f.instrument()) : QString());
+    QList<SuggestionList::Item> symbols;
+    for (const Symbol &s : f.instrumentResults()) {
+        const std::optional<double> last = f.quotePrice(s);
+        symbols.append({s.tradingsymbol, marketText(s),
+                        last ? Format::money(*last) : QString()});
+    }
+    m_instrumentList->setItems(symbols);
+    m_instrumentList->setShown(f.isInstrumentListOpen() && isVisible());
+
+    m_side->setValue(f.side());
+    m_unit->setValue(f.amountInLots() ? QStringLiteral("LOT") : QStringLiteral("QTY"));
+    m_product->setValue(f.product());
+    {
+        const QSignalBlocker b1(m_amount), b2(m_price), b3(m_time);
+        // Only real changes are written back, so that text being typed stays as it is.
+        if (m_amount->value() != f.amount())
+            m_amount->setValue(f.amount());
+        if (m_price->value() != f.price())
+            m_price->setValue(f.price());
+        const QDateTime latest = f.latestTransactionTime().toLocalTime();
+        m_time->setMaximumDateTime(QDateTime(latest.date(), QTime(latest.time().hour(), latest.time().minute())));
+        const QDateTime shown = f.transactionTime().isValid() ? f.transactionTime().toLocalTime() : kNoTime;
+        if (m_time->dateTime() != shown)
+            m_time->setDateTime(shown);
+    }
+    if (m_comment->text() != f.comment())
+        m_comment->setText(f.comment());
+
+    m_error->setText(f.errorText());
+    m_error->setVisible(!f.errorText().isEmpty());
+    m_success->setText(f.successText().toUpper());
+    m_success->setVisible(!f.successText().isEmpty());
+
+    setOkLabel(f.isBusy() ? QStringLiteral("EXECUTING...") : QStringLiteral("EXECUTE POSITION"));
+    setOkBusy(f.isBusy());
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// Usage (workspace): new ManualPositionWindow(centralWidget, windows, rest, tradingStore, sounds, clock);
+// it shows itself while windows.isManualPositionModalOpen() and calls closeManualPositionModal() when closed.
+
+#include "trading/manualposition/manualpositionform.h"
+#include "ui/kit/dialogwindow.h"
+
+class ChoiceSwitch;
+class QDateTimeEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class SuggestionList;
+class WorkspaceWindows;
+
+/// The manual position window: staff book a position for a client at a chosen price and time.
+class ManualPositionWindow : public DialogWindow
+{
+    Q_OBJECT
+public:
+    ManualPositionWindow(QWidget *host, WorkspaceWindows &windows, RestClient &rest, TradingStore &store,
+                         SoundSink &sounds, const Clock &clock, ManualPositionTimings timings = {},
+                         int animationMs = DialogWindow::defaultAnimationMs);
+
+    ManualPositionForm &form() { return *m_form; }
+
+private:
+    void followOpenFlag();
+    void refresh();
+    QWidget *buildContent();
+
+    WorkspaceWindows &m_windows;
+    ManualPositionForm *m_form = nullptr;
+
+    QLineEdit *m_account = nullptr;
+    QLabel *m_accountId = nullptr;
+    SuggestionList *m_accountList = nullptr;
+    QList<Client> m_offered;
+    QLineEdit *m_instrument = nullptr;
+    QLabel *m_instrumentInfo = nullptr;
+    SuggestionList *m_instrumentList = nullptr;
+    ChoiceSwitch *m_side = nullptr;
+    QDoubleSpinBox *m_amount = nullptr;
+    ChoiceSwitch *m_unit = nullptr;
+    QDoubleSpinBox *m_price = nullptr;
+    QLineEdit *m_brokerage = nullptr;
+    ChoiceSwitch *m_product = nullptr;
+    QDateTimeEdit *m_time = nullptr;
+    QLineEdit *m_comment = nullptr;
+    QLabel *m_error = nullptr;
+    QLabel *m_success = nullptr;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+/// One manual trade as POST /manual-trade/execute takes it: the booked client, instrument, side, size, price,
+/// product and the moment of the trade.
+struct ManualTradeEntry
+{
+    QString clientId;        ///< clean account id (sent as a number when it is one)
+    QString symbol;          ///< `tradingsymbol`
+    QString exchange;
+    QString side = QStringLiteral("BUY");
+    double amount = 0;       ///< lots or units, as entered
+    bool isLot = true;
+    double price = 0;
+    QString comment;
+    QString productType = QStringLiteral("NRML");
+    QDateTime transactionTime; ///< invalid when the field was cleared
+
+    /// The request fields in the order the backend documents them; `transactionDate` is the UTC instant with
+    /// milliseconds and "Z", or null.
+    QList<QPair<QString, QJsonValue>> fields() const;
+    QJsonObject toJson() const;
+};

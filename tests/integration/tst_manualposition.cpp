@@ -1,0 +1,216 @@
+// The manual position window against the demo broker: the admin books a position for client1 through the
+// window (account preselected, instrument searched, price from the quotes) and the position reaches the
+// trading data store live. With QUORVEX_SCREENSHOTS naming a folder the window is saved there.
+
+#include "core/clock.h"
+#include "net/auth/authstore.h"
+#include "net/live/wsservice.h"
+#include "net/rest/restclient.h"
+#include "trading/manualposition/manualpositionwindow.h"
+#include "trading/manualposition/suggestionlist.h"
+#include "trading/store/tradingstore.h"
+#include "ui/kit/kitbutton.h"
+#include "ui/kit/theme.h"
+#include "ui/workspace/workspacewindows.h"
+
+#include "../unit/tst_accessfixture.h"
+#include "demobrokerprocess.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+/// One signed-in staff run: REST client, sign-in, live channel and the trading data store.
+struct Run
+{
+    explicit Run(DemoBrokerProcess &broker) : apiUrl(broker.apiUrl(1))
+    {
+        rest = std::make_unique<RestClient>(
+            network, [this] { return apiUrl; }, [this] { return settings->readToken(); }, [] {});
+        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
+        auth->initialize();
+        WsServiceOptions options;
+        options.reconnectDelayMs = 500;
+        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
+                                           [this] { return settings->readToken(); }, options);
+        store = std::make_unique<TradingStore>(*rest, *live, *settings, sounds, clock, [this] { return auth->user(); },
+                                               50);
+    }
+
+    ~Run()
+    {
+        store.reset();
+        live.reset();
+    }
+
+    bool signIn(const QString &user, const QString &password)
+    {
+        std::optional<bool> outcome;
+        auth->login(user, password, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
+        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) || !*outcome)
+            return false;
+        std::optional<WsService::ConnectOutcome> connected;
+        live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
+        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
+               && *connected == WsService::ConnectOutcome::Connected;
+    }
+
+    std::optional<Position> position(const QString &symbol) const
+    {
+        for (const Position &p : store->positions()) {
+            if (p.symbol == symbol)
+                return p;
+        }
+        return std::nullopt;
+    }
+
+    QString apiUrl;
+    TestSettings settings;
+    QNetworkAccessManager network;
+    RecordingSounds sounds;
+    Clock clock;
+    std::unique_ptr<RestClient> rest;
+    std::unique_ptr<AuthStore> auth;
+    std::unique_ptr<WsService> live;
+    std::unique_ptr<TradingStore> store;
+};
+
+void saveShot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    // Let pending layout passes run, as the event loop would before the next paint.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    w->grab().save(dir + u'/' + name);
+}
+
+} // namespace
+
+class TestManualPositionLive : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DemoBrokerProcess> m_broker;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Theme::apply(*qApp);
+        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+    }
+
+    void cleanupTestCase() { m_broker.reset(); }
+
+    void adminBooksAPositionForClient1()
+    {
+        Run run(*m_broker);
+        QVERIFY(run.signIn(u"admin"_s, u"Admin@123"_s));
+        run.store->setSelectedClient(QJsonValue(101), u"client1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.store->loading() && run.store->positions().size() == 4, kWaitMs);
+        QVERIFY(!run.position(u"BANKNIFTY26DECFUT"_s));
+
+        QWidget host;
+        host.resize(1200, 760);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        WorkspaceWindows windows;
+        ManualPositionWindow window(&host, windows, *run.rest, *run.store, run.sounds, run.clock,
+                                    ManualPositionTimings{300, 250}, 0);
+        windows.openManualPositionModal();
+        QCOMPARE(window.findChild<QLineEdit *>(u"accountField"_s)->text(), u"client1"_s);
+        QCOMPARE(window.form().accountId(), u"101"_s);
+
+        // The instrument is searched and chosen with the keyboard; its quote fills the empty price.
+        auto *instrument = window.findChild<QLineEdit *>(u"instrumentField"_s);
+        instrument->setFocus();
+        QTest::keyClicks(instrument, u"banknifty26decfut"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.form().instrumentResults().isEmpty(), kWaitMs);
+        QVERIFY(window.findChild<SuggestionList *>(u"instrumentList"_s)->isVisible());
+        saveShot(&window, u"manual-position-search.png"_s);
+        QTest::keyClick(instrument, Qt::Key_Return);
+        QVERIFY(window.form().instrument());
+        QCOMPARE(window.form().instrument()->tradingsymbol, u"BANKNIFTY26DECFUT"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(window.form().price() > 0, kWaitMs);
+        QTRY_VERIFY(window.findChild<QDoubleSpinBox *>(u"priceField"_s)->value() > 0);
+
+        auto *amount = window.findChild<QDoubleSpinBox *>(u"amountField"_s);
+        amount->setFocus();
+        amount->selectAll();
+        QTest::keyClicks(amount, u"2"_s);
+        QCOMPARE(window.form().amount(), 2.0);
+        window.findChild<QPushButton *>(u"sellChoice"_s)->click();
+        auto *comment = window.findChild<QLineEdit *>(u"commentField"_s);
+        QTest::keyClicks(comment, u"Phone order confirmed by client"_s);
+        saveShot(&window, u"manual-position.png"_s);
+
+        // Enter in the comment executes.
+        QTest::keyClick(comment, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"successBox"_s)->text(),
+                                  u"MANUAL POSITION CREATED SUCCESSFULLY"_s, kWaitMs);
+        saveShot(&window, u"manual-position-success.png"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.isManualPositionModalOpen(), kWaitMs);
+        QVERIFY(window.form().successText().isEmpty());
+
+        // Two lots of 35 arrive as a short position on the active client's live topic.
+        QTRY_VERIFY_WITH_TIMEOUT(run.position(u"BANKNIFTY26DECFUT"_s).has_value(), kWaitMs);
+        QCOMPARE(run.position(u"BANKNIFTY26DECFUT"_s)->netQuantity, -70.0);
+
+        const QString adminToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
+        const QJsonArray rows = m_broker->api("GET", u"/positions/client/101"_s, QJsonValue(QJsonValue::Undefined),
+                                              adminToken).data().toArray();
+        QVERIFY(std::any_of(rows.begin(), rows.end(), [](const QJsonValue &p) {
+            return p.toObject().value("symbol").toString() == u"BANKNIFTY26DECFUT"_s;
+        }));
+    }
+
+    void refusalKeepsTheEntries()
+    {
+        Run run(*m_broker);
+        QVERIFY(run.signIn(u"admin"_s, u"Admin@123"_s));
+        QWidget host;
+        host.resize(1200, 760);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        WorkspaceWindows windows;
+        ManualPositionWindow window(&host, windows, *run.rest, *run.store, run.sounds, run.clock,
+                                    ManualPositionTimings{300, 50}, 0);
+        windows.openManualPositionModal();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.form().clients().isEmpty(), kWaitMs);
+        window.form().chooseClient(window.form().clients().first());
+        Symbol unknown;
+        unknown.tradingsymbol = u"NOSUCHSCRIPT"_s;
+        unknown.exchange = u"NSE"_s;
+        window.form().chooseInstrument(unknown);
+        window.form().setAmount(1);
+        window.form().setPrice(100);
+        QVERIFY(window.submit());
+        QTRY_VERIFY_WITH_TIMEOUT(!window.form().errorText().isEmpty(), kWaitMs);
+        QVERIFY(window.form().errorText().contains(u"NOSUCHSCRIPT"_s));
+        QVERIFY(window.findChild<QLabel *>(u"errorBox"_s)->isVisible());
+        saveShot(&window, u"manual-position-error.png"_s);
+        QVERIFY(windows.isManualPositionModalOpen());
+        QCOMPARE(window.okButton()->text(), u"EXECUTE POSITION"_s);
+        QVERIFY(window.okButton()->isEnabled());
+    }
+};
+
+QTEST_MAIN(TestManualPositionLive)
+#include "tst_manualposition.moc"

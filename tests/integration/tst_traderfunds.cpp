@@ -1,0 +1,251 @@
+// The trader funds window against the demo broker: client1 asks for a deposit by UPI and a withdrawal through
+// the window; both queue as pending wallet transactions and are announced to staff on the wallet and activity
+// topics. With QUORVEX_SCREENSHOTS naming a folder the deposit (with its QR code) and withdrawal windows are
+// saved there.
+
+#include "net/auth/authstore.h"
+#include "net/live/wsservice.h"
+#include "net/rest/restclient.h"
+#include "trading/funds/qrcodeview.h"
+#include "trading/funds/traderfundswindow.h"
+#include "ui/kit/kitbutton.h"
+#include "ui/kit/theme.h"
+#include "ui/workspace/workspacewindows.h"
+
+#include "../unit/tst_accessfixture.h"
+#include "demobrokerprocess.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QUuid>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+void saveShot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    // Let pending layout passes run, as the event loop would before the next paint.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::sendPostedEvents();
+    w->grab().save(dir + u'/' + name);
+}
+
+/// A staff member's live channel, listening to the wallet and activity topics.
+struct StaffListener
+{
+    StaffListener(DemoBrokerProcess &broker, const QString &token)
+        : live([url = broker.apiUrl(1)] { return url; }, [] { return u"Quorvex Demo"_s; }, [token] { return token; })
+    {
+        wallet = live.subscribe(u"/topic/admin/wallet"_s, [this](const QJsonValue &v) { walletMessages.append(v); });
+        activity = live.subscribe(u"/topic/live-activity"_s, [this](const QJsonValue &v) { activities.append(v); });
+    }
+
+    /// Connects, then proves both subscriptions are live on the server with a probe message each.
+    bool start(DemoBrokerProcess &broker)
+    {
+        std::optional<WsService::ConnectOutcome> connected;
+        live.connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
+        if (!QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
+            || *connected != WsService::ConnectOutcome::Connected)
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                if (!walletMessages.isEmpty() && !activities.isEmpty())
+                    return true;
+                for (const char *topic : {"/topic/admin/wallet", "/topic/live-activity"})
+                    broker.control(u"publish"_s, QJsonObject{{"broker", "demo1"}, {"destination", topic},
+                                                             {"body", R"({"probe":true})"}});
+                return false;
+            },
+            kWaitMs);
+    }
+
+    bool announced(const QString &reference, const QString &activityType) const
+    {
+        const bool inWallet = std::any_of(walletMessages.begin(), walletMessages.end(), [&](const QJsonValue &v) {
+            const QJsonObject o = v.toObject();
+            return o.value("status").toString() == u"PENDING"_s
+                   && (o.value("referenceId").toString() == reference
+                       || o.value("withdrawalDetails").toString() == reference);
+        });
+        const bool inActivity = std::any_of(activities.begin(), activities.end(), [&](const QJsonValue &v) {
+            return v.toObject().value("type").toString() == activityType;
+        });
+        return inWallet && inActivity;
+    }
+
+    WsService live;
+    LiveSubscription wallet;
+    LiveSubscription activity;
+    QList<QJsonValue> walletMessages;
+    QList<QJsonValue> activities;
+};
+
+} // namespace
+
+class TestTraderFundsLive : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DemoBrokerProcess> m_broker;
+    QString m_apiUrl;
+    std::unique_ptr<TestSettings> m_settings;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<RecordingSounds> m_sounds;
+    std::unique_ptr<RestClient> m_rest;
+    std::unique_ptr<AuthStore> m_auth;
+
+    /// client1's pending wallet request of that type whose reference or details are `text`.
+    QJsonObject pendingRequest(const QString &type, const QString &text)
+    {
+        const QJsonArray rows = m_broker->api("GET", u"/trader/funds/requests"_s, QJsonValue(QJsonValue::Undefined),
+                                              m_settings->store->readToken()).data().toArray();
+        for (const QJsonValue &row : rows) {
+            const QJsonObject o = row.toObject();
+            const bool matches = o.value("referenceId").toString() == text
+                                 || o.value("withdrawalDetails").toString() == text
+                                 || o.value("details").toString() == text;
+            if (matches && o.value("type").toString() == type)
+                return o;
+        }
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Theme::apply(*qApp);
+        m_broker = std::make_unique<DemoBrokerProcess>();
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        m_apiUrl = m_broker->apiUrl(1);
+        m_settings = std::make_unique<TestSettings>();
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_sounds = std::make_unique<RecordingSounds>();
+        m_rest = std::make_unique<RestClient>(
+            *m_network, [this] { return m_apiUrl; }, [this] { return m_settings->store->readToken(); }, [] {});
+        m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, *m_sounds);
+        m_auth->initialize();
+        std::optional<bool> outcome;
+        m_auth->login(u"client1"_s, u"Client@123"_s, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
+        QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs));
+        QVERIFY(*outcome);
+    }
+
+    void cleanupTestCase()
+    {
+        m_auth.reset();
+        m_rest.reset();
+        m_broker.reset();
+    }
+
+    void depositByUpiBecomesPending()
+    {
+        StaffListener staff(*m_broker, m_broker->login(u"admin"_s, u"Admin@123"_s));
+        QVERIFY(staff.start(*m_broker));
+
+        QWidget host;
+        host.resize(1200, 800);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        WorkspaceWindows windows;
+        TraderFundsWindow window(&host, windows, *m_rest, TraderFundsTimings{300, 300}, 0);
+        windows.openClientFundsModal(u"DEPOSIT"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.form().isLoading(), kWaitMs);
+        QVERIFY(window.findChild<QWidget *>(u"instructionBox"_s)->isVisible());
+        QCOMPARE(window.form().chosenInstruction()->type, u"BANK"_s);
+        saveShot(&window, u"deposit-bank.png"_s);
+
+        // Choose UPI in the method list: the payment code encodes the broker's UPI id and the amount.
+        auto *method = window.findChild<QComboBox *>(u"methodField"_s);
+        method->setFocus();
+        QTest::keyClick(method, Qt::Key_Down);
+        QCOMPARE(window.form().method(), u"UPI"_s);
+        QTest::keyClicks(window.findChild<QLineEdit *>(u"amountField"_s), u"5000"_s);
+        const QString reference = u"UTR"_s + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
+        QTest::keyClicks(window.findChild<QLineEdit *>(u"referenceField"_s), reference);
+        auto *qr = window.findChild<QrCodeView *>(u"qrCode"_s);
+        QVERIFY(qr->isVisible());
+        QCOMPARE(qr->text(), u"upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR&am=5000"_s);
+        QCOMPARE(window.findChild<QLabel *>(u"qrCaption"_s)->text(), u"Scan QR to pay ₹5000"_s);
+        saveShot(&window, u"deposit-upi.png"_s);
+
+        window.okButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"successBox"_s)->text(),
+                                  u"Deposit request submitted successfully."_s, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.isClientFundsModalOpen(), kWaitMs);
+        QVERIFY(window.form().amountText().isEmpty());
+
+        const QJsonObject pending = pendingRequest(u"DEPOSIT"_s, reference);
+        QCOMPARE(pending.value("status").toString(), u"PENDING"_s);
+        QCOMPARE(pending.value("amount").toDouble(), 5000.0);
+        QCOMPARE(pending.value("depositMethod").toString(), u"UPI"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(staff.announced(reference, u"DEPOSIT_REQUESTED"_s), kWaitMs);
+    }
+
+    void cryptoInstructionsShowTheAddress()
+    {
+        QWidget host;
+        host.resize(1200, 800);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        WorkspaceWindows windows;
+        TraderFundsWindow window(&host, windows, *m_rest, TraderFundsTimings{300, 300}, 0);
+        windows.openClientFundsModal(u"DEPOSIT"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.form().isLoading(), kWaitMs);
+        window.form().setMethod(u"CRYPTO"_s);
+        QCOMPARE(window.findChild<QLabel *>(u"payHeading"_s)->text(), u"Pay to USDT (TRC20) Account"_s);
+        QCOMPARE(window.form().chosenInstruction()->lines().last().label, u"Address"_s);
+        QVERIFY(!window.form().chosenInstruction()->lines().last().value.isEmpty());
+        saveShot(&window, u"deposit-crypto.png"_s);
+    }
+
+    void withdrawalBecomesPending()
+    {
+        StaffListener staff(*m_broker, m_broker->login(u"admin"_s, u"Admin@123"_s));
+        QVERIFY(staff.start(*m_broker));
+
+        QWidget host;
+        host.resize(1200, 800);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        WorkspaceWindows windows;
+        TraderFundsWindow window(&host, windows, *m_rest, TraderFundsTimings{300, 300}, 0);
+        windows.openClientFundsModal(u"WITHDRAW"_s);
+        QCOMPARE(window.title(), u"Request Withdrawal"_s);
+        window.findChild<QPushButton *>(u"quick1000"_s)->click();
+        const QString details = u"HDFC BANK A/C 50100012345 IFSC HDFC0000123 "_s + QUuid::createUuid().toString(QUuid::Id128).left(6);
+        auto *detailsField = window.findChild<QPlainTextEdit *>(u"detailsField"_s);
+        detailsField->setFocus();
+        QTest::keyClicks(detailsField, details);
+        saveShot(&window, u"withdrawal.png"_s);
+
+        window.okButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"successBox"_s)->text(),
+                                  u"Withdrawal request submitted successfully."_s, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.isClientFundsModalOpen(), kWaitMs);
+        const QJsonObject pending = pendingRequest(u"WITHDRAWAL"_s, details);
+        QCOMPARE(pending.value("status").toString(), u"PENDING"_s);
+        QCOMPARE(pending.value("amount").toDouble(), 1000.0);
+        QTRY_VERIFY_WITH_TIMEOUT(staff.announced(details, u"WITHDRAWAL_REQUESTED"_s), kWaitMs);
+    }
+};
+
+QTEST_MAIN(TestTraderFundsLive)
+#include "tst_traderfunds.moc"

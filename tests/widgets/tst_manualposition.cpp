@@ -1,0 +1,435 @@
+// The manual position window against a loopback REST server: the request body, the account and instrument
+// pickers, the transaction time cap, price following, and the answers of /manual-trade/execute.
+
+#include "core/clock.h"
+#include "model/format.h"
+#include "net/live/wsservice.h"
+#include "net/rest/restclient.h"
+#include "trading/manualposition/manualpositionform.h"
+#include "trading/manualposition/manualpositionwindow.h"
+#include "trading/manualposition/suggestionlist.h"
+#include "trading/store/tradingstore.h"
+#include "ui/kit/kitbutton.h"
+#include "ui/kit/theme.h"
+#include "ui/workspace/workspacewindows.h"
+
+#include "../unit/tst_accessfixture.h"
+#include "../unit/tst_loopbackserver.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class FixedClock : public Clock
+{
+public:
+    QDateTime at = QDateTime(QDate(2026, 3, 10), QTime(12, 30, 15), Qt::UTC);
+    QDateTime now() const override { return at; }
+};
+
+QByteArray envelope(const QJsonValue &data, bool success = true, const QString &message = {})
+{
+    return QJsonDocument(QJsonObject{{"success", success}, {"message", message}, {"data", data}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QJsonArray clientRows(int n)
+{
+    QJsonArray rows;
+    for (int i = 1; i <= n; ++i)
+        rows.append(QJsonObject{{"id", 100 + i}, {"username", u"client%1"_s.arg(i)}});
+    return rows;
+}
+
+Symbol reliance()
+{
+    return Symbol::fromJson(QJsonObject{{"instrumentToken", 256001}, {"tradingsymbol", "RELIANCE"},
+                                        {"exchange", "NSE"}, {"segment", "NSE"}, {"lotSize", 1}});
+}
+
+} // namespace
+
+class TestManualPosition : public QObject
+{
+    Q_OBJECT
+
+    QHash<QByteArray, LoopbackResponse> m_answers;
+    std::unique_ptr<LoopbackServer> m_server;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<TestSettings> m_settings;
+    std::unique_ptr<RecordingSounds> m_sounds;
+    std::unique_ptr<RestClient> m_rest;
+    std::unique_ptr<WsService> m_live;
+    std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<TradingStore> m_store;
+    std::unique_ptr<ManualPositionForm> m_form;
+    std::optional<User> m_user;
+
+    static constexpr ManualPositionTimings kFast{40, 20};
+
+    QList<LoopbackRequest> requestsOf(const QByteArray &path) const
+    {
+        QList<LoopbackRequest> out;
+        for (const LoopbackRequest &r : m_server->requests()) {
+            if (r.path() == "/api" + path)
+                out.append(r);
+        }
+        return out;
+    }
+
+    /// Everything filled in for client 101 on RELIANCE, 2 lots at 1545.
+    void fillIn()
+    {
+        m_form->chooseClient(Client::fromJson(QJsonObject{{"id", 101}, {"username", "client1"}}));
+        m_form->chooseInstrument(reliance());
+        m_form->setAmount(2);
+        m_form->setPrice(1545);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Theme::apply(*qApp); }
+
+    void init()
+    {
+        m_answers.clear();
+        m_answers.insert("/api/clients", LoopbackResponse{200, envelope(clientRows(3))});
+        m_answers.insert("/api/market/subscribe", LoopbackResponse{200, envelope(QJsonObject{})});
+        m_server = std::make_unique<LoopbackServer>();
+        m_server->setHandler([this](const LoopbackRequest &r) {
+            return m_answers.value(r.path(), LoopbackResponse{404, envelope(QJsonValue(), false, u"Not found"_s)});
+        });
+        m_network = std::make_unique<QNetworkAccessManager>();
+        m_settings = std::make_unique<TestSettings>();
+        m_sounds = std::make_unique<RecordingSounds>();
+        const QString base = m_server->url(u"/api"_s).toString();
+        m_rest = std::make_unique<RestClient>(*m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
+        m_live = std::make_unique<WsService>([] { return QString(); }, [] { return QString(); },
+                                             [] { return QString(); });
+        m_clock = std::make_unique<FixedClock>();
+        m_user = User{};
+        m_user->id = QJsonValue(1);
+        m_user->username = u"admin"_s;
+        m_user->role = u"ROLE_SUPER_ADMIN"_s;
+        m_store = std::make_unique<TradingStore>(*m_rest, *m_live, **m_settings, *m_sounds, *m_clock,
+                                                 [this] { return m_user; }, 20);
+        m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_sounds, *m_clock, kFast);
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_store.reset();
+        m_live.reset();
+        m_rest.reset();
+        m_server.reset();
+    }
+
+    void bodyFieldsInOrder()
+    {
+        ManualTradeEntry e;
+        e.clientId = u"101"_s;
+        QStringList names;
+        for (const auto &field : e.fields())
+            names.append(field.first);
+        QCOMPARE(names, QStringList({"clientId", "symbol", "exchange", "side", "amount", "isLot", "price", "comment",
+                                     "brokerage", "productType", "transactionDate"}));
+    }
+
+    void body_data()
+    {
+        QTest::addColumn<QString>("clientId");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<bool>("isLot");
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QJsonObject>("expected");
+
+        const QJsonObject base{{"clientId", 101}, {"symbol", "RELIANCE"}, {"exchange", "NSE"}, {"side", "BUY"},
+                               {"price", 1545.5}, {"comment", ""}, {"brokerage", 0}, {"productType", "NRML"}};
+        auto with = [&](QJsonObject o, std::initializer_list<std::pair<QString, QJsonValue>> more) {
+            for (const auto &[k, v] : more)
+                o.insert(k, v);
+            return o;
+        };
+        const QDateTime ist(QDate(2026, 1, 5), QTime(14, 30), Qt::OffsetFromUTC, 19800);
+        QTest::newRow("lots") << u"101"_s << 2.0 << true << ist
+                              << with(base, {{"amount", 2}, {"isLot", true},
+                                             {"transactionDate", "2026-01-05T09:00:00.000Z"}});
+        QTest::newRow("units") << u"101"_s << 50.0 << false << ist
+                               << with(base, {{"amount", 50}, {"isLot", false},
+                                              {"transactionDate", "2026-01-05T09:00:00.000Z"}});
+        QTest::newRow("cleared time is null")
+            << u"101"_s << 1.0 << true << QDateTime()
+            << with(base, {{"amount", 1}, {"isLot", true}, {"transactionDate", QJsonValue::Null}});
+        QTest::newRow("id that is not a number stays text")
+            << u"C-7"_s << 1.0 << true << QDateTime()
+            << with(base, {{"clientId", "C-7"}, {"amount", 1}, {"isLot", true}, {"transactionDate", QJsonValue::Null}});
+    }
+
+    void body()
+    {
+        QFETCH(QString, clientId);
+        QFETCH(double, amount);
+        QFETCH(bool, isLot);
+        QFETCH(QDateTime, time);
+        QFETCH(QJsonObject, expected);
+        ManualTradeEntry e;
+        e.clientId = clientId;
+        e.symbol = u"RELIANCE"_s;
+        e.exchange = u"NSE"_s;
+        e.amount = amount;
+        e.isLot = isLot;
+        e.price = 1545.5;
+        e.transactionTime = time;
+        QCOMPARE(e.toJson(), expected);
+    }
+
+    void executeSendsTheFormAndClosesAfterSuccess()
+    {
+        m_answers.insert("/api/manual-trade/execute", LoopbackResponse{200, envelope(QJsonObject{})});
+        m_form->open();
+        fillIn();
+        m_form->setAmountInLots(false);
+        m_form->setSide(u"SELL"_s);
+        m_form->setProduct(u"MIS"_s);
+        m_form->setComment(u"Phone order"_s);
+        m_form->setTransactionTime(QDateTime()); // cleared
+        QSignalSpy closing(m_form.get(), &ManualPositionForm::closeRequested);
+        QVERIFY(m_form->execute());
+        QVERIFY(m_form->isBusy());
+        QTRY_COMPARE(m_form->successText(), u"Manual Position Created Successfully"_s);
+        QVERIFY(!m_form->isBusy());
+        QVERIFY(closing.wait(5000));
+        QVERIFY(m_form->successText().isEmpty());
+
+        const QList<LoopbackRequest> sent = requestsOf("/manual-trade/execute");
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(sent.first().body).object();
+        QCOMPARE(body.value("clientId"), QJsonValue(101));
+        QCOMPARE(body.value("side"), QJsonValue("SELL"));
+        QCOMPARE(body.value("amount"), QJsonValue(2));
+        QCOMPARE(body.value("isLot"), QJsonValue(false));
+        QCOMPARE(body.value("productType"), QJsonValue("MIS"));
+        QCOMPARE(body.value("comment"), QJsonValue("Phone order"));
+        QVERIFY(body.value("transactionDate").isNull());
+        // Entries stay for the next booking.
+        QCOMPARE(m_form->accountId(), u"101"_s);
+    }
+
+    void missingFieldsSendNothing_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("price 0") << u"price"_s;
+        QTest::newRow("amount 0") << u"amount"_s;
+        QTest::newRow("no account") << u"account"_s;
+        QTest::newRow("no instrument") << u"instrument"_s;
+    }
+
+    void missingFieldsSendNothing()
+    {
+        QFETCH(QString, missing);
+        fillIn();
+        if (missing == u"price")
+            m_form->setPrice(0);
+        else if (missing == u"amount")
+            m_form->setAmount(0);
+        else if (missing == u"account")
+            m_form->setAccountSearchText(u"cli"_s);
+        else
+            m_form->setInstrumentSearchText(u"R"_s);
+        QVERIFY(!m_form->execute());
+        QCOMPARE(m_form->errorText(), u"Missing required fields"_s);
+        QVERIFY(!m_form->isBusy());
+    }
+
+    void failureTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("message") << 400 << envelope(QJsonValue(), false, u"Unknown instrument X"_s)
+                                 << u"Unknown instrument X"_s;
+        QTest::newRow("error member") << 500 << QByteArray(R"({"error":"Internal Server Error"})")
+                                      << u"Internal Server Error"_s;
+        QTest::newRow("failure text") << 502 << QByteArray() << u"Request failed with status code 502"_s;
+        QTest::newRow("other success status shows nothing") << 201 << envelope(QJsonObject{}) << QString();
+    }
+
+    void failureTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, error);
+        m_answers.insert("/api/manual-trade/execute", LoopbackResponse{status, answer});
+        fillIn();
+        QVERIFY(m_form->execute());
+        QTRY_VERIFY(!m_form->isBusy());
+        QCOMPARE(m_form->errorText(), error);
+        QVERIFY(m_form->successText().isEmpty());
+        QCOMPARE(m_form->price(), 1545.0); // entries kept
+    }
+
+    void openingPreselectsTheActiveClient()
+    {
+        m_store->setSelectedClient(QJsonValue(u"client-12"_s), u"Twelve"_s);
+        m_form->open();
+        QCOMPARE(m_form->accountId(), u"12"_s);
+        QCOMPARE(m_form->accountFieldText(), u"Twelve"_s);
+        QTRY_COMPARE(m_form->clients().size(), 3);
+
+        m_sounds->played.clear();
+        m_form->chooseClient(m_form->clients().at(1));
+        QCOMPARE(m_form->accountId(), u"102"_s);
+        QCOMPARE(m_form->accountName(), u"client2"_s);
+        QVERIFY(!m_form->isAccountListOpen());
+        QCOMPARE(m_sounds->played, QStringList{u"client_select"_s});
+
+        // Typing while an account is chosen drops it.
+        m_form->setAccountSearchText(u"client2x"_s);
+        QVERIFY(!m_form->hasAccount());
+        QCOMPARE(m_form->accountFieldText(), u"client2x"_s);
+    }
+
+    void offeredClients_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::newRow("empty offers the first ten") << QString()
+                                                    << QList<qint64>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110};
+        QTest::newRow("username ignoring case") << u"CLIENT12"_s << QList<qint64>{112};
+        QTest::newRow("id as text") << u"115"_s << QList<qint64>{115};
+        QTest::newRow("at most ten") << u"client1"_s
+                                     << QList<qint64>{101, 110, 111, 112, 113, 114, 115, 116, 117, 118};
+        QTest::newRow("nothing") << u"zz"_s << QList<qint64>{};
+    }
+
+    void offeredClients()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qint64>, ids);
+        QList<Client> clients;
+        for (const QJsonValue &row : clientRows(25))
+            clients.append(Client::fromJson(row.toObject()));
+        QList<qint64> offered;
+        for (const Client &c : ManualPositionForm::offeredClients(clients, text))
+            offered.append(c.id);
+        QCOMPARE(offered, ids);
+    }
+
+    void transactionTimeIsCappedAtTheDrawnMoment()
+    {
+        const QDateTime drawn = m_clock->at;
+        m_form->open();
+        QCOMPARE(m_form->transactionTime(), QDateTime(drawn.date(), QTime(12, 30), Qt::UTC));
+
+        // Later than the drawn moment is capped, even once the clock has moved on.
+        m_clock->at = drawn.addSecs(3600);
+        m_form->setTransactionTime(drawn.addSecs(1800));
+        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), u"2026-03-10T12:30:00.000Z"_s);
+        // Earlier times are kept, cut to the minute.
+        m_form->setTransactionTime(QDateTime(QDate(2026, 3, 9), QTime(9, 15, 42), Qt::UTC));
+        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), u"2026-03-09T09:15:00.000Z"_s);
+        // Reopening redraws: the cap moves, the edited time stays.
+        m_form->open();
+        QCOMPARE(m_form->latestTransactionTime(), drawn.addSecs(3600));
+        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), u"2026-03-09T09:15:00.000Z"_s);
+        m_form->setTransactionTime(drawn.addSecs(1800));
+        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), u"2026-03-10T13:00:00.000Z"_s);
+    }
+
+    void untouchedTimeFollowsTheClockOnOpening()
+    {
+        m_clock->at = m_clock->at.addSecs(5 * 3600);
+        m_form->open();
+        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), u"2026-03-10T17:30:00.000Z"_s);
+    }
+
+    void instrumentSearchAndPriceFollowing()
+    {
+        const QJsonObject page{{"content", QJsonArray{reliance().toJson()}}, {"totalElements", 1}};
+        m_answers.insert("/api/market/search", LoopbackResponse{200, envelope(page)});
+        m_form->setInstrumentSearchText(u"re"_s);
+        m_form->setInstrumentSearchText(u"rel"_s);
+        QTRY_COMPARE(m_form->instrumentResults().size(), 1);
+        const QList<LoopbackRequest> searches = requestsOf("/market/search");
+        QCOMPARE(searches.size(), 1); // one search, after the last keystroke
+        QCOMPARE(QUrlQuery(QString::fromLatin1(searches.first().query())).queryItemValue(u"query"_s), u"REL"_s);
+        QVERIFY(m_form->isInstrumentListOpen());
+        // Fewer than 2 characters clear the results.
+        m_form->setInstrumentSearchText(u"r"_s);
+        QVERIFY(m_form->instrumentResults().isEmpty());
+        QVERIFY(!m_form->isInstrumentListOpen());
+        m_form->setInstrumentSearchText(u"rel"_s);
+        QTRY_COMPARE(m_form->instrumentResults().size(), 1);
+
+        m_form->chooseInstrument(m_form->instrumentResults().first());
+        QVERIFY(!m_form->isInstrumentListOpen());
+        QCOMPARE(m_form->instrumentFieldText(), u"RELIANCE"_s);
+        QCOMPARE(m_form->price(), 0.0);
+
+        // The empty price takes the quote; a typed price stays.
+        m_store->updateTicks({{256001, Tick::fromJson(QJsonObject{{"instrumentToken", 256001}, {"ltp", 1547.35}})}});
+        QCOMPARE(m_form->price(), 1547.35);
+        m_form->setPrice(1500);
+        m_store->updateTicks({{256001, Tick::fromJson(QJsonObject{{"instrumentToken", 256001}, {"ltp", 1549.0}})}});
+        QCOMPARE(m_form->price(), 1500.0);
+        // Clearing the price lets it follow again.
+        m_form->setPrice(0);
+        QCOMPARE(m_form->price(), 1549.0);
+
+        // Typing drops the instrument.
+        m_form->setInstrumentSearchText(u"RELIANC"_s);
+        QVERIFY(!m_form->instrument());
+    }
+
+    void windowFollowsTheOpenFlag()
+    {
+        QWidget host;
+        host.resize(1100, 720);
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        WorkspaceWindows windows;
+        m_store->setSelectedClient(QJsonValue(101), u"client1"_s);
+        ManualPositionWindow window(&host, windows, *m_rest, *m_store, *m_sounds, *m_clock, kFast, 0);
+        QVERIFY(!window.isOpen());
+        windows.openManualPositionModal();
+        QVERIFY(window.isOpen());
+        auto *account = window.findChild<QLineEdit *>(u"accountField"_s);
+        QCOMPARE(account->text(), u"client1"_s);
+        QTRY_COMPARE(window.form().clients().size(), 3);
+
+        // Typing in the field offers the matching clients; Enter picks the first.
+        account->setFocus();
+        account->selectAll();
+        QTest::keyClicks(account, u"client3"_s);
+        auto *list = window.findChild<SuggestionList *>(u"accountList"_s);
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->items().size(), 1);
+        QTest::keyClick(account, Qt::Key_Return);
+        QCOMPARE(window.form().accountId(), u"103"_s);
+        QVERIFY(!list->isVisible());
+        QVERIFY(window.isOpen()); // Enter chose from the list, it did not submit
+
+        // Enter in a field submits: nothing is chosen yet, so the form refuses.
+        QTest::keyClick(window.findChild<QLineEdit *>(u"commentField"_s), Qt::Key_Return);
+        QCOMPARE(window.findChild<QLabel *>(u"errorBox"_s)->text(), u"Missing required fields"_s);
+
+        window.cancelButton()->click();
+        QVERIFY(!windows.isManualPositionModalOpen());
+        QVERIFY(!window.isOpen());
+    }
+};
+
+QTEST_MAIN(TestManualPosition)
+#include "tst_manualposition.moc"
