@@ -1,0 +1,503 @@
+#include "trading/orderentry/orderticketmodel.h"
+
+#include "core/soundsink.h"
+#include "model/format.h"
+#include "model/jsonreader.h"
+#include "net/auth/authstore.h"
+#include "net/rest/errortext.h"
+#include "net/rest/restclient.h"
+#include "trading/store/tradingstore.h"
+#include "ui/workspace/workspacewindows.h"
+
+#include <QJsonArray>
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcOrderTicket, "OrderTicket")
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// A list answer: the envelope's `data` as a list, or the `content` of a page.
+QJsonArray listOf(const RestResult &r)
+{
+    const QJsonValue data = r.data();
+    if (data.isObject())
+        return JsonReader::toArray(data.toObject().value("content"_L1));
+    return JsonReader::toArray(data);
+}
+
+QJsonValue numberOrNull(bool present, double v)
+{
+    return present ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+OrderTicketModel::OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth,
+                                   WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs,
+                                   int successMs, QObject *parent)
+    : QObject(parent)
+    , m_rest(rest)
+    , m_store(store)
+    , m_auth(auth)
+    , m_windows(windows)
+    , m_sounds(sounds)
+    , m_requestId([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); })
+{
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(searchDebounceMs);
+    connect(&m_searchTimer, &QTimer::timeout, this, &OrderTicketModel::search);
+
+    m_successTimer.setSingleShot(true);
+    m_successTimer.setInterval(successMs);
+    connect(&m_successTimer, &QTimer::timeout, this, [this] {
+        const bool closeTicket = m_successType == "MARKET"_L1;
+        m_success.clear();
+        Q_EMIT changed();
+        if (closeTicket)
+            close();
+    });
+
+    connect(&m_store, &TradingStore::ticksChanged, this, [this] {
+        followPrice();
+        Q_EMIT changed();
+    });
+}
+
+OrderTicketModel::~OrderTicketModel() = default;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Accounts
+
+QSet<qint64> OrderTicketModel::hierarchyOf(qint64 userId, const QList<StaffUser> &users)
+{
+    QSet<qint64> ids{ userId };
+    // Each round adds at least one user or stops, so this ends after at most users.size() + 1 rounds.
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const StaffUser &u : users) {
+            if (u.parentId && ids.contains(*u.parentId) && !ids.contains(u.id)) {
+                ids.insert(u.id);
+                grew = true;
+            }
+        }
+    }
+    return ids;
+}
+
+QList<TicketAccount> OrderTicketModel::accountsFor(qint64 userId, bool superRole, const QList<StaffUser> &users,
+                                                   const QList<Client> &clients)
+{
+    const QSet<qint64> hierarchy = superRole ? QSet<qint64>() : hierarchyOf(userId, users);
+    QList<TicketAccount> out;
+    for (const Client &c : clients) {
+        if (superRole || (c.parentId && hierarchy.contains(*c.parentId)))
+            out.append(TicketAccount{ QString::number(c.id), c.username });
+    }
+    return out;
+}
+
+QList<TicketAccount> OrderTicketModel::filterAccounts(const QList<TicketAccount> &accounts, const QString &text)
+{
+    const QString needle = text.trimmed();
+    QList<TicketAccount> out;
+    for (const TicketAccount &a : accounts) {
+        if (out.size() >= kAccountsShown)
+            break;
+        if (needle.isEmpty() || a.username.contains(needle, Qt::CaseInsensitive) || a.id.contains(needle))
+            out.append(a);
+    }
+    return out;
+}
+
+bool OrderTicketModel::isStaff() const
+{
+    return m_auth.isStaff();
+}
+
+bool OrderTicketModel::isSuperRole() const
+{
+    return m_auth.isStaff() && m_auth.isSuperRole();
+}
+
+void OrderTicketModel::loadAccounts()
+{
+    const std::optional<User> user = m_auth.user();
+    if (!user)
+        return;
+    struct Pending
+    {
+        std::optional<RestResult> users;
+        std::optional<RestResult> clients;
+    };
+    auto pending = std::make_shared<Pending>();
+    const quint64 generation = ++m_accountsGeneration;
+    const qint64 userId = JsonReader::toId(user->id);
+    const bool superRole = isSuperRole();
+    auto finish = [this, pending, generation, userId, superRole] {
+        if (!pending->users || !pending->clients || generation != m_accountsGeneration)
+            return;
+        if (!pending->users->success() || !pending->clients->success()) {
+            qCWarning(lcOrderTicket) << "Failed to load the account list";
+            return;
+        }
+        QList<StaffUser> users;
+        for (const QJsonValue &v : listOf(*pending->users))
+            users.append(StaffUser::fromJson(v.toObject()));
+        QList<Client> clients;
+        for (const QJsonValue &v : listOf(*pending->clients))
+            clients.append(Client::fromJson(v.toObject()));
+        m_accounts = accountsFor(userId, superRole, users, clients);
+        Q_EMIT changed();
+    };
+    m_rest.get("/users", this, [pending, finish](const RestResult &r) {
+        pending->users = r;
+        finish();
+    });
+    m_rest.get("/clients", this, [pending, finish](const RestResult &r) {
+        pending->clients = r;
+        finish();
+    });
+}
+
+void OrderTicketModel::preselectAccount()
+{
+    m_accountSearch.clear();
+    m_accountListOpen = false;
+    if (isStaff()) {
+        if (m_store.hasSelectedClient()) {
+            const QString id = m_store.selectedClientId();
+            const QString name = m_store.selectedClientName();
+            m_account = TicketAccount{ id, name.isEmpty() ? id : name };
+        } else {
+            m_account.reset();
+        }
+        return;
+    }
+    const std::optional<User> user = m_auth.user();
+    if (user)
+        m_account = TicketAccount{ user->idText(), user->username };
+    else
+        m_account.reset();
+}
+
+QString OrderTicketModel::ownAccountLine() const
+{
+    if (!m_account)
+        return QString();
+    return u"%1 (#%2)"_s.arg(m_account->username.toUpper(), m_account->id);
+}
+
+QString OrderTicketModel::accountFieldText() const
+{
+    return m_account ? m_account->username : m_accountSearch;
+}
+
+void OrderTicketModel::setAccountSearchText(const QString &text)
+{
+    if (!isStaff())
+        return;
+    m_account.reset();
+    m_accountSearch = text;
+    m_accountListOpen = true;
+    Q_EMIT changed();
+}
+
+void OrderTicketModel::setAccountListOpen(bool open)
+{
+    if (m_accountListOpen == open || (open && !isStaff()))
+        return;
+    m_accountListOpen = open;
+    Q_EMIT changed();
+}
+
+void OrderTicketModel::chooseAccount(const TicketAccount &account)
+{
+    if (!isStaff())
+        return;
+    m_account = account;
+    m_accountSearch.clear();
+    m_accountListOpen = false;
+    m_sounds.play(SoundKey::ClientSelect);
+    Q_EMIT changed();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Opening
+
+void OrderTicketModel::open(const std::optional<Symbol> &instrument)
+{
+    if (isStaff())
+        loadAccounts();
+    preselectAccount();
+    if (instrument) {
+        m_instrument = *instrument;
+        m_instrumentSearch.clear();
+        m_results.clear();
+        m_resultsOpen = false;
+        m_searchTimer.stop();
+        ++m_searchGeneration;
+        // The ticket reads the store's quotes: make sure the store hears them even when the account holds no
+        // position yet, then ask the server to stream this instrument.
+        m_store.subscribeToTicks();
+        m_store.subscribeMarketTicks({ m_instrument->instrumentToken });
+        followPrice();
+    }
+    Q_EMIT changed();
+}
+
+void OrderTicketModel::close()
+{
+    m_accountListOpen = false;
+    m_resultsOpen = false;
+    m_windows.closeTradeModal();
+    Q_EMIT changed();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Instrument
+
+QString OrderTicketModel::instrumentFieldText() const
+{
+    return m_instrument ? m_instrument->tradingsymbol : m_instrumentSearch;
+}
+
+void OrderTicketModel::setInstrumentSearchText(const QString &text)
+{
+    if (text == instrumentFieldText())
+        return;
+    m_instrument.reset();
+    m_instrumentSearch = text;
+    ++m_searchGeneration;
+    if (text.trimmed().size() < 2) {
+        m_searchTimer.stop();
+        m_results.clear();
+        m_resultsOpen = false;
+    } else {
+        m_resultsOpen = true;
+        m_searchTimer.start();
+    }
+    Q_EMIT changed();
+}
+
+void OrderTicketModel::setResultsOpen(bool open)
+{
+    if (m_resultsOpen == open)
+        return;
+    m_resultsOpen = open;
+    Q_EMIT changed();
+}
+
+void OrderTicketModel::search()
+{
+    const quint64 generation = ++m_searchGeneration;
+    const QString query = m_instrumentSearch.trimmed().toUpper();
+    m_rest.get("/market/search", QueryParams{ { u"query"_s, query } }, this, [this, generation](const RestResult &r) {
+        if (generation != m_searchGeneration)
+            return;
+        if (!r.ok) {
+            qCWarning(lcOrderTicket).noquote() << "Search failed:" << (r.message().isEmpty() ? r.errorString : r.message());
+            return;
+        }
+        m_results.clear();
+        for (const QJsonValue &v : listOf(r)) {
+            if (v.isObject())
+                m_results.append(Symbol::fromJson(v.toObject()));
+        }
+        Q_EMIT changed();
+    });
+}
+
+void OrderTicketModel::chooseInstrument(const Symbol &symbol)
+{
+    m_instrument = symbol;
+    m_instrumentSearch.clear();
+    m_results.clear();
+    m_resultsOpen = false;
+    m_searchTimer.stop();
+    ++m_searchGeneration;
+    m_store.subscribeToTicks();
+    m_store.subscribeMarketTicks({ symbol.instrumentToken });
+    followPrice();
+    Q_EMIT changed();
+}
+
+const Tick *OrderTicketModel::quoteOf(const Symbol &symbol) const
+{
+    return symbol.instrumentToken != 0 ? m_store.tick(symbol.instrumentToken) : nullptr;
+}
+
+const Tick *OrderTicketModel::quote() const
+{
+    return m_instrument ? quoteOf(*m_instrument) : nullptr;
+}
+
+QString OrderTicketModel::bidText() const
+{
+    const Tick *q = quote();
+    return q ? Format::money(q->bid != 0 ? q->bid : q->ltp) : QString();
+}
+
+QString OrderTicketModel::askText() const
+{
+    const Tick *q = quote();
+    return q ? Format::money(q->ask != 0 ? q->ask : q->ltp) : QString();
+}
+
+void OrderTicketModel::followPrice()
+{
+    const Tick *q = quote();
+    if (!q)
+        return;
+    if (m_orderType == "MARKET"_L1 || m_price == 0)
+        m_price = q->ltp;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Entries
+
+void OrderTicketModel::setOrderType(const QString &type)
+{
+    const QString t = type == "LIMIT"_L1 ? u"LIMIT"_s : u"MARKET"_s;
+    if (t == m_orderType)
+        return;
+    m_orderType = t;
+    followPrice();
+    Q_EMIT changed();
+}
+
+void OrderTicketModel::setQuantity(double units)
+{
+    if (units == m_quantity)
+        return;
+    m_quantity = units;
+    Q_EMIT changed();
+}
+
+void OrderTicketModel::setPrice(double price)
+{
+    if (price == m_price || m_orderType != "LIMIT"_L1)
+        return;
+    m_price = price;
+    followPrice();
+    Q_EMIT changed();
+}
+
+void OrderTicketModel::setTriggerPrice(double price)
+{
+    if (price == m_triggerPrice)
+        return;
+    m_triggerPrice = price;
+    Q_EMIT changed();
+}
+
+void OrderTicketModel::setProduct(const QString &product)
+{
+    const QString p = product.toUpper() == "MIS"_L1 ? u"MIS"_s : u"NRML"_s;
+    if (p == m_product)
+        return;
+    m_product = p;
+    Q_EMIT changed();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Placing
+
+RestPath OrderTicketModel::placePath() const
+{
+    return isStaff() ? RestPath("/orders/place") : RestPath("/trader/orders");
+}
+
+QJsonObject OrderTicketModel::placeBody(const QString &side, const QString &clientRequestId) const
+{
+    const Symbol symbol = m_instrument.value_or(Symbol());
+    const bool limit = m_orderType == "LIMIT"_L1;
+    const QJsonValue trigger = numberOrNull(limit && m_triggerPrice > 0, m_triggerPrice);
+    if (isStaff()) {
+        return QJsonObject{
+            { u"clientId"_s, m_account ? m_account->id : QString() },
+            { u"symbol"_s, symbol.tradingsymbol },
+            { u"exchange"_s, symbol.exchange },
+            { u"side"_s, side },
+            { u"quantity"_s, m_quantity },
+            { u"price"_s, limit ? m_price : 0.0 },
+            { u"triggerPrice"_s, trigger },
+            { u"orderType"_s, m_orderType },
+            { u"productType"_s, m_product.toUpper() },
+            { u"clientRequestId"_s, clientRequestId },
+        };
+    }
+    return QJsonObject{
+        { u"symbol"_s, symbol.tradingsymbol },
+        { u"side"_s, side },
+        { u"type"_s, m_orderType },
+        { u"quantity"_s, m_quantity },
+        { u"price"_s, numberOrNull(limit, m_price) },
+        { u"triggerPrice"_s, trigger },
+        { u"productType"_s, m_product },
+        { u"exchange"_s, symbol.exchange.isEmpty() ? u"NSE"_s : symbol.exchange },
+        { u"instrumentToken"_s, numberOrNull(symbol.instrumentToken != 0, double(symbol.instrumentToken)) },
+        { u"clientRequestId"_s, clientRequestId },
+    };
+}
+
+void OrderTicketModel::place(const QString &side)
+{
+    if (m_sending)
+        return;
+    m_side = side == "SELL"_L1 ? u"SELL"_s : u"BUY"_s;
+    if (!m_account || !m_instrument || !(m_quantity > 0)) {
+        setTexts(missingFieldsText(), QString());
+        Q_EMIT changed();
+        return;
+    }
+    m_successTimer.stop();
+    setSending(true);
+    setTexts(QString(), QString());
+    const QString requestId = m_requestId();
+    const QString type = m_orderType;
+    qCInfo(lcOrderTicket).noquote() << "Placing" << type << m_side << m_instrument->tradingsymbol << "for"
+                                    << m_account->id;
+    Q_EMIT changed();
+    m_rest.post(placePath(), placeBody(m_side, requestId), this,
+                [this, type](const RestResult &r) { finishPlace(r, type); });
+}
+
+void OrderTicketModel::finishPlace(const RestResult &r, const QString &orderType)
+{
+    bool accepted = false;
+    if (r.ok) {
+        const QJsonObject data = r.object();
+        if (data.value("status"_L1).toString() == "REJECTED"_L1) {
+            const QString reason = data.value("rejectionReason"_L1).toString();
+            setTexts(reason.isEmpty() ? rejectedText() : reason, QString());
+        } else if (r.success() || r.status == 200 || r.status == 201) {
+            accepted = true;
+            setTexts(QString(), placedText());
+            m_successType = orderType;
+            m_successTimer.start();
+        } else {
+            setTexts(::errorText(r, executionErrorText()), QString());
+        }
+    } else {
+        setTexts(::errorText(r, placeFailedText(), ErrorTextOptions{ true, true }), QString());
+    }
+    setSending(false);
+    Q_EMIT changed();
+    Q_EMIT placeFinished(accepted);
+}
+
+void OrderTicketModel::setSending(bool sending)
+{
+    m_sending = sending;
+}
+
+void OrderTicketModel::setTexts(const QString &error, const QString &success)
+{
+    m_error = error;
+    m_success = success;
+}

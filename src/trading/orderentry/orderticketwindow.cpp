@@ -1,0 +1,550 @@
+#include "trading/orderentry/orderticketwindow.h"
+
+#include "model/format.h"
+#include "model/symboldisplayname.h"
+#include "trading/orderentry/orderticketmodel.h"
+#include "trading/orderentry/ticketlistdelegate.h"
+#include "trading/orderentry/ticketmessagebox.h"
+#include "trading/orderentry/tickettitlebar.h"
+#include "ui/kit/tabstrip.h"
+#include "ui/kit/theme.h"
+#include "ui/workspace/workspacewindows.h"
+
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kMargin = 12;
+constexpr int kListRows = 6;
+constexpr int kEdgeGap = 16;
+constexpr int kTopGap = 72;
+
+QLabel *fieldLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setProperty("kitRole", u"fieldLabel"_s);
+    return l;
+}
+
+QLineEdit *numberField(const QString &objectName, QWidget *parent)
+{
+    auto *f = new QLineEdit(parent);
+    f->setObjectName(objectName);
+    auto *validator = new QDoubleValidator(0, 1e12, 4, f);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    f->setValidator(validator);
+    f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    f->setMinimumHeight(Theme::controlHeight + 4);
+    return f;
+}
+
+void setTextIfDifferent(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+/// Writes a number into a field unless the field already reads that number (so typing "12." is left alone).
+void showNumber(QLineEdit *field, double value, int decimals)
+{
+    bool ok = false;
+    const double shown = field->text().toDouble(&ok);
+    if ((ok && shown == value) || (!ok && field->text().isEmpty() && value == 0))
+        return;
+    field->setText(value == 0 ? QString() : decimals < 0 ? QString::number(value, 'g', 15)
+                                                          : Format::fixed(value, decimals));
+}
+
+QString sideButtonStyle(const QColor &c)
+{
+    QColor hover = c.darker(112);
+    QColor disabled = c;
+    disabled.setAlpha(110);
+    return uR"(QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 3px;
+                 font-size: 13px; font-weight: bold; min-height: 34px; letter-spacing: 1px; }
+               QPushButton:hover { background: %2; border-color: %2; }
+               QPushButton:focus { border-color: #1d232c; }
+               QPushButton:disabled { background: %3; border-color: transparent; color: rgba(255,255,255,0.85); })"_s
+        .arg(c.name(), hover.name(), disabled.name(QColor::HexArgb));
+}
+
+QString productButtonStyle()
+{
+    return uR"(QPushButton { min-height: 22px; font-weight: bold; font-size: 10px; color: %1; }
+               QPushButton:checked { background: %2; color: %3; border-color: %3; })"_s
+        .arg(Theme::textMuted().name(), Theme::accentSoft().name(), Theme::accent().name());
+}
+
+/// Puts `count` rows into a list, reusing the items in place so hover and the current row survive a refresh.
+void fillList(QListWidget *list, int count, const std::function<void(QListWidgetItem *, int)> &fill)
+{
+    while (list->count() > count)
+        delete list->takeItem(list->count() - 1);
+    for (int i = 0; i < count; ++i) {
+        QListWidgetItem *item = list->item(i);
+        if (!item)
+            item = new QListWidgetItem(list);
+        fill(item, i);
+    }
+}
+
+} // namespace
+
+OrderTicketWindow::OrderTicketWindow(QWidget *host, RestClient &rest, TradingStore &store, AuthStore &auth,
+                                     WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs,
+                                     int successMs)
+    : QFrame(host ? host->window() : nullptr)
+    , m_windows(windows)
+    , m_window(host ? host->window() : nullptr)
+{
+    setObjectName(u"orderTicket"_s);
+    m_model = new OrderTicketModel(rest, store, auth, windows, sounds, searchDebounceMs, successMs, this);
+    buildUi();
+    connect(m_model, &OrderTicketModel::changed, this, &OrderTicketWindow::refresh);
+    connect(&m_windows, &WorkspaceWindows::tradeModalChanged, this, &OrderTicketWindow::syncOpen);
+    if (m_window)
+        m_window->installEventFilter(this);
+    hide();
+    syncOpen();
+}
+
+OrderTicketWindow::~OrderTicketWindow() = default;
+
+void OrderTicketWindow::buildUi()
+{
+    setFixedWidth(kWidth);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::ClickFocus);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(1, 1, 1, 1);
+    outer->setSpacing(0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_titleBar = new TicketTitleBar(this);
+    m_titleBar->setTitle(u"New Position"_s);
+    outer->addWidget(m_titleBar);
+    connect(m_titleBar, &TicketTitleBar::closeClicked, m_model, &OrderTicketModel::close);
+    connect(m_titleBar, &TicketTitleBar::dragStarted, this, [this] { m_dragOrigin = pos(); });
+    connect(m_titleBar, &TicketTitleBar::dragged, this, [this](const QPoint &delta) {
+        move(m_dragOrigin + delta);
+        keepInside();
+    });
+
+    auto *tabRow = new QWidget(this);
+    tabRow->setObjectName(u"ticketTabRow"_s);
+    tabRow->setStyleSheet(u"#ticketTabRow { background: %1; border-bottom: 1px solid %2; }"_s
+                              .arg(Theme::headerFace().name(), Theme::borderLight().name()));
+    auto *tabLay = new QHBoxLayout(tabRow);
+    tabLay->setContentsMargins(kMargin - 4, 2, kMargin, 0);
+    m_tabs = new TabStrip(tabRow);
+    m_tabs->setObjectName(u"ticketTabs"_s);
+    m_tabs->setTabs({ { u"MARKET"_s, u"MARKET"_s }, { u"LIMIT"_s, u"PENDING"_s } });
+    tabLay->addWidget(m_tabs);
+    tabLay->addStretch(1);
+    outer->addWidget(tabRow);
+    connect(m_tabs, &TabStrip::tabClicked, m_model, &OrderTicketModel::setOrderType);
+
+    auto *body = new QWidget(this);
+    body->setFixedWidth(kWidth - 2);
+    auto *lay = new QVBoxLayout(body);
+    lay->setContentsMargins(kMargin, kMargin - 2, kMargin, kMargin);
+    lay->setSpacing(4);
+    outer->addWidget(body);
+
+    // Account
+    lay->addWidget(fieldLabel(u"Account"_s, body));
+    m_accountSearch = new QLineEdit(body);
+    m_accountSearch->setObjectName(u"ticketAccountSearch"_s);
+    m_accountSearch->setPlaceholderText(u"Search hierarchy..."_s);
+    m_accountSearch->setMinimumHeight(Theme::controlHeight + 4);
+    m_accountSearch->installEventFilter(this);
+    lay->addWidget(m_accountSearch);
+    m_accountLine = new QLineEdit(body);
+    m_accountLine->setObjectName(u"ticketAccountLine"_s);
+    m_accountLine->setReadOnly(true);
+    m_accountLine->setFocusPolicy(Qt::NoFocus);
+    m_accountLine->setMinimumHeight(Theme::controlHeight + 4);
+    m_accountLine->setFont(Theme::font(Theme::fontPx, true));
+    lay->addWidget(m_accountLine);
+    connect(m_accountSearch, &QLineEdit::textEdited, m_model, &OrderTicketModel::setAccountSearchText);
+    lay->addSpacing(4);
+
+    // Instrument
+    lay->addWidget(fieldLabel(u"Symbol"_s, body));
+    m_symbolSearch = new QLineEdit(body);
+    m_symbolSearch->setObjectName(u"ticketSymbolSearch"_s);
+    m_symbolSearch->setPlaceholderText(u"Search symbol..."_s);
+    m_symbolSearch->setMinimumHeight(Theme::controlHeight + 4);
+    m_symbolSearch->setFont(Theme::font(Theme::fontPx, true));
+    m_symbolSearch->installEventFilter(this);
+    lay->addWidget(m_symbolSearch);
+    connect(m_symbolSearch, &QLineEdit::textEdited, m_model, &OrderTicketModel::setInstrumentSearchText);
+    lay->addSpacing(6);
+
+    // Quote box
+    auto *quoteBox = new QFrame(body);
+    quoteBox->setObjectName(u"ticketQuoteBox"_s);
+    quoteBox->setStyleSheet(u"#ticketQuoteBox { background: %1; border: 1px solid %2; border-radius: 3px; }"_s
+                                .arg(Theme::surfaceAlt().name(), Theme::borderLight().name()));
+    quoteBox->setMinimumHeight(48);
+    auto *quoteLay = new QVBoxLayout(quoteBox);
+    quoteLay->setContentsMargins(10, 6, 10, 6);
+    m_noQuote = new QLabel(OrderTicketModel::noQuoteText(), quoteBox);
+    m_noQuote->setObjectName(u"ticketNoQuote"_s);
+    m_noQuote->setAlignment(Qt::AlignCenter);
+    m_noQuote->setProperty("kitRole", u"hint"_s);
+    quoteLay->addWidget(m_noQuote);
+    m_quoteValues = new QWidget(quoteBox);
+    auto *grid = new QGridLayout(m_quoteValues);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(1);
+    auto *bidCaption = fieldLabel(u"Bid Price"_s, m_quoteValues);
+    auto *askCaption = fieldLabel(u"Ask Price"_s, m_quoteValues);
+    askCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_bid = new QLabel(m_quoteValues);
+    m_bid->setObjectName(u"ticketBid"_s);
+    m_bid->setFont(Theme::font(14, true));
+    m_bid->setStyleSheet(u"color: %1;"_s.arg(Theme::loss().name()));
+    m_ask = new QLabel(m_quoteValues);
+    m_ask->setObjectName(u"ticketAsk"_s);
+    m_ask->setFont(Theme::font(14, true));
+    m_ask->setStyleSheet(u"color: %1;"_s.arg(Theme::profit().name()));
+    m_ask->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(bidCaption, 0, 0);
+    grid->addWidget(askCaption, 0, 1);
+    grid->addWidget(m_bid, 1, 0);
+    grid->addWidget(m_ask, 1, 1);
+    quoteLay->addWidget(m_quoteValues);
+    lay->addWidget(quoteBox);
+    lay->addSpacing(6);
+
+    // Quantity and price
+    auto *amounts = new QGridLayout;
+    amounts->setHorizontalSpacing(10);
+    amounts->setVerticalSpacing(4);
+    amounts->addWidget(fieldLabel(u"Quantity"_s, body), 0, 0);
+    m_priceLabel = fieldLabel(u"Market"_s, body);
+    m_priceLabel->setObjectName(u"ticketPriceLabel"_s);
+    amounts->addWidget(m_priceLabel, 0, 1);
+    m_quantity = numberField(u"ticketQuantity"_s, body);
+    m_quantity->setPlaceholderText(u"0"_s);
+    m_price = numberField(u"ticketPrice"_s, body);
+    m_price->setPlaceholderText(u"0.00"_s);
+    amounts->addWidget(m_quantity, 1, 0);
+    amounts->addWidget(m_price, 1, 1);
+    m_lotHint = new QLabel(body);
+    m_lotHint->setObjectName(u"ticketLotHint"_s);
+    m_lotHint->setProperty("kitRole", u"hint"_s);
+    amounts->addWidget(m_lotHint, 2, 0, 1, 2);
+    lay->addLayout(amounts);
+    connect(m_quantity, &QLineEdit::textEdited, m_model,
+            [this](const QString &t) { m_model->setQuantity(t.toDouble()); });
+    connect(m_price, &QLineEdit::textEdited, m_model, [this](const QString &t) { m_model->setPrice(t.toDouble()); });
+
+    m_triggerRow = new QWidget(body);
+    auto *triggerLay = new QVBoxLayout(m_triggerRow);
+    triggerLay->setContentsMargins(0, 2, 0, 0);
+    triggerLay->setSpacing(4);
+    triggerLay->addWidget(fieldLabel(u"Trigger Price"_s, m_triggerRow));
+    m_trigger = numberField(u"ticketTriggerPrice"_s, m_triggerRow);
+    m_trigger->setPlaceholderText(u"0.00"_s);
+    triggerLay->addWidget(m_trigger);
+    lay->addWidget(m_triggerRow);
+    connect(m_trigger, &QLineEdit::textEdited, m_model,
+            [this](const QString &t) { m_model->setTriggerPrice(t.toDouble()); });
+    lay->addSpacing(6);
+
+    // Product
+    auto *productRow = new QHBoxLayout;
+    productRow->setSpacing(6);
+    productRow->addWidget(fieldLabel(u"Product"_s, body));
+    productRow->addStretch(1);
+    for (const QString &p : { u"NRML"_s, u"MIS"_s }) {
+        auto *b = new QPushButton(p, body);
+        b->setObjectName(u"ticketProduct"_s + p);
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFixedWidth(64);
+        b->setStyleSheet(productButtonStyle());
+        productRow->addWidget(b);
+        connect(b, &QPushButton::clicked, m_model, [this, p] {
+            m_model->setProduct(p);
+            refresh();
+        });
+        (p == "NRML"_L1 ? m_nrml : m_mis) = b;
+    }
+    lay->addLayout(productRow);
+    lay->addSpacing(6);
+
+    m_error = new TicketMessageBox(TicketMessageBox::Kind::Error, body);
+    m_error->setObjectName(u"ticketError"_s);
+    lay->addWidget(m_error);
+    m_success = new TicketMessageBox(TicketMessageBox::Kind::Success, body);
+    m_success->setObjectName(u"ticketSuccess"_s);
+    lay->addWidget(m_success);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    m_sell = new QPushButton(u"SELL"_s, body);
+    m_sell->setObjectName(u"ticketSell"_s);
+    m_sell->setStyleSheet(sideButtonStyle(Theme::loss()));
+    m_sell->setCursor(Qt::PointingHandCursor);
+    m_sell->setAutoDefault(false);
+    m_buy = new QPushButton(u"BUY"_s, body);
+    m_buy->setObjectName(u"ticketBuy"_s);
+    m_buy->setStyleSheet(sideButtonStyle(Theme::profit()));
+    m_buy->setCursor(Qt::PointingHandCursor);
+    m_buy->setAutoDefault(false);
+    buttons->addWidget(m_sell);
+    buttons->addWidget(m_buy);
+    lay->addSpacing(2);
+    lay->addLayout(buttons);
+    connect(m_sell, &QPushButton::clicked, m_model, [this] { m_model->place(u"SELL"_s); });
+    connect(m_buy, &QPushButton::clicked, m_model, [this] { m_model->place(u"BUY"_s); });
+
+    // The two search lists float over the fields below them.
+    auto *delegate = new TicketListDelegate(this);
+    for (QListWidget **list : { &m_accountList, &m_results }) {
+        auto *l = new QListWidget(this);
+        l->setItemDelegate(delegate);
+        l->setFocusPolicy(Qt::NoFocus);
+        l->setMouseTracking(true);
+        l->setCursor(Qt::PointingHandCursor);
+        l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        l->setStyleSheet(u"QListWidget { background: white; border: 1px solid %1; outline: 0; }"_s
+                             .arg(Theme::border().name()));
+        l->hide();
+        *list = l;
+    }
+    m_accountList->setObjectName(u"ticketAccountList"_s);
+    m_results->setObjectName(u"ticketSymbolResults"_s);
+    connect(m_accountList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseAccountRow(m_accountList->row(item)); });
+    connect(m_results, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { chooseResultRow(m_results->row(item)); });
+}
+
+void OrderTicketWindow::syncOpen()
+{
+    if (!m_windows.isTradeModalOpen()) {
+        hide();
+        return;
+    }
+    const bool wasHidden = isHidden();
+    m_model->open(m_windows.preselectedSymbol());
+    if (wasHidden) {
+        adjustSize();
+        if (!m_placed && m_window) {
+            move(m_window->width() - width() - kEdgeGap, kTopGap);
+            m_placed = true;
+        }
+        keepInside();
+        show();
+        refresh();
+    }
+    raise();
+    if (!m_model->instrument())
+        m_symbolSearch->setFocus();
+    else
+        m_quantity->setFocus();
+}
+
+void OrderTicketWindow::refresh()
+{
+    if (isHidden())
+        return; // quotes keep arriving while the ticket is closed; it refreshes when shown
+    const OrderTicketModel &m = *m_model;
+    const bool sell = m.side() == "SELL"_L1;
+    m_titleBar->setColor(sell ? Theme::loss() : Theme::profit());
+    m_titleBar->setSubtitle(m.instrument() ? symbolDisplayName(m.instrument()->tradingsymbol, m.instrument()->name)
+                                           : QString());
+    m_tabs->setActiveTab(m.orderType());
+
+    const bool staff = m.isStaff();
+    m_accountSearch->setVisible(staff);
+    m_accountLine->setVisible(!staff);
+    if (staff)
+        setTextIfDifferent(m_accountSearch, m.accountFieldText());
+    else
+        setTextIfDifferent(m_accountLine, m.ownAccountLine());
+    setTextIfDifferent(m_symbolSearch, m.instrumentFieldText());
+
+    const bool hasQuote = m.quote() != nullptr;
+    m_noQuote->setVisible(!hasQuote);
+    m_quoteValues->setVisible(hasQuote);
+    m_bid->setText(m.bidText());
+    m_ask->setText(m.askText());
+
+    showNumber(m_quantity, m.quantity(), -1);
+    const bool limit = m.orderType() == "LIMIT"_L1;
+    m_priceLabel->setText(limit ? u"Price"_s : u"Market"_s);
+    m_price->setEnabled(limit);
+    m_price->setPlaceholderText(limit ? u"0.00"_s : u"Market"_s);
+    showNumber(m_price, m.price(), 2);
+    m_triggerRow->setVisible(limit);
+    showNumber(m_trigger, m.triggerPrice(), 2);
+    const auto lot = m.instrument() ? m.instrument()->lotSize : std::nullopt;
+    m_lotHint->setText(lot && *lot > 0 ? u"Lot size: %1 units"_s.arg(QString::number(*lot, 'g', 15)) : QString());
+    m_lotHint->setVisible(!m_lotHint->text().isEmpty());
+
+    m_nrml->setChecked(m.product() == "NRML"_L1);
+    m_mis->setChecked(m.product() == "MIS"_L1);
+    m_error->setText(m.errorText());
+    m_success->setText(m.successText());
+    m_sell->setEnabled(!m.sending());
+    m_buy->setEnabled(!m.sending());
+
+    refreshAccountList();
+    refreshResults();
+}
+
+void OrderTicketWindow::refreshAccountList()
+{
+    const QList<TicketAccount> shown = m_model->shownAccounts();
+    const bool open = m_model->isStaff() && m_model->accountListOpen() && !shown.isEmpty() && isVisible();
+    fillList(m_accountList, int(shown.size()), [&shown](QListWidgetItem *item, int i) {
+        item->setText(shown[i].username);
+        item->setData(TicketListDelegate::RightTextRole, u"#"_s + shown[i].id);
+    });
+    if (open)
+        placeList(m_accountList, m_accountSearch);
+    m_accountList->setVisible(open);
+}
+
+void OrderTicketWindow::refreshResults()
+{
+    const QList<Symbol> &results = m_model->results();
+    const bool open = m_model->resultsOpen() && !results.isEmpty() && isVisible();
+    fillList(m_results, int(results.size()), [this, &results](QListWidgetItem *item, int i) {
+        const Symbol &s = results[i];
+        item->setText(s.tradingsymbol);
+        item->setData(TicketListDelegate::SubTextRole, u"%1 | %2"_s.arg(s.exchange, s.segment));
+        const Tick *q = m_model->quoteOf(s);
+        item->setData(TicketListDelegate::RightTextRole, q ? Format::money(q->ltp) : QString());
+    });
+    if (open)
+        placeList(m_results, m_symbolSearch);
+    m_results->setVisible(open);
+}
+
+void OrderTicketWindow::placeList(QListWidget *list, QLineEdit *under)
+{
+    const QPoint at = under->mapTo(this, QPoint(0, under->height() + 1));
+    int h = 2;
+    for (int i = 0; i < list->count() && i < kListRows; ++i)
+        h += list->sizeHintForRow(i);
+    list->setGeometry(at.x(), at.y(), under->width(), h);
+    list->raise();
+}
+
+void OrderTicketWindow::keepInside()
+{
+    if (!m_window)
+        return;
+    const QRect area = m_window->rect();
+    QPoint p = pos();
+    p.setX(std::clamp(p.x(), 0, std::max(0, area.width() - width())));
+    p.setY(std::clamp(p.y(), 0, std::max(0, area.height() - Theme::titleBarHeight)));
+    if (p != pos())
+        move(p);
+}
+
+void OrderTicketWindow::chooseAccountRow(int row)
+{
+    const QList<TicketAccount> shown = m_model->shownAccounts();
+    if (row >= 0 && row < shown.size())
+        m_model->chooseAccount(shown[row]);
+}
+
+void OrderTicketWindow::chooseResultRow(int row)
+{
+    const QList<Symbol> results = m_model->results();
+    if (row >= 0 && row < results.size()) {
+        m_model->chooseInstrument(results[row]);
+        m_quantity->setFocus();
+    }
+}
+
+bool OrderTicketWindow::handleListKey(QListWidget *list, QKeyEvent *event, bool accounts)
+{
+    if (!list->isVisible())
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        const int step = event->key() == Qt::Key_Down ? 1 : -1;
+        list->setCurrentRow(std::clamp(list->currentRow() + step, 0, list->count() - 1));
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const int row = std::max(0, list->currentRow());
+        accounts ? chooseAccountRow(row) : chooseResultRow(row);
+        return true;
+    }
+    case Qt::Key_Escape:
+        accounts ? m_model->setAccountListOpen(false) : m_model->setResultsOpen(false);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool OrderTicketWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize) {
+        keepInside();
+    } else if (watched == m_accountSearch) {
+        if (event->type() == QEvent::FocusIn)
+            m_model->setAccountListOpen(true);
+        else if (event->type() == QEvent::FocusOut)
+            m_model->setAccountListOpen(false);
+        else if (event->type() == QEvent::KeyPress)
+            return handleListKey(m_accountList, static_cast<QKeyEvent *>(event), true);
+    } else if (watched == m_symbolSearch) {
+        if (event->type() == QEvent::FocusOut)
+            m_model->setResultsOpen(false);
+        else if (event->type() == QEvent::FocusIn && !m_model->results().isEmpty() && !m_model->instrument())
+            m_model->setResultsOpen(true);
+        else if (event->type() == QEvent::KeyPress)
+            return handleListKey(m_results, static_cast<QKeyEvent *>(event), false);
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void OrderTicketWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        m_model->close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void OrderTicketWindow::mousePressEvent(QMouseEvent *event)
+{
+    raise();
+    QFrame::mousePressEvent(event);
+}
+
+void OrderTicketWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Theme::surface());
+    p.setPen(Theme::border());
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// Usage: the workspace creates it once, over its own window, and it shows itself while the trade flag is open:
+//   new OrderTicketWindow(workspaceWidget, rest, tradingStore, auth, workspaceWindows, sounds);
+// (openTradeModal / toggleTradeModal show it; its close mark calls closeTradeModal.)
+
+#include <QFrame>
+#include <QPointer>
+
+class AuthStore;
+class OrderTicketModel;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QWidget;
+class RestClient;
+class SoundSink;
+class TabStrip;
+class TicketMessageBox;
+class TicketTitleBar;
+class TradingStore;
+class WorkspaceWindows;
+
+/// The New Position ticket: a small movable window inside the main window that places orders for the chosen
+/// account. A thin view over OrderTicketModel.
+class OrderTicketWindow : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 320;
+
+    /// host: any widget of the window the ticket floats in.
+    OrderTicketWindow(QWidget *host, RestClient &rest, TradingStore &store, AuthStore &auth,
+                      WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs = 250,
+                      int successMs = 1000);
+    ~OrderTicketWindow() override;
+
+    OrderTicketModel &model() const { return *m_model; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildUi();
+    void syncOpen();
+    void refresh();
+    void refreshAccountList();
+    void refreshResults();
+    void placeList(QListWidget *list, QLineEdit *under);
+    void keepInside();
+    bool handleListKey(QListWidget *list, QKeyEvent *event, bool accounts);
+    void chooseAccountRow(int row);
+    void chooseResultRow(int row);
+
+    WorkspaceWindows &m_windows;
+    OrderTicketModel *m_model = nullptr;
+    QPointer<QWidget> m_window;
+    bool m_placed = false;
+    QPoint m_dragOrigin;
+
+    TicketTitleBar *m_titleBar = nullptr;
+    TabStrip *m_tabs = nullptr;
+    QLineEdit *m_accountSearch = nullptr;
+    QLineEdit *m_accountLine = nullptr;
+    QListWidget *m_accountList = nullptr;
+    QLineEdit *m_symbolSearch = nullptr;
+    QListWidget *m_results = nullptr;
+    QWidget *m_quoteValues = nullptr;
+    QLabel *m_noQuote = nullptr;
+    QLabel *m_bid = nullptr;
+    QLabel *m_ask = nullptr;
+    QLineEdit *m_quantity = nullptr;
+    QLabel *m_lotHint = nullptr;
+    QLabel *m_priceLabel = nullptr;
+    QLineEdit *m_price = nullptr;
+    QWidget *m_triggerRow = nullptr;
+    QLineEdit *m_trigger = nullptr;
+    QPushButton *m_nrml = nullptr;
+    QPushButton *m_mis = nullptr;
+    TicketMessageBox *m_error = nullptr;
+    TicketMessageBox *m_success = nullptr;
+    QPushButton *m_sell = nullptr;
+    QPushButton *m_buy = nullptr;
+};

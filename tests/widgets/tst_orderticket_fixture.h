@@ -1,0 +1,146 @@
+#pragma once
+
+// The pieces the order window tests share: a loopback REST server answering by path, a signed-in user of any role,
+// the trading data store over a live channel that never connects (quotes are fed to the store directly) and the
+// workspace's open flags.
+
+#include "core/clock.h"
+#include "net/auth/authstore.h"
+#include "net/live/wsservice.h"
+#include "net/rest/restclient.h"
+#include "trading/store/tradingstore.h"
+#include "ui/workspace/workspacewindows.h"
+
+#include "../unit/tst_accessfixture.h"
+#include "../unit/tst_loopbackserver.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+namespace OrderRig {
+
+inline QByteArray envelope(const QJsonValue &data, bool success = true, const QString &message = QString())
+{
+    return QJsonDocument(QJsonObject{ { "success", success }, { "message", message }, { "data", data } })
+        .toJson(QJsonDocument::Compact);
+}
+
+inline QJsonValue json(const char *text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(text), &error);
+    if (error.error != QJsonParseError::NoError)
+        qFatal("bad test JSON: %s", text);
+    return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+}
+
+/// A quote for the store.
+inline Tick tick(qint64 token, const QString &symbol, double ltp, double bid, double ask,
+                 std::optional<double> change = std::nullopt)
+{
+    Tick t;
+    t.token = token;
+    t.symbol = symbol;
+    t.ltp = ltp;
+    t.bid = bid;
+    t.ask = ask;
+    t.change = change;
+    return t;
+}
+
+/// Saves a grab of `w` when QUORVEX_SCREENSHOTS names a folder.
+inline void screenshot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+/// One signed-in run against the loopback server.
+struct Rig
+{
+    /// Answers by path below /api; paths without an answer get 404.
+    QHash<QByteArray, LoopbackResponse> answers;
+    LoopbackServer server;
+    QNetworkAccessManager network;
+    TestSettings settings;
+    RecordingSounds sounds;
+    Clock clock;
+    std::unique_ptr<RestClient> rest;
+    std::unique_ptr<AuthStore> auth;
+    std::unique_ptr<WsService> live;
+    std::unique_ptr<TradingStore> store;
+    WorkspaceWindows windows;
+
+    Rig()
+    {
+        server.setHandler([this](const LoopbackRequest &r) {
+            return answers.value(r.path(), LoopbackResponse{ 404, envelope(QJsonValue(), false, "Not found") });
+        });
+        answer("/market/subscribe", QJsonObject{});
+        const QString base = server.url(QStringLiteral("/api")).toString();
+        rest = std::make_unique<RestClient>(
+            network, [base] { return base; }, [this] { return settings->readToken(); }, [] {});
+        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
+        auth->initialize();
+        live = std::make_unique<WsService>([] { return QString(); }, [] { return QString(); },
+                                           [] { return QString(); });
+        store = std::make_unique<TradingStore>(*rest, *live, *settings, sounds, clock,
+                                               [this] { return auth->user(); }, 20);
+    }
+
+    ~Rig()
+    {
+        store.reset();
+        live.reset();
+    }
+
+    void answer(const QByteArray &path, const QJsonValue &data, int status = 200, int delayMs = 0)
+    {
+        answers.insert("/api" + path, LoopbackResponse{ status, envelope(data), delayMs });
+    }
+    void answerRaw(const QByteArray &path, const QByteArray &body, int status = 200, int delayMs = 0)
+    {
+        answers.insert("/api" + path, LoopbackResponse{ status, body, delayMs });
+    }
+
+    /// Signs in with a token of that role; the answer of /auth/login is set for the purpose.
+    bool signIn(const QString &role, qint64 userId, const QString &username)
+    {
+        const QJsonObject claims{ { "userId", userId }, { "sub", username },
+                                  { "roles", role + QStringLiteral(",CLIENT_READ,TRADING_EXECUTE") },
+                                  { "sid", "s-1" } };
+        answer("/auth/login", QJsonObject{ { "token", makeToken(claims) } });
+        std::optional<bool> ok;
+        auth->login(username, QStringLiteral("pw"), QJsonValue(), false, [&](bool r) { ok = r; });
+        return QTest::qWaitFor([&] { return ok.has_value(); }, 10000) && *ok;
+    }
+
+    QList<LoopbackRequest> requestsTo(const QByteArray &path) const
+    {
+        QList<LoopbackRequest> out;
+        for (const LoopbackRequest &r : server.requests()) {
+            if (r.path() == "/api" + path)
+                out.append(r);
+        }
+        return out;
+    }
+
+    QJsonObject lastBody(const QByteArray &path) const
+    {
+        const QList<LoopbackRequest> list = requestsTo(path);
+        return list.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(list.last().body).object();
+    }
+
+    void quote(const Tick &t) { store->updateTicks({ { t.token, t } }); }
+};
+
+} // namespace OrderRig
