@@ -1,0 +1,285 @@
+#include "clients/navigator/navigatorstore.h"
+
+#include "clients/navigator/navigatorlog.h"
+#include "clients/navigator/navigatortree.h"
+#include "model/jsonreader.h"
+#include "net/auth/authstore.h"
+#include "net/auth/permissions.h"
+#include "net/rest/errortext.h"
+#include "net/rest/restclient.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcNavigatorStore, "NavigatorStore")
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+/// A list answer read tolerantly: the envelope's `data` (or a page's `content`), or a bare list.
+/// nullopt when the request failed or the envelope says it did not succeed.
+std::optional<QJsonArray> listOf(const RestResult &result)
+{
+    if (!result.ok || (result.body.isObject() && !result.success()))
+        return std::nullopt;
+    const QJsonValue data = result.data();
+    if (data.isObject() && data.toObject().value("content"_L1).isArray())
+        return data.toObject().value("content"_L1).toArray();
+    return JsonReader::toArray(data);
+}
+
+/// A 2xx answer whose envelope, when it has one, does not say it failed.
+bool succeeded(const RestResult &result)
+{
+    if (!result.ok)
+        return false;
+    return !result.body.isObject() || !result.body.toObject().contains("success"_L1) || result.success();
+}
+
+} // namespace
+
+/// One build of the tree: which lists were asked for and what came back.
+struct NavigatorStore::Fetch
+{
+    quint64 generation = 0;
+    NavigatorViewer viewer;
+    bool wantUsers = false;
+    bool wantClients = false;
+    std::optional<RestResult> users;
+    std::optional<RestResult> clients;
+
+    bool complete() const { return (!wantUsers || users) && (!wantClients || clients); }
+};
+
+NavigatorStore::NavigatorStore(RestClient &rest, AuthStore &auth, QObject *parent)
+    : QObject(parent), m_rest(rest), m_auth(auth)
+{
+    // Queued: the auth store announces the user before its token and permissions are in place.
+    connect(&m_auth, &AuthStore::userChanged, this, &NavigatorStore::followUser, Qt::QueuedConnection);
+    connect(&m_auth, &AuthStore::isAuthenticatedChanged, this, &NavigatorStore::followUser, Qt::QueuedConnection);
+}
+
+const NavigatorNode *NavigatorStore::node(const QString &id) const
+{
+    return NavigatorTree::find(m_tree, id);
+}
+
+QString NavigatorStore::viewerKey() const
+{
+    const std::optional<User> user = m_auth.user();
+    if (!user)
+        return {};
+    return user->role + u'\n' + user->username + u'\n' + user->idText() + u'\n' + user->permissions.join(u',');
+}
+
+void NavigatorStore::followUser()
+{
+    if (!m_auth.user() || !m_auth.isAuthenticated()) {
+        if (m_builtFor.isEmpty() && m_tree.isEmpty() && !m_selected)
+            return;
+        // Signed out: nothing of the previous user's tree survives, and answers still under way are dropped.
+        ++m_generation;
+        m_builtFor.clear();
+        m_selected.reset();
+        m_tree.clear();
+        setLoading(false);
+        setError(QString());
+        Q_EMIT treeDataChanged();
+        Q_EMIT selectedNodeChanged();
+        return;
+    }
+    if (viewerKey() != m_builtFor)
+        refresh();
+}
+
+void NavigatorStore::ensureLoaded()
+{
+    if (m_auth.user() && viewerKey() != m_builtFor)
+        refresh();
+}
+
+void NavigatorStore::refresh()
+{
+    const std::optional<User> user = m_auth.user();
+    if (!user)
+        return;
+    fetchNavigatorData(user->role, user->username, user->id);
+}
+
+void NavigatorStore::fetchNavigatorData(const QString &role, const QString &username, const QJsonValue &userId)
+{
+    setLoading(true);
+    setError(QString());
+    m_builtFor = viewerKey();
+
+    auto fetch = std::make_shared<Fetch>();
+    fetch->generation = ++m_generation;
+    fetch->viewer = NavigatorViewer{ role, username, userId, m_auth.hasPermission(Permission::UserRead),
+                                     m_auth.hasPermission(Permission::ClientRead) };
+    if (fetch->viewer.readsLists()) {
+        fetch->wantUsers = fetch->viewer.userRead;
+        fetch->wantClients = fetch->viewer.clientRead;
+    }
+    qCInfo(lcNavigatorStore).noquote() << "Loading the tree for" << username << "role" << role
+                                       << (fetch->wantUsers ? "with dealers" : "")
+                                       << (fetch->wantClients ? "with clients" : "");
+    if (fetch->complete()) {
+        // Nothing to ask for (a client, or staff without either list); answer on the next turn like a request.
+        QMetaObject::invokeMethod(this, [this, fetch] { finishFetch(fetch); }, Qt::QueuedConnection);
+        return;
+    }
+    auto receive = [this, fetch](std::optional<RestResult> Fetch::*slot) {
+        return [this, fetch, slot](const RestResult &result) {
+            (*fetch).*slot = result;
+            if (fetch->complete())
+                finishFetch(fetch);
+        };
+    };
+    if (fetch->wantUsers)
+        m_rest.get("/users", this, receive(&Fetch::users));
+    if (fetch->wantClients)
+        m_rest.get("/clients", this, receive(&Fetch::clients));
+}
+
+void NavigatorStore::finishFetch(const std::shared_ptr<Fetch> &fetch)
+{
+    if (fetch->generation != m_generation)
+        return;
+
+    std::optional<QJsonArray> users = fetch->users ? listOf(*fetch->users) : std::nullopt;
+    std::optional<QJsonArray> clients = fetch->clients ? listOf(*fetch->clients) : std::nullopt;
+    const bool asked = fetch->wantUsers || fetch->wantClients;
+    if (fetch->wantUsers && !users)
+        qCWarning(lcNavigatorStore).noquote() << "Failed to load dealers:" << errorText(*fetch->users, u"no list"_s);
+    if (fetch->wantClients && !clients)
+        qCWarning(lcNavigatorStore).noquote() << "Failed to load clients:" << errorText(*fetch->clients, u"no list"_s);
+    // One list failing leaves its part of the tree empty; when every list asked for failed there is nothing to
+    // show, and the tree on screen is better than an empty one.
+    if (asked && (!fetch->wantUsers || !users) && (!fetch->wantClients || !clients)) {
+        setError(failedLoadText());
+        setLoading(false);
+        return;
+    }
+
+    QList<StaffUser> staff;
+    for (const QJsonValue &v : users.value_or(QJsonArray())) {
+        if (v.isObject())
+            staff.append(StaffUser::fromJson(v.toObject()));
+    }
+    QList<Client> accounts;
+    for (const QJsonValue &v : clients.value_or(QJsonArray())) {
+        if (v.isObject())
+            accounts.append(Client::fromJson(v.toObject()));
+    }
+    m_tree = NavigatorTree::build(fetch->viewer, staff, accounts);
+    qCInfo(lcNavigatorStore) << "Tree built:" << staff.size() << "dealers," << accounts.size() << "clients";
+    Q_EMIT treeDataChanged();
+    setLoading(false);
+}
+
+void NavigatorStore::toggleExpand(const QString &id)
+{
+    if (!NavigatorTree::toggleExpand(m_tree, id))
+        return;
+    Q_EMIT nodeExpandedChanged(id, NavigatorTree::find(m_tree, id)->expanded);
+}
+
+void NavigatorStore::setSelectedNode(const std::optional<NavigatorNode> &node)
+{
+    if (m_selected == node)
+        return;
+    m_selected = node;
+    Q_EMIT selectedNodeChanged();
+}
+
+void NavigatorStore::setWidth(int px)
+{
+    const int w = std::clamp(px, minWidth, maxWidth);
+    if (w == m_width)
+        return;
+    m_width = w;
+    Q_EMIT widthChanged(w);
+}
+
+void NavigatorStore::dragTo(int windowX)
+{
+    if (windowX >= dragMinX && windowX <= dragMaxX)
+        setWidth(windowX);
+}
+
+void NavigatorStore::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    Q_EMIT loadingChanged(loading);
+}
+
+void NavigatorStore::setError(const QString &error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged(error);
+}
+
+QString NavigatorStore::deleteTitle(const NavigatorNode &node)
+{
+    return node.isDealer() ? u"Delete DEALER"_s : u"Delete CLIENT"_s;
+}
+
+QString NavigatorStore::deleteMessage(const NavigatorNode &node)
+{
+    return "Are you sure you want to permanently delete "_L1 + (node.isDealer() ? "dealer"_L1 : "client"_L1)
+           + " \""_L1 + node.displayName() + "\"? This action cannot be undone."_L1;
+}
+
+QString NavigatorStore::hardDeleteMessage(const NavigatorNode &node)
+{
+    return "CRITICAL ACTION: Are you sure you want to PERMANENTLY delete client \""_L1 + node.displayName()
+           + "\" and ALL associated history? THIS CANNOT BE UNDONE."_L1;
+}
+
+void NavigatorStore::deleteNode(const NavigatorNode &node, DeleteDone done)
+{
+    const QString fallback = u"Delete failed"_s;
+    const QString id = NavigatorNode::bareId(node.id);
+    if (node.isDealer())
+        remove(RestClient::path(u"/users/%1", id), fallback, std::move(done));
+    else if (node.isClient())
+        remove(RestClient::path(u"/clients/%1", id), fallback, std::move(done));
+    else if (done)
+        done(DeleteOutcome{ false, fallback });
+}
+
+void NavigatorStore::hardDeleteClient(const NavigatorNode &node, DeleteDone done)
+{
+    const QString fallback = u"Hard delete failed"_s;
+    const std::optional<qint64> id = node.numericId();
+    if (!node.isClient() || !id) {
+        if (done)
+            done(DeleteOutcome{ false, fallback });
+        return;
+    }
+    remove(RestClient::path(u"/clients/%1/hard", *id), fallback, std::move(done));
+}
+
+void NavigatorStore::remove(const RestPath &path, const QString &fallback, DeleteDone done)
+{
+    qCInfo(lcNavigatorStore).noquote() << "DELETE" << path.text();
+    m_rest.del(path, this, [this, fallback, done = std::move(done)](const RestResult &result) {
+        DeleteOutcome outcome;
+        outcome.ok = succeeded(result);
+        if (!outcome.ok) {
+            outcome.errorText = errorText(result, fallback);
+            qCWarning(lcNavigatorStore).noquote() << "Delete failed:" << outcome.errorText;
+        }
+        if (done)
+            done(outcome);
+        if (outcome.ok)
+            refresh();
+    });
+}
