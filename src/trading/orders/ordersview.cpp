@@ -1,0 +1,236 @@
+#include "trading/orders/ordersview.h"
+
+#include "trading/orders/orderstatusdelegate.h"
+#include "trading/orders/ordersviewmodel.h"
+#include "trading/positions/refreshbutton.h"
+#include "ui/kit/confirmdialog.h"
+#include "ui/kit/datatable.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kittablemodel.h"
+#include "ui/kit/panelframe.h"
+#include "ui/kit/searchfield.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/toast.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QWidget *legend(Icons::Name icon, const QColor &color, const QString &text)
+{
+    auto *w = new QWidget;
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(4);
+    auto *i = new QLabel(w);
+    i->setPixmap(Icons::icon(icon, color).pixmap(QSize(11, 11)));
+    l->addWidget(i);
+    l->addWidget(new QLabel(text, w));
+    return w;
+}
+
+QWidget *hintPage(const QString &text, QLabel **label)
+{
+    auto *page = new QWidget;
+    page->setObjectName(u"ordersHintPage"_s);
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, Theme::surface());
+    page->setPalette(pal);
+    auto *l = new QVBoxLayout(page);
+    l->setContentsMargins(16, 16, 16, 16);
+    l->setSpacing(8);
+    l->addStretch(1);
+    auto *icon = new QLabel(page);
+    icon->setPixmap(Icons::icon(Icons::Name::User, Theme::textDisabled()).pixmap(QSize(26, 26)));
+    icon->setAlignment(Qt::AlignCenter);
+    l->addWidget(icon);
+    *label = new QLabel(text, page);
+    (*label)->setObjectName(u"ordersHint"_s);
+    (*label)->setAlignment(Qt::AlignCenter);
+    (*label)->setWordWrap(true);
+    (*label)->setFont(Theme::font(Theme::fontPx));
+    QPalette lp = (*label)->palette();
+    lp.setColor(QPalette::WindowText, Theme::textMuted());
+    (*label)->setPalette(lp);
+    l->addWidget(*label);
+    l->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, WsService &live, const Clock &clock,
+                       OpenModify openModify, QWidget *parent, int refreshMs, int afterMessageMs)
+    : QWidget(parent), m_openModify(std::move(openModify))
+{
+    setObjectName(u"ordersView"_s);
+    m_vm = new OrdersViewModel(rest, store, auth, live, clock, refreshMs, afterMessageMs, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_panel = new PanelFrame(this);
+    m_panel->setObjectName(u"ordersPanel"_s);
+    m_panel->setTitle(OrdersViewModel::title());
+    m_panel->setMaximizable(true);
+    layout->addWidget(m_panel);
+
+    m_filter = new SearchField;
+    m_filter->setObjectName(u"ordersFilter"_s);
+    m_filter->setPlaceholderText(u"Filter Symbol..."_s);
+    m_panel->addAction(m_filter);
+    m_refresh = new RefreshButton(u"Refresh Orders"_s);
+    m_refresh->setObjectName(u"refreshOrdersButton"_s);
+    m_panel->addAction(m_refresh);
+
+    m_stack = new QStackedWidget;
+    m_table = new DataTable;
+    m_table->setObjectName(u"ordersTable"_s);
+    m_delegate = new OrderStatusDelegate(m_table, [this](const QModelIndex &index) {
+        const std::optional<Order> o = m_vm->orderForRow(m_vm->table()->rowId(index.row()));
+        return o ? m_vm->actionsFor(*o) : OrdersViewModel::Actions();
+    });
+    m_table->setItemDelegate(m_delegate);
+    m_table->setUniformRowHeight(34);
+    m_table->setModel(m_vm->table());
+    m_stack->addWidget(m_table);
+    m_stack->addWidget(hintPage(OrdersViewModel::hintText(), &m_hint));
+    m_panel->setContent(m_stack);
+
+    auto *footer = new QWidget;
+    footer->setObjectName(u"ordersFooter"_s);
+    auto *fl = new QHBoxLayout(footer);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->setSpacing(18);
+    m_total = new QLabel(footer);
+    m_total->setObjectName(u"totalPendingLabel"_s);
+    m_partial = new QLabel(footer);
+    m_partial->setObjectName(u"partiallyFilledLabel"_s);
+    fl->addWidget(m_total);
+    fl->addWidget(m_partial);
+    fl->addStretch(1);
+    fl->addWidget(legend(Icons::Name::Edit, Theme::accent(), u"Modify Order"_s));
+    fl->addWidget(legend(Icons::Name::Close, Theme::danger(), u"Cancel Order"_s));
+    m_panel->setFooter(footer);
+
+    m_confirm = new ConfirmDialog(this);
+    m_confirm->setObjectName(u"orderActionConfirm"_s);
+    m_toast = new Toast(m_panel->body(), 0);
+    m_toast->setObjectName(u"ordersErrorToast"_s);
+    m_toast->setCorner(Qt::BottomRightCorner);
+    m_toast->setMargins(QMargins(12, 12, 12, 38));
+
+    connect(m_filter, &SearchField::searchChanged, m_vm, &OrdersViewModel::setFilter);
+    connect(m_refresh, &QToolButton::clicked, m_vm, [this] { m_vm->load(OrdersViewModel::LoadMode::Refresh); });
+    connect(m_delegate, &OrderStatusDelegate::actionTriggered, this,
+            [this](const QModelIndex &index, OrdersViewModel::Action action) {
+                if (const std::optional<Order> o = m_vm->orderForRow(m_vm->table()->rowId(index.row())))
+                    requestAction(o->id, action);
+            });
+    connect(m_confirm, &ConfirmDialog::confirmed, this, [this] {
+        if (m_pendingAction == OrdersViewModel::CancelAction)
+            m_vm->cancelOrder(m_pendingOrder);
+        else if (m_pendingAction == OrdersViewModel::AcceptAction)
+            m_vm->acceptOrder(m_pendingOrder);
+        m_pendingOrder = 0;
+        m_pendingAction = 0;
+    });
+    connect(m_vm, &OrdersViewModel::errorChanged, this, [this](const QString &error) {
+        if (error.isEmpty())
+            m_toast->dismiss();
+        else
+            m_toast->showError(error);
+    });
+    connect(m_toast, &Toast::dismissed, m_vm, &OrdersViewModel::clearError);
+    connect(m_vm, &OrdersViewModel::changed, this, &OrdersView::refresh);
+    refresh();
+}
+
+OrdersView::~OrdersView() = default;
+
+void OrdersView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_vm->setShown(true);
+}
+
+void OrdersView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_vm->setShown(false);
+}
+
+void OrdersView::reloadSilently()
+{
+    m_vm->load(OrdersViewModel::LoadMode::Silent);
+}
+
+void OrdersView::refresh()
+{
+    const bool account = m_vm->hasAccount();
+    m_panel->setSubtitle(m_vm->subtitle());
+    m_stack->setCurrentIndex(account ? 0 : 1);
+    m_filter->setVisible(account);
+    m_refresh->setVisible(account);
+    if (QWidget *holder = m_panel->footer() ? m_panel->footer()->parentWidget() : nullptr)
+        holder->setVisible(account);
+    if (m_filter->text() != m_vm->filter())
+        m_filter->setText(m_vm->filter());
+    m_table->setLoading(m_vm->loading());
+    m_table->setEmptyMessage(m_vm->emptyText());
+    m_refresh->setSpinning(m_vm->refreshing());
+    m_total->setText(m_vm->footerText());
+    m_partial->setText(m_vm->partiallyFilledText());
+    m_partial->setVisible(m_vm->partiallyFilledCount() > 0);
+}
+
+QRect OrdersView::actionButtonRect(qint64 orderId, int action) const
+{
+    const int row = m_vm->table()->rowOf(QString::number(orderId));
+    if (row < 0)
+        return QRect();
+    const QModelIndex index = m_vm->table()->index(row, OrdersViewModel::StatusColumn);
+    const std::optional<Order> o = m_vm->orderById(orderId);
+    if (!o)
+        return QRect();
+    for (const auto &[a, rect] : OrderStatusDelegate::buttonRects(m_table->visualRect(index), m_vm->actionsFor(*o))) {
+        if (a == action)
+            return rect;
+    }
+    return QRect();
+}
+
+void OrdersView::requestAction(qint64 orderId, int action)
+{
+    const std::optional<Order> o = m_vm->orderById(orderId);
+    if (!o || !m_vm->actionsFor(*o).testFlag(OrdersViewModel::Action(action)))
+        return;
+    switch (action) {
+    case OrdersViewModel::ModifyAction:
+        if (m_openModify)
+            m_openModify(*o);
+        return;
+    case OrdersViewModel::CancelAction:
+        if (m_vm->busy())
+            return;
+        m_pendingOrder = orderId;
+        m_pendingAction = action;
+        m_confirm->ask(OrdersViewModel::cancelTitle(), OrdersViewModel::cancelMessage(*o),
+                       ConfirmDialog::Severity::Danger);
+        return;
+    case OrdersViewModel::AcceptAction:
+        if (m_vm->busy())
+            return;
+        m_pendingOrder = orderId;
+        m_pendingAction = action;
+        m_confirm->ask(OrdersViewModel::acceptTitle(), OrdersViewModel::acceptMessage(*o),
+                       ConfirmDialog::Severity::Info);
+        return;
+    default: break;
+    }
+}

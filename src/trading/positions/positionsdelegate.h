@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/kit/kittabledelegate.h"
+
+class QPainter;
+
+/// Cells of the positions table: the tick box of the first column, a green tint over selected rows and a pulse
+/// over rows being closed; everything else as every data table draws it.
+class PositionsDelegate : public KitTableDelegate
+{
+    Q_OBJECT
+public:
+    enum class Box { Unchecked, Partial, Checked };
+
+    explicit PositionsDelegate(DataTable *table);
+
+    /// 0..1: how strongly rows being closed are washed out now (the view animates it).
+    void setPulse(qreal pulse) { m_pulse = pulse; }
+    qreal pulse() const { return m_pulse; }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    /// A 13 px tick box centred in rect.
+    static void paintBox(QPainter &painter, const QRect &rect, Box box, bool enabled);
+    /// The selected-row tint.
+    static QColor selectedTint();
+
+private:
+    qreal m_pulse = 0.0;
+};

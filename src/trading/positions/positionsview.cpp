@@ -1,0 +1,246 @@
+#include "trading/positions/positionsview.h"
+
+#include "model/format.h"
+#include "model/symboldisplayname.h"
+#include "trading/positions/positionsdelegate.h"
+#include "trading/positions/positionsviewmodel.h"
+#include "trading/positions/refreshbutton.h"
+#include "trading/positions/selectallheader.h"
+#include "trading/store/tradingstore.h"
+#include "ui/kit/confirmdialog.h"
+#include "ui/kit/contextmenu.h"
+#include "ui/kit/datatable.h"
+#include "ui/kit/icons.h"
+#include "ui/kit/kitbutton.h"
+#include "ui/kit/kittablemodel.h"
+#include "ui/kit/panelframe.h"
+#include "ui/kit/searchfield.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/toast.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QLabel *footerLabel(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QWidget *hintPage(const QString &text, const QString &name, QLabel **label)
+{
+    auto *page = new QWidget;
+    page->setObjectName(name + u"Page"_s);
+    page->setAutoFillBackground(true);
+    QPalette pal = page->palette();
+    pal.setColor(QPalette::Window, Theme::surface());
+    page->setPalette(pal);
+    auto *l = new QVBoxLayout(page);
+    l->setContentsMargins(16, 16, 16, 16);
+    l->setSpacing(8);
+    l->addStretch(1);
+    auto *icon = new QLabel(page);
+    icon->setPixmap(Icons::icon(Icons::Name::User, Theme::textDisabled()).pixmap(QSize(26, 26)));
+    icon->setAlignment(Qt::AlignCenter);
+    l->addWidget(icon);
+    *label = new QLabel(text, page);
+    (*label)->setObjectName(name);
+    (*label)->setAlignment(Qt::AlignCenter);
+    (*label)->setWordWrap(true);
+    (*label)->setFont(Theme::font(Theme::fontPx));
+    QPalette lp = (*label)->palette();
+    lp.setColor(QPalette::WindowText, Theme::textMuted());
+    (*label)->setPalette(lp);
+    l->addWidget(*label);
+    l->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &auth, SoundSink &sounds,
+                             QWidget *parent, int toastMs)
+    : QWidget(parent)
+{
+    setObjectName(u"positionsView"_s);
+    m_vm = new PositionsViewModel(rest, store, auth, sounds, this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_panel = new PanelFrame(this);
+    m_panel->setObjectName(u"positionsPanel"_s);
+    m_panel->setTitle(PositionsViewModel::title());
+    m_panel->setMaximizable(true);
+    layout->addWidget(m_panel);
+
+    m_filter = new SearchField;
+    m_filter->setObjectName(u"positionsFilter"_s);
+    m_filter->setPlaceholderText(u"Filter Symbol..."_s);
+    m_panel->addAction(m_filter);
+    m_closeSelected = new KitButton(QString(), KitButton::Variant::Danger);
+    m_closeSelected->setObjectName(u"closeSelectedButton"_s);
+    m_closeSelected->setIconName(Icons::Name::Close);
+    m_panel->addAction(m_closeSelected);
+    m_refresh = new RefreshButton(u"Refresh Positions"_s);
+    m_refresh->setObjectName(u"refreshPositionsButton"_s);
+    m_panel->addAction(m_refresh);
+
+    m_stack = new QStackedWidget;
+    m_stack->setObjectName(u"positionsStack"_s);
+    m_table = new DataTable;
+    m_table->setObjectName(u"positionsTable"_s);
+    m_header = new SelectAllHeader([this] {
+        switch (m_vm->headerBox()) {
+        case PositionsViewModel::HeaderBox::Checked: return PositionsDelegate::Box::Checked;
+        case PositionsViewModel::HeaderBox::Partial: return PositionsDelegate::Box::Partial;
+        case PositionsViewModel::HeaderBox::Unchecked: break;
+        }
+        return PositionsDelegate::Box::Unchecked;
+    });
+    m_table->setHorizontalHeader(m_header);
+    m_delegate = new PositionsDelegate(m_table);
+    m_table->setItemDelegate(m_delegate);
+    m_table->setUniformRowHeight(34);
+    m_table->setModel(m_vm->table());
+    m_table->setEmptyMessage(u"No open positions"_s);
+    m_stack->addWidget(m_table);
+    m_stack->addWidget(hintPage(PositionsViewModel::hintText(), u"positionsHint"_s, &m_hint));
+    m_panel->setContent(m_stack);
+
+    m_footer = new QWidget;
+    m_footer->setObjectName(u"positionsFooter"_s);
+    auto *fl = new QHBoxLayout(m_footer);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->setSpacing(18);
+    m_openCount = footerLabel(QString(), u"openPositionsLabel"_s, m_footer);
+    m_totalPnl = footerLabel(QString(), u"totalPnlLabel"_s, m_footer);
+    m_totalPnl->setTextFormat(Qt::RichText);
+    fl->addWidget(m_openCount);
+    fl->addWidget(m_totalPnl);
+    fl->addStretch(1);
+    fl->addWidget(footerLabel(u"Right-click for options"_s, u"rightClickHint"_s, m_footer));
+    fl->addWidget(footerLabel(u"Multi-select for bulk close"_s, u"multiSelectHint"_s, m_footer));
+    m_panel->setFooter(m_footer);
+
+    m_menu = new ContextMenu(this);
+    m_menu->setObjectName(u"positionsContextMenu"_s);
+    m_confirm = new ConfirmDialog(this);
+    m_confirm->setObjectName(u"bulkCloseConfirm"_s);
+    m_toast = new Toast(m_panel->body(), toastMs);
+    m_toast->setObjectName(u"positionsToast"_s);
+    m_toast->setCorner(Qt::TopRightCorner);
+    m_toast->setMargins(QMargins(12, 44, 12, 12)); // below the title row, clear of the filter and buttons
+
+    m_pulse = new QTimer(this);
+    m_pulse->setInterval(60);
+    connect(m_pulse, &QTimer::timeout, this, [this] {
+        m_pulsePhase += 0.12;
+        m_delegate->setPulse(0.5 + 0.5 * std::sin(m_pulsePhase));
+        m_table->viewport()->update();
+    });
+
+    connect(m_filter, &SearchField::searchChanged, m_vm, &PositionsViewModel::setFilter);
+    connect(m_closeSelected, &QPushButton::clicked, this, &PositionsView::askBulkClose);
+    connect(m_refresh, &QToolButton::clicked, m_vm, &PositionsViewModel::refresh);
+    connect(m_header, &SelectAllHeader::boxClicked, this, [this] {
+        if (!m_vm->isClosing())
+            m_vm->toggleAll();
+    });
+    connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() != PositionsViewModel::SelectColumn)
+            return;
+        const std::optional<Position> p = m_vm->positionForRow(m_vm->table()->rowId(index.row()));
+        if (p && !m_vm->isRowClosing(p->id))
+            m_vm->toggleSelected(p->id);
+    });
+    connect(m_table, &DataTable::rowRightClicked, this, &PositionsView::openContextMenu);
+    connect(m_confirm, &ConfirmDialog::confirmed, m_vm, &PositionsViewModel::bulkClose);
+    connect(m_vm, &PositionsViewModel::toastRequested, this, [this](const QString &text, bool success) {
+        m_toast->showMessage(success ? Toast::Kind::Success : Toast::Kind::Error, text);
+    });
+    connect(m_vm, &PositionsViewModel::changed, this, &PositionsView::refresh);
+    connect(&store, &TradingStore::loadingChanged, m_refresh, &RefreshButton::setSpinning);
+    m_refresh->setSpinning(store.loading());
+    refresh();
+}
+
+PositionsView::~PositionsView() = default;
+
+void PositionsView::refresh()
+{
+    const bool account = m_vm->hasAccount();
+    m_panel->setSubtitle(m_vm->subtitle());
+    m_stack->setCurrentIndex(account ? 0 : 1);
+    m_filter->setVisible(account);
+    m_refresh->setVisible(account);
+    // the footer strip goes with the rows: a view without an account shows only the hint
+    if (QWidget *holder = m_footer->parentWidget())
+        holder->setVisible(account);
+
+    const int selected = int(m_vm->selection().size());
+    m_closeSelected->setVisible(account && selected > 0);
+    m_closeSelected->setText(m_vm->closeSelectedText());
+    m_closeSelected->setEnabled(!m_vm->isClosing());
+
+    m_table->setEmptyMessage(m_vm->filter().isEmpty() ? u"No open positions"_s : u"No positions match your filter"_s);
+    const int open = m_vm->openCount();
+    m_openCount->setText(m_vm->openCountText());
+    if (open > 0) {
+        const double pnl = m_vm->totalPnl();
+        const QColor c = Format::shownSign(pnl) < 0 ? Theme::loss() : Theme::profit();
+        m_totalPnl->setText(u"TOTAL P&amp;L: <b style=\"color:%1\">%2</b>"_s.arg(c.name(), m_vm->totalPnlText()));
+    }
+    m_totalPnl->setVisible(open > 0);
+
+    bool anyClosing = false;
+    for (const Position &p : m_vm->openPositions())
+        anyClosing = anyClosing || m_vm->isRowClosing(p.id);
+    if (anyClosing && !m_pulse->isActive()) {
+        m_pulse->start();
+    } else if (!anyClosing && m_pulse->isActive()) {
+        m_pulse->stop();
+        m_delegate->setPulse(0.0);
+    }
+    m_header->viewport()->update();
+    m_table->viewport()->update();
+}
+
+void PositionsView::openContextMenu(const QString &rowKey, const QPoint &windowPos)
+{
+    const std::optional<Position> p = m_vm->positionForRow(rowKey);
+    if (!p || m_vm->isRowClosing(p->id))
+        return;
+    const qint64 id = p->id;
+    const QString name = symbolDisplayName(p->symbol);
+    QList<ContextMenuEntry> entries;
+    ContextMenuEntry close = ContextMenuEntry::item(u"Close Position (Market): %1"_s.arg(name), Icons::Name::Close,
+                                                    [this, id] { m_vm->closePosition(id); }, true);
+    close.visible = id != 0;
+    entries << close << ContextMenuEntry::line();
+    ContextMenuEntry select = ContextMenuEntry::item(
+        m_vm->isSelected(id) ? u"Deselect"_s : u"Select for Bulk Close"_s,
+        m_vm->isSelected(id) ? Icons::Name::Minus : Icons::Name::Check, [this, id] { m_vm->toggleSelected(id); });
+    select.visible = id != 0;
+    entries << select;
+    if (id == 0)
+        entries.clear();
+    m_menu->popup(windowPos, entries);
+}
+
+void PositionsView::askBulkClose()
+{
+    if (m_vm->selection().isEmpty() || m_vm->isClosing())
+        return;
+    m_confirm->ask(PositionsViewModel::bulkCloseTitle(), m_vm->bulkCloseMessage(), ConfirmDialog::Severity::Danger);
+}

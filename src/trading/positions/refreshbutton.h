@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QToolButton>
+
+class QTimer;
+
+/// The small refresh button of trading panels: a circular-arrows icon that turns while a load is under way.
+class RefreshButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    explicit RefreshButton(const QString &hoverTitle, QWidget *parent = nullptr);
+
+    void setSpinning(bool spinning);
+    bool isSpinning() const { return m_spinning; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_spinning = false;
+    int m_angle = 0;
+    QTimer *m_timer = nullptr;
+};

@@ -1,0 +1,307 @@
+// The positions and orders views against the demo broker: a client closes a position from the context menu and
+// the account's balance moves by the realised result; a dealer closes with the opposite order and in bulk (one
+// request failing); working orders are cancelled and accepted. With QUORVEX_SCREENSHOTS set, the views are saved
+// there with live rows.
+
+#include "core/clock.h"
+#include "net/auth/authstore.h"
+#include "net/live/wsservice.h"
+#include "net/rest/restclient.h"
+#include "trading/orders/ordersview.h"
+#include "trading/orders/ordersviewmodel.h"
+#include "trading/positions/positionsview.h"
+#include "trading/positions/positionsviewmodel.h"
+#include "trading/store/tradingstore.h"
+#include "ui/kit/confirmdialog.h"
+#include "ui/kit/contextmenu.h"
+#include "ui/kit/datatable.h"
+#include "ui/kit/kitbutton.h"
+#include "ui/kit/kittablemodel.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/toast.h"
+
+#include "../unit/tst_accessfixture.h"
+#include "demobrokerprocess.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+void shoot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::processEvents(); // pending layout requests
+    w->window()->grab().save(dir + u'/' + name + u".png"_s);
+}
+
+/// One signed-in run, built the way the terminal builds it, with a 1300 x 320 window for the view.
+struct Run
+{
+    Run(DemoBrokerProcess &broker, TestSettings &settings) : apiUrl(broker.apiUrl(1)), settings(settings)
+    {
+        rest = std::make_unique<RestClient>(
+            network, [this] { return apiUrl; }, [this] { return this->settings->readToken(); },
+            [this] { ++forcedLogouts; });
+        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
+        auth->initialize();
+        WsServiceOptions options;
+        options.reconnectDelayMs = 500;
+        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
+                                           [this] { return this->settings->readToken(); }, options);
+        store = std::make_unique<TradingStore>(*rest, *live, *settings, sounds, clock,
+                                               [this] { return auth->user(); }, 50);
+        window.resize(1300, 320);
+    }
+
+    ~Run()
+    {
+        delete window.layout();
+        qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        store.reset();
+        live.reset();
+    }
+
+    bool signIn(const QString &user, const QString &password)
+    {
+        std::optional<bool> outcome;
+        auth->login(user, password, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
+        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) || !*outcome)
+            return false;
+        std::optional<WsService::ConnectOutcome> connected;
+        live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
+        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
+               && *connected == WsService::ConnectOutcome::Connected;
+    }
+
+    bool waitLoaded(int positions)
+    {
+        return QTest::qWaitFor([&] { return !store->loading() && store->positions().size() == positions; },
+                               kWaitMs);
+    }
+
+    std::optional<Position> position(const QString &symbol) const
+    {
+        for (const Position &p : store->positions()) {
+            if (p.symbol == symbol)
+                return p;
+        }
+        return std::nullopt;
+    }
+
+    /// Every open position has a quote.
+    bool quoted() const
+    {
+        for (const Position &p : store->positions()) {
+            if (!store->tick(p.instrumentToken) || store->tick(p.instrumentToken)->ltp <= 0)
+                return false;
+        }
+        return true;
+    }
+
+    template<typename View>
+    View *place(View *view)
+    {
+        view->setParent(&window);
+        view->setGeometry(window.rect());
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        return view;
+    }
+
+    QString apiUrl;
+    TestSettings &settings;
+    QNetworkAccessManager network;
+    RecordingSounds sounds;
+    Clock clock;
+    int forcedLogouts = 0;
+    std::unique_ptr<RestClient> rest;
+    std::unique_ptr<AuthStore> auth;
+    std::unique_ptr<WsService> live;
+    std::unique_ptr<TradingStore> store;
+    QWidget window;
+};
+
+/// Clicks the context menu entry with this label.
+bool chooseEntry(ContextMenu *menu, const QString &label)
+{
+    const int index = menu->indexOfLabel(label);
+    if (index < 0)
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(index).center());
+    return true;
+}
+
+} // namespace
+
+class TestPositionsLive : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DemoBrokerProcess> m_broker;
+    std::unique_ptr<TestSettings> m_settings;
+
+private Q_SLOTS:
+    void initTestCase() { Theme::apply(*qApp); }
+
+    void init()
+    {
+        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{ u"--tick-interval-ms"_s, u"100"_s });
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        m_settings = std::make_unique<TestSettings>();
+    }
+
+    void cleanup()
+    {
+        m_settings.reset();
+        m_broker.reset();
+    }
+
+    void clientClosesAndTheBalanceMovesByTheRealisedResult()
+    {
+        Run run(*m_broker, *m_settings);
+        QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
+        run.store->initializeClient();
+        QVERIFY(run.waitLoaded(4));
+        auto *view = run.place(new PositionsView(*run.rest, *run.store, *run.auth, run.sounds));
+        QTRY_VERIFY_WITH_TIMEOUT(run.quoted(), kWaitMs);
+        QCOMPARE(view->viewModel()->table()->dataRowCount(), 4);
+        shoot(view, u"positions-live-client"_s);
+
+        const Position reliance = *run.position(u"RELIANCE"_s);
+        const double balanceBefore = run.store->balance()->balance;
+        const double usedBefore = run.store->balance()->usedMargin;
+        const QString key = QString::number(reliance.id);
+        const QRect rowRect = view->table()->visualRect(
+            view->viewModel()->table()->index(view->viewModel()->table()->rowOf(key), PositionsViewModel::ScriptColumn));
+        view->openContextMenu(key, view->table()->viewport()->mapTo(&run.window, rowRect.center()));
+        QVERIFY(view->contextMenu()->isOpen());
+        QVERIFY(chooseEntry(view->contextMenu(), u"Close Position (Market): RELIANCE"_s));
+
+        QTRY_VERIFY_WITH_TIMEOUT(view->toast()->isShown(), kWaitMs);
+        QCOMPARE(view->toast()->heading(), u"Success"_s);
+        QCOMPARE(view->toast()->message(), u"Closed RELIANCE successfully"_s);
+        QCOMPARE(run.sounds.played.count(u"position_close"_s), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.position(u"RELIANCE"_s).has_value() && !run.store->loading(), kWaitMs);
+        QCOMPARE(view->viewModel()->table()->rowOf(key), -1);
+        shoot(view, u"positions-closed-toast"_s);
+
+        // the realised result and its brokerage, as the broker booked them
+        const auto trades = m_broker->api("GET", u"/trader/history/trades"_s, QJsonValue(QJsonValue::Undefined),
+                                          run.settings->readToken());
+        QVERIFY(trades.success());
+        const QJsonValue list = trades.data().isArray() ? trades.data() : trades.data().toObject().value("content");
+        std::optional<QJsonObject> trade;
+        for (const QJsonValue &t : list.toArray()) {
+            if (t.toObject().value("positionId").toInteger() == reliance.id)
+                trade = t.toObject();
+        }
+        QVERIFY(trade);
+        const double realised = trade->value("realizedPnL").toDouble();
+        const double brokerage = trade->value("brokerage").toDouble();
+        QVERIFY(std::abs(realised) > 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(run.store->balance()->balance - (balanceBefore + realised - brokerage)) < 0.011,
+                                 kWaitMs);
+        QVERIFY(run.store->balance()->usedMargin < usedBefore); // its margin is released
+        QCOMPARE(run.forcedLogouts, 0);
+    }
+
+    void dealerClosesWithTheOppositeOrderAndInBulk()
+    {
+        Run run(*m_broker, *m_settings);
+        QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
+        auto *view = run.place(new PositionsView(*run.rest, *run.store, *run.auth, run.sounds));
+        QVERIFY(view->hintLabel()->isVisible());
+        shoot(view, u"positions-hint-staff"_s);
+
+        run.store->setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+        QVERIFY(run.waitLoaded(4));
+        QCOMPARE(view->viewModel()->subtitle(), u"Positions for client #101"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(run.quoted(), kWaitMs);
+
+        // one by one: the opposite market order
+        const Position nifty = *run.position(u"NIFTY26DECFUT"_s);
+        QSignalSpy toasts(view->viewModel(), &PositionsViewModel::toastRequested);
+        view->viewModel()->closePosition(nifty.id);
+        QVERIFY(toasts.wait(kWaitMs));
+        QCOMPARE(toasts.last().at(0).toString(), u"Closed NIFTY DEC successfully"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.position(u"NIFTY26DECFUT"_s).has_value(), kWaitMs);
+
+        // in bulk, with the broker refusing one of the requests
+        QTRY_VERIFY_WITH_TIMEOUT(run.waitLoaded(3), kWaitMs);
+        view->viewModel()->toggleAll();
+        QCOMPARE(view->viewModel()->selection().size(), 3);
+        m_broker->control(u"fail"_s, QJsonObject{ { "path", "/demo1/api/orders/place" }, { "status", 500 },
+                                                  { "count", 1 } });
+        view->askBulkClose();
+        QTRY_VERIFY(view->confirmDialog()->isSettled());
+        shoot(view, u"positions-bulk-confirm-live"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Close failed:"_s));
+        QTest::mouseClick(view->confirmDialog()->confirmButton(), Qt::LeftButton);
+        QVERIFY(toasts.wait(kWaitMs));
+        QCOMPARE(toasts.last(), (QList<QVariant>{ u"Closed 2 positions, 1 failed"_s, false }));
+        QTRY_VERIFY_WITH_TIMEOUT(run.waitLoaded(1), kWaitMs);
+        QVERIFY(view->viewModel()->selection().isEmpty());
+        QTRY_VERIFY(!view->confirmDialog()->isVisible());
+        shoot(view, u"positions-bulk-toast-live"_s);
+    }
+
+    void ordersAreCancelledAndAccepted()
+    {
+        Run run(*m_broker, *m_settings);
+        QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
+        run.store->setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+        QVERIFY(run.waitLoaded(4));
+        QList<Order> modify;
+        auto *view = run.place(new OrdersView(*run.rest, *run.store, *run.auth, *run.live, run.clock,
+                                              [&](const Order &o) { modify.append(o); }));
+        OrdersViewModel *vm = view->viewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->loading() && vm->table()->dataRowCount() == 2, kWaitMs);
+        QVERIFY(vm->isFollowingLive());
+        std::optional<Order> hdfc, reliance;
+        for (const Order &o : vm->shownOrders()) {
+            if (o.symbol == "HDFCBANK"_L1)
+                hdfc = o;
+            if (o.symbol == "RELIANCE"_L1)
+                reliance = o;
+        }
+        QVERIFY(hdfc && reliance);
+        // RELIANCE is quoted for its position; HDFCBANK is streamed by nobody here
+        QTRY_VERIFY_WITH_TIMEOUT(vm->currentPrice(*reliance).has_value(), kWaitMs);
+        shoot(view, u"orders-live-staff"_s);
+
+        vm->cancelOrder(hdfc->id);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->orderById(hdfc->id) || !vm->orderById(hdfc->id)->isWorking(), kWaitMs);
+        QVERIFY(vm->error().isEmpty());
+
+        // accepting fills it at its order price: the SELL closes the RELIANCE position
+        vm->acceptOrder(reliance->id);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->table()->dataRowCount() == 0, kWaitMs);
+        QVERIFY(vm->error().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!run.position(u"RELIANCE"_s).has_value(), kWaitMs);
+        QCOMPARE(vm->footerText(), u"Total Pending: 0"_s);
+
+        // a second cancel of the cancelled order is refused with the broker's text
+        vm->cancelOrder(hdfc->id);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->error().isEmpty(), kWaitMs);
+        QVERIFY(vm->error().contains(u"cannot be cancelled"_s));
+        QTRY_VERIFY(view->errorToast()->isShown());
+        shoot(view, u"orders-error-live"_s);
+    }
+};
+
+QTEST_MAIN(TestPositionsLive)
+#include "tst_positionslive.moc"

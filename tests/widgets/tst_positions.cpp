@@ -1,0 +1,488 @@
+// The positions view and its model against a loopback server: cells and totals revalued on quotes, the filter,
+// the selection, closing one position (client and staff calls), bulk close with its report, and the widget's
+// hint, context menu and confirmation.
+
+#include "trading/positions/positionsview.h"
+#include "trading/positions/positionsviewmodel.h"
+#include "trading/positions/selectallheader.h"
+#include "ui/kit/confirmdialog.h"
+#include "ui/kit/contextmenu.h"
+#include "ui/kit/datatable.h"
+#include "ui/kit/kitbutton.h"
+#include "ui/kit/panelframe.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/toast.h"
+
+#include "tst_positionsfixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+using namespace Qt::Literals::StringLiterals;
+using VM = PositionsViewModel;
+
+namespace {
+
+const char *kThree = R"([
+  {"id":1,"symbol":"RELIANCE","instrumentToken":11,"exchange":"NSE","productType":"NRML","netQuantity":10,"averagePrice":100},
+  {"id":2,"symbol":"TCS","instrumentToken":12,"exchange":"NSE","productType":"MIS","netQuantity":-5,"averagePrice":200},
+  {"id":3,"symbol":"RELCAP","instrumentToken":13,"exchange":"NSE","productType":"NRML","netQuantity":4,"averagePrice":50}
+])";
+
+QJsonObject bodyOf(const LoopbackRequest &r)
+{
+    return QJsonDocument::fromJson(r.body).object();
+}
+
+QString symbolOf(const QString &positionJson)
+{
+    return QJsonDocument::fromJson(positionJson.toUtf8()).object().value("symbol").toString();
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::processEvents(); // pending layout requests
+    w->window()->grab().save(dir + u'/' + name + u".png"_s);
+}
+
+} // namespace
+
+class TestPositions : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TradingFixture> f;
+    std::unique_ptr<VM> vm;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+
+    void makeModel()
+    {
+        vm = std::make_unique<VM>(*f->rest, *f->store, *f->auth, f->sounds);
+        tester = std::make_unique<QAbstractItemModelTester>(vm->table(),
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+    }
+    QString cell(const QString &row, int column) const { return cellText(*vm->table(), row, column); }
+    QString footer(int column) const
+    {
+        const KitTableModel &m = *vm->table();
+        return m.hasFooterRow() && m.rowCount() > m.dataRowCount()
+                   ? m.index(m.dataRowCount(), column).data().toString()
+                   : u"<no footer>"_s;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Theme::apply(*qApp); }
+
+    void init() { f = std::make_unique<TradingFixture>(); }
+
+    void cleanup()
+    {
+        tester.reset();
+        vm.reset();
+        f.reset();
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QList<double>>("quote"); // ltp, bid, ask; empty: no quote
+        QTest::addColumn<QStringList>("cells");   // SIDE, PRD, NET QTY, AVG PRICE, CUR PRICE, P&L, NET VALUE
+        QTest::addColumn<int>("pnlTone");
+
+        const int profit = int(KitTone::Profit), loss = int(KitTone::Loss), muted = int(KitTone::Muted);
+        QTest::newRow("long, exits at the bid")
+            << R"({"id":1,"symbol":"RELIANCE","instrumentToken":11,"productType":"NRML","netQuantity":10,"averagePrice":100})"
+            << QList<double>{ 105, 104.5, 105.5 }
+            << QStringList{ "Buy", "NRML", "10.00", "100.00", "105.00", "+45.00", "1,000.00" } << profit;
+        QTest::newRow("short, exits at the ask")
+            << R"({"id":1,"symbol":"TCS","instrumentToken":11,"product":"MIS","netQuantity":-5,"averagePrice":200})"
+            << QList<double>{ 190, 189.5, 190.5 }
+            << QStringList{ "Sell", "MIS", "5.00", "200.00", "190.00", "+47.50", "1,000.00" } << profit;
+        QTest::newRow("long without bid: last price")
+            << R"({"id":1,"symbol":"X","instrumentToken":11,"netQuantity":2.5,"averagePrice":1000})"
+            << QList<double>{ 990, 0, 0 }
+            << QStringList{ "Buy", "—", "2.50", "1,000.00", "990.00", "-25.00", "2,500.00" } << loss;
+        QTest::newRow("no quote")
+            << R"({"id":1,"symbol":"X","instrumentToken":11,"netQuantity":0.125,"averagePrice":1234567,"ltp":99})"
+            << QList<double>{}
+            << QStringList{ "Buy", "—", "0.125", "12,34,567.00", "—", "—", "1,54,320.88" } << muted;
+        QTest::newRow("quote without last price")
+            << R"({"id":1,"symbol":"X","instrumentToken":11,"netQuantity":-3,"averagePrice":0})"
+            << QList<double>{ 0, 10, 11 }
+            << QStringList{ "Sell", "—", "3.00", "0.00", "—", "—", "—" } << muted;
+        QTest::newRow("break-even shows plus zero")
+            << R"({"id":1,"symbol":"X","instrumentToken":11,"netQuantity":1000,"averagePrice":12.5})"
+            << QList<double>{ 12.5, 0, 0 }
+            << QStringList{ "Buy", "—", "1,000.00", "12.50", "12.50", "+0.00", "12,500.00" } << profit;
+    }
+
+    void cells()
+    {
+        QFETCH(QString, position);
+        QFETCH(QList<double>, quote);
+        QFETCH(QStringList, cells);
+        QFETCH(int, pnlTone);
+        QVERIFY(f->clientWithPositions(qPrintable(u"["_s + position + u"]"_s)));
+        makeModel();
+        if (!quote.isEmpty())
+            f->quote(11, quote[0], quote[1], quote[2]);
+        const QStringList shown{ cell("1", VM::SideColumn),         cell("1", VM::ProductColumn),
+                                 cell("1", VM::NetQuantityColumn),  cell("1", VM::AveragePriceColumn),
+                                 cell("1", VM::CurrentPriceColumn), cell("1", VM::PnlColumn),
+                                 cell("1", VM::NetValueColumn) };
+        QCOMPARE(shown, cells);
+        QCOMPARE(int(cellTone(*vm->table(), "1", VM::PnlColumn)), pnlTone);
+        QCOMPARE(cellText(*vm->table(), "1", VM::ScriptColumn), symbolOf(position));
+    }
+
+    void quotesUpdateOnlyTheCellsThatMove()
+    {
+        QVERIFY(f->clientWithPositions(kThree));
+        makeModel();
+        f->quote(11, 110);
+        f->quote(12, 190);
+        QSignalSpy changes(vm->table(), &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(vm->table(), &QAbstractItemModel::modelReset);
+        f->quote(11, 111); // RELIANCE moves: its price and P&L, and the footer's P&L total
+        QCOMPARE(resets.count(), 0);
+        QSet<QPair<int, int>> touched;
+        for (const QList<QVariant> &c : changes) {
+            const QModelIndex a = c.at(0).toModelIndex(), b = c.at(1).toModelIndex();
+            for (int r = a.row(); r <= b.row(); ++r)
+                for (int col = a.column(); col <= b.column(); ++col)
+                    touched.insert({ r, col });
+        }
+        const int reliance = vm->table()->rowOf("1");
+        const int totals = vm->table()->dataRowCount();
+        const QSet<QPair<int, int>> expected{ { reliance, VM::CurrentPriceColumn },
+                                              { reliance, VM::PnlColumn },
+                                              { totals, VM::PnlColumn } };
+        QCOMPARE(touched, expected);
+        QCOMPARE(cell("1", VM::PnlColumn), u"+110.00"_s);
+    }
+
+    void totals_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("value");
+        // RELIANCE +100 (110 - 100) x 10, TCS +50 (200 - 190) x 5, RELCAP without any price adds nothing
+        QTest::newRow("no filter") << QString() << QStringList{ "1", "2", "3" } << u"19.00"_s << u"2,200.00"_s;
+        QTest::newRow("lower case finds upper case") << u"rel"_s << QStringList{ "1", "3" } << u"14.00"_s
+                                                     << u"1,200.00"_s;
+        QTest::newRow("one row") << u"TcS"_s << QStringList{ "2" } << u"5.00"_s << u"1,000.00"_s;
+        QTest::newRow("nothing") << u"ZZZ"_s << QStringList{} << u"<no footer>"_s << u"<no footer>"_s;
+    }
+
+    void totals()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, quantity);
+        QFETCH(QString, value);
+        QVERIFY(f->clientWithPositions(R"([
+          {"id":1,"symbol":"RELIANCE","instrumentToken":11,"netQuantity":10,"averagePrice":100},
+          {"id":2,"symbol":"TCS","instrumentToken":12,"netQuantity":-5,"averagePrice":200},
+          {"id":3,"symbol":"RELCAP","instrumentToken":13,"netQuantity":4,"averagePrice":50},
+          {"id":4,"symbol":"RELINFRA","instrumentToken":14,"netQuantity":0,"averagePrice":10}])"));
+        makeModel();
+        f->quote(11, 110);
+        f->quote(12, 190);
+        vm->setFilter(filter);
+        QStringList shown;
+        for (int r = 0; r < vm->table()->dataRowCount(); ++r)
+            shown << vm->table()->rowId(r);
+        QCOMPARE(shown, rows);
+        QCOMPARE(footer(VM::NetQuantityColumn), quantity);
+        QCOMPARE(footer(VM::NetValueColumn), value);
+        if (!rows.isEmpty()) {
+            QCOMPARE(footer(VM::ScriptColumn), u"Total Positions"_s);
+            QCOMPARE(footer(VM::PnlColumn), u"+150.00"_s); // always all open positions
+        }
+        QCOMPARE(vm->openCountText(), u"Open Positions: 3"_s);
+        QCOMPARE(vm->totalPnlText(), u"+₹150.00"_s);
+    }
+
+    void subtitleAndAccount_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("client") << u"client"_s << u"101"_s << u"Your Active Market Positions"_s;
+        QTest::newRow("staff with a client") << u"staff"_s << u"7"_s << u"Positions for client #7"_s;
+        QTest::newRow("staff without a client") << u"nobody"_s << QString() << u"Position Monitoring"_s;
+    }
+
+    void subtitleAndAccount()
+    {
+        QFETCH(QString, who);
+        QFETCH(QString, account);
+        QFETCH(QString, subtitle);
+        if (who == "client"_L1)
+            QVERIFY(f->clientWithPositions("[]"));
+        else if (who == "staff"_L1)
+            QVERIFY(f->dealerWithClientSeven("[]"));
+        else
+            QVERIFY(f->signIn(u"ROLE_DEALER"_s, 3, u"dealer1"_s));
+        PositionsView view(*f->rest, *f->store, *f->auth, f->sounds);
+        view.resize(1300, 320);
+        view.show();
+        QCOMPARE(view.viewModel()->account(), account);
+        QCOMPARE(view.panel()->subtitle(), subtitle.toUpper());
+        QCOMPARE(view.panel()->title(), u"Net Deals / Positions"_s);
+        const bool hint = account.isEmpty();
+        QCOMPARE(view.findChild<QStackedWidget *>("positionsStack")->currentWidget() != view.table(), hint);
+        QCOMPARE(view.hintLabel()->text(), u"Double-click a client in the Navigator to view positions"_s);
+        if (hint)
+            shoot(&view, u"positions-hint"_s);
+    }
+
+    void headerBoxSelectsShownRowsWithIds()
+    {
+        QVERIFY(f->clientWithPositions(R"([
+          {"id":1,"symbol":"RELIANCE","instrumentToken":11,"netQuantity":10,"averagePrice":100},
+          {"symbol":"NOID","instrumentToken":12,"netQuantity":1,"averagePrice":10},
+          {"id":3,"symbol":"RELCAP","instrumentToken":13,"netQuantity":4,"averagePrice":50},
+          {"id":4,"symbol":"TCS","instrumentToken":14,"netQuantity":2,"averagePrice":10}])"));
+        makeModel();
+        vm->setFilter(u"rel"_s);
+        QCOMPARE(vm->headerBox(), VM::HeaderBox::Unchecked);
+        vm->toggleAll();
+        QCOMPARE(vm->selection(), (QSet<qint64>{ 1, 3 }));
+        QCOMPARE(vm->headerBox(), VM::HeaderBox::Checked);
+        QCOMPARE(cell("1", VM::SelectColumn), VM::selectedMark.toString());
+        QCOMPARE(vm->closeSelectedText(), u"Close Selected (2)"_s);
+        vm->toggleAll(); // all selected: clears
+        QVERIFY(vm->selection().isEmpty());
+
+        vm->setFilter(QString());
+        vm->toggleSelected(4);
+        QCOMPARE(vm->headerBox(), VM::HeaderBox::Partial);
+        vm->toggleAll(); // the row without id cannot be selected
+        QCOMPARE(vm->selection(), (QSet<qint64>{ 1, 3, 4 }));
+        QCOMPARE(vm->headerBox(), VM::HeaderBox::Checked);
+        QCOMPARE(int(cellTone(*vm->table(), "#1", VM::SelectColumn)), int(KitTone::Muted));
+
+        // a position that goes away leaves the selection
+        f->store->handlePositionsMessage(jsonOf(R"({"id":3,"symbol":"RELCAP","netQuantity":0,"status":"CLOSED"})"));
+        QCOMPARE(vm->selection(), (QSet<qint64>{ 1, 4 }));
+    }
+
+    void clientClosesOnePosition()
+    {
+        QVERIFY(f->clientWithPositions(kThree));
+        makeModel();
+        f->answer("/trader/positions/2/close", R"({"id":90,"status":"FILLED"})");
+        vm->toggleSelected(2);
+        const int loadsBefore = int(f->requestsTo("/trader/positions/open").size());
+        QSignalSpy toasts(vm.get(), &VM::toastRequested);
+        vm->closePosition(2);
+        QVERIFY(vm->isClosing());
+        QVERIFY(vm->isRowClosing(2));
+        QCOMPARE(vm->table()->index(vm->table()->rowOf("2"), 0).data(KitTableModel::RowStyleRole).toInt(),
+                 int(KitRowStyle::Muted));
+        QVERIFY(toasts.wait(10000));
+        QCOMPARE(toasts.first(), (QList<QVariant>{ u"Closed TCS successfully"_s, true }));
+        QCOMPARE(f->sounds.played.count(u"position_close"_s), 1);
+        QVERIFY(!vm->isClosing());
+        QVERIFY(vm->selection().isEmpty());
+        const QList<LoopbackRequest> sent = f->requestsTo("/trader/positions/2/close");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(bodyOf(sent.first()), (QJsonObject{ { "type", "MARKET" }, { "quantity", 5 } }));
+        QTRY_COMPARE(int(f->requestsTo("/trader/positions/open").size()), loadsBefore + 1);
+    }
+
+    void closeFailureTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("server message") << 422 << QByteArray(R"({"success":false,"message":"Market is closed"})")
+                                        << u"Market is closed"_s;
+        QTest::newRow("error member") << 500 << QByteArray(R"({"error":"Internal Server Error"})")
+                                      << u"Internal Server Error"_s;
+        QTest::newRow("refused in a 2xx envelope") << 200 << QByteArray(R"({"success":false,"data":null})")
+                                                   << u"Failed to close TCS"_s;
+    }
+
+    void closeFailureTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        QVERIFY(f->clientWithPositions(kThree));
+        makeModel();
+        f->answerRaw("/trader/positions/2/close", body, status);
+        const int loadsBefore = int(f->requestsTo("/trader/positions/open").size());
+        QSignalSpy toasts(vm.get(), &VM::toastRequested);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Close failed:"_s));
+        vm->closePosition(2);
+        QVERIFY(toasts.wait(10000));
+        QCOMPARE(toasts.first(), (QList<QVariant>{ text, false }));
+        QVERIFY(f->sounds.played.isEmpty() || !f->sounds.played.contains(u"position_close"_s));
+        QVERIFY(!vm->isClosing());
+        QCOMPARE(int(f->requestsTo("/trader/positions/open").size()), loadsBefore);
+    }
+
+    void staffClosesWithTheOppositeOrder_data()
+    {
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QJsonObject>("expected");
+        QTest::newRow("long: sell") << qint64(1)
+                                    << QJsonObject{ { "clientId", 7 },        { "symbol", "RELIANCE" },
+                                                    { "side", "SELL" },       { "quantity", 10 },
+                                                    { "orderType", "MARKET" }, { "price", 0 },
+                                                    { "exchange", "NSE" },     { "productType", "NRML" },
+                                                    { "positionId", 1 } };
+        QTest::newRow("short: buy, defaults") << qint64(2)
+                                              << QJsonObject{ { "clientId", 7 },        { "symbol", "GOLD26DECFUT" },
+                                                              { "side", "BUY" },        { "quantity", 1.5 },
+                                                              { "orderType", "MARKET" }, { "price", 0 },
+                                                              { "exchange", "NSE" },     { "productType", "NRML" },
+                                                              { "positionId", 2 } };
+    }
+
+    void staffClosesWithTheOppositeOrder()
+    {
+        QFETCH(qint64, id);
+        QFETCH(QJsonObject, expected);
+        QVERIFY(f->dealerWithClientSeven(R"([
+          {"id":1,"symbol":"RELIANCE","instrumentToken":11,"exchange":"NSE","productType":"NRML","netQuantity":10,"averagePrice":100},
+          {"id":2,"symbol":"GOLD26DECFUT","instrumentToken":12,"netQuantity":-1.5,"averagePrice":200}])"));
+        makeModel();
+        f->answer("/orders/place", R"({"id":91,"status":"FILLED"})");
+        QSignalSpy toasts(vm.get(), &VM::toastRequested);
+        vm->closePosition(id);
+        QVERIFY(toasts.wait(10000));
+        QCOMPARE(toasts.first().at(1).toBool(), true);
+        const QList<LoopbackRequest> sent = f->requestsTo("/orders/place");
+        QCOMPARE(sent.size(), 1);
+        QJsonObject body = bodyOf(sent.first());
+        QVERIFY(!body.take("clientRequestId").toString().isEmpty());
+        QCOMPARE(body, expected);
+        QVERIFY(f->requestsTo("/trader/positions/1/close").isEmpty());
+    }
+
+    void bulkClose_data()
+    {
+        QTest::addColumn<QList<int>>("failing");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("all closed") << QList<int>{} << u"Closed 3 positions"_s << true << true;
+        QTest::newRow("one of three fails") << QList<int>{ 2 } << u"Closed 2 positions, 1 failed"_s << false << true;
+        QTest::newRow("one closed") << QList<int>{ 1, 2 } << u"Closed 1 position, 2 failed"_s << false << true;
+        QTest::newRow("all fail") << QList<int>{ 1, 2, 3 } << u"Failed to close 3 positions"_s << false << false;
+    }
+
+    void bulkClose()
+    {
+        QFETCH(QList<int>, failing);
+        QFETCH(QString, text);
+        QFETCH(bool, success);
+        QFETCH(bool, reloads);
+        QVERIFY(f->clientWithPositions(kThree));
+        makeModel();
+        for (int id : { 1, 2, 3 }) {
+            const QByteArray path = "/trader/positions/" + QByteArray::number(id) + "/close";
+            if (failing.contains(id))
+                f->answerRaw(path, R"({"success":false,"message":"Rejected"})", 422, 50);
+            else
+                f->answer(path, R"({"status":"FILLED"})", 200, 20 * id);
+        }
+        vm->toggleAll();
+        QCOMPARE(vm->bulkCloseMessage(),
+                 u"Are you sure you want to close 3 selected positions at market price?"_s);
+        const int loadsBefore = int(f->requestsTo("/trader/positions/open").size());
+        QSignalSpy toasts(vm.get(), &VM::toastRequested);
+        for (int i = 0; i < failing.size(); ++i)
+            QTest::ignoreMessage(QtWarningMsg, "Close failed: Rejected");
+        vm->bulkClose();
+        QVERIFY(vm->isClosing());
+        QVERIFY(vm->isRowClosing(1) && vm->isRowClosing(3));
+        QVERIFY(toasts.wait(10000));
+        QCOMPARE(toasts.size(), 1); // one report when all have answered
+        QCOMPARE(toasts.first(), (QList<QVariant>{ text, success }));
+        for (int id : { 1, 2, 3 })
+            QCOMPARE(f->requestsTo("/trader/positions/" + QByteArray::number(id) + "/close").size(), 1);
+        QVERIFY(!vm->isClosing());
+        QVERIFY(vm->selection().isEmpty());
+        QCOMPARE(f->sounds.played.count(u"position_close"_s), reloads ? 1 : 0);
+        if (reloads)
+            QTRY_COMPARE(int(f->requestsTo("/trader/positions/open").size()), loadsBefore + 1);
+        else
+            QCOMPARE(int(f->requestsTo("/trader/positions/open").size()), loadsBefore);
+    }
+
+    void viewDrivesClosing()
+    {
+        QVERIFY(f->clientWithPositions(kThree));
+        QWidget window;
+        window.resize(1300, 320);
+        auto *view = new PositionsView(*f->rest, *f->store, *f->auth, f->sounds, &window, 3500);
+        view->setGeometry(window.rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        f->quote(11, 104.35, 104.3, 104.4);
+        f->quote(12, 193.1, 193.05, 193.15);
+        f->quote(13, 49.2, 49.15, 49.25);
+        QCOMPARE(view->panel()->subtitle(), u"YOUR ACTIVE MARKET POSITIONS"_s);
+        QCOMPARE(view->findChild<QLabel *>("openPositionsLabel")->text(), u"Open Positions: 3"_s);
+        QVERIFY(view->findChild<QLabel *>("totalPnlLabel")->text().startsWith(u"TOTAL P&amp;L: "_s));
+        auto *closeSelected = view->findChild<KitButton *>("closeSelectedButton");
+        QVERIFY(closeSelected->isHidden());
+        shoot(view, u"positions-live"_s);
+
+        // the row's tick box and the header box
+        const QRect box = view->table()->visualRect(view->viewModel()->table()->index(0, VM::SelectColumn));
+        QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(view->viewModel()->selection(), (QSet<qint64>{ 1 }));
+        QVERIFY(!closeSelected->isHidden());
+        QCOMPARE(closeSelected->text(), u"Close Selected (1)"_s);
+        QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, view->header()->boxRect().center());
+        QCOMPARE(view->viewModel()->selection(), (QSet<qint64>{ 1, 2, 3 }));
+
+        // the context menu of a selected row
+        view->openContextMenu(u"2"_s, QPoint(300, 150));
+        QVERIFY(view->contextMenu()->isOpen());
+        QStringList labels;
+        for (const ContextMenuEntry &e : view->contextMenu()->shownEntries())
+            labels << (e.separator ? u"---"_s : e.label);
+        QCOMPARE(labels, (QStringList{ u"Close Position (Market): TCS"_s, u"---"_s, u"Deselect"_s }));
+        QVERIFY(view->contextMenu()->shownEntries().first().danger);
+        view->contextMenu()->closeMenu();
+
+        // bulk confirmation
+        f->answer("/trader/positions/1/close", "{}", 200, 100);
+        f->answer("/trader/positions/2/close", "{}", 200, 100);
+        f->answerRaw("/trader/positions/3/close", R"({"success":false,"message":"Rejected"})", 422, 100);
+        QTest::mouseClick(closeSelected, Qt::LeftButton);
+        ConfirmDialog *confirm = view->confirmDialog();
+        QTRY_VERIFY(confirm->isSettled());
+        QCOMPARE(confirm->title(), u"Bulk Close Positions?"_s);
+        QCOMPARE(confirm->message(), u"Are you sure you want to close 3 selected positions at market price?"_s);
+        QCOMPARE(confirm->severity(), ConfirmDialog::Severity::Danger);
+        shoot(view, u"positions-bulk-confirm"_s);
+        QTest::ignoreMessage(QtWarningMsg, "Close failed: Rejected");
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QVERIFY(view->viewModel()->isClosing());
+        QVERIFY(!closeSelected->isEnabled());
+        QTRY_VERIFY(view->toast()->isShown());
+        QCOMPARE(view->toast()->heading(), u"Error"_s);
+        QCOMPARE(view->toast()->message(), u"Closed 2 positions, 1 failed"_s);
+        QTRY_VERIFY(!confirm->isVisible());
+        shoot(view, u"positions-toast"_s);
+        QVERIFY(closeSelected->isHidden());
+    }
+};
+
+QTEST_MAIN(TestPositions)
+#include "tst_positions.moc"
