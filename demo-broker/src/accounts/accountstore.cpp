@@ -345,3 +345,46 @@ std::optional<QJsonObject> AccountStore::policy(qint64 id) const
     }
     return std::nullopt;
 }
+
+Role *AccountStore::roleById(qint64 id)
+{
+    for (Role &role : m_roles) {
+        if (role.id == id)
+            return &role;
+    }
+    return nullptr;
+}
+
+Role &AccountStore::addRole(Role role)
+{
+    qint64 next = 1;
+    for (const Role &r : m_roles)
+        next = std::max(next, r.id + 1);
+    role.id = next;
+    m_roles.append(std::move(role));
+    return m_roles.last();
+}
+
+bool AccountStore::removeRole(qint64 id)
+{
+    for (qsizetype i = 0; i < m_roles.size(); ++i) {
+        if (m_roles.at(i).id != id)
+            continue;
+        const QString name = m_roles.at(i).name;
+        m_roles.removeAt(i);
+        for (StaffUser &user : m_staff)
+            user.roles.removeAll(name);
+        return true;
+    }
+    return false;
+}
+
+void AccountStore::renameRole(const QString &from, const QString &to)
+{
+    for (StaffUser &user : m_staff) {
+        for (QString &name : user.roles) {
+            if (name == from)
+                name = to;
+        }
+    }
+}

@@ -29,6 +29,13 @@ public:
     QStringList permissionsOf(const StaffUser &user) const;
     QString primaryRole(const StaffUser &user) const;
     bool seesEverything(const StaffUser &user) const;
+    Role *roleById(qint64 id);
+    /// Adds a role with the next free id; returns the stored role.
+    Role &addRole(Role role);
+    /// Removes a role and takes it off every staff user who had it.
+    bool removeRole(qint64 id);
+    /// Renames a role everywhere staff users name it.
+    void renameRole(const QString &from, const QString &to);
 
     // staff
     const QList<StaffUser> &staff() const { return m_staff; }

@@ -4,6 +4,7 @@
 #include "auth/sessionregistry.h"
 #include "broker/endpoints/accountendpoints.h"
 #include "broker/endpoints/authendpoints.h"
+#include "broker/endpoints/roleendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
 #include "broker/endpoints/tradingendpoints.h"
 #include "broker/livebridge.h"
@@ -97,6 +98,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     m_accountEndpoints->install(m_router);
     m_traderEndpoints->install(m_router);
     m_tradingEndpoints->install(m_router);
+    RoleEndpoints::install(m_router, m_context);
 
     m_bridge = new LiveBridge(m_context, 1000, this);
 

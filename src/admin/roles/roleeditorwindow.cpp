@@ -1,0 +1,227 @@
+#include "admin/roles/roleeditorwindow.h"
+
+#include "admin/roles/permissiongroups.h"
+#include "clients/editor/editorform.h"
+#include "ui/kit/kitbutton.h"
+#include "ui/kit/theme.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+RoleEditorWindow::RoleEditorWindow(QWidget *host, RestClient &rest, std::function<bool(const QString &)> userHolds,
+                                   QStringList catalogue, std::optional<RoleRecord> role, const QString &initialTab,
+                                   int closeDelayMs, int animationMs)
+    : DialogWindow(host, animationMs)
+    , m_model(new RoleEditorModel(rest, std::move(userHolds), std::move(catalogue), std::move(role), closeDelayMs, this))
+{
+    setObjectName(u"roleEditor"_s);
+    setDialogWidth(580);
+    setTitle(m_model->title());
+    setSubtitle(u"Dealer Role & Permission Configuration"_s);
+    setShowHelp(false);
+    setTabs({{u"config"_s, u"Common"_s}, {u"permissions"_s, u"Permissions"_s}});
+    setOkLabel(u"SAVE"_s);
+
+    auto *content = new QWidget;
+    auto *lay = new QVBoxLayout(content);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(6);
+    m_message = new QLabel(content);
+    m_message->setObjectName(u"roleMessage"_s);
+    m_message->setWordWrap(true);
+    m_message->hide();
+    lay->addWidget(m_message);
+    m_stack = new QStackedWidget(content);
+    m_stack->addWidget(buildConfig());
+    m_stack->addWidget(buildPermissions());
+    lay->addWidget(m_stack);
+    setContent(content);
+    setInitialFocus(m_name);
+
+    const QString tab = initialTab == "permissions"_L1 ? initialTab : u"config"_s;
+    setActiveTab(tab);
+    showTab(tab);
+
+    connect(this, &DialogWindow::tabChanged, this, [this](const QString &id) {
+        showTab(id);
+        Q_EMIT tabChosen(id);
+    });
+    connect(this, &DialogWindow::submitted, m_model, &RoleEditorModel::save);
+    connect(m_model, &RoleEditorModel::savingChanged, this, [this](bool saving) {
+        setOkLabel(saving ? u"SAVING..."_s : u"SAVE"_s);
+        setOkBusy(saving);
+    });
+    connect(m_model, &RoleEditorModel::messageChanged, this, &RoleEditorWindow::refreshMessage);
+    connect(m_model, &RoleEditorModel::tickedChanged, this, &RoleEditorWindow::refreshTicks);
+    connect(m_model, &RoleEditorModel::groupChanged, this, &RoleEditorWindow::fillGroup);
+    connect(m_model, &RoleEditorModel::saved, this, &RoleEditorWindow::saved);
+    connect(m_model, &RoleEditorModel::closeRequested, this, [this] { setOpen(false); });
+    connect(this, &DialogWindow::closed, this, &QObject::deleteLater);
+    fillGroup();
+}
+
+void RoleEditorWindow::showTab(const QString &id)
+{
+    m_stack->setCurrentIndex(id == "permissions"_L1 ? 1 : 0);
+}
+
+QWidget *RoleEditorWindow::buildConfig()
+{
+    QGridLayout *g = nullptr;
+    QWidget *page = EditorForm::page(&g);
+    g->setColumnMinimumWidth(0, 90);
+    m_name = new QLineEdit(m_model->name());
+    m_name->setObjectName(u"roleNameField"_s);
+    m_name->setPlaceholderText(u"e.g. DEALER_SENIOR"_s);
+    m_name->setReadOnly(m_model->nameReadOnly());
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString &t) {
+        const int cursor = m_name->cursorPosition();
+        m_model->setName(t);
+        if (m_name->text() != m_model->name()) {
+            m_name->setText(m_model->name());
+            m_name->setCursorPosition(cursor);
+        }
+    });
+    EditorForm::addRow(g, u"Role Name:"_s, m_name);
+
+    m_description = new QPlainTextEdit(m_model->description());
+    m_description->setObjectName(u"roleDescriptionField"_s);
+    m_description->setPlaceholderText(u"Brief description of this role..."_s);
+    m_description->setTabChangesFocus(true);
+    m_description->setFixedHeight(72);
+    connect(m_description, &QPlainTextEdit::textChanged, this,
+            [this] { m_model->setDescription(m_description->toPlainText()); });
+    EditorForm::addRow(g, u"Description:"_s, m_description);
+    g->itemAtPosition(g->rowCount() - 1, 0)->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    g->setRowStretch(g->rowCount(), 1);
+    return page;
+}
+
+QWidget *RoleEditorWindow::buildPermissions()
+{
+    auto *page = new QWidget;
+    auto *lay = new QHBoxLayout(page);
+    lay->setContentsMargins(0, 4, 0, 0);
+    lay->setSpacing(10);
+
+    m_groups = new QListWidget;
+    m_groups->setObjectName(u"groupList"_s);
+    m_groups->setFixedWidth(170);
+    m_groups->setStyleSheet(u"QListWidget { border: 1px solid %1; border-radius: 3px; background: %2; outline: 0;"
+                            " font-size: 11px; }"
+                            " QListWidget::item { padding: 4px 8px; color: %3; }"
+                            " QListWidget::item:selected { background: %4; color: %5; font-weight: bold; }"
+                            " QListWidget::item:hover:!selected { background: %6; }"_s.arg(
+                                Theme::border().name(), Theme::surfaceAlt().name(), Theme::text().name(),
+                                Theme::accentSoft().name(), Theme::accent().name(), Theme::hover().name()));
+    for (const PermissionGroup &group : PermissionGroups::all())
+        m_groups->addItem(group.name);
+    m_groups->setCurrentRow(m_model->groupIndex());
+    connect(m_groups, &QListWidget::currentRowChanged, m_model, &RoleEditorModel::setGroupIndex);
+    lay->addWidget(m_groups);
+
+    auto *right = new QWidget;
+    auto *rl = new QVBoxLayout(right);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->setSpacing(6);
+    auto *head = new QHBoxLayout;
+    m_groupTitle = new QLabel;
+    m_groupTitle->setObjectName(u"groupTitle"_s);
+    m_groupTitle->setFont(Theme::font(Theme::titleFontPx, true));
+    head->addWidget(m_groupTitle, 1);
+    m_groupButton = new KitButton;
+    m_groupButton->setObjectName(u"groupToggle"_s);
+    connect(m_groupButton, &QPushButton::clicked, this, [this] { m_model->toggleGroup(m_model->groupIndex()); });
+    head->addWidget(m_groupButton);
+    rl->addLayout(head);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_codesBox = new QWidget;
+    m_codes = new QGridLayout(m_codesBox);
+    m_codes->setContentsMargins(2, 4, 2, 4);
+    m_codes->setHorizontalSpacing(14);
+    m_codes->setVerticalSpacing(8);
+    scroll->setWidget(m_codesBox);
+    scroll->setMinimumHeight(230);
+    rl->addWidget(scroll, 1);
+    lay->addWidget(right, 1);
+    return page;
+}
+
+void RoleEditorWindow::fillGroup()
+{
+    m_boxes.clear();
+    while (QLayoutItem *item = m_codes->takeAt(0))
+        delete item;
+    qDeleteAll(m_codesBox->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    const int index = m_model->groupIndex();
+    if (m_groups->currentRow() != index)
+        m_groups->setCurrentRow(index);
+    m_groupTitle->setText(PermissionGroups::all().at(index).name);
+    const QStringList codes = m_model->groupCodes(index);
+    int i = 0;
+    for (const QString &code : codes) {
+        auto *box = new QCheckBox(PermissionGroups::shortLabel(code), m_codesBox);
+        box->setObjectName(u"perm_"_s + code);
+        box->setToolTip(code);
+        box->setChecked(m_model->isTicked(code));
+        connect(box, &QCheckBox::toggled, this, [this, code](bool on) { m_model->setTicked(code, on); });
+        m_codes->addWidget(box, i / 2, i % 2);
+        m_boxes.append(box);
+        ++i;
+    }
+    if (codes.isEmpty()) {
+        auto *none = new QLabel(u"No permissions in this group"_s, m_codesBox);
+        none->setProperty("kitRole", "hint");
+        m_codes->addWidget(none, 0, 0, 1, 2);
+    }
+    m_codes->setRowStretch(m_codes->rowCount(), 1);
+    m_codes->setColumnStretch(0, 1);
+    m_codes->setColumnStretch(1, 1);
+    refreshTicks();
+}
+
+void RoleEditorWindow::refreshTicks()
+{
+    for (QCheckBox *box : std::as_const(m_boxes)) {
+        const QString code = box->objectName().mid(5);
+        if (box->isChecked() != m_model->isTicked(code)) {
+            const QSignalBlocker block(box);
+            box->setChecked(m_model->isTicked(code));
+        }
+    }
+    const int index = m_model->groupIndex();
+    m_groupButton->setText(m_model->groupButtonText(index));
+    m_groupButton->setEnabled(!m_model->groupCodes(index).isEmpty());
+    for (int g = 0; g < m_groups->count(); ++g) {
+        const QStringList codes = m_model->groupCodes(g);
+        int ticked = 0;
+        for (const QString &c : codes)
+            ticked += m_model->isTicked(c) ? 1 : 0;
+        m_groups->item(g)->setToolTip(u"%1 of %2 selected"_s.arg(ticked).arg(codes.size()));
+    }
+}
+
+void RoleEditorWindow::refreshMessage()
+{
+    const QString text = m_model->message();
+    const bool error = m_model->messageIsError();
+    m_message->setText(text);
+    m_message->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 3px; padding: 4px 6px;"
+                             " font-size: 11px; font-weight: bold; }"_s.arg(
+                                 (error ? Theme::danger() : Theme::profit()).name(),
+                                 (error ? Theme::dangerSoft() : Theme::profitSoft()).name()));
+    m_message->setVisible(!text.isEmpty());
+}

@@ -1,0 +1,164 @@
+// The money transaction dialog: title from the type and the node label, quick amounts, the body with its UTC
+// date, the Submit button's states and the failure texts.
+
+#include "clients/editor/moneytransactionwindow.h"
+#include "core/clock.h"
+#include "ui/kit/kitbutton.h"
+
+#include "tst_clienteditor_fixture.h"
+
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimeZone>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class FixedClock : public Clock
+{
+public:
+    QDateTime at;
+    QDateTime now() const override { return at; }
+};
+
+NodeRef node(const QString &id = u"client-standalone-42"_s, const QString &label = u"42: CLIENT42"_s)
+{
+    return NodeRef{id, label, {}};
+}
+
+} // namespace
+
+class TstMoneyTransaction : public QObject
+{
+    Q_OBJECT
+
+    FixedClock m_clock;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Theme::apply(*qApp);
+        m_clock.at = QDateTime(QDate(2025, 3, 14), QTime(9, 26, 53, 589));
+    }
+
+    void nameFromLabel_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("id and name") << u"42: CLIENT42"_s << u"CLIENT42"_s;
+        QTest::newRow("further colon") << u"42: CLIENT42: frozen"_s << u"CLIENT42"_s;
+        QTest::newRow("no colon") << u"CLIENT42"_s << u"CLIENT42"_s;
+    }
+
+    void nameFromLabel()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, name);
+        QCOMPARE(MoneyTransactionModel::nameFromLabel(label), name);
+    }
+
+    void openingStateAndTitleFollowType()
+    {
+        EditorHarness h;
+        auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(), {}, 0);
+        w->setOpen(true);
+        QCOMPARE(w->title(), u"CREDIT IN: CLIENT42"_s);
+        QCOMPARE(w->subtitle(), u"Account ID: 42"_s);
+        QCOMPARE(w->okButton()->text(), u"Submit"_s);
+        QVERIFY(w->isOkDisabled()); // no amount yet
+        QTRY_COMPARE(QApplication::focusWidget(), w->findChild<QLineEdit *>(u"amountField"_s));
+        QCOMPARE(w->model()->dateTime(), QDateTime(QDate(2025, 3, 14), QTime(9, 26)));
+        w->findChild<QRadioButton *>(u"type_CREDIT_OUT"_s)->click();
+        QCOMPARE(w->title(), u"CREDIT OUT: CLIENT42"_s);
+        w->findChild<QRadioButton *>(u"type_WITHDRAWAL"_s)->click();
+        QCOMPARE(w->title(), u"WITHDRAWAL: CLIENT42"_s);
+        QCOMPARE(w->findChild<QRadioButton *>(u"type_WITHDRAWAL"_s)->text(), u"Withdraw"_s);
+        delete w;
+    }
+
+    void quickButtonSetsAmount()
+    {
+        EditorHarness h;
+        auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(), {}, 0);
+        w->setOpen(true);
+        auto *amount = w->findChild<QLineEdit *>(u"amountField"_s);
+        QTest::keyClicks(amount, u"150"_s);
+        QVERIFY(!w->isOkDisabled());
+        auto *quick = w->findChild<KitButton *>(u"quick_2000"_s);
+        QCOMPARE(quick->text(), u"+2,000"_s);
+        quick->click();
+        QCOMPARE(amount->text(), u"2000"_s);
+        QCOMPARE(w->model()->amount(), u"2000"_s);
+        delete w;
+    }
+
+    void body_data()
+    {
+        QTest::addColumn<bool>("clearDate");
+        QTest::addColumn<QJsonValue>("date");
+        const QDateTime local(QDate(2025, 3, 14), QTime(9, 26));
+        QTest::newRow("chosen date in UTC")
+            << false << QJsonValue(local.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z');
+        QTest::newRow("cleared date") << true << QJsonValue();
+    }
+
+    void body()
+    {
+        QFETCH(bool, clearDate);
+        QFETCH(QJsonValue, date);
+        EditorHarness h;
+        h.route({{"POST /clients/42/transactions", {200, EditorHarness::ok(QJsonObject{{u"id"_s, 9}})}}});
+        int posted = 0;
+        auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(), [&] { ++posted; }, 0);
+        QPointer<MoneyTransactionWindow> guard(w);
+        w->setOpen(true);
+        w->findChild<QRadioButton *>(u"type_DEPOSIT"_s)->click();
+        QTest::keyClicks(w->findChild<QLineEdit *>(u"amountField"_s), u"2500.75"_s);
+        QTest::keyClicks(w->findChild<QPlainTextEdit *>(u"commentField"_s), u"Branch cash"_s);
+        if (clearDate)
+            w->findChild<QToolButton *>(u"dateClear"_s)->click();
+        QVERIFY(w->submit());
+        QCOMPARE(w->okButton()->text(), u"Processing..."_s);
+        QTRY_COMPARE(posted, 1);
+        const QJsonObject body = h.lastBody("POST", "/clients/42/transactions");
+        QCOMPARE(body, (QJsonObject{{u"type"_s, u"DEPOSIT"_s}, {u"amount"_s, 2500.75},
+                                    {u"description"_s, u"Branch cash"_s}, {u"transactionDate"_s, date}}));
+        if (!date.isNull())
+            QVERIFY(QDateTime::fromString(date.toString(), Qt::ISODateWithMs).isValid());
+        QTRY_VERIFY(guard.isNull());
+    }
+
+    void failureTexts_data()
+    {
+        QTest::addColumn<QJsonObject>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("server message") << EditorHarness::failed(u"Insufficient credit"_s) << u"Insufficient credit"_s;
+        QTest::newRow("no message") << EditorHarness::failed({}) << u"Transaction failed. Please check server logs."_s;
+    }
+
+    void failureTexts()
+    {
+        QFETCH(QJsonObject, answer);
+        QFETCH(QString, shown);
+        EditorHarness h;
+        h.route({{"POST /clients/42/transactions", {400, answer}}});
+        auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(), {}, 0);
+        w->setOpen(true);
+        QTest::keyClicks(w->findChild<QLineEdit *>(u"amountField"_s), u"100"_s);
+        QVERIFY(w->submit());
+        QTRY_COMPARE(w->findChild<QLabel *>(u"errorLabel"_s)->text(), shown);
+        QVERIFY(w->isOpen());
+        QCOMPARE(w->okButton()->text(), u"Submit"_s);
+        QVERIFY(!w->isOkBusy());
+        delete w;
+    }
+};
+
+QTEST_MAIN(TstMoneyTransaction)
+#include "tst_moneytransaction.moc"
