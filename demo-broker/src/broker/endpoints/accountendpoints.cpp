@@ -296,11 +296,11 @@ void AccountEndpoints::checkRolesGrantable(const Principal &principal, const QSt
             JsonBody::fail(QStringLiteral("roles"), QStringLiteral("names an unknown role %1").arg(name));
         for (const QString &code : role->permissions) {
             if (!principal.has(code))
-                throw ApiError{403, QStringLiteral("Access denied: role %1 grants %2, which you do not hold")
+                throw ApiError{400, QStringLiteral("Access denied: role %1 grants %2, which you do not hold")
                                         .arg(role->name, code)};
         }
         if (role->seesEverything && !principal.seesEverything)
-            throw ApiError{403, QStringLiteral("Access denied: role %1 is above your own").arg(role->name)};
+            throw ApiError{400, QStringLiteral("Access denied: role %1 is above your own").arg(role->name)};
     }
 }
 

@@ -1,0 +1,205 @@
+// The session monitor against the demo broker: a signed-in client sees other users' sessions begin and end as
+// alert cards, stays signed in when another session ends, and is signed out after the delay when an
+// administrator ends the client's own session.
+
+#include "core/clock.h"
+#include "net/auth/authstore.h"
+#include "net/live/wsservice.h"
+#include "net/rest/restclient.h"
+#include "ui/alerts/alertcard.h"
+#include "ui/alerts/alertstack.h"
+#include "ui/alerts/alertstore.h"
+#include "ui/alerts/sessionmonitor.h"
+#include "ui/kit/theme.h"
+
+#include "../unit/tst_accessfixture.h"
+#include "demobrokerprocess.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+constexpr int kLogoutDelayMs = 300;
+
+/// One signed-in run with its session monitor, built the way the terminal builds them.
+struct Run
+{
+    Run(DemoBrokerProcess &broker, TestSettings &settings)
+        : apiUrl(broker.apiUrl(1))
+        , settings(settings)
+    {
+        rest = std::make_unique<RestClient>(
+            network, [this] { return apiUrl; }, [this] { return this->settings->readToken(); },
+            [this] { ++forcedLogouts; });
+        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
+        auth->initialize();
+        WsServiceOptions options;
+        options.reconnectDelayMs = 500;
+        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
+                                           [this] { return this->settings->readToken(); }, options);
+        alerts = std::make_unique<AlertStore>(clock, 60000);
+        monitor = std::make_unique<SessionMonitor>(*auth, *live, *alerts, kLogoutDelayMs);
+        // What the root does: the live channel closes with the sign-out.
+        QObject::connect(auth.get(), &AuthStore::isAuthenticatedChanged, live.get(), [this](bool signedIn) {
+            if (!signedIn)
+                live->disconnect();
+        });
+    }
+
+    ~Run()
+    {
+        monitor.reset();
+        live.reset();
+    }
+
+    bool signIn(const QString &user, const QString &password)
+    {
+        std::optional<bool> outcome;
+        auth->login(user, password, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
+        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) || !*outcome)
+            return false;
+        std::optional<WsService::ConnectOutcome> connected;
+        live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
+        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
+               && *connected == WsService::ConnectOutcome::Connected;
+    }
+
+    const Alert *alertTitled(const QString &title, const QString &messageStart = QString()) const
+    {
+        for (const Alert &a : alerts->alerts()) {
+            if (a.title == title && a.message.startsWith(messageStart))
+                return &a;
+        }
+        return nullptr;
+    }
+
+    QString apiUrl;
+    TestSettings &settings;
+    QNetworkAccessManager network;
+    RecordingSounds sounds;
+    Clock clock;
+    int forcedLogouts = 0;
+    std::unique_ptr<RestClient> rest;
+    std::unique_ptr<AuthStore> auth;
+    std::unique_ptr<WsService> live;
+    std::unique_ptr<AlertStore> alerts;
+    std::unique_ptr<SessionMonitor> monitor;
+};
+
+} // namespace
+
+class TestSessionMonitorLive : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DemoBrokerProcess> m_broker;
+    std::unique_ptr<TestSettings> m_settings;
+
+    /// Waits until the broker delivers /topic/sessions to the run: publishes a probe LOGIN (bounded) until its
+    /// alert shows, then removes it.
+    bool waitListening(Run &run)
+    {
+        const QString probe = u"probe (TEST)"_s;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            m_broker->control(u"publish"_s,
+                              QJsonObject{ { "broker", "demo1" }, { "destination", "/topic/sessions" },
+                                           { "body", R"({"type":"LOGIN","session":{"sessionId":"p","username":"probe",)"
+                                                     R"("role":"ROLE_TEST","ipAddress":"127.0.0.1"}})" } });
+            if (QTest::qWaitFor([&] { return run.alertTitled(probe) != nullptr; }, 200)) {
+                run.alerts->removeAlert(run.alertTitled(probe)->id);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Theme::apply(*qApp); }
+
+    void init()
+    {
+        m_broker = std::make_unique<DemoBrokerProcess>();
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        m_settings = std::make_unique<TestSettings>();
+    }
+
+    void cleanup()
+    {
+        m_settings.reset();
+        m_broker.reset();
+    }
+
+    void otherSessionsRaiseAlertsOwnSessionEndLogsOut()
+    {
+        Run run(*m_broker, *m_settings);
+        QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
+        QVERIFY(run.monitor->isActive());
+        QVERIFY(waitListening(run));
+        const QString ownSession = run.auth->user()->sessionId;
+        QVERIFY(!ownSession.isEmpty());
+
+        // The card host, as the workspace has it.
+        QWidget host;
+        host.resize(760, 420);
+        host.setAutoFillBackground(true);
+        QPalette pal = host.palette();
+        pal.setColor(QPalette::Window, Theme::face());
+        host.setPalette(pal);
+        auto *stack = new AlertStack(*run.alerts, run.sounds, &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        // Another user signs in ...
+        const QString adminToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
+        QVERIFY(!adminToken.isEmpty());
+        const QString adminTitle = u"admin (SUPER_ADMIN)"_s;
+        QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(adminTitle) != nullptr, kWaitMs);
+        QCOMPARE(run.alertTitled(adminTitle)->type, u"LOGIN"_s);
+        QVERIFY(run.alertTitled(adminTitle)->message.startsWith(u"Logged in from "_s));
+
+        // ... and out again: a card, and the client stays signed in.
+        const auto out = m_broker->api("POST", u"/auth/logout"_s, QJsonValue(QJsonValue::Undefined), adminToken);
+        QVERIFY2(out.success(), qPrintable(out.message()));
+        QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(adminTitle, u"Logged out from "_s) != nullptr, kWaitMs);
+        QCOMPARE(run.alertTitled(adminTitle, u"Logged out from "_s)->type, u"LOGOUT"_s);
+        QVERIFY(!run.monitor->logoutPending());
+        QVERIFY(run.auth->isAuthenticated());
+
+        // An administrator ends the client's own session.
+        const QString staffToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
+        QTest::ignoreMessage(QtInfoMsg, "Current session has been terminated by server.");
+        const auto ended = m_broker->api("DELETE", u"/sessions/"_s + ownSession,
+                                         QJsonValue(QJsonValue::Undefined), staffToken);
+        QVERIFY2(ended.success(), qPrintable(ended.message()));
+        QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(SessionMonitor::terminatedTitle()) != nullptr, kWaitMs);
+        QCOMPARE(run.alertTitled(SessionMonitor::terminatedTitle())->message, SessionMonitor::terminatedMessage());
+        QCOMPARE(run.alertTitled(SessionMonitor::terminatedTitle())->type, u"LOGOUT"_s);
+
+        const QString folder = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            QTRY_VERIFY([stack] {
+                const QList<AlertCard *> cards = stack->cards();
+                return std::all_of(cards.cbegin(), cards.cend(), [](const AlertCard *c) { return c->isAtRest(); });
+            }());
+            QDir().mkpath(folder);
+            QVERIFY(host.grab().save(folder + u"/alertstack_live.png"_s));
+        }
+
+        // Signed out after the delay; the card stays for its own duration.
+        QTRY_VERIFY_WITH_TIMEOUT(!run.auth->isAuthenticated(), kWaitMs);
+        QCOMPARE(run.sounds.played.count(u"logout"_s), 1);
+        QVERIFY(!run.monitor->isActive());
+        QVERIFY(run.alertTitled(SessionMonitor::terminatedTitle()) != nullptr);
+        QVERIFY(run.sounds.played.count(u"session_activity"_s) >= 3);
+    }
+};
+
+QTEST_MAIN(TestSessionMonitorLive)
+#include "tst_sessionmonitor.moc"

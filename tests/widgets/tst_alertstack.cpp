@@ -1,0 +1,225 @@
+// The alert stack over a host widget: cards for the store's alerts, newest on top at the right edge 128 px above
+// the bottom, their sound, the close cross, the leave transition, and no frame timer once nothing is shown.
+
+#include "core/clock.h"
+#include "ui/alerts/alertcard.h"
+#include "ui/alerts/alertstack.h"
+#include "ui/alerts/alertstore.h"
+#include "ui/kit/theme.h"
+
+#include "../unit/tst_accessfixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class FixedClock : public Clock
+{
+public:
+    QDateTime at = QDateTime::fromMSecsSinceEpoch(1767225600000);
+    QDateTime now() const override { return at; }
+};
+
+} // namespace
+
+class TestAlertStack : public QObject
+{
+    Q_OBJECT
+
+    FixedClock m_clock;
+    RecordingSounds m_sounds;
+    std::unique_ptr<QWidget> m_host;
+    std::unique_ptr<AlertStore> m_store;
+
+    AlertStack *makeStack(bool show = true)
+    {
+        auto *stack = new AlertStack(*m_store, m_sounds, m_host.get());
+        if (show) {
+            m_host->show();
+            if (!QTest::qWaitForWindowExposed(m_host.get()))
+                return nullptr;
+        }
+        return stack;
+    }
+
+    static bool allAtRest(const AlertStack &stack)
+    {
+        const QList<AlertCard *> cards = stack.cards();
+        return std::all_of(cards.cbegin(), cards.cend(), [](const AlertCard *c) { return c->isAtRest(); });
+    }
+
+    /// The card's rectangle in host coordinates (the visible card, without its shadow margin).
+    QRect cardInHost(const AlertCard *card) const
+    {
+        const QPoint topLeft = card->mapTo(m_host.get(), QPoint(AlertCard::kShadow, AlertCard::kShadow));
+        return QRect(topLeft, QSize(AlertCard::kCardWidth, AlertCard::kCardHeight));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Theme::apply(*qApp); }
+
+    void init()
+    {
+        m_sounds.played.clear();
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(1000, 700);
+        m_store = std::make_unique<AlertStore>(m_clock, 60000);
+    }
+
+    void cleanup()
+    {
+        m_host.reset();
+        m_store.reset();
+    }
+
+    void cardsStackNewestOnTopAtTheRightEdge()
+    {
+        AlertStack *stack = makeStack();
+        QVERIFY(stack);
+        QVERIFY(stack->isHidden());
+        const QString login = m_store->addAlert(u"LOGIN"_s, u"dealer1 (DEALER)"_s, u"Logged in from 10.0.0.7"_s);
+        const QString logout = m_store->addAlert(u"LOGOUT"_s, u"manager1 (MANAGER)"_s, u"Logged out from ::1"_s);
+        QVERIFY(stack->isVisible());
+        QTRY_VERIFY(allAtRest(*stack));
+
+        const QList<AlertCard *> cards = stack->cards();
+        QCOMPARE(cards.size(), 2);
+        QCOMPARE(cards[0]->alert().id, logout);
+        QCOMPARE(cards[1]->alert().id, login);
+        const QRect top = cardInHost(cards[0]);
+        const QRect below = cardInHost(cards[1]);
+        QVERIFY(top.bottom() < below.top());
+        QCOMPARE(top.right(), m_host->width() - 1);
+        QCOMPARE(below.right(), m_host->width() - 1);
+        QCOMPARE(below.bottom() + AlertCard::kShadow, m_host->height() - AlertStack::kBottomOffset - 1);
+
+        QCOMPARE(cards[0]->kindLabel(), u"Logged Out"_s);
+        QCOMPARE(cards[0]->accent(), Theme::loss());
+        QCOMPARE(cards[1]->kindLabel(), u"New Session"_s);
+        QCOMPARE(cards[1]->accent(), Theme::profit());
+
+        // The stack follows the host's size.
+        m_host->resize(1200, 800);
+        QTRY_COMPARE(cardInHost(stack->cards()[1]).right(), 1199);
+        QCOMPARE(cardInHost(stack->cards()[1]).bottom() + AlertCard::kShadow, 800 - AlertStack::kBottomOffset - 1);
+    }
+
+    void eachShownCardSoundsOnce()
+    {
+        AlertStack *stack = makeStack();
+        QVERIFY(stack);
+        m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
+        m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s); // same title and message: no second card
+        m_store->addAlert(u"LOGOUT"_s, u"b"_s, u"m"_s);
+        QCOMPARE(stack->cards().size(), 2);
+        QCOMPARE(m_sounds.played, (QStringList{ QString(SoundKey::SessionActivity),
+                                                QString(SoundKey::SessionActivity) }));
+        m_host->hide();
+        m_host->show();
+        QCOMPARE(m_sounds.played.size(), 2);
+    }
+
+    void anAlertThatExpiresUnseenMakesNoSound()
+    {
+        AlertStore store(m_clock, 30);
+        m_store.reset();
+        auto *stack = new AlertStack(store, m_sounds, m_host.get()); // host never shown
+        store.addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
+        QCOMPARE(stack->cards().size(), 1);
+        QVERIFY(!stack->isAnimating()); // nothing is drawn, so no frames either
+        QTRY_VERIFY(stack->cards().isEmpty());
+        QVERIFY(m_sounds.played.isEmpty());
+        QVERIFY(!stack->isAnimating());
+        delete stack;
+    }
+
+    void closeCrossRemovesTheCardAndTheStackGoesIdle()
+    {
+        AlertStack *stack = makeStack();
+        QVERIFY(stack);
+        const QString id = m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
+        QTRY_VERIFY(allAtRest(*stack));
+        AlertCard *card = stack->cardFor(id);
+        auto *close = card->findChild<QToolButton *>(u"alertCardClose"_s);
+        QVERIFY(close);
+        QVERIFY(close->isHidden());
+
+        const QPointF inside(card->width() / 2.0, card->height() / 2.0);
+        QEnterEvent enter(inside, card->mapToGlobal(inside), card->mapToGlobal(inside));
+        QApplication::sendEvent(card, &enter);
+        QVERIFY(close->isVisible());
+        QVERIFY(stack->isAnimating()); // the line drains
+
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(m_store->alerts().isEmpty());
+        // The card leaves (a short transition), then the stack hides and stops its timer.
+        QTRY_VERIFY(stack->cards().isEmpty());
+        QVERIFY(stack->isHidden());
+        QVERIFY(!stack->isAnimating());
+    }
+
+    void theLineStartsDrainedByTheAlertsAge()
+    {
+        const QString id = m_store->addAlert(u"LOGOUT"_s, u"a"_s, u"m"_s, 10000);
+        m_clock.at = m_clock.at.addMSecs(5000);
+        AlertStack *stack = makeStack();
+        QVERIFY(stack);
+        const qreal remaining = stack->cardFor(id)->remaining();
+        QVERIFY2(remaining <= 0.5 && remaining > 0.2, qPrintable(QString::number(remaining)));
+    }
+
+    void atMostEightyPercentOfTheHostHigh()
+    {
+        AlertStack *stack = makeStack();
+        QVERIFY(stack);
+        for (int i = 0; i < 12; ++i)
+            m_store->addAlert(u"LOGIN"_s, u"user%1 (CLIENT)"_s.arg(i), u"Logged in from 10.0.0.%1"_s.arg(i));
+        QTRY_VERIFY(allAtRest(*stack));
+        QVERIFY(stack->height() <= int(0.8 * m_host->height()));
+        QCOMPARE(stack->geometry().bottom(), m_host->height() - AlertStack::kBottomOffset - 1);
+        // The newest stays whole at the top; the oldest are the ones cut off.
+        const QRect newest = cardInHost(stack->cards().front());
+        QVERIFY(stack->geometry().contains(newest));
+        QVERIFY(!stack->geometry().contains(cardInHost(stack->cards().back())));
+    }
+
+    void staysAboveLaterChildren()
+    {
+        AlertStack *stack = makeStack();
+        QVERIFY(stack);
+        m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
+        auto *later = new QLabel(u"panel"_s, m_host.get());
+        later->show();
+        QTRY_COMPARE(m_host->children().back(), static_cast<QObject *>(stack));
+    }
+
+    void screenshot()
+    {
+        const QString folder = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("QUORVEX_SCREENSHOTS is not set");
+        m_host->resize(760, 420);
+        m_host->setAutoFillBackground(true);
+        QPalette pal = m_host->palette();
+        pal.setColor(QPalette::Window, Theme::face());
+        m_host->setPalette(pal);
+        AlertStack *stack = makeStack();
+        QVERIFY(stack);
+        m_store->addAlert(u"LOGIN"_s, u"dealer1 (DEALER)"_s, u"Logged in from 192.168.1.24"_s);
+        m_store->addAlert(u"LOGOUT"_s, u"Session Terminated"_s,
+                          u"Your session has been closed from another device or by admin."_s);
+        QTRY_VERIFY(allAtRest(*stack));
+        QDir().mkpath(folder);
+        QVERIFY(m_host->grab().save(folder + u"/alertstack_cards.png"_s));
+    }
+};
+
+QTEST_MAIN(TestAlertStack)
+#include "tst_alertstack.moc"
