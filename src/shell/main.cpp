@@ -1,11 +1,10 @@
 #include "core/logging.h"
 #include "shell/appidentity.h"
 #include "shell/application.h"
+#include "ui/kit/theme.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFont>
-#include <QFontDatabase>
 #include <QMessageBox>
 
 int main(int argc, char *argv[])
@@ -21,12 +20,7 @@ int main(int argc, char *argv[])
     Logging::install(QDir(dataDir).filePath(QStringLiteral("logs/quorvex.log")));
     qCInfo(lcApp) << AppIdentity::productName << AppIdentity::version << "starting";
 
-    for (const char *font : {":/fonts/NotoSans-Regular.ttf", ":/fonts/NotoSans-Bold.ttf",
-                             ":/fonts/NotoSansMono-Regular.ttf"})
-        QFontDatabase::addApplicationFont(QString::fromLatin1(font));
-    QFont base(QStringLiteral("Noto Sans"));
-    base.setPixelSize(12);
-    QApplication::setFont(base);
+    Theme::apply(app);
 
     Application::Options options;
     options.dataDir = dataDir;

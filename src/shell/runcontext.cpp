@@ -8,7 +8,6 @@
 #include "core/settingsstore.h"
 #include "core/updatechecker.h"
 #include "net/auth/authstore.h"
-#include "net/auth/roles.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
 #include "shell/appidentity.h"
@@ -16,8 +15,11 @@
 #include "shell/inputguard.h"
 #include "trading/store/tradingstore.h"
 #include "ui/login/loginscreen.h"
-#include "ui/root/workspaceplaceholder.h"
 #include "ui/sounds/soundplayer.h"
+#include "ui/windowcontrol.h"
+#include "ui/workspace/workspacewindows.h"
+#include "workspace/workspace.h"
+#include "workspace/workspaceservices.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
@@ -53,6 +55,7 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
     AuthStore *auth = m_auth.get();
     m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_settings, *m_sounds, *m_clock,
                                                [auth] { return auth->user(); });
+    m_windows = std::make_unique<WorkspaceWindows>();
     connect(m_root.get(), &ApplicationRoot::restartRequested, this, &RunContext::restartRequested);
 }
 
@@ -74,12 +77,7 @@ QWidget *RunContext::createView()
         return new LoginScreen(*m_brokers, *m_auth, *m_settings,
                                [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); }, parent);
     };
-    auto workspace = [this](QWidget *parent) -> QWidget * {
-        QString line;
-        if (const auto user = m_auth->user())
-            line = QStringLiteral("%1 · %2").arg(user->username, Roles::displayName(user->role));
-        return new WorkspacePlaceholder(line, [this] { m_auth->logout(); }, parent);
-    };
+    auto workspace = [this](QWidget *parent) { return createWorkspace(parent); };
     m_view = new RootView(*m_root, AppIdentity::version, login, workspace, openUrl);
     connect(m_view, &RootView::dismissUpdateRequested, this, [this] {
         if (m_updates)
@@ -87,6 +85,33 @@ QWidget *RunContext::createView()
     });
     applyUpdateState();
     return m_view;
+}
+
+QWidget *RunContext::createWorkspace(QWidget *parent)
+{
+    DesktopServices &desktop = m_shell.desktop;
+    WorkspaceServices services{ *m_rest,    *m_live,  *m_auth,    *m_trading, *m_settings, m_shell.preferences,
+                                *m_sounds, *m_clock, *m_brokers, *m_updates, *m_windows };
+    services.openUrl = [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); };
+    services.openWindow = [&desktop](const QString &label, const QUrl &url, const QString &title,
+                                     const QSize &size) {
+        // The shell opens the page in the system browser itself when it cannot show a window.
+        desktop.openWindow(label, title, url.toString(), size);
+        return true;
+    };
+    services.minimize = [this] {
+        if (m_view)
+            WindowControl::minimize(m_view);
+    };
+    services.close = [this] {
+        if (m_view)
+            WindowControl::close(m_view);
+    };
+    // The header's own checker: one check when the workspace opens, then its own poll.
+    services.createUpdateChecker = [this] {
+        return std::make_unique<UpdateChecker>(*m_directory, *m_clock, m_shell.updatePollMs);
+    };
+    return new Workspace(services, nullptr, parent);
 }
 
 void RunContext::applyUpdateState()
@@ -114,6 +139,10 @@ void RunContext::onAuthenticatedChanged(bool authenticated)
     } else {
         m_trading->clearSelection();
         m_live->disconnect();
+        // The next sign-in starts with every workspace window closed.
+        m_windows->closeTradeModal();
+        m_windows->closeManualPositionModal();
+        m_windows->closeClientFundsModal();
     }
     m_root->setAuthState(m_auth->isAuthenticated(), m_auth->initializing());
 }

@@ -25,6 +25,7 @@ class SettingsStore;
 class SoundPlayer;
 class TradingStore;
 class UpdateChecker;
+class WorkspaceWindows;
 class WsService;
 
 /// What the shell lends to every run: its stores and native services, and the run's settings.
@@ -62,6 +63,7 @@ public:
     AuthStore &auth() { return *m_auth; }
     WsService &live() { return *m_live; }
     TradingStore &trading() { return *m_trading; }
+    WorkspaceWindows &windows() { return *m_windows; }
     RootView *view() const { return m_view; }
 
 Q_SIGNALS:
@@ -72,6 +74,7 @@ private:
     void wireRoot();
     void applyUpdateState();
     void onAuthenticatedChanged(bool authenticated);
+    QWidget *createWorkspace(QWidget *parent);
 
     ShellServices m_shell;
     std::unique_ptr<Clock> m_clock;
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<WsService> m_live;
     std::unique_ptr<TradingStore> m_trading;
+    std::unique_ptr<WorkspaceWindows> m_windows;
     std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<InputGuard> m_guard;
     QPointer<RootView> m_view;

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcBalanceStore, "BalanceStore")
 
@@ -405,7 +406,9 @@ void TradingStore::queueTick(const QJsonValue &message)
     const qint64 token = JsonReader::toId(o.value("token"_L1));
     if (token == 0)
         return;
-    m_pendingTicks.insert(token, o);
+    Tick t = Tick::fromJson(o);
+    t.token = token;
+    m_pendingTicks.insert(token, std::move(t));
     if (!m_batchTimer.isActive())
         m_batchTimer.start();
 }
@@ -414,14 +417,7 @@ void TradingStore::flushTicks()
 {
     if (m_pendingTicks.isEmpty())
         return;
-    QHash<qint64, Tick> batch;
-    batch.reserve(m_pendingTicks.size());
-    for (auto it = m_pendingTicks.constBegin(); it != m_pendingTicks.constEnd(); ++it) {
-        Tick t = Tick::fromJson(it.value());
-        t.token = it.key();
-        batch.insert(it.key(), std::move(t));
-    }
-    m_pendingTicks.clear();
+    const QHash<qint64, Tick> batch = std::exchange(m_pendingTicks, {});
     updateTicks(batch);
 }
 

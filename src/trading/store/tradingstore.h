@@ -169,6 +169,7 @@ private:
     LiveSubscription m_ordersSub;
     LiveSubscription m_positionsSub;
     LiveSubscription m_ticksSub;
-    QHash<qint64, QJsonObject> m_pendingTicks;
+    // Quotes are read when they arrive, so a batch only revalues; the newest quote of a token wins.
+    QHash<qint64, Tick> m_pendingTicks;
     QTimer m_batchTimer;
 };

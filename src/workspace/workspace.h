@@ -1,0 +1,69 @@
+#pragma once
+
+// The signed-in screen. The run builds it at sign-in with its services and drops it at sign-out:
+//
+//     auto *workspace = new Workspace(services, std::make_unique<WorkspaceViewFactory>(services), parent);
+
+#include "workspace/workspaceservices.h"
+#include "workspace/workspaceviewfactory.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class BottomPanel;
+class BottomTabBar;
+class NavigatorArea;
+class UpdateChecker;
+class WorkspaceFunding;
+class WorkspaceHeader;
+class WorkspaceNavigation;
+class WorkspaceTabStrip;
+
+/// The signed-in screen: header, tab strip, navigator and market watch, bottom panel and tab bar, account metrics
+/// and news ticker, with the workspace-wide windows over them.
+class Workspace : public QWidget
+{
+    Q_OBJECT
+public:
+    /// Without a factory the workspace builds the default one over `services`.
+    explicit Workspace(const WorkspaceServices &services, std::unique_ptr<WorkspaceViewFactory> factory = nullptr,
+                       QWidget *parent = nullptr);
+    ~Workspace() override;
+
+    WorkspaceNavigation &navigation() const { return *m_nav; }
+    WorkspaceFunding &funding() const { return *m_funding; }
+    WorkspaceViewFactory &factory() const { return *m_factory; }
+
+    WorkspaceHeader *header() const { return m_header; }
+    WorkspaceTabStrip *tabStrip() const { return m_strip; }
+    NavigatorArea *navigatorArea() const { return m_navigator; }
+    QWidget *mainArea() const { return m_main; }
+    BottomPanel *bottomPanel() const { return m_panel; }
+    BottomTabBar *bottomTabBar() const { return m_bar; }
+    /// The id whose view the bottom panel shows now (empty while closed).
+    QString shownBottomView() const { return m_shownTab; }
+
+private:
+    void syncBottomPanel();
+    void syncActiveClient();
+    void syncPositions();
+    void syncUpdate();
+    void startFunding(bool deposit);
+
+    WorkspaceServices m_services;
+    std::unique_ptr<WorkspaceViewFactory> m_factory;
+    std::unique_ptr<WorkspaceNavigation> m_nav;
+    std::unique_ptr<WorkspaceFunding> m_funding;
+    std::unique_ptr<UpdateChecker> m_ownUpdates;
+    UpdateChecker *m_updates = nullptr;
+
+    WorkspaceHeader *m_header = nullptr;
+    WorkspaceTabStrip *m_strip = nullptr;
+    NavigatorArea *m_navigator = nullptr;
+    QPointer<QWidget> m_main;
+    BottomPanel *m_panel = nullptr;
+    BottomTabBar *m_bar = nullptr;
+    QString m_shownTab;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class AuthStore;
+class BrokerStore;
+class Clock;
+class PreferencesStorage;
+class RestClient;
+class SettingsStore;
+class SoundSink;
+class TradingStore;
+class UpdateChecker;
+class WorkspaceWindows;
+class WsService;
+
+/// The run's objects the signed-in screen and its views work with, lent by reference for the workspace's life.
+struct WorkspaceServices
+{
+    RestClient &rest;
+    WsService &live;
+    AuthStore &auth;
+    TradingStore &trading;
+    SettingsStore &settings;
+    PreferencesStorage &preferences;
+    SoundSink &sounds;
+    const Clock &clock;
+    BrokerStore &brokers;
+    /// The run's update checker (the one behind the update card and the forced-update screen).
+    UpdateChecker &updates;
+    WorkspaceWindows &windows;
+
+    /// Opens an address in the system browser.
+    std::function<void(const QUrl &url)> openUrl = {};
+    /// Opens a further window on an outside address, centred; false when it could not be created.
+    std::function<bool(const QString &label, const QUrl &url, const QString &title, const QSize &size)> openWindow
+        = {};
+    /// Minimise and close the main window; empty outside the desktop shell (the buttons then do nothing).
+    std::function<void()> minimize = {};
+    std::function<void()> close = {};
+    /// The header's own update checker, checking when the workspace opens and on its poll. Empty: the header
+    /// follows `updates`.
+    std::function<std::unique_ptr<UpdateChecker>()> createUpdateChecker = {};
+};

@@ -1,0 +1,227 @@
+// The signed-in screen in the whole terminal against the demo broker: a client's funding buttons follow /trader/me,
+// a staff user's workspace starts fresh at every sign-in while the pinned tabs and the last client survive a
+// restart of the program.
+
+#include "core/applicationroot.h"
+#include "core/brokerstore.h"
+#include "core/memorycredentialstore.h"
+#include "core/preferencesstorage.h"
+#include "demobrokerprocess.h"
+#include "net/auth/authstore.h"
+#include "shell/application.h"
+#include "shell/desktopservices.h"
+#include "shell/mainwindow.h"
+#include "shell/runcontext.h"
+#include "trading/store/tradingstore.h"
+#include "ui/kit/theme.h"
+#include "ui/root/rootview.h"
+#include "workspace/bottompanel.h"
+#include "workspace/bottomtabbar.h"
+#include "workspace/workspace.h"
+#include "workspace/workspacefunding.h"
+#include "workspace/workspaceheader.h"
+#include "workspace/workspacenavigation.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+/// With QUORVEX_SCREENSHOTS set to a folder, the window is saved there as a PNG for a look.
+void shoot(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+    if (!dir.isEmpty())
+        window->grab().save(dir + u'/' + name + u".png"_s);
+}
+
+/// One program start on a data folder that outlives it (the next start finds what this one saved).
+struct Program
+{
+    Program(DemoBrokerProcess &broker, const QString &dataDir, MemoryCredentialStore &credentials)
+        : desktop([this](const QUrl &url) {
+            opened.append(url);
+            return true;
+        })
+    {
+        Application::Options options;
+        options.dataDir = dataDir;
+        options.directoryUrl = QUrl(broker.directoryUrl());
+        options.readyDelayMs = 50;
+        options.credentials = &credentials;
+        options.desktop = &desktop;
+        app = std::make_unique<Application>(options);
+        app->window().resize(1400, 860);
+        app->show();
+    }
+
+    RunContext &run() { return app->run(); }
+
+    /// Signs in through the run and returns the workspace the root shows.
+    Workspace *signIn(const QString &user, const QString &password)
+    {
+        RunContext &r = run();
+        if (!QTest::qWaitFor([&] { return r.root().screen() == ApplicationRoot::Screen::Login
+                                          && r.brokers().selectedBroker().has_value(); },
+                             kWaitMs))
+            return nullptr;
+        std::optional<bool> ok;
+        r.auth().login(user, password, r.brokers().selectedBroker()->id, false, [&](bool result) { ok = result; });
+        if (!QTest::qWaitFor([&] { return ok.has_value(); }, kWaitMs) || !*ok)
+            return nullptr;
+        Workspace *workspace = nullptr;
+        (void)QTest::qWaitFor([&] {
+            workspace = qobject_cast<Workspace *>(r.view()->currentScreen());
+            return workspace != nullptr;
+        }, kWaitMs);
+        return workspace;
+    }
+
+    QList<QUrl> opened;
+    DesktopServices desktop;
+    std::unique_ptr<Application> app;
+};
+
+QString badgeText(Workspace *w)
+{
+    if (!w->header()->activeClientBadge()->isVisible())
+        return QString();
+    return w->findChild<QLabel *>(u"activeClientName"_s)->text();
+}
+
+} // namespace
+
+class TestWorkspaceFlow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DemoBrokerProcess> m_broker;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MemoryCredentialStore> m_credentials;
+
+private Q_SLOTS:
+    void initTestCase() { Theme::apply(*qApp); }
+
+    void init()
+    {
+        m_broker = std::make_unique<DemoBrokerProcess>();
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_credentials = std::make_unique<MemoryCredentialStore>();
+    }
+
+    void cleanup()
+    {
+        m_credentials.reset();
+        m_dir.reset();
+        m_broker.reset();
+    }
+
+    void clientFundingFollowsTraderMe_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("deposit");
+        QTest::addColumn<bool>("withdrawal");
+        QTest::newRow("client1: both") << u"client1"_s << true << true;
+        QTest::newRow("client5: no withdrawals") << u"client5"_s << true << false;
+        QTest::newRow("client6: no deposits") << u"client6"_s << false << true;
+    }
+
+    void clientFundingFollowsTraderMe()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, deposit);
+        QFETCH(bool, withdrawal);
+
+        Program program(*m_broker, m_dir->path(), *m_credentials);
+        Workspace *workspace = program.signIn(user, u"Client@123"_s);
+        QVERIFY(workspace);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->findChild<QPushButton *>(u"withdrawButton"_s) != nullptr, withdrawal,
+                                  kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->findChild<QPushButton *>(u"depositButton"_s) != nullptr, deposit,
+                                  kWaitMs);
+        QCOMPARE(workspace->findChild<QLabel *>(u"userLine"_s)->text(), user + u" / CLIENT"_s);
+        // A client is its own active client.
+        QTRY_COMPARE_WITH_TIMEOUT(badgeText(workspace), user.toUpper(), kWaitMs);
+        QVERIFY(!workspace->findChild<QPushButton *>(u"group_administration"_s)->isVisible());
+
+        // The demo broker offers a deposit page: it opens with the username set.
+        if (deposit) {
+            QTest::mouseClick(workspace->findChild<QPushButton *>(u"depositButton"_s), Qt::LeftButton);
+            QCOMPARE(program.opened.size(), 1);
+            const QUrl page = program.opened.first();
+            QVERIFY2(page.path().endsWith(u"/deposit"_s), qPrintable(page.toString()));
+            QCOMPARE(QUrlQuery(page).queryItemValue(u"username"_s), user);
+        }
+
+        if (user == u"client1") {
+            BottomTabBar *bar = workspace->bottomTabBar();
+            QTRY_COMPARE_WITH_TIMEOUT(bar->tabText(u"positions"_s),
+                                      u"Positions (%1)"_s.arg(program.run().trading().positions().size()), kWaitMs);
+            QVERIFY(!program.run().trading().positions().isEmpty());
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(u"positions"_s).center());
+            QVERIFY(workspace->bottomPanel()->isVisible());
+            shoot(&program.app->window(), u"workspace-client"_s);
+        }
+    }
+
+    void staffWorkspaceStartsFreshAndKeepsWhatSurvives()
+    {
+        QPointer<Workspace> first;
+        {
+            Program program(*m_broker, m_dir->path(), *m_credentials);
+            Workspace *workspace = program.signIn(u"admin"_s, u"Admin@123"_s);
+            QVERIFY(workspace);
+            first = workspace;
+            QCOMPARE(workspace->findChild<QLabel *>(u"userLine"_s)->text(), u"admin / SUPER_ADMIN"_s);
+            QVERIFY(workspace->findChild<QPushButton *>(u"group_administration"_s)->isVisible());
+            // No funding for staff, and no active client yet.
+            QVERIFY(!workspace->findChild<QPushButton *>(u"depositButton"_s));
+            QCOMPARE(badgeText(workspace), QString());
+
+            // Administration opens the Risk Monitor's panel and pins it; a client is picked (as the navigator does).
+            QTest::mouseClick(workspace->findChild<QPushButton *>(u"group_administration"_s), Qt::LeftButton);
+            QCOMPARE(workspace->navigation().openBottomTab(), u"risk"_s);
+            QVERIFY(workspace->bottomTabBar()->tabIds().contains(u"risk"_s));
+            program.run().trading().setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(badgeText(workspace), u"CLIENT1"_s, kWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!program.run().trading().loading(), kWaitMs);
+            shoot(&program.app->window(), u"workspace-admin"_s);
+
+            // Sign out with the header's button: back at the login, the workspace gone.
+            QTest::mouseClick(workspace->findChild<QPushButton *>(u"logoutButton"_s), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(program.run().root().screen(), ApplicationRoot::Screen::Login, kWaitMs);
+            QTRY_VERIFY(first.isNull());
+
+            // Signing in again starts the workspace anew; the pinned tab stays.
+            Workspace *again = program.signIn(u"admin"_s, u"Admin@123"_s);
+            QVERIFY(again);
+            QCOMPARE(again->navigation().openBottomTab(), QString());
+            QCOMPARE(again->navigation().activeTab(), u"dashboard"_s);
+            QVERIFY(!again->bottomPanel()->isVisible());
+            QVERIFY(again->bottomTabBar()->tabIds().contains(u"risk"_s));
+        }
+
+        // The next start of the program: the last client and the pinned list are still there.
+        Program program(*m_broker, m_dir->path(), *m_credentials);
+        Workspace *workspace = program.signIn(u"admin"_s, u"Admin@123"_s);
+        QVERIFY(workspace);
+        QTRY_COMPARE_WITH_TIMEOUT(badgeText(workspace), u"CLIENT1"_s, kWaitMs);
+        QCOMPARE(program.run().trading().selectedClientId(), u"101"_s);
+        QVERIFY(workspace->bottomTabBar()->tabIds().contains(u"risk"_s));
+        QCOMPARE(workspace->navigation().pinnedTabs().last(), u"risk"_s);
+    }
+};
+
+QTEST_MAIN(TestWorkspaceFlow)
+#include "tst_workspaceflow.moc"
