@@ -44,9 +44,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption tick(QStringLiteral("tick-interval-ms"), QStringLiteral("Tick interval per subscribed instrument."),
                                   QStringLiteral("ms"), QStringLiteral("250"));
     const QCommandLineOption firehose(QStringLiteral("firehose"), QStringLiteral("Benchmark mode: ticks as fast as sockets drain."));
+    const QCommandLineOption firehoseRate(QStringLiteral("firehose-rate"),
+                                          QStringLiteral("Firehose quotes per second per subscription (0: as fast as sockets drain)."),
+                                          QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption heartbeat(QStringLiteral("stomp-heartbeat"), QStringLiteral("STOMP heart-beat the server answers."),
                                        QStringLiteral("send,receive"), QStringLiteral("0,0"));
-    parser.addOptions({host, port, seed, testControl, tick, firehose, heartbeat});
+    parser.addOptions({host, port, seed, testControl, tick, firehose, firehoseRate, heartbeat});
     parser.process(app);
 
     ServerOptions options;
@@ -65,6 +68,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     options.firehose = parser.isSet(firehose);
+    options.firehoseRate = parser.value(firehoseRate).toInt(&ok);
+    if (!ok || options.firehoseRate < 0) {
+        std::fprintf(stderr, "Invalid --firehose-rate %s\n", qPrintable(parser.value(firehoseRate)));
+        return 2;
+    }
     const QRegularExpressionMatch beats =
         QRegularExpression(QStringLiteral("^(\\d{1,7}),(\\d{1,7})$")).match(parser.value(heartbeat));
     if (!beats.hasMatch()) {

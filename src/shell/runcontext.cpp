@@ -1,5 +1,6 @@
 #include "shell/runcontext.h"
 
+#include "clients/navigator/navigatorstore.h"
 #include "core/applicationroot.h"
 #include "core/brokerstore.h"
 #include "core/clock.h"
@@ -14,6 +15,8 @@
 #include "shell/desktopservices.h"
 #include "shell/inputguard.h"
 #include "trading/store/tradingstore.h"
+#include "ui/alerts/alertstore.h"
+#include "ui/alerts/sessionmonitor.h"
 #include "ui/login/loginscreen.h"
 #include "ui/sounds/soundplayer.h"
 #include "ui/windowcontrol.h"
@@ -56,6 +59,9 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
     m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_settings, *m_sounds, *m_clock,
                                                [auth] { return auth->user(); });
     m_windows = std::make_unique<WorkspaceWindows>();
+    m_navigator = std::make_unique<NavigatorStore>(*m_rest, *m_auth);
+    m_alerts = std::make_unique<AlertStore>(*m_clock);
+    m_sessionMonitor = std::make_unique<SessionMonitor>(*m_auth, *m_live, *m_alerts);
     connect(m_root.get(), &ApplicationRoot::restartRequested, this, &RunContext::restartRequested);
 }
 
@@ -65,6 +71,8 @@ RunContext::~RunContext()
     delete m_view;
     // The stores let go of their live listeners first, then the live channel goes, so that no message
     // reaches a store that is being torn down.
+    m_sessionMonitor.reset();
+    m_navigator.reset();
     m_trading.reset();
     m_live.reset();
 }
@@ -111,6 +119,8 @@ QWidget *RunContext::createWorkspace(QWidget *parent)
     services.createUpdateChecker = [this] {
         return std::make_unique<UpdateChecker>(*m_directory, *m_clock, m_shell.updatePollMs);
     };
+    services.navigator = m_navigator.get();
+    services.alerts = m_alerts.get();
     return new Workspace(services, nullptr, parent);
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class AlertStore;
 class ApplicationRoot;
 class AuthStore;
 class BrokerStore;
@@ -17,10 +18,12 @@ class DesktopServices;
 class DirectoryFetch;
 class FileStoreProvider;
 class InputGuard;
+class NavigatorStore;
 class PreferencesStorage;
 class QNetworkAccessManager;
 class QWidget;
 class RestClient;
+class SessionMonitor;
 class SettingsStore;
 class SoundPlayer;
 class TradingStore;
@@ -89,6 +92,9 @@ private:
     std::unique_ptr<WsService> m_live;
     std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<WorkspaceWindows> m_windows;
+    std::unique_ptr<NavigatorStore> m_navigator;
+    std::unique_ptr<AlertStore> m_alerts;
+    std::unique_ptr<SessionMonitor> m_sessionMonitor;
     std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<InputGuard> m_guard;
     QPointer<RootView> m_view;

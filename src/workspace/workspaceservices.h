@@ -7,9 +7,11 @@
 #include <functional>
 #include <memory>
 
+class AlertStore;
 class AuthStore;
 class BrokerStore;
 class Clock;
+class NavigatorStore;
 class PreferencesStorage;
 class RestClient;
 class SettingsStore;
@@ -46,4 +48,7 @@ struct WorkspaceServices
     /// The header's own update checker, checking when the workspace opens and on its poll. Empty: the header
     /// follows `updates`.
     std::function<std::unique_ptr<UpdateChecker>()> createUpdateChecker = {};
+    /// The run's navigator store and alert store; null where a test builds the workspace without them.
+    NavigatorStore *navigator = nullptr;
+    AlertStore *alerts = nullptr;
 };

@@ -1,12 +1,34 @@
 #include "workspace/workspaceviewfactory.h"
 
+#include "admin/dealers/dealerconfigurationview.h"
+#include "admin/dealers/dealereditorwindow.h"
+#include "clients/editor/clienteditorwindow.h"
+#include "clients/editor/moneytransactionwindow.h"
+#include "clients/navigator/navigatoractions.h"
+#include "clients/navigator/navigatorpanel.h"
+#include "clients/navigator/navigatorstore.h"
+#include "trading/funds/traderfundswindow.h"
+#include "trading/manualposition/manualpositionwindow.h"
+#include "trading/marketwatch/marketwatchview.h"
+#include "trading/metrics/accountmetricsbar.h"
+#include "trading/orderentry/modifyorderwindow.h"
+#include "trading/orderentry/orderticketwindow.h"
+#include "trading/orders/ordersview.h"
+#include "trading/positions/positionsview.h"
+#include "ui/alerts/alertstack.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/theme.h"
+#include "ui/ticker/newsticker.h"
+#include "ui/ticker/newstickerbar.h"
+#include "workspace/navigatorarea.h"
 #include "workspace/workspacenavigation.h"
 #include "workspace/workspaceservices.h"
 
 #include <QHBoxLayout>
+#include <QJsonObject>
 #include <QLabel>
+
+#include <memory>
 
 WorkspaceViewFactory::WorkspaceViewFactory(const WorkspaceServices &services)
     : m_services(services)
@@ -29,42 +51,107 @@ QWidget *WorkspaceViewFactory::placeholder(const QString &title, QWidget *parent
 
 QWidget *WorkspaceViewFactory::createMainArea(QWidget *parent)
 {
-    return placeholder(QStringLiteral("Market Watch"), parent);
+    const WorkspaceServices &sv = m_services;
+    return new MarketWatchView(sv.rest, sv.live, sv.preferences, sv.windows, parent);
+}
+
+QWidget *WorkspaceViewFactory::hostFor(QWidget *fallback) const
+{
+    return m_host ? m_host.data() : fallback->window();
 }
 
 QWidget *WorkspaceViewFactory::createNavigator(QWidget *parent)
 {
-    return placeholder(QStringLiteral("Navigator"), parent);
+    const WorkspaceServices &sv = m_services;
+    if (!sv.navigator)
+        return placeholder(QStringLiteral("Navigator"), parent);
+    NavigatorStore &store = *sv.navigator;
+
+    // The editors open over the whole workspace, not over the narrow navigator column.
+    QPointer<QWidget> anchor(parent);
+    auto host = [this, anchor]() { return hostFor(anchor); };
+    auto nodeRef = [](const NavigatorNode &node) { return NodeRef{ node.id, node.label, node.raw.value_or(QJsonObject()) }; };
+    auto parentText = [](std::optional<qint64> id) { return id ? QString::number(*id) : QString(); };
+    RestClient &rest = sv.rest;
+    const Clock &clock = sv.clock;
+
+    NavigatorActions actions;
+    actions.newDealer = [=, &rest](std::optional<qint64> parentId, NavigatorActions::Saved saved) {
+        (new DealerEditorWindow(host(), rest, std::nullopt, parentText(parentId), std::move(saved)))->setOpen(true);
+    };
+    actions.newClient = [=, &rest](std::optional<qint64> parentId, NavigatorActions::Saved saved) {
+        (new ClientEditorWindow(host(), rest, std::nullopt, parentText(parentId), std::move(saved)))->setOpen(true);
+    };
+    actions.editDealer = [=, &rest](const NavigatorNode &node, NavigatorActions::Saved saved) {
+        (new DealerEditorWindow(host(), rest, nodeRef(node), QString(), std::move(saved)))->setOpen(true);
+    };
+    actions.editClient = [=, &rest](const NavigatorNode &node, NavigatorActions::Saved saved) {
+        (new ClientEditorWindow(host(), rest, nodeRef(node), QString(), std::move(saved)))->setOpen(true);
+    };
+    actions.clientTransaction = [=, &rest, &clock](const NavigatorNode &node, NavigatorActions::Saved saved) {
+        (new MoneyTransactionWindow(host(), rest, clock, nodeRef(node), std::move(saved)))->setOpen(true);
+    };
+
+    auto *panel = new NavigatorPanel(store, sv.rest, sv.live, sv.auth, sv.trading, std::move(actions), parent);
+    // The store owns the width, so it survives the panel being rebuilt at the next sign-in.
+    if (auto *area = qobject_cast<NavigatorArea *>(parent)) {
+        area->setDragHandler([&store](int x) { store.dragTo(x); });
+        area->setPanelWidth(store.width());
+        QObject::connect(&store, &NavigatorStore::widthChanged, area, &NavigatorArea::setPanelWidth);
+    }
+    return panel;
 }
 
 QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *parent)
 {
+    const WorkspaceServices &sv = m_services;
+    if (tabId == QLatin1String("positions"))
+        return new PositionsView(sv.rest, sv.trading, sv.auth, sv.sounds, parent);
+    if (tabId == QLatin1String("orders")) {
+        RestClient &rest = sv.rest;
+        TradingStore &trading = sv.trading;
+        AuthStore &auth = sv.auth;
+        // The view is known only once built; the modify window reloads it silently after a change.
+        auto view = std::make_shared<QPointer<OrdersView>>();
+        auto openModify = [this, view, &rest, &trading, &auth](const Order &order) {
+            if (!*view)
+                return;
+            ModifyOrderWindow::open(hostFor(*view), rest, trading, order, ModifyOrderModel::endpointFor(auth),
+                                    [view] {
+                                        if (*view)
+                                            (*view)->reloadSilently();
+                                    });
+        };
+        *view = new OrdersView(sv.rest, sv.trading, sv.auth, sv.live, sv.clock, openModify, parent);
+        return *view;
+    }
+    if (tabId == QLatin1String("dealer-policy"))
+        return new DealerConfigurationView(sv.rest, sv.auth, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);
     return placeholder(tab ? tab->label : tabId, parent);
 }
 
 QWidget *WorkspaceViewFactory::createMetricsBar(QWidget *parent)
 {
-    auto *bar = new QWidget(parent);
-    bar->setObjectName(QStringLiteral("metricsPlaceholder"));
-    bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setFixedHeight(26);
-    bar->setStyleSheet(QStringLiteral("#metricsPlaceholder { background: %1; border-top: 3px solid %2; }")
-                           .arg(Theme::surfaceAlt().name(), Theme::border().name()));
-    auto *label = new QLabel(QStringLiteral("ACCOUNT METRICS"), bar);
-    label->setProperty("kitRole", QStringLiteral("hint"));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(10, 0, 10, 0);
-    layout->addWidget(label);
-    layout->addStretch(1);
+    return new AccountMetricsBar(m_services.trading, m_services.clock, parent);
+}
+
+QWidget *WorkspaceViewFactory::createNewsTicker(QWidget *parent)
+{
+    auto *ticker = new NewsTicker(m_services.rest, m_services.sounds);
+    auto *bar = new NewsTickerBar(*ticker, parent);
+    ticker->setParent(bar);
     return bar;
 }
 
-QWidget *WorkspaceViewFactory::createNewsTicker(QWidget *)
+void WorkspaceViewFactory::createOverlays(QWidget *host)
 {
-    return nullptr;
-}
-
-void WorkspaceViewFactory::createOverlays(QWidget *)
-{
+    const WorkspaceServices &sv = m_services;
+    m_host = host;
+    new OrderTicketWindow(host, sv.rest, sv.trading, sv.auth, sv.windows, sv.sounds);
+    new ManualPositionWindow(host, sv.windows, sv.rest, sv.trading, sv.sounds, sv.clock);
+    new TraderFundsWindow(host, sv.windows, sv.rest);
+    // Last, so the cards sit above the windows.
+    if (sv.alerts)
+        new AlertStack(*sv.alerts, sv.sounds, host);
 }

@@ -2,9 +2,10 @@
 
 #include "workspace/workspaceservices.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
-class QWidget;
 
 /// Builds every view the workspace hosts. This is the one place that knows the feature views: the workspace asks
 /// it for each slot's content and owns nothing else of theirs.
@@ -34,5 +35,9 @@ public:
     static QWidget *placeholder(const QString &title, QWidget *parent);
 
 private:
+    /// The widget editors and dialogs open over: the workspace once known, else the window of `fallback`.
+    QWidget *hostFor(QWidget *fallback) const;
+
     WorkspaceServices m_services;
+    QPointer<QWidget> m_host;
 };

@@ -154,41 +154,44 @@ private Q_SLOTS:
         }
     }
 
-    void missingPermissionAnswers403_data()
+    void missingPermissionIsRefused_data()
     {
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QJsonObject>("body");
+        // A role that cannot be granted is a refused request, not a lost session: 400, so the terminal stays signed in.
+        QTest::addColumn<int>("status");
         const QJsonObject newUser{{"username", "newdealer"}, {"password", "Secret@123"}, {"roles", QJsonArray{"DEALER"}}};
-        QTest::newRow("dealer creates staff") << "dealer2" << "Dealer@123" << QByteArray("POST") << "/users" << newUser;
-        QTest::newRow("dealer deletes client") << "dealer2" << "Dealer@123" << QByteArray("DELETE") << "/clients/111" << QJsonObject{};
-        QTest::newRow("risk viewer lists clients") << "riskdesk" << "Dealer@123" << QByteArray("GET") << "/clients" << QJsonObject{};
-        QTest::newRow("dealer reads settings") << "dealer2" << "Dealer@123" << QByteArray("GET") << "/settings" << QJsonObject{};
-        QTest::newRow("dealer forces logout") << "dealer2" << "Dealer@123" << QByteArray("DELETE") << "/sessions/whatever" << QJsonObject{};
-        QTest::newRow("client lists clients") << "client5" << "Client@123" << QByteArray("GET") << "/clients" << QJsonObject{};
-        QTest::newRow("client lists users") << "client5" << "Client@123" << QByteArray("GET") << "/users" << QJsonObject{};
+        QTest::newRow("dealer creates staff") << "dealer2" << "Dealer@123" << QByteArray("POST") << "/users" << newUser << 403;
+        QTest::newRow("dealer deletes client") << "dealer2" << "Dealer@123" << QByteArray("DELETE") << "/clients/111" << QJsonObject{} << 403;
+        QTest::newRow("risk viewer lists clients") << "riskdesk" << "Dealer@123" << QByteArray("GET") << "/clients" << QJsonObject{} << 403;
+        QTest::newRow("dealer reads settings") << "dealer2" << "Dealer@123" << QByteArray("GET") << "/settings" << QJsonObject{} << 403;
+        QTest::newRow("dealer forces logout") << "dealer2" << "Dealer@123" << QByteArray("DELETE") << "/sessions/whatever" << QJsonObject{} << 403;
+        QTest::newRow("client lists clients") << "client5" << "Client@123" << QByteArray("GET") << "/clients" << QJsonObject{} << 403;
+        QTest::newRow("client lists users") << "client5" << "Client@123" << QByteArray("GET") << "/users" << QJsonObject{} << 403;
         QTest::newRow("client places for others") << "client5" << "Client@123" << QByteArray("POST") << "/orders/place"
                                                   << QJsonObject{{"clientId", 101}, {"symbol", "RELIANCE"}, {"side", "BUY"},
-                                                                 {"quantity", 1}, {"orderType", "MARKET"}};
-        QTest::newRow("staff uses trader path") << "dealer2" << "Dealer@123" << QByteArray("GET") << "/trader/risk" << QJsonObject{};
+                                                                 {"quantity", 1}, {"orderType", "MARKET"}} << 403;
+        QTest::newRow("staff uses trader path") << "dealer2" << "Dealer@123" << QByteArray("GET") << "/trader/risk" << QJsonObject{} << 403;
         QTest::newRow("manager grants super admin")
             << "manager1" << "Manager@123" << QByteArray("POST") << "/users"
-            << QJsonObject{{"username", "sneaky"}, {"password", "Secret@123"}, {"roles", QJsonArray{"SUPER_ADMIN"}}};
+            << QJsonObject{{"username", "sneaky"}, {"password", "Secret@123"}, {"roles", QJsonArray{"SUPER_ADMIN"}}} << 400;
     }
 
-    void missingPermissionAnswers403()
+    void missingPermissionIsRefused()
     {
         QFETCH(QString, username);
         QFETCH(QString, password);
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QJsonObject, body);
+        QFETCH(int, status);
         const QString token = broker().login(username, password);
         QVERIFY(!token.isEmpty());
         const auto reply = broker().api(method, path, body.isEmpty() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(body), token);
-        QCOMPARE(reply.status, 403);
+        QCOMPARE(reply.status, status);
         QCOMPARE(reply.success(), false);
         QVERIFY2(reply.message().startsWith(QStringLiteral("Access denied")), qPrintable(reply.message()));
         // Nothing was created on the way.

@@ -403,14 +403,20 @@ private Q_SLOTS:
             QCOMPARE(find<QPushButton>(u"withdrawButton"_s)->text(), u" WITHDRAW"_s);
             QTest::mouseClick(find(u"withdrawButton"_s), Qt::LeftButton);
             QCOMPARE(m_windows->clientFundsModalType(), u"WITHDRAW"_s);
+            // The funds window is modal over the workspace: close it before using the strip again.
+            m_windows->closeClientFundsModal();
         }
+        // Pressed directly: the windows that just opened and closed may still be fading over the strip.
         auto *create = find<QPushButton>(u"newPositionButton"_s);
         QCOMPARE(create->text(), u" NEW POSITION"_s);
-        QTest::mouseClick(create, Qt::LeftButton);
+        create->click();
         QVERIFY(m_windows->isTradeModalOpen());
-        QTest::mouseClick(create, Qt::LeftButton);
+        create->click();
         QVERIFY(!m_windows->isTradeModalOpen());
         // Help has no actions; a client never gets the Administration group.
+        // The funds window fades out over the workspace before the strip takes clicks again.
+        QWidget *help = find(u"group_help"_s);
+        QTRY_COMPARE(QApplication::widgetAt(help->mapToGlobal(help->rect().center())), help);
         QTest::mouseClick(find(u"group_help"_s), Qt::LeftButton);
         QVERIFY(!find(u"newPositionButton"_s));
         QVERIFY(!find(u"group_administration"_s)->isVisible());

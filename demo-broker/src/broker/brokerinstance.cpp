@@ -109,7 +109,9 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     m_sweepTimer->start();
 
     if (options.firehose)
-        m_context.gateway->setFirehose(QStringLiteral("/topic/ticks"), m_context.market->firehoseBodies());
+        // Several distinct quotes per instrument, so every instrument's price keeps moving in the loop.
+        m_context.gateway->setFirehose(QStringLiteral("/topic/ticks"),
+                                       m_context.market->firehoseBodies(qMax(1000, 4 * m_context.market->catalog().size())));
     else
         m_context.market->start();
 }

@@ -86,10 +86,11 @@ QList<FirehoseBatch> buildBatches(const QString &destination, const QByteArray &
 
 } // namespace Firehose
 
-FirehosePump::FirehosePump(QWebSocket *socket, QList<FirehoseBatch> batches, QObject *parent)
+FirehosePump::FirehosePump(QWebSocket *socket, QList<FirehoseBatch> batches, QObject *parent, int quotesPerSecond)
     : QObject(parent)
     , m_socket(socket)
     , m_batches(std::move(batches))
+    , m_quotesPerSecond(quotesPerSecond)
 {
     connect(m_socket, &QWebSocket::bytesWritten, this, &FirehosePump::onBytesWritten);
 }
@@ -115,8 +116,26 @@ void FirehosePump::pump()
     if (m_batches.isEmpty() || !m_socket->isValid())
         return;
     static constexpr char16_t hex[] = u"0123456789abcdef";
+    if (m_quotesPerSecond > 0 && !m_paceClock.isValid())
+        m_paceClock.start();
     while (m_outstanding < highWater) {
         FirehoseBatch &batch = m_batches[m_next];
+        if (m_quotesPerSecond > 0) {
+            // Paced: a batch goes out once the clock allows all of its frames; otherwise wait for that moment.
+            const double due = double(m_framesSent + quint64(batch.idOffsets.size())) * 1000.0 / m_quotesPerSecond;
+            const qint64 elapsed = m_paceClock.elapsed();
+            const qint64 wait = qint64(due) - elapsed;
+            if (wait < -200) // a reader that fell behind is not flooded to catch up
+                m_framesSent = quint64(double(elapsed - 200) * m_quotesPerSecond / 1000.0);
+            if (wait > 0) {
+                if (!m_pumpQueued) {
+                    m_pumpQueued = true;
+                    QTimer::singleShot(int(wait), Qt::PreciseTimer, this, &FirehosePump::pump);
+                }
+                return;
+            }
+            m_framesSent += quint64(batch.idOffsets.size());
+        }
         m_next = (m_next + 1) % m_batches.size();
         QChar *text = batch.text.data();
         for (qsizetype offset : std::as_const(batch.idOffsets)) {

@@ -3,6 +3,7 @@
 #include "live/stompframe.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -26,11 +27,12 @@ QList<FirehoseBatch> buildBatches(const QString &destination, const QByteArray &
                                   qsizetype targetBytes = 32 * 1024);
 } // namespace Firehose
 
-/// Cycles pre-built batches into one WebSocket as fast as it drains, renumbering message-ids on the way.
+/// Cycles pre-built batches into one WebSocket as fast as it drains (or, paced, at `quotesPerSecond` MESSAGE
+/// frames a second), renumbering message-ids on the way.
 class FirehosePump : public QObject {
     Q_OBJECT
 public:
-    FirehosePump(QWebSocket *socket, QList<FirehoseBatch> batches, QObject *parent = nullptr);
+    FirehosePump(QWebSocket *socket, QList<FirehoseBatch> batches, QObject *parent = nullptr, int quotesPerSecond = 0);
 
     void start();
     /// Bytes written to the socket by others than this pump.
@@ -46,4 +48,7 @@ private:
     quint64 m_counter = 0;
     qint64 m_outstanding = 0;
     bool m_pumpQueued = false;
+    int m_quotesPerSecond = 0;
+    QElapsedTimer m_paceClock;
+    quint64 m_framesSent = 0;
 };

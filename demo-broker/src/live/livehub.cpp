@@ -91,7 +91,11 @@ void LiveHub::startFirehoseFor(const Subscriber &subscriber)
     StompLink *link = subscriber.connection->link();
     if (!link->acceptsFirehose())
         return;
+    // A paced feed goes out in smaller messages, so its quotes arrive spread over time rather than in lumps.
+    const qsizetype batchBytes = m_options.firehoseRate > 0 ? 4 * 1024 : 32 * 1024;
     link->startFirehose(subscriber.id,
                         Firehose::buildBatches(m_firehoseDestination, subscriber.id, m_firehoseBodies,
-                                               subscriber.connection->version(), link->usesSockJsFraming()));
+                                               subscriber.connection->version(), link->usesSockJsFraming(),
+                                               batchBytes),
+                        m_options.firehoseRate);
 }

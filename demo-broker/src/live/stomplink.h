@@ -21,10 +21,13 @@ public:
     /// Benchmark feed of pre-built MESSAGE batches for one subscription; only WebSocket links take it.
     virtual bool acceptsFirehose() const { return false; }
     virtual bool usesSockJsFraming() const { return true; }
-    virtual void startFirehose(const QByteArray &subscriptionId, const QList<FirehoseBatch> &batches)
+    /// `quotesPerSecond` > 0 paces the feed to that many MESSAGE frames a second.
+    virtual void startFirehose(const QByteArray &subscriptionId, const QList<FirehoseBatch> &batches,
+                               int quotesPerSecond = 0)
     {
         Q_UNUSED(subscriptionId)
         Q_UNUSED(batches)
+        Q_UNUSED(quotesPerSecond)
     }
     virtual void stopFirehose(const QByteArray &subscriptionId) { Q_UNUSED(subscriptionId) }
 };

@@ -86,12 +86,13 @@ void WebSocketLink::abortLink()
     QMetaObject::invokeMethod(this, &WebSocketLink::onDisconnected, Qt::QueuedConnection);
 }
 
-void WebSocketLink::startFirehose(const QByteArray &subscriptionId, const QList<FirehoseBatch> &batches)
+void WebSocketLink::startFirehose(const QByteArray &subscriptionId, const QList<FirehoseBatch> &batches,
+                                  int quotesPerSecond)
 {
     stopFirehose(subscriptionId);
     if (m_closing || batches.isEmpty())
         return;
-    auto *pump = new FirehosePump(m_socket, batches, this);
+    auto *pump = new FirehosePump(m_socket, batches, this, quotesPerSecond);
     m_pumps.insert(subscriptionId, pump);
     pump->start();
 }

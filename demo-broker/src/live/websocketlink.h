@@ -31,7 +31,8 @@ public:
     void abortLink() override;
     bool acceptsFirehose() const override { return true; }
     bool usesSockJsFraming() const override { return m_framing == Framing::SockJs; }
-    void startFirehose(const QByteArray &subscriptionId, const QList<FirehoseBatch> &batches) override;
+    void startFirehose(const QByteArray &subscriptionId, const QList<FirehoseBatch> &batches,
+                       int quotesPerSecond = 0) override;
     void stopFirehose(const QByteArray &subscriptionId) override;
 
 Q_SIGNALS:

@@ -100,6 +100,7 @@ bool BrokerServer::setUp(QString *error)
     LiveOptions live;
     live.stompHeartbeatSendMs = m_options.stompHeartbeatSendMs;
     live.stompHeartbeatReceiveMs = m_options.stompHeartbeatReceiveMs;
+    live.firehoseRate = m_options.firehoseRate;
 
     for (const QJsonValue &value : directorySeed.value(QStringLiteral("brokers")).toArray()) {
         const QString key = value.toObject().value(QStringLiteral("key")).toString();

@@ -10,6 +10,7 @@ struct ServerOptions {
     bool testControl = false;         // enables /test-control/
     int tickIntervalMs = 250;
     bool firehose = false;
+    int firehoseRate = 0;             // firehose quotes per second per subscription; 0: as fast as it drains
     int stompHeartbeatSendMs = 0;     // the STOMP heart-beat the server answers
     int stompHeartbeatReceiveMs = 0;
     int maxBodyBytes = 1024 * 1024;   // larger request bodies answer 413

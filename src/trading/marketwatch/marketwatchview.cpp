@@ -1,0 +1,235 @@
+#include "trading/marketwatch/marketwatchview.h"
+
+#include "trading/marketwatch/feedbadge.h"
+#include "trading/marketwatch/marketwatchcolumns.h"
+#include "trading/marketwatch/marketwatchdelegate.h"
+#include "trading/marketwatch/marketwatchmodel.h"
+#include "trading/marketwatch/marketwatchtable.h"
+#include "trading/marketwatch/marketwatchtablemodel.h"
+#include "trading/marketwatch/symbolsearch.h"
+#include "trading/marketwatch/symbolsearchpopup.h"
+#include "ui/kit/contextmenu.h"
+#include "ui/kit/kitbutton.h"
+#include "ui/kit/panelframe.h"
+#include "ui/kit/searchfield.h"
+#include "ui/kit/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr int kRowHeight = 34; // two lines in the Script cell
+
+QLabel *footerLabel(const QString &text, const QString &name)
+{
+    auto *l = new QLabel(text);
+    l->setObjectName(name);
+    return l;
+}
+} // namespace
+
+MarketWatchView::MarketWatchView(RestClient &rest, WsService &live, PreferencesStorage &storage,
+                                 WorkspaceWindows &windows, QWidget *parent, int debounceMs, int flashMs)
+    : QWidget(parent), m_model(new MarketWatchModel(rest, live, storage, windows, debounceMs, flashMs, this))
+{
+    setObjectName(u"marketWatch"_s);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_frame = new PanelFrame(this);
+    m_frame->setObjectName(u"marketWatchPanel"_s);
+    m_frame->setTitle(u"Market Watch"_s);
+    m_frame->setSubtitle(u"Real-time Financial Instruments Monitor"_s);
+    m_frame->setMaximizable(true);
+    layout->addWidget(m_frame);
+
+    m_searchField = new SearchField;
+    m_searchField->setObjectName(u"marketWatchSearch"_s);
+    m_searchField->setPlaceholderText(u"Search Symbol..."_s);
+    QFont upper = m_searchField->font();
+    upper.setCapitalization(QFont::AllUppercase); // shown in capitals, sent as typed
+    m_searchField->setFont(upper);
+    m_searchField->setFixedWidth(190);
+    m_searchField->installEventFilter(this);
+    m_frame->addAction(m_searchField);
+
+    m_badge = new FeedBadge;
+    m_badge->setLive(m_model->isLive());
+    m_frame->addAction(m_badge);
+
+    m_sync = m_frame->addActionButton(u"Sync Watchlist"_s, Icons::Name::Refresh);
+    m_sync->setObjectName(u"marketWatchSync"_s);
+
+    m_table = new MarketWatchTable;
+    m_table->setModel(m_model->table());
+    m_delegate = new MarketWatchDelegate(m_table, m_model->table());
+    m_table->setItemDelegate(m_delegate);
+    m_table->setUniformRowHeight(kRowHeight);
+    m_table->setEmptyMessage(u"Your Watchlist is Empty"_s);
+    m_table->setLoading(m_model->isLoading());
+    QHeaderView *header = m_table->horizontalHeader();
+    // A double-click on a heading's edge returns the column to its automatic width (not to its contents).
+    QObject::disconnect(header, &QHeaderView::sectionHandleDoubleClicked, m_table,
+                        &QTableView::resizeColumnToContents);
+    QObject::disconnect(header, SIGNAL(sectionHandleDoubleClicked(int)), m_table, SLOT(resizeColumnToContents(int)));
+    connect(header, &QHeaderView::sectionHandleDoubleClicked, this,
+            [this](int column) { m_model->resetColumnWidth(column); });
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!m_applyingWidths)
+            m_model->setUserColumnWidth(column, size);
+    });
+    m_frame->setContent(m_table);
+
+    auto *footer = new QWidget;
+    auto *fl = new QHBoxLayout(footer);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->setSpacing(18);
+    m_symbols = footerLabel(m_model->symbolsText(), u"marketWatchSymbols"_s);
+    m_lastSync = footerLabel(QString(), u"marketWatchLastSync"_s);
+    fl->addWidget(m_symbols);
+    fl->addWidget(m_lastSync);
+    fl->addStretch(1);
+    fl->addWidget(footerLabel(u"L: Click to Trade"_s, u"marketWatchHintClick"_s));
+    fl->addWidget(footerLabel(u"R: Context Menu"_s, u"marketWatchHintMenu"_s));
+    m_frame->setFooter(footer);
+
+    SymbolSearch *search = m_model->search();
+    connect(m_searchField, &QLineEdit::textChanged, search, &SymbolSearch::setText);
+    connect(search, &SymbolSearch::cleared, this, [this] {
+        const QSignalBlocker blocker(m_searchField);
+        m_searchField->clear();
+    });
+    connect(search, &SymbolSearch::openChanged, this, &MarketWatchView::updatePopup);
+    connect(m_sync, &QPushButton::clicked, m_model, &MarketWatchModel::loadWatchlist);
+    connect(m_model, &MarketWatchModel::liveChanged, m_badge, &FeedBadge::setLive);
+    connect(m_model, &MarketWatchModel::loadingChanged, m_table, &DataTable::setLoading);
+    connect(m_model, &MarketWatchModel::columnWidthsChanged, this, &MarketWatchView::applyColumnWidths);
+    connect(m_model, &MarketWatchModel::watchlistChanged, this, [this] {
+        updateFooter();
+        if (m_popup && m_popup->isVisible())
+            m_popup->refresh();
+    });
+    connect(m_model, &MarketWatchModel::lastSyncChanged, this, &MarketWatchView::updateFooter);
+    connect(m_table, &DataTable::rowClicked, this, [this](const QString &token) {
+        m_model->openTicket(m_model->table()->rowOfToken(token.toLongLong()));
+    });
+    connect(m_table, &DataTable::rowRightClicked, this, [this](const QString &token, const QPoint &windowPos) {
+        openContextMenu(m_model->table()->rowOfToken(token.toLongLong()), windowPos);
+    });
+    connect(m_table, &MarketWatchTable::rowMoveRequested, m_model, &MarketWatchModel::moveItem);
+
+    applyColumnWidths();
+    updateFooter();
+}
+
+MarketWatchView::~MarketWatchView()
+{
+    if (m_watchingClicks)
+        qApp->removeEventFilter(this);
+    delete m_popup; // it lives in the window, not in this view
+    delete m_menu;
+}
+
+SymbolSearchPopup *MarketWatchView::searchPopup() const
+{
+    return m_popup;
+}
+
+ContextMenu *MarketWatchView::contextMenu() const
+{
+    return m_menu;
+}
+
+void MarketWatchView::applyColumnWidths()
+{
+    m_applyingWidths = true;
+    for (int c = 0; c < MarketWatchColumns::Count; ++c) {
+        const int w = m_model->columnWidth(c);
+        if (m_table->columnWidth(c) != w)
+            m_table->setColumnWidth(c, w);
+    }
+    m_applyingWidths = false;
+}
+
+void MarketWatchView::updateFooter()
+{
+    m_symbols->setText(m_model->symbolsText());
+    const QString sync = m_model->lastSyncText();
+    m_lastSync->setText(sync);
+    m_lastSync->setVisible(!sync.isEmpty());
+}
+
+void MarketWatchView::updatePopup(bool open)
+{
+    if (open) {
+        if (!m_popup) {
+            m_popup = new SymbolSearchPopup(
+                m_model->search(),
+                [this](const Symbol &s) { return m_model->contains(QString::number(s.instrumentToken)); },
+                window());
+            connect(m_popup, &SymbolSearchPopup::chosen, m_model, &MarketWatchModel::addInstrument);
+        }
+        m_popup->refresh();
+        m_popup->showUnder(m_searchField);
+        if (!m_watchingClicks) {
+            qApp->installEventFilter(this);
+            m_watchingClicks = true;
+        }
+        return;
+    }
+    if (m_popup)
+        m_popup->hide();
+    if (m_watchingClicks) {
+        qApp->removeEventFilter(this);
+        m_watchingClicks = false;
+    }
+}
+
+bool MarketWatchView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_searchField) {
+        if (event->type() == QEvent::FocusIn)
+            m_model->search()->reopen();
+        else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            m_model->search()->close();
+    }
+    if (m_watchingClicks && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(watched);
+        const bool inside = w == m_searchField || m_searchField->isAncestorOf(w)
+                            || (m_popup && (w == m_popup || m_popup->isAncestorOf(w)));
+        if (!inside)
+            m_model->search()->close();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MarketWatchView::openContextMenu(int row, const QPoint &windowPos)
+{
+    if (row < 0 || row >= m_model->watchlist().size())
+        return;
+    const QString token = m_model->watchlist().at(row).instrumentToken;
+    if (!m_menu) {
+        m_menu = new ContextMenu(this);
+        m_menu->setObjectName(u"marketWatchContextMenu"_s);
+    }
+    QList<ContextMenuEntry> entries;
+    entries << ContextMenuEntry::line();
+    entries << ContextMenuEntry::item(u"New Order"_s, Icons::Name::Order, [this, token] {
+        m_model->openTicket(m_model->table()->rowOfToken(token.toLongLong()));
+    });
+    ContextMenuEntry chart = ContextMenuEntry::item(u"Chart"_s, Icons::Name::Chart, {});
+    chart.visible = false;
+    entries << chart;
+    ContextMenuEntry properties = ContextMenuEntry::item(u"Properties"_s, Icons::Name::Properties, {});
+    properties.visible = false;
+    entries << properties;
+    entries << ContextMenuEntry::item(u"Remove Script"_s, Icons::Name::Trash,
+                                      [this, token] { m_model->removeInstrument(token); }, true);
+    m_menu->popup(windowPos, entries);
+}

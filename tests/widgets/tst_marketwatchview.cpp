@@ -1,0 +1,401 @@
+// The quote board against a scripted backend on loopback: loading server then local items, the local fallback
+// when the server refuses, search (debounce, filter, "ADDED", empty texts) and adding by objectName, removing
+// and reordering, column widths, the feed badge, clicks and the row menu.
+
+#include "core/preferencesstorage.h"
+#include "net/live/wsservice.h"
+#include "net/rest/restclient.h"
+#include "trading/marketwatch/feedbadge.h"
+#include "trading/marketwatch/marketwatchmodel.h"
+#include "trading/marketwatch/marketwatchtable.h"
+#include "trading/marketwatch/marketwatchtablemodel.h"
+#include "trading/marketwatch/marketwatchview.h"
+#include "trading/marketwatch/symbolresultlist.h"
+#include "trading/marketwatch/symbolsearch.h"
+#include "trading/marketwatch/symbolsearchpopup.h"
+#include "ui/kit/contextmenu.h"
+#include "ui/kit/searchfield.h"
+#include "ui/kit/theme.h"
+#include "ui/workspace/workspacewindows.h"
+
+#include "../unit/tst_loopbackserver.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QJsonObject symbol(qint64 token, const QString &tradingsymbol, const QString &exchange, const QString &expiry = {})
+{
+    return QJsonObject{{u"instrumentToken"_s, double(token)}, {u"tradingsymbol"_s, tradingsymbol},
+                       {u"name"_s, QString()},                {u"exchange"_s, exchange},
+                       {u"expiry"_s, expiry}};
+}
+
+QJsonObject entry(const QString &token, const QString &symbol)
+{
+    return QJsonObject{{u"instrumentToken"_s, token}, {u"symbol"_s, symbol}, {u"exchange"_s, u"NSE"_s},
+                       {u"expiry"_s, QString()}};
+}
+
+QByteArray envelope(const QJsonValue &data, bool success = true)
+{
+    return QJsonDocument(QJsonObject{{u"success"_s, success}, {u"message"_s, u"x"_s}, {u"data"_s, data}})
+        .toJson(QJsonDocument::Compact);
+}
+
+/// A scripted backend: a server watchlist that POST and DELETE change, a search over a few symbols, ticks.
+struct Backend
+{
+    Backend()
+    {
+        server.setHandler([this](const LoopbackRequest &r) -> LoopbackResponse {
+            const QByteArray path = r.path();
+            if (path == "/api/trader/watchlist/db") {
+                if (refuseWatchlist)
+                    return {500, envelope(QJsonValue(), false)};
+                if (r.method == "GET")
+                    return {200, envelope(watchlist)};
+                if (r.method == "POST") {
+                    const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+                    watchlist.append(entry(body.value(u"instrumentToken"_s).toString(),
+                                           body.value(u"symbol"_s).toString()));
+                    return {200, envelope(body)};
+                }
+                if (r.method == "DELETE") {
+                    const QString token = QUrlQuery(QString::fromUtf8(r.query())).queryItemValue(u"instrumentToken"_s);
+                    for (qsizetype i = 0; i < watchlist.size(); ++i) {
+                        if (watchlist[i].toObject().value(u"instrumentToken"_s).toString() == token) {
+                            watchlist.removeAt(i);
+                            return {200, envelope(QJsonValue())};
+                        }
+                    }
+                    return {404, envelope(QJsonValue(), false)};
+                }
+            }
+            if (path == "/api/market/search")
+                return {200, envelope(QJsonObject{{u"content"_s, results}})};
+            if (path == "/api/market/ticks")
+                return {200, envelope(QJsonArray{QJsonObject{{u"token"_s, 11}, {u"ltp"_s, 1545.5}, {u"close"_s, 1540}}})};
+            if (path == "/api/market/subscribe")
+                return {200, envelope(QJsonValue())};
+            return {404, envelope(QJsonValue(), false)};
+        });
+    }
+
+    QList<LoopbackRequest> requests(const QByteArray &method, const QByteArray &path) const
+    {
+        QList<LoopbackRequest> list;
+        for (const LoopbackRequest &r : server.requests()) {
+            if (r.method == method && r.path() == path)
+                list.append(r);
+        }
+        return list;
+    }
+
+    LoopbackServer server;
+    QJsonArray watchlist{entry(u"11"_s, u"RELIANCE"_s), entry(u"12"_s, u"NIFTY25DECFUT"_s)};
+    QJsonArray results{symbol(11, u"RELIANCE"_s, u"NSE"_s), symbol(13, u"RELINFRA"_s, u"NSE"_s),
+                       symbol(14, u"RELIANCE26JANFUT"_s, u"NFO"_s, u"2026-01-29"_s)};
+    bool refuseWatchlist = false;
+};
+
+/// One run of the terminal against the backend: REST client, an idle live channel, local storage, the view.
+struct Run
+{
+    explicit Run(Backend &backend, PreferencesStorage &prefs)
+        : rest(network, [&backend] { return u"http://127.0.0.1:%1/api"_s.arg(backend.server.port()); },
+               [] { return u"t"_s; }, [] {}),
+          live([] { return QString(); }, [] { return QString(); }, [] { return QString(); }),
+          view(rest, live, prefs, windows, nullptr, 40, 60)
+    {
+        view.resize(1100, 420);
+        QObject::connect(view.model(), &MarketWatchModel::watchlistLoaded, &view, [this] { ++loads; });
+    }
+    MarketWatchModel &model() { return *view.model(); }
+    QStringList tokens() const
+    {
+        QStringList list;
+        for (const WatchlistItem &i : view.model()->watchlist())
+            list.append(i.instrumentToken);
+        return list;
+    }
+    /// Waits until the watchlist has been loaded `count` times since the start.
+    bool loaded(int count = 1)
+    {
+        return QTest::qWaitFor([&] { return loads >= count; }, 5000);
+    }
+
+    QNetworkAccessManager network;
+    RestClient rest;
+    WsService live;
+    WorkspaceWindows windows;
+    MarketWatchView view;
+    int loads = 0;
+    QAbstractItemModelTester tester{view.model()->table(), QAbstractItemModelTester::FailureReportingMode::QtTest};
+};
+
+} // namespace
+
+class TestMarketWatchView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Theme::apply(*qApp);
+    }
+
+    void loadsServerItemsThenLocalOnes_data()
+    {
+        QTest::addColumn<bool>("serverFails");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QStringList>("tokens");
+        QTest::newRow("server, then local ones not on it")
+            << false << uR"([{"instrumentToken":"12","symbol":"NIFTY25DECFUT"},{"instrumentToken":"15","symbol":"TCS"}])"_s
+            << QStringList{u"11"_s, u"12"_s, u"15"_s};
+        QTest::newRow("server refuses: local only")
+            << true << uR"([{"instrumentToken":"15","symbol":"TCS"}])"_s << QStringList{u"15"_s};
+        QTest::newRow("unreadable local list: server only")
+            << false << u"[{broken"_s << QStringList{u"11"_s, u"12"_s};
+    }
+    void loadsServerItemsThenLocalOnes()
+    {
+        QFETCH(bool, serverFails);
+        QFETCH(QString, local);
+        QFETCH(QStringList, tokens);
+        Backend backend;
+        backend.refuseWatchlist = serverFails;
+        PreferencesStorage prefs(nullptr);
+        prefs.setValue(u"mw_local_watchlist"_s, local);
+        Run run(backend, prefs);
+        QVERIFY(run.loaded());
+        QCOMPARE(run.tokens(), tokens);
+        QCOMPARE(run.view.findChild<QLabel *>(u"marketWatchSymbols"_s)->text(), u"Symbols: %1"_s.arg(tokens.size()));
+        // All listed instruments are asked for, as numbers.
+        QTRY_VERIFY(!backend.requests("POST", "/api/market/subscribe").isEmpty());
+        const QJsonArray sent = QJsonDocument::fromJson(backend.requests("POST", "/api/market/subscribe").first().body)
+                                    .object().value(u"tokens"_s).toArray();
+        QCOMPARE(sent.size(), tokens.size());
+        QCOMPARE(sent.first().toInteger(), tokens.first().toLongLong());
+    }
+
+    void searchWaitsForTheLastKeystroke()
+    {
+        Backend backend;
+        PreferencesStorage prefs(nullptr);
+        Run run(backend, prefs);
+        SymbolSearch *search = run.model().search();
+        QSignalSpy started(search, &SymbolSearch::searchStarted);
+        search->setText(u"re"_s);
+        search->setText(u"rel"_s); // within the debounce time
+        QTRY_COMPARE(started.size(), 1);
+        QCOMPARE(started.first().first().toString(), u"rel"_s);
+        QVERIFY(!search->isPending());
+        QTRY_VERIFY(search->isOpen());
+        QCOMPARE(search->results().size(), 3);
+
+        // Back to one letter: no request, the results go and the list closes.
+        search->setText(u"r"_s);
+        QTRY_VERIFY(!search->isOpen());
+        QVERIFY(search->results().isEmpty());
+        QCOMPARE(started.size(), 1);
+        QCOMPARE(backend.requests("GET", "/api/market/search").size(), 1);
+        QCOMPARE(backend.requests("GET", "/api/market/search").first().query(), QByteArray("query=rel"));
+    }
+
+    void searchAndAddByObjectName()
+    {
+        Backend backend;
+        PreferencesStorage prefs(nullptr);
+        Run run(backend, prefs);
+        run.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.view));
+        QVERIFY(run.loaded());
+
+        auto *field = run.view.findChild<SearchField *>(u"marketWatchSearch"_s);
+        QVERIFY(field);
+        QCOMPARE(field->placeholderText(), u"Search Symbol..."_s);
+        field->setFocus();
+        QTest::keyClicks(field, u"rel"_s);
+        QTRY_VERIFY(run.view.window()->findChild<SymbolSearchPopup *>(u"marketWatchSearchResults"_s));
+        auto *popup = run.view.window()->findChild<SymbolSearchPopup *>(u"marketWatchSearchResults"_s);
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->width(), 320);
+        auto *list = popup->findChild<SymbolResultList *>(u"marketWatchSearchResultList"_s);
+        QCOMPARE(list->results().size(), 3);
+        QVERIFY(list->isAdded(0)); // RELIANCE is listed already
+        QVERIFY(!list->isAdded(1));
+
+        // Filter buttons: NFO shows the future only; MCX shows the empty texts.
+        QTest::mouseClick(popup->exchangeButton(u"NFO"_s), Qt::LeftButton);
+        QCOMPARE(list->results().size(), 1);
+        QCOMPARE(list->results().first().tradingsymbol, u"RELIANCE26JANFUT"_s);
+        QTest::mouseClick(popup->exchangeButton(u"MCX"_s), Qt::LeftButton);
+        QCOMPARE(popup->emptyTexts(), (QStringList{u"No MCX symbols found"_s, u"for \"rel\""_s}));
+        QTest::mouseClick(popup->exchangeButton(u"ALL"_s), Qt::LeftButton);
+        QCOMPARE(list->results().size(), 3);
+
+        // Choosing an "ADDED" result does nothing.
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(0).center());
+        QVERIFY(backend.requests("POST", "/api/trader/watchlist/db").isEmpty());
+
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(1).center());
+        QTRY_COMPARE(run.tokens(), (QStringList{u"11"_s, u"12"_s, u"13"_s}));
+        QCOMPARE(field->text(), QString());
+        QVERIFY(!popup->isVisible());
+        const QJsonObject body =
+            QJsonDocument::fromJson(backend.requests("POST", "/api/trader/watchlist/db").first().body).object();
+        QCOMPARE(body.value(u"instrumentToken"_s).toString(), u"13"_s);
+        QCOMPARE(body.value(u"symbol"_s).toString(), u"RELINFRA"_s);
+        QCOMPARE(body.value(u"watchlistName"_s).toString(), u"Default"_s);
+        QVERIFY(prefs.value(u"mw_local_watchlist"_s).isEmpty()); // the server took it
+
+        // The list opens again for new text; a press outside it and the field closes it.
+        QTest::keyClicks(field, u"re"_s);
+        QTRY_VERIFY(popup->isVisible());
+        QVERIFY(list->isAdded(1)); // now listed
+        QTest::mouseClick(run.view.table()->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
+        QVERIFY(!popup->isVisible());
+    }
+
+    void refusedAddStaysAcrossRestarts()
+    {
+        Backend backend;
+        PreferencesStorage prefs(nullptr);
+        {
+            Run run(backend, prefs);
+            QVERIFY(run.loaded());
+            backend.refuseWatchlist = true;
+            Symbol s = Symbol::fromJson(symbol(14, u"RELIANCE26JANFUT"_s, u"NFO"_s, u"2026-01-29"_s));
+            run.model().addInstrument(s);
+            QVERIFY(run.loaded(2));
+            QCOMPARE(run.tokens(), QStringList{u"14"_s}); // the server list failed too
+        }
+        backend.refuseWatchlist = false;
+        Run next(backend, prefs);
+        QVERIFY(next.loaded());
+        QCOMPARE(next.tokens(), (QStringList{u"11"_s, u"12"_s, u"14"_s}));
+        QCOMPARE(next.model().watchlist().last().expiry, u"2026-01-29"_s);
+    }
+
+    void removeFromMenuAndReorder()
+    {
+        Backend backend;
+        PreferencesStorage prefs(nullptr);
+        prefs.setValue(u"mw_local_watchlist"_s, uR"([{"instrumentToken":"15","symbol":"TCS"}])"_s);
+        Run run(backend, prefs);
+        run.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.view));
+        QVERIFY(run.loaded());
+
+        // Drag-to-reorder writes the whole list locally.
+        QVERIFY(run.model().moveItem(2, 0));
+        QCOMPARE(run.tokens(), (QStringList{u"15"_s, u"11"_s, u"12"_s}));
+        const QJsonArray local = QJsonDocument::fromJson(prefs.value(u"mw_local_watchlist"_s).toUtf8()).array();
+        QCOMPARE(local.size(), 3);
+        QCOMPARE(local.at(0).toObject().value(u"instrumentToken"_s).toString(), u"15"_s);
+
+        run.view.openContextMenu(1, QPoint(200, 150));
+        ContextMenu *menu = run.view.contextMenu();
+        QVERIFY(menu && menu->isOpen());
+        QStringList labels;
+        for (const ContextMenuEntry &e : menu->shownEntries())
+            labels.append(e.separator ? u"-"_s : e.label);
+        QCOMPARE(labels, (QStringList{u"-"_s, u"New Order"_s, u"Remove Script"_s}));
+        QVERIFY(menu->shownEntries().last().danger);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(menu->indexOfLabel(u"Remove Script"_s)).center());
+        QVERIFY(!run.tokens().contains(u"11"_s)); // gone at once
+        QVERIFY(run.loaded(2));
+        QCOMPARE(backend.requests("DELETE", "/api/trader/watchlist/db").size(), 1);
+        QCOMPARE(run.tokens(), (QStringList{u"12"_s, u"15"_s})); // the server's first after a reload
+        QVERIFY(!prefs.value(u"mw_local_watchlist"_s).contains(u"\"11\""_s));
+    }
+
+    void clickOpensTheTicket()
+    {
+        Backend backend;
+        PreferencesStorage prefs(nullptr);
+        Run run(backend, prefs);
+        run.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.view));
+        QVERIFY(run.loaded());
+        MarketWatchTable *table = run.view.table();
+        const QRect cell = table->visualRect(run.model().table()->index(1, 3));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(run.windows.isTradeModalOpen());
+        const Symbol chosen = *run.windows.preselectedSymbol();
+        QCOMPARE(chosen.tradingsymbol, u"NIFTY25DECFUT"_s);
+        QCOMPARE(chosen.exchange, u"NSE"_s);
+        QCOMPARE(chosen.instrumentToken, 12);
+    }
+
+    void columnWidthsFollowTheUser()
+    {
+        Backend backend;
+        PreferencesStorage prefs(nullptr);
+        Run run(backend, prefs);
+        run.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.view));
+        QVERIFY(run.loaded());
+        QHeaderView *header = run.view.table()->horizontalHeader();
+        QCOMPARE(header->sectionSize(4), 94); // automatic: ceil(8 x 7.5) + 34
+        header->resizeSection(4, 130);         // what a drag on the edge does
+        QCOMPARE(prefs.value(u"mw_admin_col_widths"_s), uR"({"ltp":130})"_s);
+        run.model().setUserColumnWidth(4, 10);
+        QCOMPARE(header->sectionSize(4), 30); // never below 30
+        const int edge = header->sectionViewportPosition(4) + header->sectionSize(4) - 1;
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(edge, header->height() / 2));
+        QCOMPARE(header->sectionSize(4), 94);
+        QVERIFY(!prefs.value(u"mw_admin_col_widths"_s).contains(u"ltp"_s));
+    }
+
+    void feedBadgeFollowsTheLiveChannel()
+    {
+        Backend backend;
+        PreferencesStorage prefs(nullptr);
+        Run run(backend, prefs);
+        QVERIFY(run.loaded());
+        QTRY_COMPARE(backend.requests("POST", "/api/market/subscribe").size(), 1); // after the load
+        auto *badge = run.view.findChild<FeedBadge *>(u"marketWatchFeedBadge"_s);
+        QCOMPARE(badge->text(), u"LIVE"_s);
+        Q_EMIT run.live.wsDisconnected();
+        QCOMPARE(badge->text(), u"OFFLINE"_s);
+        const qsizetype before = backend.requests("POST", "/api/market/subscribe").size();
+        Q_EMIT run.live.wsConnected();
+        QCOMPARE(badge->text(), u"LIVE"_s);
+        QTRY_COMPARE(backend.requests("POST", "/api/market/subscribe").size(), before + 1);
+    }
+
+    void liveQuotesUpdateFooterAndRows()
+    {
+        Backend backend;
+        PreferencesStorage prefs(nullptr);
+        Run run(backend, prefs);
+        QVERIFY(run.loaded());
+        MarketWatchTableModel *table = run.model().table();
+        QTRY_COMPARE(table->cellText(0, MarketWatchColumns::Ltp), u"1,545.50"_s); // initial quote
+        QCOMPARE(run.model().lastSyncText(), QString());
+        // Quotes as the live channel hands them over.
+        QVERIFY(table->applyLiveQuote(QJsonObject{{u"token"_s, 11}, {u"ltp"_s, 1546}}));
+        QCOMPARE(table->flash(0), 0); // the first live quote never flashes
+        QVERIFY(table->applyLiveQuote(QJsonObject{{u"token"_s, 11}, {u"ltp"_s, 1544}}));
+        QCOMPARE(table->flash(0), -1);
+        QTRY_COMPARE(table->flash(0), 0);
+    }
+};
+
+QTEST_MAIN(TestMarketWatchView)
+#include "tst_marketwatchview.moc"
