@@ -34,15 +34,6 @@ std::optional<Broker> Broker::fromJson(const QJsonValue &value)
     return b;
 }
 
-QString Broker::wsUrl() const
-{
-    QString url = apiUrl;
-    const qsizetype at = url.indexOf(QLatin1StringView("/api"));
-    if (at >= 0)
-        url.replace(at, 4, QLatin1StringView("/ws"));
-    return url;
-}
-
 VersionRecord VersionRecord::fromJson(const QJsonObject &directory)
 {
     VersionRecord r;

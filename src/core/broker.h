@@ -23,8 +23,6 @@ struct Broker
     static std::optional<Broker> fromJson(const QJsonValue &value);
 
     bool hasId(const QJsonValue &other) const { return !id.isUndefined() && id == other; }
-    /// The live channel address: the first "/api" of `apiUrl` replaced by "/ws".
-    QString wsUrl() const;
 
     friend bool operator==(const Broker &, const Broker &) = default;
 };

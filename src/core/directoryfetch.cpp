@@ -5,11 +5,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 
-DirectoryFetch::DirectoryFetch(QNetworkAccessManager &network, const QUrl &directoryUrl, QObject *parent)
+DirectoryFetch::DirectoryFetch(QNetworkAccessManager &network, const QUrl &directoryUrl, int timeoutMs,
+                               QObject *parent)
     : QObject(parent)
     , m_network(network)
     , m_directoryUrl(directoryUrl)
+    , m_timeoutMs(timeoutMs)
 {
 }
 
@@ -54,12 +57,20 @@ void DirectoryFetch::get(const QUrl &url, QObject *context, std::function<void(c
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply *reply = m_network.get(request);
-    connect(reply, &QNetworkReply::finished, this, [reply, guard, done] {
+    auto *limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, reply, &QNetworkReply::abort);
+    limit->start(m_timeoutMs);
+    connect(reply, &QNetworkReply::finished, this, [reply, limit, guard, done, timeoutMs = m_timeoutMs] {
         reply->deleteLater();
+        const bool timedOut = !limit->isActive() && reply->error() == QNetworkReply::OperationCanceledError;
+        limit->stop();
         FetchResult result;
         result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         result.body = reply->readAll();
-        if (reply->error() != QNetworkReply::NoError) {
+        if (timedOut) {
+            result.error = QStringLiteral("No answer within %1 ms").arg(timeoutMs);
+        } else if (reply->error() != QNetworkReply::NoError) {
             result.error = reply->errorString();
         } else if (result.status < 200 || result.status >= 300) {
             result.error = QStringLiteral("HTTP status %1").arg(result.status);

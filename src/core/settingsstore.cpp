@@ -58,6 +58,27 @@ QString SettingsStore::brokerIdText(const QJsonValue &id)
     return QString();
 }
 
+QJsonValue SettingsStore::brokerIdFromText(const QString &text)
+{
+    // A JSON number is a numeric id and a JSON string literal a text id; any other text is the id itself.
+    const QJsonArray wrapped = QJsonDocument::fromJson(QByteArrayLiteral("[") + text.toUtf8() + ']').array();
+    if (wrapped.size() == 1 && (wrapped.first().isDouble() || wrapped.first().isString()))
+        return wrapped.first();
+    return QJsonValue(text);
+}
+
+QString SettingsStore::brokerIdToText(const QJsonValue &id)
+{
+    if (id.isDouble())
+        return brokerIdText(id);
+    const QString text = id.toString();
+    // Text ids are stored as they are, unless they would read back as something else ("1" as the number 1):
+    // those are stored quoted.
+    if (brokerIdFromText(text) == QJsonValue(text))
+        return text;
+    return QString::fromUtf8(QJsonDocument(QJsonArray{ text }).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+}
+
 QString SettingsStore::credentialEntry(const QJsonValue &brokerId, const QString &username)
 {
     return credsKey(brokerId) + QLatin1Char('/') + username;
@@ -79,11 +100,8 @@ QJsonValue SettingsStore::getValue(const QString &key) const
     if (!m_preferences.contains(key))
         return QJsonValue(QJsonValue::Undefined);
     const QString text = m_preferences.value(key);
-    if (key == kLastBroker) {
-        bool isNumber = false;
-        const double d = text.toDouble(&isNumber);
-        return isNumber ? QJsonValue(d) : QJsonValue(text);
-    }
+    if (key == kLastBroker)
+        return brokerIdFromText(text);
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (doc.isObject())
         return doc.object();
@@ -101,7 +119,9 @@ void SettingsStore::setValue(const QString &key, const QJsonValue &value, bool f
         return;
     }
     QString text;
-    if (value.isString())
+    if (key == kLastBroker)
+        text = brokerIdToText(value);
+    else if (value.isString())
         text = value.toString();
     else if (value.isObject())
         text = QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));

@@ -65,6 +65,10 @@ public:
 
     /// The text form of a broker id as it names `creds_{brokerId}`.
     static QString brokerIdText(const QJsonValue &id);
+    /// How `last_broker_id` is written to the view-preferences storage when the settings file is not available,
+    /// and read back: a text id stays text and a number stays a number.
+    static QString brokerIdToText(const QJsonValue &id);
+    static QJsonValue brokerIdFromText(const QString &text);
 
 private:
     JsonFileStore *settingsFile() const;

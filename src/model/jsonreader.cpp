@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace JsonReader {
 
@@ -245,7 +246,8 @@ QDateTime toDateTime(const QJsonValue &v)
         int parts[7] = {0, 1, 1, 0, 0, 0, 0};
         for (qsizetype i = 0; i < a.size(); ++i) {
             const std::optional<double> d = optDouble(a.at(i));
-            if (!d)
+            // Out-of-range parts (and NaN) are refused before they are narrowed to int.
+            if (!d || !(*d >= double(std::numeric_limits<int>::min()) && *d <= double(std::numeric_limits<int>::max())))
                 return {};
             parts[i] = int(*d);
         }

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 namespace {
@@ -74,7 +75,6 @@ private Q_SLOTS:
         QCOMPARE(companies.size(), 2);
         QCOMPARE(companies[0].name, QStringLiteral("Quorvex Demo"));
         QCOMPARE(companies[0].registerUrl, QStringLiteral("http://127.0.0.1:1/register"));
-        QCOMPARE(companies[0].wsUrl(), QStringLiteral("http://127.0.0.1:1/demo1/ws"));
         QVERIFY(companies[1].forgotPasswordUrl.isEmpty());
         QVERIFY(m_store->error().isEmpty());
     }
@@ -191,6 +191,21 @@ private Q_SLOTS:
         QCOMPARE(m_store->error(), QStringLiteral("Failed to fetch broker configurations"));
         QVERIFY(m_store->companies().isEmpty());
         QVERIFY(!m_store->selectedBroker());
+    }
+
+    void silentDirectoryServerEndsTheLoad()
+    {
+        // A server that accepts the connection and never says a word.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/companies/companies.json").arg(silent.serverPort()));
+        m_fetch = std::make_unique<DirectoryFetch>(m_network, url, 200);
+        m_store = std::make_unique<BrokerStore>(*m_fetch, **m_settings);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Fetch companies error: No answer within 200 ms"));
+        load();
+        QCOMPARE(m_store->error(), QStringLiteral("Failed to fetch broker configurations"));
+        QVERIFY(!m_store->selectedBroker());
+        QVERIFY(silent.hasPendingConnections());   // it was reached, not refused
     }
 
     void overlappingLoadsLaterAnswerWins()

@@ -127,6 +127,12 @@ private Q_SLOTS:
         QTest::newRow("words") << "\"soon\"" << QDateTime();
         QTest::newRow("null") << "null" << QDateTime();
         QTest::newRow("short list") << "[2025,12]" << QDateTime();
+        QTest::newRow("huge year") << "[1e20,12,1,10,15,30]" << QDateTime();
+        QTest::newRow("huge negative day") << "[2025,12,-1e20,10,15,30]" << QDateTime();
+        QTest::newRow("huge nanoseconds") << "[2025,12,1,10,15,30,1e20]" << QDateTime();
+        QTest::newRow("huge part as text") << "[2025,\"99999999999\",1]" << QDateTime();
+        QTest::newRow("huge epoch") << "1e20" << QDateTime();
+        QTest::newRow("huge epoch text") << "\"1e20\"" << QDateTime();
     }
 
     void dateTimes()

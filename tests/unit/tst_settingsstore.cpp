@@ -219,6 +219,31 @@ private Q_SLOTS:
         f.settings.clearToken();
         QVERIFY(!f.preferences.contains(QStringLiteral("jwt_token")));
     }
+
+    void fallbackKeepsTheBrokerIdType_data()
+    {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::newRow("text that looks like a number") << QJsonValue(QStringLiteral("1"));
+        QTest::newRow("number") << QJsonValue(1);
+        QTest::newRow("fraction") << QJsonValue(2.5);
+        QTest::newRow("plain text") << QJsonValue(QStringLiteral("demo2"));
+        QTest::newRow("text with a leading blank") << QJsonValue(QStringLiteral(" 7"));
+        QTest::newRow("exponent text") << QJsonValue(QStringLiteral("1e3"));
+        QTest::newRow("quoted text") << QJsonValue(QStringLiteral("\"x\""));
+        QTest::newRow("true as text") << QJsonValue(QStringLiteral("true"));
+    }
+
+    void fallbackKeepsTheBrokerIdType()
+    {
+        QFETCH(QJsonValue, id);
+        QTemporaryDir dir;
+        Fixture f(dir.path(), true, false);
+        f.settings.saveLastBrokerId(id);
+        QCOMPARE(f.settings.readLastBrokerId(), id);
+        // Ordinary text ids are kept as they are.
+        if (id == QJsonValue(QStringLiteral("demo2")))
+            QCOMPARE(f.preferences.value(QStringLiteral("last_broker_id")), QStringLiteral("demo2"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -8,7 +8,11 @@
 #include "ui/root/rootview.h"
 #include "ui/root/updatecard.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -153,9 +157,43 @@ private Q_SLOTS:
             ++calls;
             return false;
         });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Failed to open URL:"));
         QVERIFY(!desktop.openUrl(QStringLiteral("https://broker.example.com/forgot")));
-        // Without an embedded web view the further window is the browser again: tried twice, then logged.
-        QCOMPARE(calls, 2);
+        // The system opener that has just failed is not asked again.
+        QCOMPARE(calls, 1);
+        QCOMPARE(desktop.windows().size(), 1);
+        QWidget *window = desktop.windows().first();
+        QCOMPARE(window->objectName(), QStringLiteral("external"));
+        QVERIFY(window->isVisible());
+#ifndef QUORVEX_WITH_WEBENGINE
+        // Without an embedded web view the window offers the address to copy.
+        auto *address = window->findChild<QLineEdit *>(QStringLiteral("addressText"));
+        QVERIFY(address);
+        QCOMPARE(address->text(), QStringLiteral("https://broker.example.com/forgot"));
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("copyAddressButton")), Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("https://broker.example.com/forgot"));
+        // It does not keep the program alive once the main window is gone.
+        QVERIFY(!window->testAttribute(Qt::WA_QuitOnClose));
+#endif
+    }
+
+    void furtherWindowFallsBackOnce()
+    {
+        int calls = 0;
+        DesktopServices desktop([&](const QUrl &) {
+            ++calls;
+            return false;
+        });
+        desktop.openWindow(QStringLiteral("deposit"), QStringLiteral("Deposit"),
+                           QStringLiteral("https://pay.example.com/deposit"), QSize(1024, 768));
+        QCOMPARE(desktop.windows().size(), 1);
+        QCOMPARE(desktop.windows().first()->objectName(), QStringLiteral("deposit"));
+        QCOMPARE(desktop.windows().first()->windowTitle(), QStringLiteral("Deposit"));
+#ifndef QUORVEX_WITH_WEBENGINE
+        QCOMPARE(calls, 1);
+#endif
+        desktop.windows().first()->close();
+        QTRY_VERIFY(desktop.windows().isEmpty());
     }
 };
 

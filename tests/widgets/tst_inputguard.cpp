@@ -1,6 +1,8 @@
 #include "shell/inputguard.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,9 +67,9 @@ private Q_SLOTS:
         QTest::keyClick(edit, Qt::Key_F5);
         QCOMPARE(edit->text(), QStringLiteral("a"));
 
+        // The line edit's own menu never opens: the guard takes the event before the field sees it.
         QContextMenuEvent onEdit(QContextMenuEvent::Mouse, QPoint(2, 2));
-        QVERIFY(!QApplication::sendEvent(edit, &onEdit) || true);
-        // The line edit's own menu never opens: no popup appears.
+        QVERIFY(guard.eventFilter(edit, &onEdit));
         QVERIFY(!QApplication::activePopupWidget());
 
         QSignalSpy requested(custom, &QWidget::customContextMenuRequested);
@@ -76,6 +78,59 @@ private Q_SLOTS:
         QCOMPARE(requested.size(), 1);
         qApp->removeEventFilter(&guard);
     }
+
+    void blockedKeysAreConsumed_data() { blockedKeys_data(); }
+
+    void blockedKeysAreConsumed()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, blocked);
+        InputGuard guard;
+        qApp->installEventFilter(&guard);
+        KeyRecorder widget;
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        widget.setFocus();
+
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QKeyEvent shortcut(QEvent::ShortcutOverride, key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(guard.eventFilter(&widget, &shortcut), blocked);
+        QApplication::sendEvent(&widget, &press);
+        // A blocked key never reaches the widget; any other key does.
+        QCOMPARE(widget.keys, blocked ? QList<int>() : QList<int>{ key });
+        qApp->removeEventFilter(&guard);
+    }
+
+    void builtInMenusAreConsumed()
+    {
+        InputGuard guard;
+        qApp->installEventFilter(&guard);
+        KeyRecorder widget;
+        QLineEdit edit;
+        QContextMenuEvent onRecorder(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QApplication::sendEvent(&widget, &onRecorder);
+        QCOMPARE(widget.menus, 1);   // a plain widget's own handler still runs
+        QContextMenuEvent onEdit(QContextMenuEvent::Mouse, QPoint(2, 2));
+        QVERIFY(guard.eventFilter(&edit, &onEdit));
+        edit.setProperty("ownContextMenu", true);   // a view that draws its own menu on a field
+        QVERIFY(!guard.eventFilter(&edit, &onEdit));
+        qApp->removeEventFilter(&guard);
+    }
+
+private:
+    /// Records the key presses and context-menu requests that reach it.
+    class KeyRecorder : public QWidget
+    {
+    public:
+        KeyRecorder() { setFocusPolicy(Qt::StrongFocus); }
+        QList<int> keys;
+        int menus = 0;
+
+    protected:
+        void keyPressEvent(QKeyEvent *event) override { keys.append(event->key()); }
+        void contextMenuEvent(QContextMenuEvent *) override { ++menus; }
+    };
 };
 
 QTEST_MAIN(TestInputGuard)

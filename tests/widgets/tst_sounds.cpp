@@ -28,12 +28,51 @@ class SoundsTest : public QObject
     }
 
 private Q_SLOTS:
+    void tables_data()
+    {
+        QTest::addColumn<bool>("activity");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        const QList<std::pair<const char *, const char *>> events{
+            { "login", "Land.wav" },
+            { "logout", "TakeOff.wav" },
+            { "notification", "NewsReceived.wav" },
+            { "client_select", "SelectUser.wav" },
+            { "position_new", "LiveNew.wav" },
+            { "position_close", "CloseDeal.wav" },
+            { "session_activity", "LiveNew.wav" },
+        };
+        const QList<std::pair<const char *, const char *>> activities{
+            { "ORDER_FILLED", "AddDeal.wav" },
+            { "ORDER_PLACED", "AddEntry.wav" },
+            { "ORDER_REJECTED", "Faild.wav" },
+            { "ORDER_CANCELLED", "DeleteEntry.wav" },
+            { "POSITION_CLOSED", "CloseDeal.wav" },
+            { "LIQUIDATION", "MarginCall.wav" },
+            { "DEPOSIT_APPROVED", "NewMoney.wav" },
+            { "DEPOSIT_REQUESTED", "UpdateMoneyTrasaction.wav" },
+            { "WITHDRAWAL_APPROVED", "UpdateMoneyTrasaction.wav" },
+            { "WITHDRAWAL_REQUESTED", "UpdateMoneyTrasaction.wav" },
+            { "WITHDRAWAL_REJECTED", "Faild.wav" },
+        };
+        for (const auto &[key, file] : events)
+            QTest::addRow("key %s", key) << false << QString::fromLatin1(key) << QString::fromLatin1(file);
+        for (const auto &[type, file] : activities)
+            QTest::addRow("activity %s", type) << true << QString::fromLatin1(type) << QString::fromLatin1(file);
+    }
+
     void tables()
     {
-        QCOMPARE(SoundPlayer::fileForKey("login"), QStringLiteral("Land.wav"));
-        QCOMPARE(SoundPlayer::fileForKey("session_activity"), QStringLiteral("LiveNew.wav"));
-        QCOMPARE(SoundPlayer::fileForActivity("DEPOSIT_REQUESTED"), QStringLiteral("UpdateMoneyTrasaction.wav"));
-        QCOMPARE(SoundPlayer::fileForActivity("ORDER_REJECTED"), QStringLiteral("Faild.wav"));
+        QFETCH(bool, activity);
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QCOMPARE(activity ? SoundPlayer::fileForActivity(name) : SoundPlayer::fileForKey(name), file);
+        // The two tables do not share names.
+        QVERIFY(activity ? SoundPlayer::fileForKey(name).isEmpty() : SoundPlayer::fileForActivity(name).isEmpty());
+    }
+
+    void namesAreExact()
+    {
         QVERIFY(SoundPlayer::fileForKey("LOGIN").isEmpty());
         QVERIFY(SoundPlayer::fileForActivity("order_filled").isEmpty());
         QCOMPARE(shippedFiles().size(), 13);
