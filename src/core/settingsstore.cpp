@@ -233,6 +233,33 @@ void SettingsStore::saveCredentials(const QJsonValue &brokerId, const QString &u
     m_credentials.write(credentialEntry(brokerId, username), password, done);
 }
 
+void SettingsStore::forgetCredentials(const QJsonValue &brokerId, const QString &username, Done done)
+{
+    const QString key = credsKey(brokerId);
+    const QJsonValue stored = getValue(key);
+    if (stored.isArray()) {
+        QJsonArray list = stored.toArray();
+        bool removed = false;
+        for (qsizetype i = list.size() - 1; i >= 0; --i) {
+            if (list.at(i).toObject().value(QStringLiteral("username")).toString() == username) {
+                list.removeAt(i);
+                removed = true;
+            }
+        }
+        if (removed)
+            setValue(key, list, true);
+    }
+    if (!m_credentials.isAvailable()) {
+        if (done)
+            QMetaObject::invokeMethod(this, [done] { done(true, QString()); }, Qt::QueuedConnection);
+        return;
+    }
+    m_credentials.remove(credentialEntry(brokerId, username), [done](bool ok, const QString &error) {
+        if (done)
+            done(ok, error);
+    });
+}
+
 void SettingsStore::readCredentials(const QJsonValue &brokerId, std::function<void(QList<RememberedLogin>)> done)
 {
     const QString key = credsKey(brokerId);

@@ -53,6 +53,9 @@ public:
     /// Upserts the login into `creds_{brokerId}` (saved at once) and its password into the credential store.
     void saveCredentials(const QJsonValue &brokerId, const QString &username, const QString &password,
                          Done done = {});
+    /// Removes the login from `creds_{brokerId}` (saved at once, the other logins keep their order) and deletes
+    /// its password from the credential store. Forgetting a login that is not remembered succeeds.
+    void forgetCredentials(const QJsonValue &brokerId, const QString &username, Done done = {});
     /// The remembered logins of a broker in stored order, passwords filled in from the credential store.
     void readCredentials(const QJsonValue &brokerId, std::function<void(QList<RememberedLogin>)> done);
 

@@ -4,11 +4,13 @@
 #include "core/keychaincredentialstore.h"
 #include "core/logging.h"
 #include "core/preferencesstorage.h"
+#include "net/auth/authstore.h"
 #include "shell/appidentity.h"
 #include "shell/desktopservices.h"
 #include "shell/mainwindow.h"
 #include "shell/runcontext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -34,6 +36,7 @@ Application::Application(const Options &options, QObject *parent)
         m_desktop = m_ownDesktop.get();
     }
     m_window = std::make_unique<MainWindow>();
+    m_window->setCloseGuard([this] { return holdCloseForSignOut(); });
     startRun();
 }
 
@@ -54,12 +57,14 @@ void Application::show()
     m_window->show();
 }
 
-void Application::startRun()
+void Application::startRun(const QString &signOutReason)
 {
     ++m_runCount;
     ShellServices services{*m_files, *m_preferences, *m_credentials, *m_desktop, m_options.directoryUrl,
                            m_options.readyDelayMs};
     m_run = std::make_unique<RunContext>(services);
+    // Why the previous run signed the user out: the new login screen says it.
+    m_run->auth().setSignOutReason(signOutReason);
     // Queued: the old run is torn down only after the code that asked for the restart has returned.
     connect(m_run.get(), &RunContext::restartRequested, this, &Application::restart, Qt::QueuedConnection);
     m_window->setContent(m_run->createView());
@@ -67,11 +72,35 @@ void Application::startRun()
     Q_EMIT runStarted(m_run.get());
 }
 
-void Application::restart()
+void Application::restart(const QString &signOutReason)
 {
+    if (m_exiting)
+        return;   // the program is ending: the run goes with it
     qCInfo(lcApp) << "Restarting";
     m_window->setContent(nullptr);
     m_run.reset();
     m_files->saveAll();
-    startRun();
+    startRun(signOutReason);
+}
+
+bool Application::holdCloseForSignOut()
+{
+    if (m_exitReady)
+        return false;
+    if (m_exiting)
+        return true;   // already signing out; the close follows by itself
+    if (!m_run || !m_run->auth().isAuthenticated())
+        return false;
+    m_exiting = true;
+    // The window goes at once; the process waits (briefly) for the server to end the session, so that the user
+    // is not shown online after leaving.
+    m_window->hide();
+    m_run->auth().signOutForExit(m_options.exitSignOutMs, [this] {
+        m_exitReady = true;
+        m_files->saveAll();
+        m_window->close();
+        // A hidden window's close need not count as the last window closing: end the event loop here.
+        QCoreApplication::quit();
+    });
+    return true;
 }

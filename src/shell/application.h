@@ -23,6 +23,7 @@ public:
         QString dataDir;                 // the per-user data folder
         QUrl directoryUrl;
         int readyDelayMs = 500;
+        int exitSignOutMs = 2000;        // how long closing the window waits for the server's sign-out
         CredentialStore *credentials = nullptr;   // nullptr: the operating system's store
         DesktopServices *desktop = nullptr;       // nullptr: the real one
     };
@@ -42,8 +43,10 @@ Q_SIGNALS:
     void runStarted(RunContext *run);
 
 private:
-    void startRun();
-    void restart();
+    void startRun(const QString &signOutReason = QString());
+    void restart(const QString &signOutReason);
+    /// Closing the window while signed in first ends the server session (bounded), then closes for real.
+    bool holdCloseForSignOut();
 
     Options m_options;
     std::unique_ptr<FileStoreProvider> m_files;
@@ -55,4 +58,6 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<RunContext> m_run;
     int m_runCount = 0;
+    bool m_exiting = false;
+    bool m_exitReady = false;
 };

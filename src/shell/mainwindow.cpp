@@ -3,6 +3,7 @@
 #include "shell/appidentity.h"
 #include "shell/edgegrip.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QIcon>
 
@@ -52,6 +53,16 @@ void MainWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         layoutGrips();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_closeGuard && m_closeGuard()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+    Q_EMIT closed();
 }
 
 void MainWindow::layoutGrips()

@@ -41,13 +41,9 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
 {
     BrokerStore *brokers = m_brokers.get();
     SettingsStore *settings = m_settings.get();
-    ApplicationRoot *root = m_root.get();
     m_rest = std::make_unique<RestClient>(
         *m_network, [brokers] { return brokers->selectedApiUrl(); }, [settings] { return settings->readToken(); },
-        [settings, root] {
-            settings->clearToken();
-            root->requestRestart();
-        });
+        [this] { endSession(AuthStore::sessionRefusedText()); });
     m_auth = std::make_unique<AuthStore>(*m_rest, *m_settings, *m_sounds);
     WsServiceOptions liveOptions;
     liveOptions.reconnectDelayMs = shell.liveReconnectMs;
@@ -62,7 +58,23 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
     m_navigator = std::make_unique<NavigatorStore>(*m_rest, *m_auth);
     m_alerts = std::make_unique<AlertStore>(*m_clock);
     m_sessionMonitor = std::make_unique<SessionMonitor>(*m_auth, *m_live, *m_alerts);
-    connect(m_root.get(), &ApplicationRoot::restartRequested, this, &RunContext::restartRequested);
+    connect(m_root.get(), &ApplicationRoot::restartRequested, this,
+            [this] { Q_EMIT restartRequested(m_restartReason.value_or(QString())); });
+    // The live channel's CONNECT refused with the token: the session is gone (a restarted server, an expired
+    // token), exactly as when a request is answered 401.
+    connect(m_live.get(), &WsService::sessionRefused, this, [this] {
+        if (m_auth->isAuthenticated())
+            endSession(AuthStore::sessionLostText());
+    });
+}
+
+void RunContext::endSession(const QString &reason)
+{
+    // Only a session in use ends with this reason; after a sign-out the reason given then (or none) stands.
+    if (!m_restartReason)
+        m_restartReason = m_auth->isAuthenticated() ? reason : m_auth->signOutReason();
+    m_settings->clearToken();
+    m_root->requestRestart();
 }
 
 RunContext::~RunContext()

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class AlertStore;
 class ApplicationRoot;
@@ -70,10 +71,13 @@ public:
     RootView *view() const { return m_view; }
 
 Q_SIGNALS:
-    /// The run asked to be replaced by a fresh one.
-    void restartRequested();
+    /// The run asked to be replaced by a fresh one; `signOutReason` is what the fresh login screen tells the user
+    /// (empty when there is nothing to tell).
+    void restartRequested(const QString &signOutReason);
 
 private:
+    /// The server no longer accepts the session: forget the token and restart, telling the next login screen why.
+    void endSession(const QString &reason);
     void wireRoot();
     void applyUpdateState();
     void onAuthenticatedChanged(bool authenticated);
@@ -98,4 +102,5 @@ private:
     std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<InputGuard> m_guard;
     QPointer<RootView> m_view;
+    std::optional<QString> m_restartReason;
 };

@@ -8,6 +8,7 @@
 #include "net/rest/restclient.h"
 #include "shell/application.h"
 #include "shell/desktopservices.h"
+#include "shell/mainwindow.h"
 #include "shell/runcontext.h"
 #include "trading/store/tradingstore.h"
 #include "ui/login/loginmodel.h"
@@ -115,6 +116,117 @@ private Q_SLOTS:
         QVERIFY(login);
         QTRY_COMPARE_WITH_TIMEOUT(login->model().loginId(), QStringLiteral("dealer1"), 5000);
         QCOMPARE(login->model().password(), QStringLiteral("Dealer@123"));
+    }
+
+    void restartedBrokerSignsOutWithAReason()
+    {
+        auto broker = std::make_unique<DemoBrokerProcess>();
+        QVERIFY2(broker->isReady(), qPrintable(broker->errorString()));
+        const quint16 port = broker->port();
+        Fixture f(*broker);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+        QVERIFY(f.signIn(QStringLiteral("client1"), QStringLiteral("Client@123"), false));
+        QTRY_VERIFY_WITH_TIMEOUT(f.run().live().isConnected(), 15000);
+        int runs = 0;
+        connect(f.app.get(), &Application::runStarted, this, [&] { ++runs; });
+
+        // The broker restarts on the same address and has forgotten every session; nobody clicks anything.
+        broker.reset();
+        broker = std::make_unique<DemoBrokerProcess>(QStringList{ QStringLiteral("--port"), QString::number(port) });
+        QVERIFY2(broker->isReady(), qPrintable(broker->errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+        auto *login = qobject_cast<LoginScreen *>(f.run().view()->currentScreen());
+        QVERIFY(login);
+        // Whichever noticed first, the live channel or a request, the screen says why.
+        const QString reason = login->model().signOutReason();
+        QVERIFY2(reason == AuthStore::sessionLostText() || reason == AuthStore::sessionRefusedText(),
+                 qPrintable(reason));
+        QCOMPARE(f.run().settings().readToken(), QString());
+    }
+
+    void refusedLiveSessionEndsTheRun()
+    {
+        DemoBrokerProcess broker;
+        QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
+        Fixture f(broker);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+        QVERIFY(f.signIn(QStringLiteral("dealer1"), QStringLiteral("Dealer@123"), false));
+        int runs = 0;
+        connect(f.app.get(), &Application::runStarted, this, [&] { ++runs; });
+        Q_EMIT f.run().live().sessionRefused(QStringLiteral("Unauthorized"));
+        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 5000);
+        QCOMPARE(f.run().auth().signOutReason(), AuthStore::sessionLostText());
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+        QVERIFY(f.run().settings().readToken().isEmpty());
+
+        // Signed out on the login screen: a refusal then has nothing to end.
+        Q_EMIT f.run().live().sessionRefused(QStringLiteral("Unauthorized"));
+        QTest::qWait(100);
+        QCOMPARE(runs, 1);
+    }
+
+    void sessionEndedElsewhereKeepsItsReasonAcrossTheRestart()
+    {
+        DemoBrokerProcess broker;
+        QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
+        Fixture f(broker);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+        QVERIFY(f.signIn(QStringLiteral("client1"), QStringLiteral("Client@123"), false));
+        QTRY_VERIFY_WITH_TIMEOUT(f.run().live().isConnected(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.run().live().hasServerSubscription(QStringLiteral("/topic/sessions")), 5000);
+
+        // The same user signs in somewhere else: the broker ends this session.
+        QVERIFY(!broker.login(QStringLiteral("client1"), QStringLiteral("Client@123")).isEmpty());
+        const QString reason = QStringLiteral("Your session ended: signed in from another place");
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 10000);
+        // Whether or not the refused logout request restarted the run, the login screen says why.
+        QTRY_COMPARE_WITH_TIMEOUT(f.run().auth().signOutReason(), reason, 5000);
+        QTest::qWait(500);
+        QCOMPARE(f.screen(), ApplicationRoot::Screen::Login);
+        auto *login = qobject_cast<LoginScreen *>(f.run().view()->currentScreen());
+        QVERIFY(login);
+        QCOMPARE(login->model().signOutReason(), reason);
+    }
+
+    void closingTheWindowSignsOutFirst()
+    {
+        DemoBrokerProcess broker;
+        QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
+        Fixture f(broker);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+        QVERIFY(f.signIn(QStringLiteral("client1"), QStringLiteral("Client@123"), false));
+        const QString token = f.run().auth().token();
+        QCOMPARE(broker.api("GET", QStringLiteral("/auth/me"), QJsonValue(QJsonValue::Undefined), token).status, 200);
+
+        QSignalSpy lastClosed(&f.app->window(), &MainWindow::closed);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!f.app->window().close());   // held until the server has ended the session
+        QVERIFY(!f.app->window().isVisible());
+        QCOMPARE(lastClosed.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(lastClosed.count(), 1, 5000);
+        QVERIFY(clock.elapsed() < 4000);
+        QCOMPARE(broker.api("GET", QStringLiteral("/auth/me"), QJsonValue(QJsonValue::Undefined), token).status, 401);
+        QVERIFY(f.credentials.entries().value(QStringLiteral("jwt_token")).isEmpty());
+    }
+
+    void closingWithASilentServerStillExits()
+    {
+        DemoBrokerProcess broker;
+        QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
+        Fixture f(broker);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+        QVERIFY(f.signIn(QStringLiteral("client1"), QStringLiteral("Client@123"), false));
+        broker.control(QStringLiteral("delay"), { { QStringLiteral("path"), QStringLiteral("/demo1/api/auth/logout") },
+                                                  { QStringLiteral("ms"), 20000 } });
+        QSignalSpy lastClosed(&f.app->window(), &MainWindow::closed);
+        QElapsedTimer clock;
+        clock.start();
+        f.app->window().close();
+        QTRY_COMPARE_WITH_TIMEOUT(lastClosed.count(), 1, 6000);
+        // About the bound of two seconds, not the server's twenty.
+        QVERIFY2(clock.elapsed() >= 1500 && clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     }
 
     void slowUpdateServerLetsTheLoginShowThenForcesTheUpdate()

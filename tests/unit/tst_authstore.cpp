@@ -5,6 +5,7 @@
 #include "tst_accessfixture.h"
 #include "tst_loopbackserver.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -220,6 +221,101 @@ private Q_SLOTS:
         m_rest.reset();
         m_settings->reopen();
         QCOMPARE(remembered(1).first().password, QStringLiteral("second"));
+    }
+
+    void untickedRememberForgetsThatLogin()
+    {
+        m_server->answer(loginAnswer(makeToken(kDealerClaims)));
+        QVERIFY(login("dealer1", "Dealer@123", QJsonValue(1)));
+        QVERIFY(login("client1", "Client@123", QJsonValue(1)));
+        QVERIFY(login("dealer1", "Dealer@123", QJsonValue("demo2")));
+        QVERIFY((*m_settings).credentials->entries().contains(QStringLiteral("creds_1/dealer1")));
+
+        // A failed attempt without the tick changes nothing.
+        m_server->answer(R"({"success":false,"message":"Bad credentials"})", 401);
+        QVERIFY(!login("dealer1", "wrong", QJsonValue(1), false));
+        QCOMPARE(remembered(1).size(), 2);
+
+        // A login made with the box unticked takes that login's entry and password away, and nothing else.
+        m_server->answer(loginAnswer(makeToken(kDealerClaims)));
+        QVERIFY(login("dealer1", "Dealer@123", QJsonValue(1), false));
+        QTRY_VERIFY(!(*m_settings).credentials->entries().contains(QStringLiteral("creds_1/dealer1")));
+        const QList<RememberedLogin> logins = remembered(1);
+        QCOMPARE(logins.size(), 1);
+        QCOMPARE(logins[0].username, QStringLiteral("client1"));
+        QCOMPARE(logins[0].password, QStringLiteral("Client@123"));
+        QCOMPARE(remembered("demo2").size(), 1);   // the same name at another broker stays
+
+        // It stays forgotten in the next run.
+        m_auth.reset();
+        m_rest.reset();
+        m_settings->reopen();
+        QCOMPARE(remembered(1).size(), 1);
+    }
+
+    void signOutReason()
+    {
+        m_server->answer(loginAnswer(makeToken(kDealerClaims)));
+        QVERIFY(login("dealer1", "Dealer@123"));
+        QSignalSpy reasons(m_auth.get(), &AuthStore::signOutReasonChanged);
+        QSignalSpy authenticated(m_auth.get(), &AuthStore::isAuthenticatedChanged);
+        // The reason is there by the time the sign-out is announced.
+        QString reasonSeen;
+        connect(m_auth.get(), &AuthStore::isAuthenticatedChanged, this, [&] { reasonSeen = m_auth->signOutReason(); });
+        m_auth->logout(QStringLiteral("Your session ended: signed in from another place"));
+        QCOMPARE(reasonSeen, QStringLiteral("Your session ended: signed in from another place"));
+        QCOMPARE(reasons.count(), 1);
+
+        // The next attempt clears it, whatever its outcome.
+        m_server->answer(R"({"success":false,"message":"Bad credentials"})", 401);
+        QVERIFY(!login("dealer1", "wrong"));
+        QVERIFY(m_auth->signOutReason().isEmpty());
+
+        // A sign-out of the user's own choice has no reason.
+        m_server->answer(loginAnswer(makeToken(kDealerClaims)));
+        QVERIFY(login("dealer1", "Dealer@123"));
+        m_auth->setSignOutReason(QStringLiteral("stale"));
+        m_auth->logout();
+        QVERIFY(m_auth->signOutReason().isEmpty());
+    }
+
+    void signOutForExitIsBounded()
+    {
+        m_server->answer(loginAnswer(makeToken(kDealerClaims)));
+        QVERIFY(login("dealer1", "Dealer@123"));
+        const QString token = m_auth->token();
+        // The server takes its time: the exit goes ahead after the bound.
+        m_server->answer(R"({"success":true})", 200, 5000);
+        QElapsedTimer clock;
+        clock.start();
+        int done = 0;
+        m_auth->signOutForExit(200, [&] { ++done; });
+        QVERIFY((*m_settings)->readToken().isEmpty());
+        QTRY_COMPARE(done, 1);
+        QVERIFY(clock.elapsed() < 4000);
+        QTRY_COMPARE(m_server->requestCount(), 2);
+        QCOMPARE(m_server->requests().last().target, QByteArray("/demo1/api/auth/logout"));
+        QCOMPARE(m_server->requests().last().headers.value("authorization"), "Bearer " + token.toUtf8());
+
+        // A prompt answer finishes at once, and only once.
+        m_server->answer(loginAnswer(makeToken(kDealerClaims)));
+        QVERIFY(login("dealer1", "Dealer@123"));
+        m_server->answer(R"({"success":true})");
+        done = 0;
+        m_auth->signOutForExit(3000, [&] { ++done; });
+        QTRY_COMPARE(done, 1);
+        QTest::qWait(50);
+        QCOMPARE(done, 1);
+
+        // Nobody signed in: nothing to tell the server.
+        const int before = m_server->requestCount();
+        m_auth->logout();
+        QTRY_COMPARE(m_server->requestCount(), before + 1);
+        done = 0;
+        m_auth->signOutForExit(3000, [&] { ++done; });
+        QCOMPARE(done, 1);
+        QTest::qWait(50);
+        QCOMPARE(m_server->requestCount(), before + 1);
     }
 
     void logout()

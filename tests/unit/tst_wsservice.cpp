@@ -120,6 +120,9 @@ private Q_SLOTS:
     void missedHeartbeatsCloseAndReconnect();
     void spring00KeepsConnectionWithoutHeartbeats();
     void protocolErrorCloses();
+    void sessionRefusal_data();
+    void sessionRefusal();
+    void refusedTokenOnReconnectIsReported();
 
 private:
     WsService &make(int heartbeatMs = 4000);
@@ -626,6 +629,71 @@ void TestWsService::protocolErrorCloses()
     t->serverSend("MESSAGE\nbad\\qescape:1\n\n{}" + QByteArray(1, '\0'));
     QCOMPARE(disconnected.size(), 1);
     QTRY_COMPARE(m_transports.size(), 2);
+}
+
+void TestWsService::sessionRefusal_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("details");
+    QTest::addColumn<bool>("refusal");
+    QTest::newRow("demo broker") << "Unauthorized" << QByteArray("A valid bearer token is required.") << true;
+    QTest::newRow("british spelling") << "Unauthorised" << QByteArray() << true;
+    QTest::newRow("spring security")
+        << "Failed to send message to ExecutorSubscribableChannel[clientInboundChannel]"
+        << QByteArray("nested exception is org.springframework.security.access.AccessDeniedException: Access is denied")
+        << true;
+    QTest::newRow("expired jwt") << "Invalid JWT" << QByteArray() << true;
+    QTest::newRow("forbidden") << "403 Forbidden" << QByteArray() << true;
+    QTest::newRow("relay down") << "Broker not available." << QByteArray() << false;
+    QTest::newRow("versions") << "Supported protocol versions are 1.2,1.1,1.0" << QByteArray() << false;
+    QTest::newRow("simulated") << "Simulated server error" << QByteArray() << false;
+}
+
+void TestWsService::sessionRefusal()
+{
+    QFETCH(QString, message);
+    QFETCH(QByteArray, details);
+    QTEST(WsService::isSessionRefusal(message, details), "refusal");
+}
+
+void TestWsService::refusedTokenOnReconnectIsReported()
+{
+    WsService &ws = make();
+    FakeTransport *t = connectNow();
+    QVERIFY(t);
+    QSignalSpy refused(&ws, &WsService::sessionRefused);
+    QSignalSpy failed(&ws, &WsService::connectFailed);
+
+    // An error while the session is up is not an answer to CONNECT.
+    QTest::ignoreMessage(QtCriticalMsg, "Broker reported error: Unauthorized");
+    QTest::ignoreMessage(QtCriticalMsg, "Additional details: ");
+    QTest::ignoreMessage(QtWarningMsg, "WebSocket connection closed");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Close reason:")));
+    t->serverSend(encodeStompFrame("ERROR", {{"message", "Unauthorized"}}));
+    QCOMPARE(refused.size(), 0);
+
+    // The server came back without our session: the reconnection's CONNECT is refused.
+    QTRY_COMPARE(m_transports.size(), 2);
+    QTest::ignoreMessage(QtCriticalMsg, "Broker reported error: Unauthorized");
+    QTest::ignoreMessage(QtCriticalMsg, "Additional details: A valid bearer token is required.");
+    QTest::ignoreMessage(QtWarningMsg, "WebSocket connection closed");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Close reason:")));
+    last()->serverOpen();
+    last()->serverSend(encodeStompFrame("ERROR", {{"message", "Unauthorized"}}, "A valid bearer token is required."));
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().first().toString(), QStringLiteral("Unauthorized"));
+    QCOMPARE(failed.size(), 0);   // no connect was pending: only the refusal tells
+
+    // A refusal of another kind is only retried.
+    QTRY_COMPARE(m_transports.size(), 3);
+    QTest::ignoreMessage(QtCriticalMsg, "Broker reported error: Broker not available.");
+    QTest::ignoreMessage(QtCriticalMsg, "Additional details: ");
+    QTest::ignoreMessage(QtWarningMsg, "WebSocket connection closed");
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Close reason:")));
+    last()->serverOpen();
+    last()->serverSend(encodeStompFrame("ERROR", {{"message", "Broker not available."}}));
+    QCOMPARE(refused.size(), 1);
+    QTRY_COMPARE(m_transports.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestWsService)

@@ -13,6 +13,7 @@
 #include "../unit/tst_loopbackserver.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
@@ -198,6 +199,34 @@ private Q_SLOTS:
             QVERIFY(!m_monitor->isActive());
             QCOMPARE(m_alerts->alerts().size(), 1); // the card stays for its own duration
         }
+    }
+
+    void ownSessionEndSaysWhy_data()
+    {
+        QTest::addColumn<QString>("serverReason");   // empty: the event has none
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("signed in elsewhere") << u"REPLACED"_s << u"Your session ended: signed in from another place"_s;
+        QTest::newRow("by an administrator") << u"FORCE_LOGOUT"_s << u"Your session ended: closed by an administrator"_s;
+        QTest::newRow("expired") << u"EXPIRED"_s << u"Your session ended: it expired"_s;
+        QTest::newRow("no reason given")
+            << QString() << u"Your session ended: closed from another device or by an administrator"_s;
+        QTest::newRow("a reason of its own")
+            << u"MAINTENANCE"_s << u"Your session ended: closed from another device or by an administrator"_s;
+    }
+
+    void ownSessionEndSaysWhy()
+    {
+        QFETCH(QString, serverReason);
+        QFETCH(QString, reason);
+        QVERIFY(signIn());
+        QJsonObject event{ { "type", "LOGOUT" }, { "sessionId", "a1b2c3d4-own-session" } };
+        if (!serverReason.isEmpty())
+            event.insert("reason", serverReason);
+        QTest::ignoreMessage(QtInfoMsg, "Current session has been terminated by server.");
+        m_monitor->handleMessage(event);
+        QVERIFY(m_auth->signOutReason().isEmpty());
+        QTRY_VERIFY(!m_auth->isAuthenticated());
+        QCOMPARE(m_auth->signOutReason(), reason);
     }
 
     void aSignOutBeforeTheDelayCancelsTheLogout()

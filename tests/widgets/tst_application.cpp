@@ -1,9 +1,12 @@
 #include "core/applicationroot.h"
 #include "core/memorycredentialstore.h"
+#include "net/auth/authstore.h"
 #include "shell/application.h"
 #include "shell/desktopservices.h"
 #include "shell/mainwindow.h"
 #include "shell/runcontext.h"
+#include "ui/login/errorbox.h"
+#include "ui/login/loginscreen.h"
 #include "ui/root/forcedupdatescreen.h"
 #include "ui/root/rootview.h"
 #include "ui/root/updatecard.h"
@@ -12,9 +15,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,6 +125,37 @@ private Q_SLOTS:
         QCOMPARE(firstScreens, QList<ApplicationRoot::Screen>{ApplicationRoot::Screen::Splash});
         QTRY_COMPARE(f.app->run().root().screen(), ApplicationRoot::Screen::Login);
         QCOMPARE(f.app->window().content(), static_cast<QWidget *>(f.app->run().view()));
+    }
+
+    void signOutReasonIsCarriedIntoTheFreshRun()
+    {
+        Fixture f;
+        QTRY_COMPARE(f.app->run().root().screen(), ApplicationRoot::Screen::Login);
+        QPointer<RunContext> first = &f.app->run();
+        Q_EMIT first->restartRequested(QStringLiteral("Your session ended: closed by an administrator"));
+        QTRY_VERIFY(first.isNull());
+        QCOMPARE(f.app->run().auth().signOutReason(), QStringLiteral("Your session ended: closed by an administrator"));
+        QTRY_COMPARE(f.app->run().root().screen(), ApplicationRoot::Screen::Login);
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(f.app->run().view()->currentScreen()));
+        auto *box = f.app->run().view()->currentScreen()->findChild<ErrorBox *>(QStringLiteral("loginError"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Your session ended: closed by an administrator"));
+
+        // A restart without a reason starts clean.
+        QPointer<RunContext> second = &f.app->run();
+        second->root().requestRestart();
+        QTRY_VERIFY(second.isNull());
+        QVERIFY(f.app->run().auth().signOutReason().isEmpty());
+    }
+
+    void closingWhileSignedOutClosesAtOnce()
+    {
+        Fixture f;
+        QTRY_COMPARE(f.app->run().root().screen(), ApplicationRoot::Screen::Login);
+        QSignalSpy closed(&f.app->window(), &MainWindow::closed);
+        QVERIFY(f.app->window().close());
+        QCOMPARE(closed.count(), 1);
     }
 
     void onlyBrowserSchemesAreOpened_data()

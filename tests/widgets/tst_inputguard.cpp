@@ -68,12 +68,12 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), QStringLiteral("a"));
 
         // The line edit's own menu never opens: the guard takes the event before the field sees it.
-        QContextMenuEvent onEdit(QContextMenuEvent::Mouse, QPoint(2, 2));
-        QVERIFY(guard.eventFilter(edit, &onEdit));
+        QContextMenuEvent onEdit(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+        QVERIFY(filter(guard, edit, &onEdit));
         QVERIFY(!QApplication::activePopupWidget());
 
         QSignalSpy requested(custom, &QWidget::customContextMenuRequested);
-        QContextMenuEvent onCustom(QContextMenuEvent::Mouse, QPoint(5, 5));
+        QContextMenuEvent onCustom(QContextMenuEvent::Mouse, QPoint(5, 5), custom->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(custom, &onCustom);
         QCOMPARE(requested.size(), 1);
         qApp->removeEventFilter(&guard);
@@ -95,7 +95,7 @@ private Q_SLOTS:
 
         QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
         QKeyEvent shortcut(QEvent::ShortcutOverride, key, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(guard.eventFilter(&widget, &shortcut), blocked);
+        QCOMPARE(filter(guard, &widget, &shortcut), blocked);
         QApplication::sendEvent(&widget, &press);
         // A blocked key never reaches the widget; any other key does.
         QCOMPARE(widget.keys, blocked ? QList<int>() : QList<int>{ key });
@@ -107,18 +107,36 @@ private Q_SLOTS:
         InputGuard guard;
         qApp->installEventFilter(&guard);
         KeyRecorder widget;
-        QLineEdit edit;
-        QContextMenuEvent onRecorder(QContextMenuEvent::Mouse, QPoint(2, 2));
+        MenuRecordingEdit edit;
+        QContextMenuEvent onRecorder(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(2, 2));
         QApplication::sendEvent(&widget, &onRecorder);
         QCOMPARE(widget.menus, 1);   // a plain widget's own handler still runs
-        QContextMenuEvent onEdit(QContextMenuEvent::Mouse, QPoint(2, 2));
-        QVERIFY(guard.eventFilter(&edit, &onEdit));
+        QContextMenuEvent onEdit(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(2, 2));
+        QApplication::sendEvent(&edit, &onEdit);
+        QCOMPARE(edit.menus, 0);   // a field's built-in menu is taken away
         edit.setProperty("ownContextMenu", true);   // a view that draws its own menu on a field
-        QVERIFY(!guard.eventFilter(&edit, &onEdit));
+        QApplication::sendEvent(&edit, &onEdit);
+        QCOMPARE(edit.menus, 1);
         qApp->removeEventFilter(&guard);
     }
 
 private:
+    /// The guard as the application calls it.
+    static bool filter(InputGuard &guard, QObject *watched, QEvent *event)
+    {
+        return static_cast<QObject &>(guard).eventFilter(watched, event);
+    }
+
+    /// A text field that counts its context-menu requests instead of opening its menu.
+    class MenuRecordingEdit : public QLineEdit
+    {
+    public:
+        int menus = 0;
+
+    protected:
+        void contextMenuEvent(QContextMenuEvent *) override { ++menus; }
+    };
+
     /// Records the key presses and context-menu requests that reach it.
     class KeyRecorder : public QWidget
     {

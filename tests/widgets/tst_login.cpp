@@ -7,6 +7,7 @@
 #include "ui/login/brokerpickerpopup.h"
 #include "ui/login/cardbutton.h"
 #include "ui/login/errorbox.h"
+#include "ui/login/logincard.h"
 #include "ui/login/loginhero.h"
 #include "ui/login/loginmodel.h"
 #include "ui/login/loginscreen.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QNetworkAccessManager>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -50,6 +52,7 @@ class LoginTest : public QObject
     std::unique_ptr<AuthStore> m_auth;
     QList<QUrl> m_opened;
     std::unique_ptr<LoginScreen> m_screen;
+    std::unique_ptr<QWidget> m_host;
 
     template<typename T>
     T *find(const char *name) const
@@ -78,6 +81,28 @@ class LoginTest : public QObject
         bool done = false;
         (*m_settings)->saveCredentials(brokerId, user, password, [&](bool, const QString &) { done = true; });
         QTRY_VERIFY(done);
+    }
+
+    /// The screen inside a window, as the root view holds it.
+    void showHosted(const QSize &size)
+    {
+        m_host = std::make_unique<QWidget>();
+        m_host->resize(size);
+        m_screen = std::make_unique<LoginScreen>(*m_brokers, *m_auth, **m_settings,
+                                                 [this](const QUrl &url) { m_opened.append(url); }, m_host.get());
+        m_screen->setGeometry(m_host->rect());
+        m_host->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        QTRY_VERIFY(!m_brokers->loading());
+    }
+
+    QString signedInAnswer() const
+    {
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{ { "success", true },
+                                       { "data", QJsonObject{ { "token", makeToken({ { "sub", "dealer1" },
+                                                                                     { "roles", "ROLE_DEALER" } }) } } } })
+                .toJson());
     }
 
     void showScreen(const QSize &size = QSize(1280, 820))
@@ -142,6 +167,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_screen.reset();
+        m_host.reset();
         m_auth.reset();
         m_rest.reset();
         m_brokers.reset();
@@ -368,6 +394,101 @@ private Q_SLOTS:
         QCOMPARE(LoginHero::texts().mid(0, 4), headline);
     }
 
+    void cardFitsASmallWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024 x 700") << QSize(1024, 700);
+        QTest::newRow("1280 x 800") << QSize(1280, 800);
+    }
+
+    void cardFitsASmallWindow()
+    {
+        QFETCH(QSize, size);
+        showHosted(size);
+        auto *reg = find<CardButton>("registerButton");
+        QVERIFY(reg->isVisible());
+        auto *scroll = find<QScrollArea>("loginScroll");
+        // Everything down to REGISTER ACCOUNT is in view without scrolling.
+        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        const QRect inView = QRect(reg->mapTo(scroll->viewport(), QPoint(0, 0)), reg->size());
+        QVERIFY2(scroll->viewport()->rect().contains(inView),
+                 qPrintable(QStringLiteral("register button at %1,%2 %3x%4 in a viewport of %5")
+                                .arg(inView.x()).arg(inView.y()).arg(inView.width()).arg(inView.height())
+                                .arg(scroll->viewport()->height())));
+    }
+
+    void messageLeavesTheButtonsInPlace_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1024 x 700") << QSize(1024, 700);
+        QTest::newRow("1440 x 900") << QSize(1440, 900);
+    }
+
+    void messageLeavesTheButtonsInPlace()
+    {
+        QFETCH(QSize, size);
+        m_loginAnswer = { 200, R"({"success":false,"message":"Invalid username or password, or the account is locked: ask your dealer to unlock it before trying again"})" };
+        showHosted(size);
+        QTest::qWait(20);
+        auto *card = find<QWidget>("loginCard");
+        const QPoint loginAt = loginButton()->mapTo(m_host.get(), QPoint(0, 0));
+        const QRect cardAt(card->mapTo(m_host.get(), QPoint(0, 0)), card->size());
+        QTest::mouseClick(loginButton(), Qt::LeftButton);
+        auto *error = find<ErrorBox>("loginError");
+        QTRY_VERIFY(error->isVisible());
+        QTest::qWait(20);
+        QCOMPARE(loginButton()->mapTo(m_host.get(), QPoint(0, 0)), loginAt);
+        QCOMPARE(QRect(card->mapTo(m_host.get(), QPoint(0, 0)), card->size()), cardAt);
+        // A long text keeps to two lines; the whole of it is in the tool tip.
+        QCOMPARE(error->text().left(20), QStringLiteral("Invalid username or "));
+        QVERIFY(error->shownText().count(QLatin1Char('\n')) <= 1);
+        QCOMPARE(error->height(), ErrorBox::kHeight);
+    }
+
+    void signOutReasonIsShownUntilTheNextAttempt()
+    {
+        m_auth->setSignOutReason(QStringLiteral("Your session ended: signed in from another place"));
+        showHosted(QSize(1024, 700));
+        auto *box = find<ErrorBox>("loginError");
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("Your session ended: signed in from another place"));
+        QCOMPARE(box->tone(), ErrorBox::Tone::Notice);
+        QCOMPARE(box->shownText(), box->text());   // one line's worth: shown whole
+
+        // Reopening the screen keeps it; the next attempt replaces it with its own outcome.
+        m_screen->hide();
+        m_screen->show();
+        QVERIFY(box->isVisible());
+        QTRY_VERIFY(!m_brokers->loading());
+        QTest::mouseClick(loginButton(), Qt::LeftButton);
+        QTRY_COMPARE(box->text(), QStringLiteral("Invalid username or password"));
+        QCOMPARE(box->tone(), ErrorBox::Tone::Error);
+        QVERIFY(m_auth->signOutReason().isEmpty());
+    }
+
+    void untickedRememberForgetsTheSavedPassword()
+    {
+        remember(1, "dealer1", "Dealer@123");
+        remember(1, "client1", "Client@123");
+        m_loginAnswer = { 200, signedInAnswer().toUtf8() };
+        showHosted(QSize(1280, 800));
+        QTRY_COMPARE(loginEdit()->text(), QStringLiteral("dealer1"));
+        QTest::mouseClick(find<QAbstractButton>("rememberMe"), Qt::LeftButton);
+        QVERIFY(!m_screen->model().remember());
+        QSignalSpy submitted(&m_screen->model(), &LoginModel::submitted);
+        QTest::mouseClick(loginButton(), Qt::LeftButton);
+        QTRY_COMPARE(submitted.count(), 1);
+        QVERIFY(submitted.first().first().toBool());
+        QTRY_COMPARE(remembered(1), QStringList{ "client1" });
+        QVERIFY(!m_settings->credentials->entries().contains(QStringLiteral("creds_1/dealer1")));
+
+        // The next opening fills in the login that is still remembered.
+        m_auth->logout();
+        m_screen->hide();
+        m_screen->show();
+        QTRY_COMPARE(loginEdit()->text(), QStringLiteral("client1"));
+    }
+
     void screenshots()
     {
         // QUORVEX_LOGIN_SHOTS=<folder> writes the login screen's looks as PNG files (run once more with
@@ -380,7 +501,8 @@ private Q_SLOTS:
         remember(1, "dealer1", "Dealer@123");
         m_loginAnswer = { 401, R"({"success":false,"message":"Invalid username or password"})" };
 
-        const QList<std::pair<QString, QSize>> sizes{ { "wide", QSize(1440, 900) }, { "narrow", QSize(860, 820) } };
+        const QList<std::pair<QString, QSize>> sizes{ { "wide", QSize(1440, 900) }, { "narrow", QSize(860, 820) },
+                                                        { "small", QSize(1024, 700) } };
         for (const auto &[name, size] : sizes) {
             showScreen(size);
             QTRY_COMPARE(loginEdit()->text(), QStringLiteral("dealer1"));

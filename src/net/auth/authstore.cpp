@@ -8,6 +8,9 @@
 
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QTimer>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcAuthStore, "AuthStore")
 
@@ -32,6 +35,7 @@ void AuthStore::login(const QString &username, const QString &password, const QJ
 {
     setLoading(true);
     setError(QString());
+    setSignOutReason(QString());
 
     const QJsonObject body{ { QStringLiteral("username"), username }, { QStringLiteral("password"), password } };
     m_rest.post("/auth/login", body, this,
@@ -80,12 +84,18 @@ bool AuthStore::completeLogin(const QString &token, const QString &username, con
             else
                 qCWarning(lcAuthStore).noquote() << "Failed to save credentials:" << error;
         });
+    } else if (haveBroker) {
+        // The user chose not to be remembered: a password kept from an earlier login must not stay behind.
+        m_settings.forgetCredentials(brokerId, username, [username](bool ok, const QString &error) {
+            if (!ok)
+                qCWarning(lcAuthStore).noquote() << "Failed to forget credentials of" << username << ":" << error;
+        });
     }
     setSession(user, token);
     return true;
 }
 
-void AuthStore::logout()
+void AuthStore::logout(const QString &reason)
 {
     // The request carries the token (read as it is sent); the local sign-out does not wait for its answer, so a
     // dead or silent network never keeps the user signed in.
@@ -96,8 +106,34 @@ void AuthStore::logout()
     });
     m_settings.clearToken();
     m_settings.saveUserData(std::nullopt);
+    setSignOutReason(reason);
     setSession(std::nullopt, QString());
     m_sounds.play(SoundKey::Logout);
+}
+
+void AuthStore::signOutForExit(int boundMs, std::function<void()> done)
+{
+    if (!m_authenticated) {
+        if (done)
+            done();
+        return;
+    }
+    // Whichever comes first, the answer or the bound, finishes; the other finds nothing left to do.
+    auto finish = std::make_shared<std::function<void()>>(std::move(done));
+    auto complete = [finish] {
+        if (auto fn = std::exchange(*finish, {}))
+            fn();
+    };
+    qCInfo(lcAuthStore) << "Signing out before exit";
+    m_rest.post("/auth/logout", QJsonValue::Undefined, this, [complete](const RestResult &result) {
+        if (!result.ok)
+            qCWarning(lcAuthStore).noquote() << "Logout failed:"
+                                             << (result.errorString.isEmpty() ? result.message() : result.errorString);
+        complete();
+    });
+    QTimer::singleShot(boundMs, this, complete);
+    m_settings.clearToken();
+    m_settings.saveUserData(std::nullopt);
 }
 
 bool AuthStore::hasPermission(const QString &code) const
@@ -148,6 +184,16 @@ void AuthStore::setError(const QString &error)
         return;
     m_error = error;
     Q_EMIT errorChanged(error);
+}
+
+void AuthStore::setSignOutReason(const QString &reason)
+{
+    if (reason == m_signOutReason)
+        return;
+    m_signOutReason = reason;
+    if (!reason.isEmpty())
+        qCInfo(lcAuthStore).noquote() << "Signed out:" << reason;
+    Q_EMIT signOutReasonChanged(reason);
 }
 
 void AuthStore::setInitializing(bool initializing)

@@ -21,6 +21,7 @@ class AuthStore : public QObject
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool initializing READ initializing NOTIFY initializingChanged)
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    Q_PROPERTY(QString signOutReason READ signOutReason NOTIFY signOutReasonChanged)
 public:
     AuthStore(RestClient &rest, SettingsStore &settings, SoundSink &sounds, QObject *parent = nullptr);
 
@@ -31,16 +32,26 @@ public:
     bool initializing() const { return m_initializing; }
     /// The text of the last failed login; empty otherwise.
     QString error() const { return m_error; }
+    /// Why the user was signed out without asking ("Your session ended: ..."), for the login screen; empty after
+    /// a sign-out of the user's own choice. Cleared by the next login attempt.
+    QString signOutReason() const { return m_signOutReason; }
+    /// Sets the reason; the shell carries it into a fresh run after a forced sign-out restarted the application.
+    void setSignOutReason(const QString &reason);
 
     /// Starts the run signed out: no stored session is ever restored.
     void initialize();
-    /// Signs in at the selected broker. With `remember` and a broker id the login is remembered for that broker.
+    /// Signs in at the selected broker. With `remember` and a broker id the login is remembered for that broker;
+    /// without `remember` a successful login forgets that login's remembered entry and password at the broker.
     /// `done` gets true on success.
     void login(const QString &username, const QString &password, const QJsonValue &brokerId, bool remember,
                std::function<void(bool)> done = {});
     /// Signs out: tells the server, and signs out locally at once whatever the server answers (or when it never
-    /// answers).
-    void logout();
+    /// answers). `reason` is empty when the user chose to sign out, else why the session ended.
+    void logout(const QString &reason = QString());
+    /// Ends the server session before the program exits: tells the server and calls `done` once, when it has
+    /// answered or after `boundMs`, whichever comes first (at once when nobody is signed in). Clears the stored
+    /// session like `logout`, without changing the screen or playing a sound.
+    void signOutForExit(int boundMs, std::function<void()> done);
 
     /// A user is signed in and the token lists `code` (exact, case-sensitive).
     bool hasPermission(const QString &code) const;
@@ -56,6 +67,12 @@ public:
     static QString loginFailedText() { return QStringLiteral("Login failed"); }
     static QString invalidTokenText() { return QStringLiteral("Invalid token received"); }
     static QString connectionErrorText() { return QStringLiteral("Connection error. Please check your backend."); }
+    // Why a session ended without the user asking.
+    static QString sessionRefusedText() { return QStringLiteral("Your session ended: the server no longer accepts it"); }
+    static QString sessionLostText()
+    {
+        return QStringLiteral("Your session ended: the server no longer knows it (it may have restarted)");
+    }
 
 Q_SIGNALS:
     void userChanged();
@@ -64,6 +81,7 @@ Q_SIGNALS:
     void loadingChanged(bool loading);
     void initializingChanged(bool initializing);
     void errorChanged(const QString &error);
+    void signOutReasonChanged(const QString &reason);
 
 private:
     void setLoading(bool loading);
@@ -82,4 +100,5 @@ private:
     bool m_loading = false;
     bool m_initializing = true;
     QString m_error;
+    QString m_signOutReason;
 };

@@ -146,11 +146,32 @@ void WsService::stompError(const QString &message, const QByteArray &body)
 {
     qCCritical(lcWs).noquote() << "Broker reported error: " + message;
     qCCritical(lcWs).noquote() << "Additional details: " + QString::fromUtf8(body);
+    const bool answeredConnect = !m_connected;
     m_connected = false;
     const bool pending = std::exchange(m_connectPending, false);
+    const QPointer<WsService> self(this);
     settlePending(ConnectOutcome::Failed, message);
+    if (!self)
+        return;
     if (pending)
         Q_EMIT connectFailed(message);
+    if (self && m_active && answeredConnect && isSessionRefusal(message, body))
+        Q_EMIT sessionRefused(message);
+}
+
+bool WsService::isSessionRefusal(const QString &message, const QByteArray &details)
+{
+    static const QLatin1StringView words[] = {
+        QLatin1StringView("unauthori"),      QLatin1StringView("forbidden"), QLatin1StringView("access denied"),
+        QLatin1StringView("access is denied"), QLatin1StringView("authenticat"), QLatin1StringView("token"),
+        QLatin1StringView("jwt"),            QLatin1StringView("expired"),   QLatin1StringView("credentials"),
+    };
+    const QString text = message + QLatin1Char('\n') + QString::fromUtf8(details);
+    for (QLatin1StringView word : words) {
+        if (text.contains(word, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 void WsService::stompClosed(const QString &reason)

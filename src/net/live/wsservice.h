@@ -105,6 +105,9 @@ public:
 
     /// The SockJS endpoint of a broker: its apiUrl with the first "/api" of the path replaced by "/ws".
     static QUrl endpointFor(const QString &apiUrl);
+    /// Whether an ERROR frame in answer to CONNECT refuses the session token (rather than, say, reporting a
+    /// broker that is briefly unavailable): its message or details speak of authorization.
+    static bool isSessionRefusal(const QString &message, const QByteArray &details);
 
     // Read-only views of the registry, for diagnostics and tests.
     bool hasListener(const QString &destination, quint64 listenerId) const;
@@ -123,6 +126,9 @@ Q_SIGNALS:
     void wsDisconnected();
     /// The pending connect failed with the server's error message.
     void connectFailed(const QString &error);
+    /// The server answered a CONNECT, first or on reconnection, by refusing the session token: the session is
+    /// gone (expired, ended, or forgotten by a restarted server). The channel keeps retrying; the owner decides.
+    void sessionRefused(const QString &error);
 
 private:
     struct ListenerEntry

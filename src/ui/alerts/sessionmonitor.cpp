@@ -74,8 +74,10 @@ void SessionMonitor::handleMessage(const QJsonValue &message)
         if (user && !user->sessionId.isEmpty() && user->sessionId == m.sessionId) {
             qCInfo(lcSessionMonitor).noquote() << "Current session has been terminated by server.";
             m_alerts.addAlert(u"LOGOUT"_s, terminatedTitle(), terminatedMessage());
-            if (!m_logoutTimer.isActive())
+            if (!m_logoutTimer.isActive()) {
+                m_logoutReason = signOutReason(message.toObject().value("reason"_L1).toString());
                 m_logoutTimer.start();
+            }
             Q_EMIT ownSessionTerminated();
         } else if (m.session) {
             const QString ip = m.session->ipAddress.isEmpty() ? u"Unknown IP"_s : m.session->ipAddress;
@@ -91,8 +93,19 @@ void SessionMonitor::handleMessage(const QJsonValue &message)
     }
 }
 
+QString SessionMonitor::signOutReason(const QString &serverReason)
+{
+    if (serverReason == "REPLACED"_L1)
+        return u"Your session ended: signed in from another place"_s;
+    if (serverReason == "FORCE_LOGOUT"_L1)
+        return u"Your session ended: closed by an administrator"_s;
+    if (serverReason == "EXPIRED"_L1)
+        return u"Your session ended: it expired"_s;
+    return u"Your session ended: closed from another device or by an administrator"_s;
+}
+
 void SessionMonitor::logoutNow()
 {
     if (m_auth.isAuthenticated())
-        m_auth.logout();
+        m_auth.logout(m_logoutReason);
 }

@@ -42,6 +42,9 @@ public:
     {
         return QStringLiteral("Your session has been closed from another device or by admin.");
     }
+    /// The login screen's line after the server ended the user's own session, by the event's `reason` when the
+    /// server gives one ("REPLACED", "FORCE_LOGOUT", "EXPIRED").
+    static QString signOutReason(const QString &serverReason);
 
 Q_SIGNALS:
     /// The server ended the signed-in user's own session; the logout follows after the delay.
@@ -56,4 +59,5 @@ private:
     AlertStore &m_alerts;
     LiveSubscription m_subscription;
     QTimer m_logoutTimer;
+    QString m_logoutReason;
 };

@@ -14,6 +14,14 @@ LoginCard::LoginCard(QWidget *parent)
     setAccessibleName(title() + QStringLiteral(", ") + subtitle());
 }
 
+void LoginCard::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    update();
+}
+
 void LoginCard::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -44,14 +52,31 @@ void LoginCard::paintEvent(QPaintEvent *)
     p.drawLine(QPointF(box.left() + 40, box.top() + 0.8), QPointF(box.right() - 40, box.top() + 0.8));
 
     const qreal cx = box.center().x();
-    qreal y = box.top() + 22;
+    if (m_compact) {
+        // The mark at the left of a centred group, the title and the motto stacked beside it.
+        p.setFont(LoginStyle::spacedFont(13, QFont::Normal, 1.2));
+        const qreal mottoWidth = p.fontMetrics().horizontalAdvance(subtitle());
+        p.setFont(LoginStyle::font(28, QFont::Bold));
+        const qreal textWidth = qMax(mottoWidth, qreal(p.fontMetrics().horizontalAdvance(title())));
+        const qreal left = cx - (kCompactLogoPx + 16 + textWidth) / 2.0;
+        const qreal top = box.top() + 18;
+        LoginLogo::paint(p, QRectF(left, top, kCompactLogoPx, kCompactLogoPx), LoginLogo::Variant::Large);
+        const qreal textLeft = left + kCompactLogoPx + 16;
+        p.setPen(LoginStyle::text());
+        p.drawText(QRectF(textLeft, top - 2, textWidth + 4, 34), Qt::AlignLeft | Qt::AlignVCenter, title());
+        p.setFont(LoginStyle::spacedFont(13, QFont::Normal, 1.2));
+        p.setPen(LoginStyle::muted());
+        p.drawText(QRectF(textLeft, top + 32, textWidth + 4, 22), Qt::AlignLeft | Qt::AlignVCenter, subtitle());
+        return;
+    }
+    qreal y = box.top() + 18;
     LoginLogo::paint(p, QRectF(cx - kLogoPx / 2.0, y, kLogoPx, kLogoPx), LoginLogo::Variant::Large);
-    y += kLogoPx + 8;
+    y += kLogoPx + 4;
 
     p.setFont(LoginStyle::font(30, QFont::Bold));
     p.setPen(LoginStyle::text());
-    p.drawText(QRectF(box.left(), y, box.width(), 38), Qt::AlignHCenter | Qt::AlignVCenter, title());
-    y += 38;
+    p.drawText(QRectF(box.left(), y, box.width(), 36), Qt::AlignHCenter | Qt::AlignVCenter, title());
+    y += 36;
     p.setFont(LoginStyle::spacedFont(13, QFont::Normal, 1.2));
     p.setPen(LoginStyle::muted());
     p.drawText(QRectF(box.left(), y, box.width(), 22), Qt::AlignHCenter | Qt::AlignVCenter, subtitle());

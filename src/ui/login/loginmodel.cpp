@@ -23,6 +23,7 @@ LoginModel::LoginModel(BrokerStore &brokers, AuthStore &auth, SettingsStore &set
     connect(&m_brokers, &BrokerStore::loadingChanged, this, &LoginModel::changed);
     connect(&m_auth, &AuthStore::loadingChanged, this, &LoginModel::changed);
     connect(&m_auth, &AuthStore::errorChanged, this, &LoginModel::changed);
+    connect(&m_auth, &AuthStore::signOutReasonChanged, this, &LoginModel::changed);
 }
 
 void LoginModel::setLoginId(const QString &text)
@@ -126,6 +127,11 @@ bool LoginModel::canSubmit() const
 QString LoginModel::error() const
 {
     return m_auth.error();
+}
+
+QString LoginModel::signOutReason() const
+{
+    return m_auth.signOutReason();
 }
 
 void LoginModel::open()

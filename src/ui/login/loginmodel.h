@@ -60,6 +60,8 @@ public:
     bool canSubmit() const;
     /// The last failed login's text, shown above the button.
     QString error() const;
+    /// Why the user was signed out without asking, shown in the same place while there is no error.
+    QString signOutReason() const;
 
     /// The screen opened: resets the form, loads the directory again and fills in the selected broker's login.
     void open();

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 using LoginIcons::Glyph;
@@ -106,11 +107,12 @@ LoginScreen::LoginScreen(BrokerStore &brokers, AuthStore &auth, SettingsStore &s
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LoginScreen::placePopup);
 
     auto *card = new LoginCard(scrollBody);
+    m_card = card;
     card->setObjectName(QStringLiteral("loginCard"));
     buildForm(card);
 
     auto *centre = new QVBoxLayout(scrollBody);
-    centre->setContentsMargins(24, 6, 24, 6);
+    centre->setContentsMargins(24, kCardMargin, 24, kCardMargin);
     centre->addStretch(1);
     auto *row = new QHBoxLayout;
     row->addStretch(1);
@@ -153,6 +155,8 @@ LoginScreen::LoginScreen(BrokerStore &brokers, AuthStore &auth, SettingsStore &s
 
     connect(m_model, &LoginModel::changed, this, &LoginScreen::sync);
     connect(m_model, &LoginModel::fieldsReplaced, this, &LoginScreen::syncFields);
+    // Measured while every element of the card is present (the registration button included).
+    m_regularCardHeight = card->sizeHint().height();
     sync();
     syncFields();
     updateColumns();
@@ -164,7 +168,14 @@ LoginScreen::~LoginScreen()
         qApp->removeEventFilter(this);
 }
 
-QWidget *LoginScreen::buildForm(QWidget *card)
+void LoginScreen::addGap(QVBoxLayout *form, int regular, int compact)
+{
+    auto *gap = new QSpacerItem(0, regular, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    form->addSpacerItem(gap);
+    m_gaps.append({ gap, Gap{ regular, compact } });
+}
+
+QWidget *LoginScreen::buildForm(LoginCard *card)
 {
     m_picker = new BrokerPickerField(card);
     m_picker->setObjectName(QStringLiteral("brokerPicker"));
@@ -188,8 +199,15 @@ QWidget *LoginScreen::buildForm(QWidget *card)
     m_forgot = new LinkButton(QStringLiteral("Forgot Password?"), card);
     m_forgot->setObjectName(QStringLiteral("forgotPassword"));
 
-    m_error = new ErrorBox(card);
+    // The message box has its room whether it shows or not, so the buttons below never move under the pointer.
+    auto *messageSlot = new QWidget(card);
+    messageSlot->setObjectName(QStringLiteral("loginMessageSlot"));
+    messageSlot->setFixedHeight(ErrorBox::kHeight);
+    m_error = new ErrorBox(messageSlot);
     m_error->setObjectName(QStringLiteral("loginError"));
+    auto *slotLayout = new QVBoxLayout(messageSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addWidget(m_error);
 
     m_login = new CardButton(CardButton::Kind::Primary, QStringLiteral("LOGIN"), card);
     m_login->setObjectName(QStringLiteral("loginButton"));
@@ -201,17 +219,18 @@ QWidget *LoginScreen::buildForm(QWidget *card)
     m_register->setGlyph(Glyph::UserPlus);
 
     auto *form = new QVBoxLayout(card);
-    form->setContentsMargins(40, LoginCard::kHeadingHeight, 40, 30);
+    m_form = form;
+    form->setContentsMargins(40, card->headingHeight(), 40, 26);
     form->setSpacing(0);
-    auto addLabelled = [&](const QString &label, QWidget *field, int gapAfter) {
+    auto addLabelled = [&](const QString &label, QWidget *field) {
         form->addWidget(fieldLabel(label, card));
-        form->addSpacing(8);
+        addGap(form, 8, 5);
         form->addWidget(field);
-        form->addSpacing(gapAfter);
+        addGap(form, 12, 10);
     };
-    addLabelled(QStringLiteral("Server"), m_picker, 16);
-    addLabelled(QStringLiteral("Login ID"), m_loginId, 16);
-    addLabelled(QStringLiteral("Password"), m_password, 16);
+    addLabelled(QStringLiteral("Server"), m_picker);
+    addLabelled(QStringLiteral("Login ID"), m_loginId);
+    addLabelled(QStringLiteral("Password"), m_password);
 
     auto *options = new QHBoxLayout;
     options->setContentsMargins(0, 0, 0, 0);
@@ -219,13 +238,13 @@ QWidget *LoginScreen::buildForm(QWidget *card)
     options->addStretch(1);
     options->addWidget(m_forgot);
     form->addLayout(options);
-    form->addSpacing(16);
-    form->addWidget(m_error);
-    form->addSpacing(0);
+    addGap(form, 12, 10);
+    form->addWidget(messageSlot);
+    addGap(form, 12, 10);
     form->addWidget(m_login);
-    form->addSpacing(12);
+    addGap(form, 10, 8);
     form->addWidget(m_or);
-    form->addSpacing(12);
+    addGap(form, 10, 8);
     form->addWidget(m_register);
 
     connect(m_loginId->lineEdit(), &QLineEdit::textEdited, m_model, &LoginModel::setLoginId);
@@ -253,17 +272,12 @@ void LoginScreen::sync()
     if (m_remember->isChecked() != m.remember())
         m_remember->setChecked(m.remember());
 
+    // A failed login speaks first; otherwise why the last session ended, if it ended without the user asking.
     const QString error = m.error();
-    m_error->setText(error);
-    m_error->setVisible(!error.isEmpty());
-    // the gap between the error box and the button only exists with the box
-    if (auto *form = static_cast<QVBoxLayout *>(m_login->parentWidget()->layout())) {
-        const int index = form->indexOf(m_error) + 1;
-        if (auto *gap = form->itemAt(index) ? form->itemAt(index)->spacerItem() : nullptr) {
-            gap->changeSize(0, error.isEmpty() ? 0 : 16, QSizePolicy::Minimum, QSizePolicy::Fixed);
-            form->invalidate();
-        }
-    }
+    const QString message = error.isEmpty() ? m.signOutReason() : error;
+    m_error->setTone(error.isEmpty() ? ErrorBox::Tone::Notice : ErrorBox::Tone::Error);
+    m_error->setText(message);
+    m_error->setVisible(!message.isEmpty());
 
     m_login->setBusy(m.busy());
     m_login->setEnabled(m.canSubmit());
@@ -317,6 +331,35 @@ void LoginScreen::placePopup()
 void LoginScreen::updateColumns()
 {
     m_hero->setVisible(width() >= kTwoColumnMinWidth);
+    updateDensity();
+}
+
+void LoginScreen::updateDensity()
+{
+    if (m_regularCardHeight == 0)
+        return;
+    const int band = height() - LoginTitleBar::kHeight - LoginFooter::kHeight;
+    applyDensity(band - 2 * kCardMargin < m_regularCardHeight);
+}
+
+void LoginScreen::applyDensity(bool compact)
+{
+    if (compact == m_card->isCompact() && m_form->contentsMargins().top() == m_card->headingHeight())
+        return;
+    m_card->setCompact(compact);
+    const QMargins margins = m_form->contentsMargins();
+    m_form->setContentsMargins(margins.left(), m_card->headingHeight(), margins.right(), compact ? 20 : 26);
+    for (auto &[gap, heights] : m_gaps)
+        gap->changeSize(0, compact ? heights.compact : heights.regular, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    const int field = compact ? 42 : 46;
+    m_picker->setFixedHeight(field);
+    m_loginId->setFixedHeight(field);
+    m_password->setFixedHeight(field);
+    m_login->setFixedHeight(compact ? 44 : 48);
+    m_register->setFixedHeight(compact ? 44 : 48);
+    m_form->invalidate();
+    if (m_popup->isVisible())
+        QMetaObject::invokeMethod(this, &LoginScreen::placePopup, Qt::QueuedConnection);
 }
 
 void LoginScreen::showEvent(QShowEvent *event)

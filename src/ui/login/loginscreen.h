@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class AuthStore;
 class BrokerPickerField;
@@ -13,11 +14,14 @@ class CardButton;
 class ErrorBox;
 class GlyphButton;
 class LinkButton;
+class LoginCard;
 class LoginField;
 class LoginHero;
 class LoginModel;
 class OrDivider;
 class RememberBox;
+class QSpacerItem;
+class QVBoxLayout;
 class SettingsStore;
 
 /// The full-window login screen: broker picker, login id and password, remembered logins, the broker's pages.
@@ -28,6 +32,8 @@ class LoginScreen : public QWidget
 public:
     /// Below this window width the headline column is left out and the card takes the whole width.
     static constexpr int kTwoColumnMinWidth = 1024;
+    /// Vertical room kept around the card inside the middle band.
+    static constexpr int kCardMargin = 6;
 
     /// `openUrl` hands a broker page to the desktop shell (system browser, else a further window).
     LoginScreen(BrokerStore &brokers, AuthStore &auth, SettingsStore &settings, std::function<void(QUrl)> openUrl,
@@ -44,14 +50,29 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *buildForm(QWidget *card);
+    /// A gap of the form, in its regular and compact heights.
+    struct Gap
+    {
+        int regular;
+        int compact;
+    };
+
+    QWidget *buildForm(LoginCard *card);
+    void addGap(QVBoxLayout *form, int regular, int compact);
     void sync();
     void syncFields();
     void placePopup();
     void updateColumns();
+    /// Tightens the card on short windows, so that the whole form fits without scrolling.
+    void updateDensity();
+    void applyDensity(bool compact);
 
     LoginModel *m_model;
     LoginHero *m_hero = nullptr;
+    LoginCard *m_card = nullptr;
+    QVBoxLayout *m_form = nullptr;
+    QList<std::pair<QSpacerItem *, Gap>> m_gaps;
+    int m_regularCardHeight = 0;
     BrokerPickerField *m_picker = nullptr;
     BrokerPickerPopup *m_popup = nullptr;
     LoginField *m_loginId = nullptr;
