@@ -177,13 +177,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(f.run().live().hasServerSubscription(QStringLiteral("/topic/sessions")), 5000);
 
         // The same user signs in somewhere else: the broker ends this session.
+        QSignalSpy runs(f.app.get(), &Application::runStarted);
         QVERIFY(!broker.login(QStringLiteral("client1"), QStringLiteral("Client@123")).isEmpty());
         const QString reason = QStringLiteral("Your session ended: signed in from another place");
-        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 10000);
-        // Whether or not the refused logout request restarted the run, the login screen says why.
-        QTRY_COMPARE_WITH_TIMEOUT(f.run().auth().signOutReason(), reason, 5000);
-        QTest::qWait(500);
-        QCOMPARE(f.screen(), ApplicationRoot::Screen::Login);
+        QTRY_COMPARE_WITH_TIMEOUT(f.run().auth().signOutReason(), reason, 10000);
+        // The logout request that follows carries the ended session's token; if its refusal restarts the run,
+        // the fresh login screen still says why.
+        if (runs.isEmpty())
+            runs.wait(3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
+        QCOMPARE(f.run().auth().signOutReason(), reason);
         auto *login = qobject_cast<LoginScreen *>(f.run().view()->currentScreen());
         QVERIFY(login);
         QCOMPARE(login->model().signOutReason(), reason);
