@@ -218,6 +218,22 @@ QWidget *LoginScreen::buildForm(LoginCard *card)
     m_register->setObjectName(QStringLiteral("registerButton"));
     m_register->setGlyph(Glyph::UserPlus);
 
+    layoutForm(card, messageSlot);
+
+    connect(m_loginId->lineEdit(), &QLineEdit::textEdited, m_model, &LoginModel::setLoginId);
+    connect(m_password->lineEdit(), &QLineEdit::textEdited, m_model, &LoginModel::setPassword);
+    connect(m_loginId->lineEdit(), &QLineEdit::returnPressed, m_model, &LoginModel::submit);
+    connect(m_password->lineEdit(), &QLineEdit::returnPressed, m_model, &LoginModel::submit);
+    connect(m_eye, &QAbstractButton::clicked, m_model, &LoginModel::toggleShowPassword);
+    connect(m_remember, &QAbstractButton::toggled, m_model, &LoginModel::setRemember);
+    connect(m_forgot, &QAbstractButton::clicked, m_model, &LoginModel::openForgotPassword);
+    connect(m_login, &QAbstractButton::clicked, m_model, &LoginModel::submit);
+    connect(m_register, &QAbstractButton::clicked, m_model, &LoginModel::openRegister);
+    return card;
+}
+
+void LoginScreen::layoutForm(LoginCard *card, QWidget *messageSlot)
+{
     auto *form = new QVBoxLayout(card);
     m_form = form;
     form->setContentsMargins(40, card->headingHeight(), 40, 26);
@@ -246,17 +262,6 @@ QWidget *LoginScreen::buildForm(LoginCard *card)
     form->addWidget(m_or);
     addGap(form, 10, 8);
     form->addWidget(m_register);
-
-    connect(m_loginId->lineEdit(), &QLineEdit::textEdited, m_model, &LoginModel::setLoginId);
-    connect(m_password->lineEdit(), &QLineEdit::textEdited, m_model, &LoginModel::setPassword);
-    connect(m_loginId->lineEdit(), &QLineEdit::returnPressed, m_model, &LoginModel::submit);
-    connect(m_password->lineEdit(), &QLineEdit::returnPressed, m_model, &LoginModel::submit);
-    connect(m_eye, &QAbstractButton::clicked, m_model, &LoginModel::toggleShowPassword);
-    connect(m_remember, &QAbstractButton::toggled, m_model, &LoginModel::setRemember);
-    connect(m_forgot, &QAbstractButton::clicked, m_model, &LoginModel::openForgotPassword);
-    connect(m_login, &QAbstractButton::clicked, m_model, &LoginModel::submit);
-    connect(m_register, &QAbstractButton::clicked, m_model, &LoginModel::openRegister);
-    return card;
 }
 
 void LoginScreen::sync()

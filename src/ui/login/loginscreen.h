@@ -58,6 +58,7 @@ private:
     };
 
     QWidget *buildForm(LoginCard *card);
+    void layoutForm(LoginCard *card, QWidget *messageSlot);
     void addGap(QVBoxLayout *form, int regular, int compact);
     void sync();
     void syncFields();
