@@ -19,6 +19,7 @@
 #include "trading/orderentry/orderticketmodel.h"
 #include "trading/orderentry/orderticketwindow.h"
 #include "trading/store/tradingstore.h"
+#include "ui/kit/overlaylayer.h"
 #include "ui/kit/theme.h"
 #include "ui/root/rootview.h"
 #include "ui/workspace/workspacewindows.h"
@@ -30,6 +31,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -109,8 +112,19 @@ struct Program
         return workspace;
     }
 
+    /// Waits until no dialog layer covers the window (a closing dialog keeps its layer while it fades out).
+    bool dialogsGone()
+    {
+        return QTest::qWaitFor([this] {
+            const auto layers = app->window().findChildren<OverlayLayer *>();
+            return std::none_of(layers.cbegin(), layers.cend(), [](const OverlayLayer *l) { return l->isVisible(); });
+        }, kWaitMs);
+    }
+
     bool signOut(Workspace *workspace)
     {
+        if (!dialogsGone())
+            return false;
         QTest::mouseClick(workspace->findChild<QPushButton *>(u"logoutButton"_s), Qt::LeftButton);
         return QTest::qWaitFor([this] { return restarted() || run().root().screen() == ApplicationRoot::Screen::Login; },
                                kWaitMs)
