@@ -7,6 +7,7 @@
 #include "clients/navigator/navigatoractions.h"
 #include "clients/navigator/navigatorpanel.h"
 #include "clients/navigator/navigatorstore.h"
+#include "net/auth/authstore.h"
 #include "trading/funds/traderfundswindow.h"
 #include "trading/manualposition/manualpositionwindow.h"
 #include "trading/marketwatch/marketwatchview.h"
@@ -149,7 +150,9 @@ void WorkspaceViewFactory::createOverlays(QWidget *host)
     const WorkspaceServices &sv = m_services;
     m_host = host;
     new OrderTicketWindow(host, sv.rest, sv.trading, sv.auth, sv.windows, sv.sounds);
-    new ManualPositionWindow(host, sv.windows, sv.rest, sv.trading, sv.sounds, sv.clock);
+    AuthStore *auth = &sv.auth;
+    new ManualPositionWindow(host, sv.windows, sv.rest, sv.trading, sv.sounds, sv.clock,
+                             [auth](const QString &code) { return auth->hasPermission(code); });
     new TraderFundsWindow(host, sv.windows, sv.rest);
     // Last, so the cards sit above the windows.
     if (sv.alerts)

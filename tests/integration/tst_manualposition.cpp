@@ -132,6 +132,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         ManualPositionWindow window(&host, windows, *run.rest, *run.store, run.sounds, run.clock,
+                                    [&run](const QString &code) { return run.auth->hasPermission(code); },
                                     ManualPositionTimings{300, 250}, 0);
         windows.openManualPositionModal();
         QCOMPARE(window.findChild<QLineEdit *>(u"accountField"_s)->text(), u"client1"_s);
@@ -191,6 +192,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         ManualPositionWindow window(&host, windows, *run.rest, *run.store, run.sounds, run.clock,
+                                    [&run](const QString &code) { return run.auth->hasPermission(code); },
                                     ManualPositionTimings{300, 50}, 0);
         windows.openManualPositionModal();
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().clients().isEmpty(), kWaitMs);

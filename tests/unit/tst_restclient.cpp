@@ -281,6 +281,53 @@ private Q_SLOTS:
         QCOMPARE(m_client->forcedLogoutTriggered(), logout);
     }
 
+    void rejectionEndsOnlyTheSessionItWasSentWith_data()
+    {
+        QTest::addColumn<QString>("sentWith");
+        QTest::addColumn<QString>("inUseAtAnswer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("logout");
+        QTest::newRow("same session, 403") << "tok-a" << "tok-a" << 403 << true;
+        QTest::newRow("same session, 401") << "tok-a" << "tok-a" << 401 << true;
+        QTest::newRow("no token before and after") << "" << "" << 401 << true;
+        QTest::newRow("signed out meanwhile") << "tok-a" << "" << 403 << false;
+        QTest::newRow("another user signed in meanwhile") << "tok-a" << "tok-b" << 403 << false;
+        // A request sent after a sign-out, answered once the next user is in.
+        QTest::newRow("sent signed out, next user in") << "" << "tok-b" << 401 << false;
+    }
+
+    void rejectionEndsOnlyTheSessionItWasSentWith()
+    {
+        QFETCH(QString, sentWith);
+        QFETCH(QString, inUseAtAnswer);
+        QFETCH(int, status);
+        QFETCH(bool, logout);
+        m_server->answer(R"({"success":false,"message":"Denied"})", status, 150);
+        m_token = sentWith;
+        std::optional<RestResult> result;
+        m_client->get("/trader/watchlist/db", this, [&](const RestResult &r) { result = r; });
+        QTRY_COMPARE(m_server->requestCount(), 1);
+        m_token = inUseAtAnswer;
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(result->status, status);
+        QCOMPARE(result->message(), QStringLiteral("Denied")); // the caller still hears the answer
+        QCOMPARE(result->sessionChanged, sentWith != inUseAtAnswer);
+        QCOMPARE(m_forcedLogouts, logout ? 1 : 0);
+        QCOMPARE(m_client->forcedLogoutTriggered(), logout);
+    }
+
+    void postJsonSendsTheBytesAsGiven()
+    {
+        m_server->answer(R"({"success":true})");
+        const QByteArray bytes(R"({"b":1,"a":[true,null],"c":"x"})");
+        const RestResult r = call([&](auto done) { m_client->postJson("/manual-trade/execute", bytes, this, done); });
+        QVERIFY(r.ok);
+        const LoopbackRequest sent = m_server->requests().first();
+        QCOMPARE(sent.method, QByteArray("POST"));
+        QCOMPARE(sent.body, bytes);
+        QCOMPARE(sent.headers.value("content-type"), QByteArray("application/json"));
+    }
+
     void simultaneousRejectionsLogOutOnce()
     {
         m_server->answer(R"({"success":false})", 403);

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -75,6 +76,13 @@ class TestManualPosition : public QObject
     std::unique_ptr<TradingStore> m_store;
     std::unique_ptr<ManualPositionForm> m_form;
     std::optional<User> m_user;
+    /// The permission codes the signed-in user holds.
+    QStringList m_codes;
+
+    std::function<bool(const QString &)> holds()
+    {
+        return [this](const QString &code) { return m_codes.contains(code); };
+    }
 
     static constexpr ManualPositionTimings kFast{40, 20};
 
@@ -123,7 +131,8 @@ private Q_SLOTS:
         m_user->role = u"ROLE_SUPER_ADMIN"_s;
         m_store = std::make_unique<TradingStore>(*m_rest, *m_live, **m_settings, *m_sounds, *m_clock,
                                                  [this] { return m_user; }, 20);
-        m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_sounds, *m_clock, kFast);
+        m_codes = QStringList{u"CLIENT_READ"_s, u"MANUAL_TRADE_EXECUTE"_s};
+        m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_sounds, *m_clock, holds(), kFast);
     }
 
     void cleanup()
@@ -135,15 +144,40 @@ private Q_SLOTS:
         m_server.reset();
     }
 
-    void bodyFieldsInOrder()
+    void bodyBytesAsSent_data()
     {
-        ManualTradeEntry e;
-        e.clientId = u"101"_s;
-        QStringList names;
-        for (const auto &field : e.fields())
-            names.append(field.first);
-        QCOMPARE(names, QStringList({"clientId", "symbol", "exchange", "side", "amount", "isLot", "price", "comment",
-                                     "brokerage", "productType", "transactionDate"}));
+        QTest::addColumn<QDateTime>("time");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QByteArray>("bytes");
+        // The members in the documented order, not sorted by name.
+        const QByteArray head = "{\"clientId\":101,\"symbol\":\"RELIANCE\",\"exchange\":\"NSE\",\"side\":\"SELL\","
+                                "\"amount\":2,\"isLot\":false,\"price\":1545,";
+        QTest::newRow("cleared time")
+            << QDateTime() << u"Phone order"_s
+            << head + "\"comment\":\"Phone order\",\"brokerage\":0,\"productType\":\"MIS\",\"transactionDate\":null}";
+        QTest::newRow("time and a comment that needs escaping")
+            << QDateTime(QDate(2026, 3, 9), QTime(9, 15), Qt::UTC) << u"Call \"B\"\n₹ ok"_s
+            << head + "\"comment\":\"Call \\\"B\\\"\\n" + QString(u"₹"_s).toUtf8()
+                   + " ok\",\"brokerage\":0,\"productType\":\"MIS\",\"transactionDate\":\"2026-03-09T09:15:00.000Z\"}";
+    }
+
+    void bodyBytesAsSent()
+    {
+        QFETCH(QDateTime, time);
+        QFETCH(QString, comment);
+        QFETCH(QByteArray, bytes);
+        m_answers.insert("/api/manual-trade/execute", LoopbackResponse{200, envelope(QJsonObject{})});
+        fillIn();
+        m_form->setAmountInLots(false);
+        m_form->setSide(u"SELL"_s);
+        m_form->setProduct(u"MIS"_s);
+        m_form->setComment(comment);
+        m_form->setTransactionTime(time);
+        QVERIFY(m_form->execute());
+        QTRY_COMPARE(requestsOf("/manual-trade/execute").size(), 1);
+        const LoopbackRequest sent = requestsOf("/manual-trade/execute").first();
+        QCOMPARE(sent.body, bytes);
+        QCOMPARE(sent.headers.value("content-type"), QByteArray("application/json"));
     }
 
     void body_data()
@@ -262,7 +296,11 @@ private Q_SLOTS:
         QTest::newRow("error member") << 500 << QByteArray(R"({"error":"Internal Server Error"})")
                                       << u"Internal Server Error"_s;
         QTest::newRow("failure text") << 502 << QByteArray() << u"Request failed with status code 502"_s;
-        QTest::newRow("other success status shows nothing") << 201 << envelope(QJsonObject{}) << QString();
+        // The envelope decides, whatever the status.
+        QTest::newRow("ok, success false") << 200 << envelope(QJsonValue(), false, u"Client account is frozen"_s)
+                                           << u"Client account is frozen"_s;
+        QTest::newRow("created, success false without message") << 201 << envelope(QJsonValue(), false)
+                                                                << u"Execution Failed"_s;
     }
 
     void failureTexts()
@@ -277,6 +315,65 @@ private Q_SLOTS:
         QCOMPARE(m_form->errorText(), error);
         QVERIFY(m_form->successText().isEmpty());
         QCOMPARE(m_form->price(), 1545.0); // entries kept
+    }
+
+    void acceptedAnswersConfirm_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("ok") << 200 << envelope(QJsonObject{});
+        QTest::newRow("created") << 201 << envelope(QJsonObject{{"id", 5}});
+        QTest::newRow("created, bare record") << 201 << QByteArray(R"({"id":5})");
+        QTest::newRow("no content") << 204 << QByteArray();
+    }
+
+    void acceptedAnswersConfirm()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        m_answers.insert("/api/manual-trade/execute", LoopbackResponse{status, answer});
+        fillIn();
+        QSignalSpy closing(m_form.get(), &ManualPositionForm::closeRequested);
+        QVERIFY(m_form->execute());
+        QTRY_COMPARE(m_form->successText(), ManualPositionForm::createdText());
+        QVERIFY(m_form->errorText().isEmpty());
+        // Closing follows, so EXECUTE is not left armed for a second booking.
+        QVERIFY(closing.wait(5000));
+    }
+
+    void permissionCodes_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<bool>("listsClients");
+        QTest::addColumn<bool>("executes");
+        QTest::newRow("both") << QStringList{u"CLIENT_READ"_s, u"MANUAL_TRADE_EXECUTE"_s} << true << true;
+        QTest::newRow("no client list") << QStringList{u"MANUAL_TRADE_EXECUTE"_s} << false << true;
+        QTest::newRow("no execute") << QStringList{u"CLIENT_READ"_s} << true << false;
+    }
+
+    void permissionCodes()
+    {
+        // A call without its code would answer 403 and end the session: it is never sent.
+        QFETCH(QStringList, codes);
+        QFETCH(bool, listsClients);
+        QFETCH(bool, executes);
+        m_codes = codes;
+        m_answers.insert("/api/manual-trade/execute", LoopbackResponse{200, envelope(QJsonObject{})});
+        m_store->setSelectedClient(QJsonValue(101), u"client1"_s);
+        m_form->open();
+        QCOMPARE(m_form->accountId(), u"101"_s); // the active client either way
+        m_form->chooseInstrument(reliance());
+        m_form->setAmount(1);
+        m_form->setPrice(1545);
+        QCOMPARE(m_form->execute(), executes);
+        if (!executes)
+            QCOMPARE(m_form->errorText(), ManualPositionForm::notPermittedText());
+        else
+            QTRY_COMPARE(m_form->successText(), ManualPositionForm::createdText());
+        QTRY_VERIFY(m_rest->findChildren<QNetworkReply *>().isEmpty());
+        QCOMPARE(requestsOf("/clients").size(), listsClients ? 1 : 0);
+        QCOMPARE(requestsOf("/manual-trade/execute").size(), executes ? 1 : 0);
+        QCOMPARE(m_form->clients().size(), listsClients ? 3 : 0);
     }
 
     void openingPreselectsTheActiveClient()
@@ -401,7 +498,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         m_store->setSelectedClient(QJsonValue(101), u"client1"_s);
-        ManualPositionWindow window(&host, windows, *m_rest, *m_store, *m_sounds, *m_clock, kFast, 0);
+        ManualPositionWindow window(&host, windows, *m_rest, *m_store, *m_sounds, *m_clock, holds(), kFast, 0);
         QVERIFY(!window.isOpen());
         windows.openManualPositionModal();
         QVERIFY(window.isOpen());

@@ -29,6 +29,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -67,7 +68,7 @@ struct Backend
                 if (refuseWatchlist)
                     return {500, envelope(QJsonValue(), false)};
                 if (r.method == "GET")
-                    return {200, envelope(watchlist)};
+                    return {200, envelope(watchlist), watchlistDelayMs};
                 if (r.method == "POST") {
                     const QJsonObject body = QJsonDocument::fromJson(r.body).object();
                     watchlist.append(entry(body.value(u"instrumentToken"_s).toString(),
@@ -110,6 +111,7 @@ struct Backend
     QJsonArray results{symbol(11, u"RELIANCE"_s, u"NSE"_s), symbol(13, u"RELINFRA"_s, u"NSE"_s),
                        symbol(14, u"RELIANCE26JANFUT"_s, u"NFO"_s, u"2026-01-29"_s)};
     bool refuseWatchlist = false;
+    int watchlistDelayMs = 0;
 };
 
 /// One run of the terminal against the backend: REST client, an idle live channel, local storage, the view.
@@ -117,7 +119,7 @@ struct Run
 {
     explicit Run(Backend &backend, PreferencesStorage &prefs)
         : rest(network, [&backend] { return u"http://127.0.0.1:%1/api"_s.arg(backend.server.port()); },
-               [] { return u"t"_s; }, [] {}),
+               [this] { return token; }, [] {}),
           live([] { return QString(); }, [] { return QString(); }, [] { return QString(); }),
           view(rest, live, prefs, windows, nullptr, 40, 60)
     {
@@ -138,6 +140,7 @@ struct Run
         return QTest::qWaitFor([&] { return loads >= count; }, 5000);
     }
 
+    QString token = u"t"_s; // the session token; emptied by a sign-out
     QNetworkAccessManager network;
     RestClient rest;
     WsService live;
@@ -190,6 +193,25 @@ private Q_SLOTS:
                                     .object().value(u"tokens"_s).toArray();
         QCOMPARE(sent.size(), tokens.size());
         QCOMPARE(sent.first().toInteger(), tokens.first().toLongLong());
+    }
+
+    void lateAnswerAfterSignOutSendsNothingFurther()
+    {
+        // The watchlist answer that would ask for its quotes arrives after the user signed out: the request would
+        // go without a token, and its 401 would end whatever session is current by then.
+        Backend backend;
+        backend.watchlistDelayMs = 200;
+        PreferencesStorage prefs(nullptr);
+        Run run(backend, prefs);
+        QTRY_COMPARE(backend.requests("GET", "/api/trader/watchlist/db").size(), 1);
+        run.token.clear();
+        QTRY_VERIFY(run.rest.findChildren<QNetworkReply *>().isEmpty());
+        QCOMPARE(backend.requests("POST", "/api/market/subscribe").size(), 0);
+
+        // Signed in, the same answer asks for the quotes as always.
+        run.token = u"t2"_s;
+        run.model().loadWatchlist();
+        QTRY_COMPARE(backend.requests("POST", "/api/market/subscribe").size(), 1);
     }
 
     void searchWaitsForTheLastKeystroke()

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -100,6 +101,16 @@ class TestOrderTicket : public QObject
     bool waitAnswered(OrderTicketModel &m)
     {
         return QTest::qWaitFor([&m] { return !m.sending(); }, 10000);
+    }
+
+    /// The paths of the requests under way now (sent, not yet answered).
+    QStringList pendingPaths() const
+    {
+        QStringList out;
+        for (const QNetworkReply *reply : m_rig->rest->findChildren<QNetworkReply *>())
+            out.append(reply->url().path().mid(4)); // without "/api"
+        out.sort();
+        return out;
     }
 
 private Q_SLOTS:
@@ -275,8 +286,13 @@ private Q_SLOTS:
             << u"Order Rejected"_s << QString();
         QTest::newRow("accepted") << 200 << envelope(json(R"({"status":"OPEN"})")) << QString()
                                   << u"Order placed!"_s;
-        QTest::newRow("created, success false") << 201 << envelope(QJsonObject{}, false) << QString()
-                                                << u"Order placed!"_s;
+        // The envelope decides: a refusal is a refusal whatever the status.
+        QTest::newRow("ok, success false") << 200 << envelope(QJsonObject{}, false, "Trading is frozen")
+                                           << u"Trading is frozen"_s << QString();
+        QTest::newRow("created, success false") << 201 << envelope(QJsonObject{}, false)
+                                                << u"Error executing order"_s << QString();
+        QTest::newRow("created, no envelope") << 201 << QByteArray(R"({"id":9001,"status":"OPEN"})") << QString()
+                                              << u"Order placed!"_s;
         QTest::newRow("other 2xx, not successful") << 202 << envelope(QJsonObject{}, false, "Queued elsewhere")
             << u"Queued elsewhere"_s << QString();
         QTest::newRow("other 2xx, no message") << 202 << envelope(QJsonObject{}, false)
@@ -351,6 +367,126 @@ private Q_SLOTS:
         QVERIFY(m_rig->windows.isTradeModalOpen());
         QTRY_VERIFY(m.successText().isEmpty());
         QCOMPARE(m_rig->windows.isTradeModalOpen(), staysOpen);
+    }
+
+    void refusedMarketOrderKeepsTheTicketOpen()
+    {
+        QVERIFY(signInClient());
+        m_rig->answerRaw("/trader/orders", envelope(QJsonObject{}, false, "Trading is frozen"), 200);
+        OrderTicketModel &m = model(50);
+        m_rig->windows.openTradeModal(reliance());
+        fill(m, u"MARKET"_s, 1);
+        m.place(u"BUY"_s);
+        QVERIFY(waitAnswered(m));
+        QCOMPARE(m.errorText(), u"Trading is frozen"_s);
+        // Nothing is due to close it: well past the success delay it is still open.
+        QVERIFY(!QTest::qWaitFor([this] { return !m_rig->windows.isTradeModalOpen(); }, 300));
+    }
+
+    void successCloseDoesNotReachAReopenedTicket_data()
+    {
+        QTest::addColumn<bool>("closeMark");
+        QTest::newRow("closed with its close mark") << true;
+        QTest::newRow("closed by NEW POSITION") << false;
+    }
+
+    void successCloseDoesNotReachAReopenedTicket()
+    {
+        QFETCH(bool, closeMark);
+        QVERIFY(signInClient());
+        QWidget host;
+        host.resize(1300, 800);
+        host.show();
+        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds, 10,
+                                 100);
+        m_rig->windows.openTradeModal(reliance());
+        ticket.model().setQuantity(1);
+        ticket.model().place(u"BUY"_s);
+        QTRY_COMPARE(ticket.model().successText(), u"Order placed!"_s);
+
+        if (closeMark)
+            QTest::mouseClick(ticket.findChild<QToolButton *>(u"ticketClose"_s), Qt::LeftButton);
+        else
+            m_rig->windows.toggleTradeModal();
+        QVERIFY(!ticket.isVisible());
+        m_rig->windows.openTradeModal(niftyFuture());
+        QVERIFY(ticket.isVisible());
+        QVERIFY(ticket.model().successText().isEmpty());
+        // The earlier success's close is gone: the fresh ticket stays open well past the success delay.
+        QVERIFY(!QTest::qWaitFor([this] { return !m_rig->windows.isTradeModalOpen(); }, 400));
+        QVERIFY(ticket.isVisible());
+    }
+
+    // ---- Permissions ------------------------------------------------------------------------------------------
+
+    void placingNeedsItsCode_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("path"); // empty: refused, nothing sent
+
+        QTest::newRow("client") << u"ROLE_CLIENT"_s << QStringList{} << u"/trader/orders"_s;
+        QTest::newRow("dealer with TRADING_EXECUTE") << u"ROLE_DEALER"_s << QStringList{ u"TRADING_EXECUTE"_s }
+                                                     << u"/orders/place"_s;
+        QTest::newRow("dealer without it") << u"ROLE_DEALER"_s << QStringList{ u"CLIENT_READ"_s } << QString();
+        // Neither client nor staff: the client-only path would answer 403 and end the session.
+        QTest::newRow("risk viewer") << u"ROLE_RISK_VIEWER"_s << QStringList{ u"RISK_READ"_s } << QString();
+        QTest::newRow("plain user with the code") << u"ROLE_USER"_s << QStringList{ u"TRADING_EXECUTE"_s }
+                                                  << QString();
+    }
+
+    void placingNeedsItsCode()
+    {
+        QFETCH(QString, role);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, path);
+        QVERIFY(m_rig->signIn(role, 8, u"user8"_s, codes));
+        OrderTicketModel &m = model();
+        fill(m, u"MARKET"_s, 1);
+        m.chooseAccount(TicketAccount{ u"101"_s, u"client1"_s });
+        QVERIFY(m.account());
+        const QStringList before = pendingPaths();
+        m.place(u"SELL"_s);
+        if (path.isEmpty()) {
+            QVERIFY(!m.sending());
+            QCOMPARE(m.errorText(), OrderTicketModel::notPermittedText());
+            QCOMPARE(pendingPaths(), before);
+        } else {
+            QVERIFY(m.sending());
+            QVERIFY(pendingPaths().contains(path));
+            QVERIFY(waitAnswered(m));
+            QCOMPARE(m.successText(), u"Order placed!"_s);
+        }
+    }
+
+    void accountListNeedsItsCodes_data()
+    {
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QStringList>("requests");
+        QTest::addColumn<QStringList>("accounts");
+
+        const QString c = u"CLIENT_READ"_s;
+        const QString u = u"USER_READ"_s;
+        QTest::newRow("both") << QStringList{ c, u } << QStringList{ u"/clients"_s, u"/users"_s }
+                              << QStringList{ u"101"_s, u"102"_s, u"108"_s };
+        // Without the dealer list the hierarchy is the dealer alone.
+        QTest::newRow("clients only") << QStringList{ c } << QStringList{ u"/clients"_s }
+                                      << QStringList{ u"101"_s, u"102"_s };
+        QTest::newRow("users only") << QStringList{ u } << QStringList{} << QStringList{};
+        QTest::newRow("neither") << QStringList{} << QStringList{} << QStringList{};
+    }
+
+    void accountListNeedsItsCodes()
+    {
+        QFETCH(QStringList, codes);
+        QFETCH(QStringList, requests);
+        QFETCH(QStringList, accounts);
+        QVERIFY(m_rig->signIn(u"ROLE_DEALER"_s, 3, u"dealer1"_s, codes + QStringList{ u"TRADING_EXECUTE"_s }));
+        OrderTicketModel &m = model();
+        m.open();
+        QCOMPARE(pendingPaths(), requests);
+        QTRY_VERIFY(pendingPaths().isEmpty());
+        QTRY_COMPARE(ids(m.accounts()), accounts);
     }
 
     // ---- Accounts ---------------------------------------------------------------------------------------------
@@ -574,6 +710,53 @@ private Q_SLOTS:
         m_rig->windows.toggleTradeModal();
         QVERIFY(ticket.isVisible());
         QCOMPARE(ticket.model().instrument()->tradingsymbol, u"NIFTY26DECFUT"_s);
+    }
+
+    void lotSizeShownWhereverTheInstrumentCameFrom_data()
+    {
+        QTest::addColumn<bool>("fromWatchlist");
+        QTest::newRow("market watch row (no lot size)") << true;
+        QTest::newRow("own search result") << false;
+    }
+
+    void lotSizeShownWhereverTheInstrumentCameFrom()
+    {
+        QFETCH(bool, fromWatchlist);
+        QVERIFY(signInClient());
+        // The script record answers a search for the symbol; a near namesake comes first.
+        m_rig->answer("/market/search",
+                      json(R"({"content":[{"instrumentToken":13002,"tradingsymbol":"NIFTY26DECFUT","exchange":"BFO",
+                                           "lotSize":20},
+                                          {"instrumentToken":13001,"tradingsymbol":"NIFTY26DECFUT","exchange":"NFO",
+                                           "segment":"NFO-FUT","lotSize":75}]})"));
+        QWidget host;
+        host.resize(1300, 800);
+        host.show();
+        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds, 10,
+                                 40);
+        auto *hint = ticket.findChild<QLabel *>(u"ticketLotHint"_s);
+        if (fromWatchlist) {
+            // What a market watch row hands over: symbol, exchange and token only.
+            Symbol row;
+            row.tradingsymbol = u"NIFTY26DECFUT"_s;
+            row.exchange = u"NFO"_s;
+            row.instrumentToken = 13001;
+            m_rig->windows.openTradeModal(row);
+            QTRY_COMPARE(hint->text(), u"Lot size: 75 units"_s);
+            QCOMPARE(m_rig->requestsTo("/market/search").first().query(), QByteArray("query=NIFTY26DECFUT"));
+        } else {
+            m_rig->windows.openTradeModal();
+            ticket.model().chooseInstrument(niftyFuture());
+            QCOMPARE(hint->text(), u"Lot size: 75 units"_s);
+            QTRY_VERIFY(pendingPaths().isEmpty());
+            QVERIFY(m_rig->requestsTo("/market/search").isEmpty());
+        }
+        QVERIFY(hint->isVisible());
+        QCOMPARE(ticket.model().instrument()->lotSize, std::optional<double>(75));
+
+        // Typing drops the instrument and its lot size.
+        ticket.model().setInstrumentSearchText(u"NIF"_s);
+        QTRY_VERIFY(hint->text().isEmpty());
     }
 
     void sellTurnsTheTitleRedAndSendingDisablesTheButtons()

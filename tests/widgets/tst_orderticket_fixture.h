@@ -112,11 +112,14 @@ struct Rig
         answers.insert("/api" + path, LoopbackResponse{ status, body, delayMs });
     }
 
-    /// Signs in with a token of that role; the answer of /auth/login is set for the purpose.
-    bool signIn(const QString &role, qint64 userId, const QString &username)
+    /// Signs in with a token of that role and those permission codes; the answer of /auth/login is set for the
+    /// purpose.
+    bool signIn(const QString &role, qint64 userId, const QString &username,
+                const QStringList &codes = { QStringLiteral("CLIENT_READ"), QStringLiteral("USER_READ"),
+                                             QStringLiteral("TRADING_EXECUTE") })
     {
         const QJsonObject claims{ { "userId", userId }, { "sub", username },
-                                  { "roles", role + QStringLiteral(",CLIENT_READ,TRADING_EXECUTE") },
+                                  { "roles", QStringList(QStringList{ role } + codes).join(QLatin1Char(',')) },
                                   { "sid", "s-1" } };
         answer("/auth/login", QJsonObject{ { "token", makeToken(claims) } });
         std::optional<bool> ok;

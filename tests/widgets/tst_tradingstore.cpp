@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -556,6 +557,7 @@ private Q_SLOTS:
         QFETCH(QString, selected);
         QFETCH(bool, keptSaved);
         m_user = makeUser(u"ROLE_MANAGER"_s, 2, u"manager1"_s);
+        m_user->permissions.append(u"CLIENT_READ"_s);
         if (saved)
             m_settings->store->saveLastClient(LastClient{ u"7"_s, u"Seven"_s });
         answer("/clients", clients.toUtf8().constData(), status);
@@ -571,6 +573,33 @@ private Q_SLOTS:
             QVERIFY(waitLoaded());
             QCOMPARE(m_store->positions().size(), 2);
         }
+    }
+
+    void restoringNeedsClientRead_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("risk viewer") << u"ROLE_RISK_VIEWER"_s << QStringList{ u"RISK_READ"_s };
+        QTest::newRow("dealer without the code") << u"ROLE_DEALER"_s << QStringList{ u"USER_READ"_s };
+        QTest::newRow("code in another case") << u"ROLE_ADMIN"_s << QStringList{ u"client_read"_s };
+    }
+
+    void restoringNeedsClientRead()
+    {
+        // The client list would answer 403 to a user without the code, and a 403 ends the session: the check is
+        // not made at all, and the saved client stays for whoever works here next.
+        QFETCH(QString, role);
+        QFETCH(QStringList, codes);
+        m_user = makeUser(role, 8, u"riskdesk"_s);
+        m_user->permissions.append(codes);
+        m_settings->store->saveLastClient(LastClient{ u"7"_s, u"Seven"_s });
+        answer("/clients", R"([{"id":7}])", 403);
+        QSignalSpy initialized(m_store.get(), &TradingStore::clientInitialized);
+        m_store->initializeClient();
+        QCOMPARE(initialized.count(), 1);
+        QVERIFY(!m_store->hasSelectedClient());
+        QVERIFY(m_rest->findChildren<QNetworkReply *>().isEmpty()); // nothing under way
+        QCOMPARE(m_settings->store->readLastClient()->id, u"7"_s);
     }
 
     void signingInAgainDropsThePreviousSelection()

@@ -21,6 +21,8 @@ inline constexpr QLatin1StringView SessionRead("SESSION_READ");
 inline constexpr QLatin1StringView SettingsRead("SETTINGS_READ");
 inline constexpr QLatin1StringView SettlementRead("SETTLEMENT_READ");
 inline constexpr QLatin1StringView TradingRead("TRADING_READ");
+/// Staff placing orders for a client (POST /orders/place).
+inline constexpr QLatin1StringView TradingExecute("TRADING_EXECUTE");
 inline constexpr QLatin1StringView ReportRead("REPORT_READ");
 inline constexpr QLatin1StringView ManualTradeExecute("MANUAL_TRADE_EXECUTE");
 inline constexpr QLatin1StringView UserCreate("USER_CREATE");

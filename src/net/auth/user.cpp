@@ -77,3 +77,8 @@ QString User::idText() const
 {
     return claimText(id);
 }
+
+bool User::hasPermission(QLatin1StringView code) const
+{
+    return permissions.contains(code, Qt::CaseSensitive);
+}

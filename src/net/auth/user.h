@@ -27,6 +27,8 @@ struct User
     QJsonObject toJson() const;
     /// The id as text ("42"), as used in per-user topics and endpoints.
     QString idText() const;
+    /// `permissions` holds `code` exactly (case-sensitive, whole entry).
+    bool hasPermission(QLatin1StringView code) const;
 
     friend bool operator==(const User &, const User &) = default;
 };

@@ -56,6 +56,11 @@ void RestClient::post(const RestPath &path, const QueryParams &query, const QJso
     send("POST", path, query, body, context, std::move(done));
 }
 
+void RestClient::postJson(const RestPath &path, const QByteArray &json, QObject *context, Callback done)
+{
+    sendPayload("POST", path, {}, json, context, std::move(done));
+}
+
 void RestClient::put(const RestPath &path, const QJsonValue &body, QObject *context, Callback done)
 {
     send("PUT", path, {}, body, context, std::move(done));
@@ -131,6 +136,18 @@ void RestClient::failLocally(const QString &error, QObject *context, Callback do
 void RestClient::send(const QByteArray &method, const RestPath &path, const QueryParams &query,
                       const QJsonValue &body, QObject *context, Callback done)
 {
+    std::optional<QByteArray> payload;
+    if (!body.isUndefined()) {
+        payload = body.isObject() ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact)
+                : body.isArray()  ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
+                                  : QJsonDocument(QJsonArray{ body }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    }
+    sendPayload(method, path, query, payload, context, std::move(done));
+}
+
+void RestClient::sendPayload(const QByteArray &method, const RestPath &path, const QueryParams &query,
+                             const std::optional<QByteArray> &payload, QObject *context, Callback done)
+{
     QString error;
     const QUrl url = requestUrl(m_baseUrl ? m_baseUrl() : QString(), path, query, &error);
     if (!url.isValid()) {
@@ -154,14 +171,10 @@ void RestClient::send(const QByteArray &method, const RestPath &path, const Quer
     if (!token.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
 
-    QByteArray payload;
-    const bool hasBody = !body.isUndefined();
-    if (hasBody) {
-        payload = body.isObject() ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact)
-                : body.isArray()  ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
-                                  : QJsonDocument(QJsonArray{ body }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    const bool hasBody = payload.has_value();
+    const QByteArray bytes = payload.value_or(QByteArray());
+    if (hasBody)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    }
 
     QNetworkReply *reply = nullptr;
     if (method == "GET")
@@ -169,23 +182,24 @@ void RestClient::send(const QByteArray &method, const RestPath &path, const Quer
     else if (method == "DELETE" && !hasBody)
         reply = m_network.deleteResource(request);
     else if (method == "POST")
-        reply = m_network.post(request, payload);
+        reply = m_network.post(request, bytes);
     else if (method == "PUT")
-        reply = m_network.put(request, payload);
+        reply = m_network.put(request, bytes);
     else
-        reply = m_network.sendCustomRequest(request, method, payload);
+        reply = m_network.sendCustomRequest(request, method, bytes);
     reply->setParent(this);
 
     const QString pathText = path.text().section(QLatin1Char('?'), 0, 0);
     const QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, pathText, guard, hasContext, done = std::move(done)] {
-        finish(reply, pathText, guard, hasContext, done);
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, pathText, token, guard, hasContext, done = std::move(done)] {
+                finish(reply, pathText, token, guard, hasContext, done);
+            });
 }
 
-void RestClient::finish(QNetworkReply *reply, const QString &pathText, const QPointer<QObject> &context,
-                        bool hasContext, const Callback &done)
+void RestClient::finish(QNetworkReply *reply, const QString &pathText, const QString &sentToken,
+                        const QPointer<QObject> &context, bool hasContext, const Callback &done)
 {
     reply->deleteLater();
 
@@ -207,7 +221,12 @@ void RestClient::finish(QNetworkReply *reply, const QString &pathText, const QPo
             : reply->errorString();
     }
 
-    if (endsSession(result.status, pathText)) {
+    // A sign-out or another sign-in came between the request and its answer.
+    result.sessionChanged = (m_token ? m_token() : QString()) != sentToken;
+    if (endsSession(result.status, pathText) && result.sessionChanged) {
+        qCInfo(lcApi).noquote() << QStringLiteral("%1 on %2 answers an earlier session; the current one stays")
+                                       .arg(QString::number(result.status), pathText);
+    } else if (endsSession(result.status, pathText)) {
         qCWarning(lcApi).noquote() << QStringLiteral("%1 Error on %2 - Session potentially invalid. Logging out...")
                                           .arg(QString::number(result.status), pathText);
         if (!m_forcedLogoutTriggered) {

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -31,8 +32,10 @@ public:
 
     /// `baseUrl` gives the selected broker's `apiUrl` and `token` the session token; both are read for every
     /// request when it is sent. `forcedLogout` runs once for this client when a request outside "/auth/login" and
-    /// "/public/" is answered 401 or 403: the owner clears the token and restarts the application (the restart
-    /// builds a new client). It must not destroy the client synchronously.
+    /// "/public/" is answered 401 or 403 while the token it was sent with is still the one in use: the owner
+    /// clears the token and restarts the application (the restart builds a new client). A late answer to a request
+    /// of an earlier session (signed out, or another user signed in since) ends nothing. It must not destroy the
+    /// client synchronously.
     RestClient(QNetworkAccessManager &network, TextProvider baseUrl, TextProvider token,
                std::function<void()> forcedLogout, QObject *parent = nullptr);
     ~RestClient() override;
@@ -50,6 +53,8 @@ public:
     void post(const RestPath &path, const QJsonValue &body, QObject *context, Callback done);
     void post(const RestPath &path, const QueryParams &query, const QJsonValue &body, QObject *context,
               Callback done);
+    /// `json` is sent as it is, for bodies whose member order matters (QJsonObject sorts its members).
+    void postJson(const RestPath &path, const QByteArray &json, QObject *context, Callback done);
     void put(const RestPath &path, const QJsonValue &body, QObject *context, Callback done);
     void patch(const RestPath &path, const QJsonValue &body, QObject *context, Callback done);
     void del(const RestPath &path, QObject *context, Callback done);
@@ -70,8 +75,10 @@ public:
                            QString *error = nullptr);
 
 private:
-    void finish(QNetworkReply *reply, const QString &pathText, const QPointer<QObject> &context, bool hasContext,
-                const Callback &done);
+    void sendPayload(const QByteArray &method, const RestPath &path, const QueryParams &query,
+                     const std::optional<QByteArray> &payload, QObject *context, Callback done);
+    void finish(QNetworkReply *reply, const QString &pathText, const QString &sentToken,
+                const QPointer<QObject> &context, bool hasContext, const Callback &done);
     void failLocally(const QString &error, QObject *context, Callback done);
 
     QNetworkAccessManager &m_network;

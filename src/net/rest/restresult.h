@@ -16,6 +16,8 @@ struct RestResult
     int status = 0;           // HTTP status; 0 when no answer arrived
     QJsonValue body;          // the parsed body; undefined when empty or not JSON
     QString errorString;      // for failures: the transport error, or "Request failed with status code N"
+    bool sessionChanged = false; // the session token changed while the request was under way (a sign-out or
+                                 // another sign-in came between): nothing further should follow from this answer
 
     bool answered() const { return status != 0; }
     /// The envelope's `success` is true.

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/soundsink.h"
+#include "net/auth/permissions.h"
 #include "model/tick.h"
 #include "net/rest/errortext.h"
 #include "net/rest/restclient.h"
@@ -22,12 +23,14 @@ QDateTime toMinute(const QDateTime &dt)
 } // namespace
 
 ManualPositionForm::ManualPositionForm(RestClient &rest, TradingStore &store, SoundSink &sounds, const Clock &clock,
-                                       ManualPositionTimings timings, QObject *parent)
+                                       std::function<bool(const QString &)> userHolds, ManualPositionTimings timings,
+                                       QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_store(store)
     , m_sounds(sounds)
     , m_clock(clock)
+    , m_userHolds(std::move(userHolds))
     , m_timings(timings)
 {
     m_drawnAt = m_clock.now();
@@ -69,6 +72,9 @@ void ManualPositionForm::open()
 
 void ManualPositionForm::loadClients()
 {
+    // Without the client list the account is the active client alone.
+    if (!m_userHolds || !m_userHolds(Permission::ClientRead))
+        return;
     m_rest.get("/clients", this, [this](const RestResult &result) {
         if (!result.ok) {
             qCWarning(lcManualPosition) << "Failed to load clients:" << result.errorString;
@@ -284,6 +290,12 @@ bool ManualPositionForm::execute()
 {
     if (m_busy)
         return false;
+    if (!m_userHolds || !m_userHolds(Permission::ManualTradeExecute)) {
+        m_error = notPermittedText();
+        m_success.clear();
+        touch();
+        return false;
+    }
     if (!hasAccount() || !m_instrument || !(m_amount > 0) || !(m_price > 0)) {
         m_error = QStringLiteral("Missing required fields");
         m_success.clear();
@@ -295,12 +307,15 @@ bool ManualPositionForm::execute()
     m_success.clear();
     m_closeTimer.stop();
     touch();
-    m_rest.post("/manual-trade/execute", entry().toJson(), this, [this](const RestResult &result) {
+    m_rest.postJson("/manual-trade/execute", entry().toJsonBytes(), this, [this](const RestResult &result) {
         m_busy = false;
-        if (result.status == 200) {
-            m_success = QStringLiteral("Manual Position Created Successfully");
+        // The envelope decides: an answer that says it was not carried out is a failure whatever its status.
+        const bool refused = result.body.isObject()
+                             && result.body.toObject().value(QStringLiteral("success")) == QJsonValue(false);
+        if (result.ok && !refused) {
+            m_success = createdText();
             m_closeTimer.start();
-        } else if (!result.ok) {
+        } else {
             m_error = ::errorText(result, QStringLiteral("Execution Failed"), {true, true});
             qCWarning(lcManualPosition) << "Execution failed:" << m_error;
         }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -32,8 +33,14 @@ class ManualPositionForm : public QObject
 public:
     static constexpr int kOfferedClients = 10;
 
+    /// `userHolds` tells whether the signed-in user holds a permission code: the client list is loaded only with
+    /// CLIENT_READ, and a trade is sent only with MANUAL_TRADE_EXECUTE.
     ManualPositionForm(RestClient &rest, TradingStore &store, SoundSink &sounds, const Clock &clock,
-                       ManualPositionTimings timings = {}, QObject *parent = nullptr);
+                       std::function<bool(const QString &)> userHolds, ManualPositionTimings timings = {},
+                       QObject *parent = nullptr);
+
+    static QString createdText() { return QStringLiteral("Manual Position Created Successfully"); }
+    static QString notPermittedText() { return QStringLiteral("You do not have permission to book manual positions"); }
 
     /// The window is being shown: reloads the client list, takes the active client as the account and sets the
     /// latest allowed transaction time to now.
@@ -115,6 +122,7 @@ private:
     TradingStore &m_store;
     SoundSink &m_sounds;
     const Clock &m_clock;
+    std::function<bool(const QString &)> m_userHolds;
     ManualPositionTimings m_timings;
 
     QString m_accountId;

@@ -74,12 +74,13 @@ void setTextKeepingCursor(QLineEdit *edit, const QString &text)
 
 ManualPositionWindow::ManualPositionWindow(QWidget *host, WorkspaceWindows &windows, RestClient &rest,
                                            TradingStore &store, SoundSink &sounds, const Clock &clock,
+                                           std::function<bool(const QString &)> userHolds,
                                            ManualPositionTimings timings, int animationMs)
     : DialogWindow(host, animationMs)
     , m_windows(windows)
 {
     setObjectName(QStringLiteral("manualPositionWindow"));
-    m_form = new ManualPositionForm(rest, store, sounds, clock, timings, this);
+    m_form = new ManualPositionForm(rest, store, sounds, clock, std::move(userHolds), timings, this);
 
     setTitle(QStringLiteral("Manual Position Entry"));
     setSubtitle(QStringLiteral("Standard Order Execution"));

@@ -1,6 +1,6 @@
 #pragma once
 
-// Usage (workspace): new ManualPositionWindow(centralWidget, windows, rest, tradingStore, sounds, clock);
+// Usage (workspace): new ManualPositionWindow(centralWidget, windows, rest, tradingStore, sounds, clock, userHolds);
 // it shows itself while windows.isManualPositionModalOpen() and calls closeManualPositionModal() when closed.
 
 #include "trading/manualposition/manualpositionform.h"
@@ -19,9 +19,10 @@ class ManualPositionWindow : public DialogWindow
 {
     Q_OBJECT
 public:
+    /// `userHolds` tells whether the signed-in user holds a permission code (see ManualPositionForm).
     ManualPositionWindow(QWidget *host, WorkspaceWindows &windows, RestClient &rest, TradingStore &store,
-                         SoundSink &sounds, const Clock &clock, ManualPositionTimings timings = {},
-                         int animationMs = DialogWindow::defaultAnimationMs);
+                         SoundSink &sounds, const Clock &clock, std::function<bool(const QString &)> userHolds,
+                         ManualPositionTimings timings = {}, int animationMs = DialogWindow::defaultAnimationMs);
 
     ManualPositionForm &form() { return *m_form; }
 

@@ -11,7 +11,7 @@ QJsonValue idValue(const QString &id)
 }
 } // namespace
 
-QList<QPair<QString, QJsonValue>> ManualTradeEntry::fields() const
+OrderedJsonObject ManualTradeEntry::body() const
 {
     return {
         {QStringLiteral("clientId"), idValue(clientId)},
@@ -27,12 +27,4 @@ QList<QPair<QString, QJsonValue>> ManualTradeEntry::fields() const
         {QStringLiteral("transactionDate"), transactionTime.isValid() ? QJsonValue(Format::utcMillisZ(transactionTime))
                                                                       : QJsonValue(QJsonValue::Null)},
     };
-}
-
-QJsonObject ManualTradeEntry::toJson() const
-{
-    QJsonObject o;
-    for (const auto &[name, value] : fields())
-        o.insert(name, value);
-    return o;
 }

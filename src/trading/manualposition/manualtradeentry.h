@@ -1,10 +1,10 @@
 #pragma once
 
+#include "net/rest/orderedjsonobject.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QList>
-#include <QPair>
 #include <QString>
 
 /// One manual trade as POST /manual-trade/execute takes it: the booked client, instrument, side, size, price,
@@ -22,8 +22,10 @@ struct ManualTradeEntry
     QString productType = QStringLiteral("NRML");
     QDateTime transactionTime; ///< invalid when the field was cleared
 
-    /// The request fields in the order the backend documents them; `transactionDate` is the UTC instant with
+    /// The request members in the order the backend documents them; `transactionDate` is the UTC instant with
     /// milliseconds and "Z", or null.
-    QList<QPair<QString, QJsonValue>> fields() const;
-    QJsonObject toJson() const;
+    OrderedJsonObject body() const;
+    /// The body as sent: compact JSON, members in that order.
+    QByteArray toJsonBytes() const { return body().toJson(); }
+    QJsonObject toJson() const { return body().toObject(); }
 };

@@ -93,6 +93,9 @@ void MarketWatchModel::loadWatchlist()
                this, [this, generation](const RestResult &r) {
                    if (generation != m_loadGeneration)
                        return; // a newer load is on its way
+                   // Signed out (or someone else signed in) meanwhile: this answer leads to no further request.
+                   if (r.sessionChanged)
+                       return;
                    QList<WatchlistItem> items;
                    if (accepted(r)) {
                        for (const QJsonValue &v : r.list()) {
@@ -217,6 +220,8 @@ void MarketWatchModel::addInstrument(const Symbol &chosen)
                            {u"watchlistName"_s, QString::fromLatin1(watchlistName)}};
     m_rest.post(u"/trader/watchlist/db"_s, body, this, [this, item](const RestResult &r) {
         m_adding.remove(item.instrumentToken);
+        if (r.sessionChanged)
+            return;
         if (!accepted(r)) {
             qCWarning(lcMarketWatch).noquote()
                 << "Server add failed, using the local watchlist:" << failureText(r);
@@ -246,6 +251,8 @@ void MarketWatchModel::removeInstrument(const QString &instrumentToken)
     m_rest.del(u"/trader/watchlist/db"_s,
                QueryParams{{u"watchlistName"_s, QString::fromLatin1(watchlistName)}, {u"instrumentToken"_s, token}},
                this, [this, token](const RestResult &r) {
+                   if (r.sessionChanged)
+                       return;
                    if (!accepted(r))
                        qCWarning(lcMarketWatch) << "Server remove failed, removing from local only";
                    const std::optional<QList<WatchlistItem>> local = m_storage.localWatchlist();

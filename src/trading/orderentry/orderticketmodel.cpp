@@ -4,6 +4,7 @@
 #include "model/format.h"
 #include "model/jsonreader.h"
 #include "net/auth/authstore.h"
+#include "net/auth/permissions.h"
 #include "net/rest/errortext.h"
 #include "net/rest/restclient.h"
 #include "trading/store/tradingstore.h"
@@ -28,6 +29,12 @@ QJsonArray listOf(const RestResult &r)
     if (data.isObject())
         return JsonReader::toArray(data.toObject().value("content"_L1));
     return JsonReader::toArray(data);
+}
+
+/// The envelope says the request was not carried out, whatever the HTTP status.
+bool refused(const RestResult &r)
+{
+    return r.body.isObject() && r.body.toObject().value("success"_L1) == QJsonValue(false);
 }
 
 QJsonValue numberOrNull(bool present, double v)
@@ -124,10 +131,18 @@ bool OrderTicketModel::isSuperRole() const
     return m_auth.isStaff() && m_auth.isSuperRole();
 }
 
+bool OrderTicketModel::canPlace() const
+{
+    if (m_auth.isClient())
+        return true;
+    return m_auth.isStaff() && m_auth.hasPermission(Permission::TradingExecute);
+}
+
 void OrderTicketModel::loadAccounts()
 {
     const std::optional<User> user = m_auth.user();
-    if (!user)
+    // Without the client list there is nothing to offer; the active client can still be traded for.
+    if (!user || !m_auth.hasPermission(Permission::ClientRead))
         return;
     struct Pending
     {
@@ -154,10 +169,19 @@ void OrderTicketModel::loadAccounts()
         m_accounts = accountsFor(userId, superRole, users, clients);
         Q_EMIT changed();
     };
-    m_rest.get("/users", this, [pending, finish](const RestResult &r) {
-        pending->users = r;
-        finish();
-    });
+    if (m_auth.hasPermission(Permission::UserRead)) {
+        m_rest.get("/users", this, [pending, finish](const RestResult &r) {
+            pending->users = r;
+            finish();
+        });
+    } else {
+        // Without the dealer list the hierarchy is the user alone: the clients directly under them.
+        RestResult none;
+        none.ok = true;
+        none.status = 200;
+        none.body = QJsonObject{ { u"success"_s, true }, { u"data"_s, QJsonArray() } };
+        pending->users = none;
+    }
     m_rest.get("/clients", this, [pending, finish](const RestResult &r) {
         pending->clients = r;
         finish();
@@ -231,22 +255,14 @@ void OrderTicketModel::chooseAccount(const TicketAccount &account)
 
 void OrderTicketModel::open(const std::optional<Symbol> &instrument)
 {
+    // "Order placed!" belongs to the previous showing; its pending close must not close this one.
+    m_successTimer.stop();
+    m_success.clear();
     if (isStaff())
         loadAccounts();
     preselectAccount();
-    if (instrument) {
-        m_instrument = *instrument;
-        m_instrumentSearch.clear();
-        m_results.clear();
-        m_resultsOpen = false;
-        m_searchTimer.stop();
-        ++m_searchGeneration;
-        // The ticket reads the store's quotes: make sure the store hears them even when the account holds no
-        // position yet, then ask the server to stream this instrument.
-        m_store.subscribeToTicks();
-        m_store.subscribeMarketTicks({ m_instrument->instrumentToken });
-        followPrice();
-    }
+    if (instrument)
+        setInstrument(*instrument);
     Q_EMIT changed();
 }
 
@@ -254,8 +270,14 @@ void OrderTicketModel::close()
 {
     m_accountListOpen = false;
     m_resultsOpen = false;
+    closed();
     m_windows.closeTradeModal();
     Q_EMIT changed();
+}
+
+void OrderTicketModel::closed()
+{
+    m_successTimer.stop();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -271,6 +293,7 @@ void OrderTicketModel::setInstrumentSearchText(const QString &text)
     if (text == instrumentFieldText())
         return;
     m_instrument.reset();
+    ++m_instrumentGeneration;
     m_instrumentSearch = text;
     ++m_searchGeneration;
     if (text.trimmed().size() < 2) {
@@ -314,16 +337,59 @@ void OrderTicketModel::search()
 
 void OrderTicketModel::chooseInstrument(const Symbol &symbol)
 {
+    setInstrument(symbol);
+    Q_EMIT changed();
+}
+
+void OrderTicketModel::setInstrument(const Symbol &symbol)
+{
+    // The same instrument again (a watchlist row after the search): its known lot size stays.
+    const std::optional<double> knownLot = m_instrument && symbol.instrumentToken != 0
+            && m_instrument->instrumentToken == symbol.instrumentToken
+        ? m_instrument->lotSize
+        : std::nullopt;
     m_instrument = symbol;
+    if (!m_instrument->lotSize)
+        m_instrument->lotSize = knownLot;
+    ++m_instrumentGeneration;
     m_instrumentSearch.clear();
     m_results.clear();
     m_resultsOpen = false;
     m_searchTimer.stop();
     ++m_searchGeneration;
+    // The ticket reads the store's quotes: make sure the store hears them even when the account holds no
+    // position yet, then ask the server to stream this instrument.
     m_store.subscribeToTicks();
     m_store.subscribeMarketTicks({ symbol.instrumentToken });
     followPrice();
-    Q_EMIT changed();
+    completeInstrument();
+}
+
+void OrderTicketModel::completeInstrument()
+{
+    // A watchlist row carries no lot size; the script record has it.
+    if (!m_instrument || m_instrument->lotSize || m_instrument->tradingsymbol.isEmpty())
+        return;
+    const quint64 generation = m_instrumentGeneration;
+    const Symbol wanted = *m_instrument;
+    m_rest.get("/market/search", QueryParams{ { u"query"_s, wanted.tradingsymbol.toUpper() } }, this,
+               [this, generation, wanted](const RestResult &r) {
+                   if (generation != m_instrumentGeneration || !m_instrument || !r.ok || r.sessionChanged)
+                       return;
+                   for (const QJsonValue &v : listOf(r)) {
+                       const Symbol found = Symbol::fromJson(v.toObject());
+                       const bool same = wanted.instrumentToken != 0
+                           ? found.instrumentToken == wanted.instrumentToken
+                           : found.tradingsymbol == wanted.tradingsymbol && found.exchange == wanted.exchange;
+                       if (!same || !found.lotSize)
+                           continue;
+                       m_instrument->lotSize = found.lotSize;
+                       if (m_instrument->name.isEmpty())
+                           m_instrument->name = found.name;
+                       Q_EMIT changed();
+                       return;
+                   }
+               });
 }
 
 const Tick *OrderTicketModel::quoteOf(const Symbol &symbol) const
@@ -450,6 +516,11 @@ void OrderTicketModel::place(const QString &side)
     if (m_sending)
         return;
     m_side = side == "SELL"_L1 ? u"SELL"_s : u"BUY"_s;
+    if (!canPlace()) {
+        setTexts(notPermittedText(), QString());
+        Q_EMIT changed();
+        return;
+    }
     if (!m_account || !m_instrument || !(m_quantity > 0)) {
         setTexts(missingFieldsText(), QString());
         Q_EMIT changed();
@@ -475,6 +546,8 @@ void OrderTicketModel::finishPlace(const RestResult &r, const QString &orderType
         if (data.value("status"_L1).toString() == "REJECTED"_L1) {
             const QString reason = data.value("rejectionReason"_L1).toString();
             setTexts(reason.isEmpty() ? rejectedText() : reason, QString());
+        } else if (refused(r)) {
+            setTexts(::errorText(r, executionErrorText()), QString());
         } else if (r.success() || r.status == 200 || r.status == 201) {
             accepted = true;
             setTexts(QString(), placedText());

@@ -54,6 +54,7 @@ public:
     static QString executionErrorText() { return QStringLiteral("Error executing order"); }
     static QString placeFailedText() { return QStringLiteral("Failed to place order"); }
     static QString noQuoteText() { return QStringLiteral("Select symbol for live quotes"); }
+    static QString notPermittedText() { return QStringLiteral("You do not have permission to place orders"); }
 
     /// The clients a staff user may trade for: every client for a "SUPER" role, else the clients whose parent is in
     /// the user's hierarchy (the user's id and, repeatedly, every user whose parent is already in it).
@@ -69,10 +70,15 @@ public:
     void open(const std::optional<Symbol> &instrument = std::nullopt);
     /// The close mark: closes the ticket through the workspace's open flag.
     void close();
+    /// The ticket was hidden, whoever closed it: a pending close after "Order placed!" no longer applies.
+    void closed();
 
     // --- State ---
     bool isStaff() const;
     bool isSuperRole() const;
+    /// Whether this login may place from the ticket: a client for its own account, staff holding TRADING_EXECUTE.
+    /// Any other login is refused with notPermittedText() and nothing is sent.
+    bool canPlace() const;
     QString orderType() const { return m_orderType; }
     QString side() const { return m_side; }
     const std::optional<TicketAccount> &account() const { return m_account; }
@@ -140,6 +146,8 @@ Q_SIGNALS:
 private:
     void loadAccounts();
     void preselectAccount();
+    void setInstrument(const Symbol &symbol);
+    void completeInstrument();
     void search();
     void followPrice();
     void finishPlace(const RestResult &result, const QString &orderType);
@@ -176,4 +184,5 @@ private:
     QString m_successType;
     quint64 m_searchGeneration = 0;
     quint64 m_accountsGeneration = 0;
+    quint64 m_instrumentGeneration = 0;
 };

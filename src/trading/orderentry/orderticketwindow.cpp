@@ -341,6 +341,7 @@ void OrderTicketWindow::buildUi()
 void OrderTicketWindow::syncOpen()
 {
     if (!m_windows.isTradeModalOpen()) {
+        m_model->closed();
         hide();
         return;
     }
@@ -398,7 +399,10 @@ void OrderTicketWindow::refresh()
     m_triggerRow->setVisible(limit);
     showNumber(m_trigger, m.triggerPrice(), 2);
     const auto lot = m.instrument() ? m.instrument()->lotSize : std::nullopt;
-    m_lotHint->setText(lot && *lot > 0 ? u"Lot size: %1 units"_s.arg(QString::number(*lot, 'g', 15)) : QString());
+    // Quantities are units; derivatives trade in whole lots of this size.
+    m_lotHint->setText(lot && *lot > 0 ? u"Lot size: %1 %2"_s.arg(QString::number(*lot, 'g', 15),
+                                                                 *lot == 1 ? u"unit"_s : u"units"_s)
+                                       : QString());
     m_lotHint->setVisible(!m_lotHint->text().isEmpty());
 
     m_nrml->setChecked(m.product() == "NRML"_L1);

@@ -5,6 +5,7 @@
 #include "core/soundsink.h"
 #include "model/client.h"
 #include "model/jsonreader.h"
+#include "net/auth/permissions.h"
 #include "net/auth/roles.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
@@ -229,8 +230,10 @@ void TradingStore::initializeClient()
         Q_EMIT clientInitialized();
         return;
     }
+    // Only a user who may read the client list can check the last client; for anyone else there is nothing to
+    // restore, and the saved client stays for whoever works here next.
     const std::optional<LastClient> last = m_settings.readLastClient();
-    if (!last) {
+    if (!last || !user->hasPermission(Permission::ClientRead)) {
         Q_EMIT clientInitialized();
         return;
     }

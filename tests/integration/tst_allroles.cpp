@@ -1,0 +1,328 @@
+// Every seeded login of the demo broker in turn, in one program on one machine: each opens every view and window
+// its permissions let it reach, and the terminal's own calls never end its session (a 401 or 403 restarts the
+// program). The remembered client of one user must not sign the next one out.
+
+#include "core/applicationroot.h"
+#include "core/brokerstore.h"
+#include "core/memorycredentialstore.h"
+#include "core/settingsstore.h"
+#include "demobrokerprocess.h"
+#include "net/auth/authstore.h"
+#include "net/auth/permissions.h"
+#include "net/rest/restclient.h"
+#include "shell/application.h"
+#include "shell/desktopservices.h"
+#include "shell/mainwindow.h"
+#include "shell/runcontext.h"
+#include "trading/marketwatch/marketwatchmodel.h"
+#include "trading/marketwatch/marketwatchview.h"
+#include "trading/orderentry/orderticketmodel.h"
+#include "trading/orderentry/orderticketwindow.h"
+#include "trading/store/tradingstore.h"
+#include "ui/kit/overlaylayer.h"
+#include "ui/kit/theme.h"
+#include "ui/root/rootview.h"
+#include "ui/workspace/workspacewindows.h"
+#include "workspace/workspace.h"
+#include "workspace/workspacenavigation.h"
+
+#include <QApplication>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+/// The "[API] ... Logging out..." lines of the forced logout, kept to say which call ended a session.
+QStringList g_sessionEnds;
+QtMessageHandler g_previousHandler = nullptr;
+
+void recordSessionEnds(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(u"Session potentially invalid"_s))
+        g_sessionEnds.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+struct Login
+{
+    QString user;
+    QString password;
+    QString client = {}; ///< the client a staff user picks in the navigator; empty: none
+};
+
+/// One program start on a data folder that all sign-ins of the test share.
+struct Program
+{
+    Program(DemoBrokerProcess &broker, const QString &dataDir, MemoryCredentialStore &credentials)
+        : desktop([](const QUrl &) { return true; })
+    {
+        Application::Options options;
+        options.dataDir = dataDir;
+        options.directoryUrl = QUrl(broker.directoryUrl());
+        options.readyDelayMs = 20;
+        options.credentials = &credentials;
+        options.desktop = &desktop;
+        app = std::make_unique<Application>(options);
+        app->window().resize(1400, 860);
+        app->show();
+    }
+
+    RunContext &run() { return app->run(); }
+    bool restarted() const { return app->runCount() != 1; }
+
+    /// Waits until no request of the run is under way (or the run was restarted, which ends the wait too).
+    bool settle()
+    {
+        for (int round = 0; round < 2; ++round) {
+            if (!QTest::qWaitFor([this] {
+                    return restarted() || run().rest().findChildren<QNetworkReply *>().isEmpty();
+                }, kWaitMs))
+                return false;
+            QCoreApplication::processEvents();
+        }
+        return !restarted();
+    }
+
+    Workspace *signIn(const Login &login)
+    {
+        RunContext &r = run();
+        if (!QTest::qWaitFor([&] { return r.root().screen() == ApplicationRoot::Screen::Login
+                                          && r.brokers().selectedBroker().has_value(); },
+                             kWaitMs))
+            return nullptr;
+        std::optional<bool> ok;
+        r.auth().login(login.user, login.password, r.brokers().selectedBroker()->id, false,
+                       [&](bool result) { ok = result; });
+        if (!QTest::qWaitFor([&] { return ok.has_value(); }, kWaitMs) || !*ok)
+            return nullptr;
+        Workspace *workspace = nullptr;
+        (void)QTest::qWaitFor([&] {
+            workspace = qobject_cast<Workspace *>(r.view()->currentScreen());
+            return workspace != nullptr;
+        }, kWaitMs);
+        return workspace;
+    }
+
+    /// Waits until no dialog layer covers the window (a closing dialog keeps its layer while it fades out).
+    bool dialogsGone()
+    {
+        return QTest::qWaitFor([this] {
+            const auto layers = app->window().findChildren<OverlayLayer *>();
+            return std::none_of(layers.cbegin(), layers.cend(), [](const OverlayLayer *l) { return l->isVisible(); });
+        }, kWaitMs);
+    }
+
+    bool signOut(Workspace *workspace)
+    {
+        if (!dialogsGone())
+            return false;
+        QTest::mouseClick(workspace->findChild<QPushButton *>(u"logoutButton"_s), Qt::LeftButton);
+        return QTest::qWaitFor([this] { return restarted() || run().root().screen() == ApplicationRoot::Screen::Login; },
+                               kWaitMs)
+            && !restarted();
+    }
+
+    DesktopServices desktop;
+    std::unique_ptr<Application> app;
+};
+
+} // namespace
+
+class TestAllRoles : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DemoBrokerProcess> m_broker;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MemoryCredentialStore> m_credentials;
+
+    /// Fails with the call that ended the session, if one did.
+    bool sessionKept(Program &program, const QString &step)
+    {
+        const bool settled = program.settle();
+        if (settled && !program.run().rest().forcedLogoutTriggered())
+            return true;
+        qWarning().noquote() << step << "ended the session:" << g_sessionEnds.join(u"; "_s);
+        return false;
+    }
+
+    /// Every bottom-panel view the user may use, opened and closed in turn.
+    bool walkBottomTabs(Program &program, Workspace *workspace, const QString &who)
+    {
+        WorkspaceNavigation &nav = workspace->navigation();
+        for (const WorkspaceTab &tab : WorkspaceNavigation::tabTable()) {
+            if (!tab.isBottomPanel() || !nav.isBottomTabAvailable(tab.id))
+                continue;
+            nav.toggleBottomTab(tab.id);
+            if (!QTest::qWaitFor([&] { return workspace->shownBottomView() == tab.id; }, kWaitMs)) {
+                qWarning().noquote() << who << "could not open" << tab.id;
+                return false;
+            }
+            if (!sessionKept(program, who + u": "_s + tab.id))
+                return false;
+            nav.closeBottomPanel();
+        }
+        // The menu groups and their items.
+        for (const QString &group : nav.visibleGroups()) {
+            nav.chooseGroup(group);
+            if (!sessionKept(program, who + u": group "_s + group))
+                return false;
+        }
+        nav.closeBottomPanel();
+        return true;
+    }
+
+    /// The ticket from the first market watch row; an order is pressed where the login may place one.
+    bool walkTicket(Program &program, Workspace *workspace, const QString &who)
+    {
+        auto *watch = workspace->findChild<MarketWatchView *>();
+        auto *ticket = program.app->window().findChild<OrderTicketWindow *>();
+        if (!watch || !ticket)
+            return false;
+        if (!QTest::qWaitFor([watch] { return !watch->model()->isLoading(); }, kWaitMs))
+            return false;
+        WorkspaceWindows &windows = program.run().windows();
+        if (watch->model()->watchlist().isEmpty())
+            windows.openTradeModal();
+        else
+            watch->model()->openTicket(0);
+        if (!ticket->isVisible() || !sessionKept(program, who + u": ticket"_s))
+            return false;
+
+        OrderTicketModel &m = ticket->model();
+        if (m.instrument() && m.account()) {
+            m.setQuantity(m.instrument()->lotSize.value_or(1));
+            m.place(u"BUY"_s);
+            if (!QTest::qWaitFor([&m] { return !m.sending(); }, kWaitMs))
+                return false;
+            if (!m.canPlace() && m.errorText() != OrderTicketModel::notPermittedText())
+                return false;
+            if (!sessionKept(program, who + u": placing"_s))
+                return false;
+        }
+        windows.closeTradeModal();
+        return true;
+    }
+
+    bool walkWindows(Program &program, Workspace *workspace, const QString &who)
+    {
+        WorkspaceWindows &windows = program.run().windows();
+        if (workspace->navigation().mayOpenManualPosition()) {
+            windows.openManualPositionModal();
+            if (!sessionKept(program, who + u": manual position"_s))
+                return false;
+            windows.closeManualPositionModal();
+        }
+        if (workspace->navigation().isClient()) {
+            for (const QString &type : { u"DEPOSIT"_s, u"WITHDRAW"_s }) {
+                windows.openClientFundsModal(type);
+                if (!sessionKept(program, who + u": funds "_s + type))
+                    return false;
+                windows.closeClientFundsModal();
+            }
+        }
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Theme::apply(*qApp);
+        g_previousHandler = qInstallMessageHandler(recordSessionEnds);
+    }
+
+    void cleanupTestCase() { qInstallMessageHandler(g_previousHandler); }
+
+    void init()
+    {
+        g_sessionEnds.clear();
+        m_broker = std::make_unique<DemoBrokerProcess>();
+        QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_credentials = std::make_unique<MemoryCredentialStore>();
+    }
+
+    void cleanup()
+    {
+        m_credentials.reset();
+        m_dir.reset();
+        m_broker.reset();
+    }
+
+    void rememberedClientDoesNotSignOutAUserWhoCannotReadClients()
+    {
+        Program program(*m_broker, m_dir->path(), *m_credentials);
+        Workspace *workspace = program.signIn({ u"admin"_s, u"Admin@123"_s });
+        QVERIFY(workspace);
+        program.run().trading().setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+        QVERIFY(program.settle());
+        QVERIFY(program.signOut(workspace));
+
+        // Twice: the saved client stays, and every later sign-in of that user must work as the first.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            workspace = program.signIn({ u"riskdesk"_s, u"Dealer@123"_s });
+            QVERIFY(workspace);
+            QVERIFY(sessionKept(program, u"riskdesk signing in"_s));
+            QVERIFY(!program.run().trading().hasSelectedClient());
+            QCOMPARE(program.run().settings().readLastClient()->id, u"101"_s);
+            QVERIFY(program.signOut(workspace));
+        }
+
+        // The user who may read clients gets it back.
+        workspace = program.signIn({ u"admin"_s, u"Admin@123"_s });
+        QVERIFY(workspace);
+        QTRY_COMPARE_WITH_TIMEOUT(program.run().trading().selectedClientId(), u"101"_s, kWaitMs);
+        QCOMPARE(program.app->runCount(), 1);
+    }
+
+    void everyLoginWalksItsViews()
+    {
+        // One login of each role, riskdesk right after a staff user chose a client.
+        const QList<Login> logins{ { u"admin"_s, u"Admin@123"_s, u"101"_s },
+                                   { u"riskdesk"_s, u"Dealer@123"_s },
+                                   { u"ops1"_s, u"Admin@123"_s, u"112"_s },
+                                   { u"manager1"_s, u"Manager@123"_s, u"121"_s },
+                                   { u"dealer1"_s, u"Dealer@123"_s, u"102"_s },
+                                   { u"subdealer1"_s, u"Dealer@123"_s, u"108"_s },
+                                   { u"client1"_s, u"Client@123"_s },
+                                   { u"riskdesk"_s, u"Dealer@123"_s } };
+        Program program(*m_broker, m_dir->path(), *m_credentials);
+        for (const Login &login : logins) {
+            Workspace *workspace = program.signIn(login);
+            QVERIFY2(workspace, qPrintable(login.user));
+            QVERIFY(sessionKept(program, login.user + u" signing in"_s));
+            RunContext &run = program.run();
+
+            // Staff pick a client of their own hierarchy, as a double-click in the navigator does.
+            if (!login.client.isEmpty()) {
+                QVERIFY(run.auth().hasPermission(Permission::ClientRead));
+                run.trading().setSelectedClient(QJsonValue(u"client-"_s + login.client), login.user + u"-pick"_s);
+                QVERIFY(sessionKept(program, login.user + u" choosing a client"_s));
+                QVERIFY2(run.trading().error().isEmpty(), qPrintable(login.user));
+            }
+            if (run.auth().isClient())
+                QCOMPARE(run.trading().selectedClientId(), u"101"_s);
+            else if (!run.auth().hasPermission(Permission::ClientRead))
+                QVERIFY(!run.trading().hasSelectedClient());
+
+            QVERIFY(walkBottomTabs(program, workspace, login.user));
+            QVERIFY2(walkTicket(program, workspace, login.user), qPrintable(login.user));
+            QVERIFY2(walkWindows(program, workspace, login.user), qPrintable(login.user));
+            QVERIFY2(program.signOut(workspace), qPrintable(login.user));
+            QCOMPARE(program.app->runCount(), 1);
+        }
+        QVERIFY2(g_sessionEnds.isEmpty(), qPrintable(g_sessionEnds.join(u"; "_s)));
+    }
+};
+
+QTEST_MAIN(TestAllRoles)
+#include "tst_allroles.moc"
