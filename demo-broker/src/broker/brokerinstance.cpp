@@ -7,7 +7,9 @@
 #include "broker/endpoints/roleendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
 #include "broker/endpoints/tradingendpoints.h"
+#include "broker/liveaccess.h"
 #include "broker/livebridge.h"
+#include "common/brokertime.h"
 #include "market/marketsimulator.h"
 #include "trading/tradingengine.h"
 #include "trading/tradingpolicy.h"
@@ -27,7 +29,7 @@ namespace {
 constexpr int kDefaultTokenLifetimeMinutes = 12 * 60;
 
 /// Seed times may be written relative to the day the broker starts: "today-3T10:15:00" is three days ago at
-/// 10:15 local time. They become UTC date-times, so the demo history always looks recent.
+/// 10:15 broker time (IST), so the demo history always looks recent.
 QJsonValue resolveSeedTimes(const QJsonValue &value)
 {
     static const QRegularExpression relative(QStringLiteral("^today-(\\d{1,4})T(\\d\\d:\\d\\d(?::\\d\\d)?)$"));
@@ -35,11 +37,11 @@ QJsonValue resolveSeedTimes(const QJsonValue &value)
         const QRegularExpressionMatch match = relative.match(value.toString());
         if (!match.hasMatch())
             return value;
-        const QDate day = QDate::currentDate().addDays(-match.captured(1).toInt());
+        const QDate day = BrokerTime::today().addDays(-match.captured(1).toInt());
         QTime time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm:ss"));
         if (!time.isValid())
             time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm"));
-        return QDateTime(day, time).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        return BrokerTime::text(BrokerTime::at(day, time));
     }
     if (value.isArray()) {
         QJsonArray array;
@@ -100,6 +102,11 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     m_tradingEndpoints->install(m_router);
     RoleEndpoints::install(m_router, m_context);
 
+    m_liveAccess = std::make_unique<LiveAccess>(m_context);
+    m_context.liveAccess = m_liveAccess.get();
+    m_context.gateway->setSubscribeRule([access = m_liveAccess.get()](const LivePrincipal &who, const QString &destination) {
+        return access->maySubscribe(who, destination);
+    });
     m_bridge = new LiveBridge(m_context, 1000, this);
 
     m_sweepTimer = new QTimer(this);
@@ -116,7 +123,12 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
         m_context.market->start();
 }
 
-BrokerInstance::~BrokerInstance() = default;
+BrokerInstance::~BrokerInstance()
+{
+    // The gateway is a child and outlives the members: it must not ask the access rules any more.
+    m_context.gateway->setSubscribeRule({});
+    m_context.liveAccess = nullptr;
+}
 
 void BrokerInstance::loadSeed(const QJsonObject &seed)
 {
@@ -157,12 +169,12 @@ void BrokerInstance::seedDefaultWatchlist(const QJsonArray &entries)
     // Entries name a symbol ("RELIANCE") or the nearest live contract of an underlying
     // ({"underlying":"NIFTY","instrumentType":"FUT"}), so the seed survives contract roll-overs.
     const InstrumentCatalog &catalog = m_context.market->catalog();
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = BrokerTime::today().toString(Qt::ISODate);
     QList<Watchlists::Item> items;
     for (const QJsonValue &entry : entries) {
         const Instrument *found = nullptr;
         if (entry.isString()) {
-            found = catalog.bySymbol(entry.toString());
+            found = catalog.bySeedSymbol(entry.toString());
         } else {
             const QJsonObject wanted = entry.toObject();
             const QString underlying = wanted.value(QStringLiteral("underlying")).toString().toUpper();
