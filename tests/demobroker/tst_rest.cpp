@@ -453,6 +453,14 @@ private Q_SLOTS:
         const qint64 skew = BrokerTime::fromText(createdAt).secsTo(QDateTime::currentDateTimeUtc());
         QVERIFY2(skew >= -5 && skew < 120, qPrintable(createdAt));
 
+        // the seeded history lies in the past, whatever the hour the broker started at
+        const QJsonArray orders = get(QStringLiteral("/trader/orders?page=0&size=1000"), m_client).data().toObject().value("content").toArray();
+        QVERIFY(orders.size() > 3);
+        for (const QJsonValue &v : orders) {
+            const QString at = v.toObject().value("createdAt").toString();
+            QVERIFY2(BrokerTime::fromText(at) <= QDateTime::currentDateTimeUtc().addSecs(5), qPrintable(at));
+        }
+
         const QJsonArray sessions = get(QStringLiteral("/sessions/active"), m_admin).data().toArray();
         QVERIFY(!sessions.isEmpty());
         for (const QJsonValue &v : sessions) {

@@ -29,30 +29,34 @@ namespace {
 constexpr int kDefaultTokenLifetimeMinutes = 12 * 60;
 
 /// Seed times may be written relative to the day the broker starts: "today-3T10:15:00" is three days ago at
-/// 10:15 broker time (IST), so the demo history always looks recent.
-QJsonValue resolveSeedTimes(const QJsonValue &value)
+/// 10:15 broker time (IST), so the demo history always looks recent. History cannot lie ahead: a time of today
+/// that has not come yet (a broker started before the session opened) is taken from the day before.
+QJsonValue resolveSeedTimes(const QJsonValue &value, const QDateTime &now)
 {
     static const QRegularExpression relative(QStringLiteral("^today-(\\d{1,4})T(\\d\\d:\\d\\d(?::\\d\\d)?)$"));
     if (value.isString()) {
         const QRegularExpressionMatch match = relative.match(value.toString());
         if (!match.hasMatch())
             return value;
-        const QDate day = BrokerTime::today().addDays(-match.captured(1).toInt());
+        const QDate day = BrokerTime::dateOf(now).addDays(-match.captured(1).toInt());
         QTime time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm:ss"));
         if (!time.isValid())
             time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm"));
-        return BrokerTime::text(BrokerTime::at(day, time));
+        QDateTime moment = BrokerTime::at(day, time);
+        if (moment > now)
+            moment = moment.addDays(-1);
+        return BrokerTime::text(moment);
     }
     if (value.isArray()) {
         QJsonArray array;
         for (const QJsonValue &item : value.toArray())
-            array.append(resolveSeedTimes(item));
+            array.append(resolveSeedTimes(item, now));
         return array;
     }
     if (value.isObject()) {
         QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = resolveSeedTimes(it.value());
+            it.value() = resolveSeedTimes(it.value(), now);
         return object;
     }
     return value;
@@ -85,7 +89,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     m_context.market = new MarketSimulator(std::move(options.instruments), marketOptions, this);
     m_context.engine = new TradingEngine(m_context.market, this);
 
-    const QJsonObject seed = resolveSeedTimes(options.seed).toObject();
+    const QJsonObject seed = resolveSeedTimes(options.seed, QDateTime::currentDateTimeUtc()).toObject();
     const QByteArray secret = seed.value(QStringLiteral("jwtSecret")).toString().toUtf8();
     const int lifetimeMinutes = seed.value(QStringLiteral("tokenLifetimeMinutes")).toInt(kDefaultTokenLifetimeMinutes);
     m_context.auth = new AuthService(m_context.accounts, *m_context.sessions, secret, std::max(1, lifetimeMinutes) * 60);
