@@ -1,6 +1,11 @@
 #!/usr/bin/env python3
 """Writes instruments.json: the demo broker's script table (about 300 instruments over NSE, BSE, NFO, MCX, CDS).
 
+Derivative contracts are written as they stand on PRICING_DAY, with the rule the broker rolls them by when it
+starts: `expiryRule` (the exchange's expiry day), `series` (0: the nearest contract still trading) and
+`symbolPattern` (the trading symbol with its date code open). The broker gives every contract the expiry and
+symbol it has on the day it starts, so the table never holds expired contracts.
+
 Deterministic: the same file on every run. Standard library only.
     python3 make_instruments.py [output-path]
 """
@@ -10,8 +15,8 @@ import math
 import os
 import sys
 
-# Contract months: a December 2025 series (the contracts of the examples the terminal's docs use) and the
-# series current around December 2026.
+# Contract months: a December 2025 series, no longer written (its rows only keep the later tokens where they
+# always were), and the series current around December 2026.
 LEGACY = dt.date(2025, 12, 1)
 CURRENT = [dt.date(2026, 12, 1), dt.date(2027, 1, 1), dt.date(2027, 2, 1)]
 # The day the prices below describe, per series (option premiums depend on the time left).
@@ -151,14 +156,19 @@ class Table:
         # spread the numbers a little, the way real feeds' tokens look
         return self.bases[exchange] + n * 1283 + (n * n) % 257
 
-    def add(self, symbol, name, exchange, segment, itype, expiry, strike, lot, tick, price, max_lot):
+    def add(self, symbol, name, exchange, segment, itype, expiry, strike, lot, tick, price, max_lot, roll=None):
+        """roll: (expiryRule, series, symbolPattern) for a contract the broker rolls; "legacy" for a row whose
+        token is taken but which is not written."""
         key = (exchange, symbol)
         if key in self.seen:
             return
         self.seen.add(key)
-        self.rows.append({
+        token = self.token(exchange)
+        if roll == "legacy":
+            return
+        row = {
             "id": len(self.rows) + 1,
-            "instrumentToken": self.token(exchange),
+            "instrumentToken": token,
             "tradingsymbol": symbol,
             "name": name,
             "exchange": exchange,
@@ -172,7 +182,10 @@ class Table:
             "minLot": 1,
             "maxLot": max_lot,
             "active": True,
-        })
+        }
+        if roll:
+            row["expiryRule"], row["series"], row["symbolPattern"] = roll
+        self.rows.append(row)
 
 
 def years_between(start, end):
@@ -190,6 +203,12 @@ def build():
         price = prices[sym] * 1.0004  # the two exchanges never print quite the same
         t.add(sym, names[sym], "BSE", "BSE", "EQ", None, 0, 1, 0.05 if price >= 20 else 0.01, price, 10000)
 
+    def roll(month, rule, pattern):
+        """The roll of a monthly contract: legacy rows are not written; the current ones count from CURRENT[0]."""
+        if month == LEGACY:
+            return "legacy"
+        return (rule, CURRENT.index(month), pattern)
+
     series = [(LEGACY, LEGACY_PRICING_DAY, 3)] + [(m, PRICING_DAY, 4) for m in CURRENT]
     for month, day, idx in series:
         code = month_code(month)
@@ -197,62 +216,69 @@ def build():
         for sym, name, lot, legacy, now, vol, step, _ in INDICES:
             spot = legacy if month == LEGACY else now
             carry = 1 + 0.065 * years_between(day, expiry)
-            t.add("%s%sFUT" % (sym, code), name, "NFO", "NFO-FUT", "FUT", expiry, 0, lot, 0.05, spot * carry, 24)
+            t.add("%s%sFUT" % (sym, code), name, "NFO", "NFO-FUT", "FUT", expiry, 0, lot, 0.05, spot * carry, 24,
+                  roll(month, "NFO-MONTHLY", sym + "{MONTH}FUT"))
         if month in (LEGACY, CURRENT[0], CURRENT[1]):
             for sym, lot in STOCK_FUTURES:
                 spot = prices[sym] * (0.93 if month == LEGACY else 1.0)
                 carry = 1 + 0.065 * years_between(day, expiry)
                 t.add("%s%sFUT" % (sym, code), names[sym], "NFO", "NFO-FUT", "FUT", expiry, 0, lot, 0.05,
-                      spot * carry, 100)
+                      spot * carry, 100, roll(month, "NFO-MONTHLY", sym + "{MONTH}FUT"))
 
-    def options(sym, name, exchange, segment, month_text, expiry, spot, strikes, lot, tick, vol, day, max_lot):
+    def options(sym, name, exchange, segment, month_text, expiry, spot, strikes, lot, tick, vol, day, max_lot,
+                rolled):
+        """rolled: (expiryRule, series, date placeholder) or "legacy"."""
         for strike in strikes:
             for kind in ("CE", "PE"):
                 premium = option_premium(spot, strike, years_between(day, expiry), vol, kind == "CE", tick)
+                how = rolled if rolled == "legacy" else (rolled[0], rolled[1], "%s%s%d%s" % (sym, rolled[2], strike, kind))
                 t.add("%s%s%d%s" % (sym, month_text, strike, kind), name, exchange, segment, kind, expiry, strike,
-                      lot, tick, premium, max_lot)
+                      lot, tick, premium, max_lot, how)
 
-    # index options: monthly (NIFTY25DEC24000CE) and weekly (NIFTY25120424000CE) forms
+    # index options: monthly (NIFTY26DEC26000CE) and weekly (NIFTY26122226000CE) forms
     nifty = INDICES[0]
     bank = INDICES[1]
     options("NIFTY", nifty[1], "NFO", "NFO-OPT", "25DEC", nfo_expiry(LEGACY), nifty[3],
-            range(23800, 24201, 100), nifty[2], 0.05, nifty[5], LEGACY_PRICING_DAY, 24)
+            range(23800, 24201, 100), nifty[2], 0.05, nifty[5], LEGACY_PRICING_DAY, 24, "legacy")
     weekly_2025 = dt.date(2025, 12, 4)
     options("NIFTY", nifty[1], "NFO", "NFO-OPT", weekly_2025.strftime("%y%m%d"), weekly_2025, nifty[3],
-            range(23900, 24101, 100), nifty[2], 0.05, nifty[5], LEGACY_PRICING_DAY, 24)
+            range(23900, 24101, 100), nifty[2], 0.05, nifty[5], LEGACY_PRICING_DAY, 24, "legacy")
     options("NIFTY", nifty[1], "NFO", "NFO-OPT", "26DEC", nfo_expiry(CURRENT[0]), nifty[4],
-            range(25800, 26601, 100), nifty[2], 0.05, nifty[5], PRICING_DAY, 24)
+            range(25800, 26601, 100), nifty[2], 0.05, nifty[5], PRICING_DAY, 24, ("NFO-MONTHLY", 0, "{MONTH}"))
     options("NIFTY", nifty[1], "NFO", "NFO-OPT", "27JAN", nfo_expiry(CURRENT[1]), nifty[4],
-            range(26000, 26401, 100), nifty[2], 0.05, nifty[5], PRICING_DAY, 24)
-    for weekly in (dt.date(2026, 12, 22), dt.date(2027, 1, 5)):
+            range(26000, 26401, 100), nifty[2], 0.05, nifty[5], PRICING_DAY, 24, ("NFO-MONTHLY", 1, "{MONTH}"))
+    for n, weekly in enumerate((dt.date(2026, 12, 22), dt.date(2027, 1, 5))):
         options("NIFTY", nifty[1], "NFO", "NFO-OPT", weekly.strftime("%y%m%d"), weekly, nifty[4],
-                range(26000, 26301, 100), nifty[2], 0.05, nifty[5], PRICING_DAY, 24)
+                range(26000, 26301, 100), nifty[2], 0.05, nifty[5], PRICING_DAY, 24, ("NFO-WEEKLY", n, "{DAY}"))
     options("BANKNIFTY", bank[1], "NFO", "NFO-OPT", "26DEC", nfo_expiry(CURRENT[0]), bank[4],
-            range(58500, 60001, 500), bank[2], 0.05, bank[5], PRICING_DAY, 24)
+            range(58500, 60001, 500), bank[2], 0.05, bank[5], PRICING_DAY, 24, ("NFO-MONTHLY", 0, "{MONTH}"))
     options("BANKNIFTY", bank[1], "NFO", "NFO-OPT", "27JAN", nfo_expiry(CURRENT[1]), bank[4],
-            range(59000, 60001, 500), bank[2], 0.05, bank[5], PRICING_DAY, 24)
+            range(59000, 60001, 500), bank[2], 0.05, bank[5], PRICING_DAY, 24, ("NFO-MONTHLY", 1, "{MONTH}"))
 
     for month, day in [(LEGACY, LEGACY_PRICING_DAY), (CURRENT[0], PRICING_DAY), (CURRENT[1], PRICING_DAY)]:
         code = month_code(month)
         expiry = mcx_expiry(month)
         for sym, name, lot, legacy, now, tick, vol, step in COMMODITIES:
             spot = legacy if month == LEGACY else now
-            t.add("%s%sFUT" % (sym, code), name, "MCX", "MCX-FUT", "FUT", expiry, 0, lot, tick, spot, 100)
+            t.add("%s%sFUT" % (sym, code), name, "MCX", "MCX-FUT", "FUT", expiry, 0, lot, tick, spot, 100,
+                  roll(month, "MCX-MONTHLY", sym + "{MONTH}FUT"))
             if step and month != LEGACY:
                 centre = round(spot / step) * step
                 options(sym, name, "MCX", "MCX-OPT", code, expiry, spot,
-                        range(int(centre - step), int(centre + step) + 1, step), lot, tick, vol, day, 100)
+                        range(int(centre - step), int(centre + step) + 1, step), lot, tick, vol, day, 100,
+                        ("MCX-MONTHLY", CURRENT.index(month), "{MONTH}"))
 
     for month, day in [(LEGACY, LEGACY_PRICING_DAY), (CURRENT[0], PRICING_DAY), (CURRENT[1], PRICING_DAY)]:
         code = month_code(month)
         expiry = cds_expiry(month)
         for sym, name, lot, legacy, now, tick in CURRENCIES:
             spot = legacy if month == LEGACY else now
-            t.add("%s%sFUT" % (sym, code), name, "CDS", "CDS-FUT", "FUT", expiry, 0, lot, tick, spot, 100)
+            t.add("%s%sFUT" % (sym, code), name, "CDS", "CDS-FUT", "FUT", expiry, 0, lot, tick, spot, 100,
+                  roll(month, "CDS-MONTHLY", sym + "{MONTH}FUT"))
         if month != LEGACY:
             usd = CURRENCIES[0]
             options("USDINR", usd[1], "CDS", "CDS-OPT", code, expiry, usd[4], range(89, 92), usd[2], 0.0025,
-                    0.05, day, 100)
+                    0.05, day, 100, ("CDS-MONTHLY", CURRENT.index(month), "{MONTH}"))
     return t.rows
 
 

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -16,6 +17,18 @@ QString defaultSeedPath()
 {
     // The seed lives beside this source file's folder: demo-broker/seed/seed.json.
     return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../seed/seed.json"));
+}
+
+/// A DNS name or an IP address (IPv6 optionally in brackets): what may stand for the host in a URL.
+bool validHost(const QString &text)
+{
+    const bool bracketed = text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'));
+    const QHostAddress address(bracketed ? text.mid(1, text.size() - 2) : text);
+    if (!address.isNull())
+        return !bracketed || address.protocol() == QAbstractSocket::IPv6Protocol;
+    static const QRegularExpression name(
+        QStringLiteral("^(?=.{1,253}$)[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    return name.match(text).hasMatch();
 }
 
 void printLine(const QString &line)
@@ -36,12 +49,16 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on."), QStringLiteral("address"),
                                   QStringLiteral("127.0.0.1"));
+    const QCommandLineOption publicHost(QStringLiteral("public-host"),
+                                        QStringLiteral("Host named in the directory's addresses (default: --host; loopback "
+                                                       "when --host is a wildcard such as 0.0.0.0)."),
+                                        QStringLiteral("host"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: a free port)."),
                                   QStringLiteral("port"), QStringLiteral("18480"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed data file."), QStringLiteral("path"),
                                   defaultSeedPath());
     const QCommandLineOption testControl(QStringLiteral("test-control"), QStringLiteral("Enable the /test-control/ endpoints."));
-    const QCommandLineOption tick(QStringLiteral("tick-interval-ms"), QStringLiteral("Tick interval per subscribed instrument."),
+    const QCommandLineOption tick(QStringLiteral("tick-interval-ms"), QStringLiteral("One step of the market: the busiest instruments tick about this often, thin ones every few dozen steps."),
                                   QStringLiteral("ms"), QStringLiteral("250"));
     const QCommandLineOption firehose(QStringLiteral("firehose"), QStringLiteral("Benchmark mode: ticks as fast as sockets drain."));
     const QCommandLineOption firehoseRate(QStringLiteral("firehose-rate"),
@@ -49,11 +66,17 @@ int main(int argc, char *argv[])
                                           QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption heartbeat(QStringLiteral("stomp-heartbeat"), QStringLiteral("STOMP heart-beat the server answers."),
                                        QStringLiteral("send,receive"), QStringLiteral("0,0"));
-    parser.addOptions({host, port, seed, testControl, tick, firehose, firehoseRate, heartbeat});
+    parser.addOptions({host, publicHost, port, seed, testControl, tick, firehose, firehoseRate, heartbeat});
     parser.process(app);
 
     ServerOptions options;
     options.host = parser.value(host);
+    options.publicHost = parser.value(publicHost).trimmed();
+    if (parser.isSet(publicHost) && !validHost(options.publicHost)) {
+        std::fprintf(stderr, "Invalid --public-host %s (a host name or address, without scheme or port)\n",
+                     qPrintable(parser.value(publicHost)));
+        return 2;
+    }
     bool ok = false;
     options.port = parser.value(port).toInt(&ok);
     if (!ok || options.port < 0 || options.port > 65535) {
@@ -94,7 +117,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     printLine(QStringLiteral("READY port=%1").arg(listening));
-    printLine(QStringLiteral("Broker directory: http://%1:%2/companies/companies.json").arg(options.host).arg(listening));
+    printLine(QStringLiteral("Broker directory: http://%1:%2/companies/companies.json").arg(options.advertisedHost()).arg(listening));
     printLine(QStringLiteral("Demo logins (the same in every broker):"));
     for (const QString &login : server.demoLogins())
         printLine(QStringLiteral("  ") + login);

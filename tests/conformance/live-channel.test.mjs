@@ -96,14 +96,27 @@ for (const transport of transports) {
   });
 }
 
-test('a client may not subscribe to another user\'s topics', { timeout: 30000 }, async () => {
+test('a client\'s subscription to another user\'s topics is acknowledged and never fed', { timeout: 30000 }, async () => {
   const live = liveClient(broker.liveUrl(), 'websocket', token);
   const connected = live.next('connect');
   live.client.activate();
   await connected;
-  const error = live.next('error');
-  live.client.subscribe(`/topic/user/${userId + 1}/orders`, () => assert.fail('no message expected'));
-  const frame = await error;
-  await live.client.deactivate();
-  assert.match(frame.headers.message, /denied/i);
+  try {
+    const theirs = `/topic/user/${userId + 1}/orders`;
+    const own = `/topic/user/${userId}/orders`;
+    await within(10000, 'receipt of the refused subscription',
+      subscribeConfirmed(live.client, theirs, () => assert.fail('no message expected'), 'theirs'));
+    let arrived;
+    const ownMessage = new Promise((resolve) => (arrived = resolve));
+    await within(10000, 'receipt of the own subscription', subscribeConfirmed(live.client, own, (m) => arrived(m), 'own'));
+    // Published in this order on one connection: the own message arriving settles that the other never will.
+    await broker.control('publish', { broker: 'demo1', destination: theirs, body: '{"n":1}' });
+    await broker.control('publish', { broker: 'demo1', destination: own, body: '{"n":2}' });
+    const message = await within(10000, 'own message', ownMessage);
+    assert.equal(message.body, '{"n":2}');
+    assert.equal(live.count('error'), 0);
+    assert.equal(live.count('close'), 0);
+  } finally {
+    await live.client.deactivate();
+  }
 });

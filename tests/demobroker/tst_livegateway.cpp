@@ -43,6 +43,7 @@ private Q_SLOTS:
     void badTokenGetsErrorThenClose();
     void subscribeAuthorisation_data();
     void subscribeAuthorisation();
+    void subscribeRuleAndAudience();
     void framesSplitAndBatchedOnInput();
     void unsubscribeStopsDeliveries();
     void heartbeatAnswer_data();
@@ -269,16 +270,48 @@ void TestLiveGateway::subscribeAuthorisation()
     QFETCH(bool, allowed);
     start();
     auto client = connectedClient(RawWebSocket, token);
+    // Refused or not, the SUBSCRIBE is acknowledged: an ERROR would close the connection and every other
+    // subscription with it. A refused one is simply never fed.
     client->subscribe("s1", destination, "r");
-    QTRY_COMPARE(client->count("RECEIPT") + client->count("ERROR"), 1);
-    QCOMPARE(client->count("RECEIPT"), allowed ? 1 : 0);
-    if (!allowed) {
-        QVERIFY(client->last("ERROR").header("message").startsWith("Access denied")
-                || client->last("ERROR").header("message").contains("denied"));
-        QCOMPARE(client->last("ERROR").header("receipt-id"), "r");
-        QTRY_VERIFY(client->socketClosed);
-        QCOMPARE(m_gateway->connectionCount(), 0);
+    QTRY_COMPARE(client->count("RECEIPT"), 1);
+    QCOMPARE(m_gateway->subscriberCount(QString::fromUtf8(destination)), allowed ? 1 : 0);
+    m_gateway->publish(QString::fromUtf8(destination), "{\"n\":1}");
+    client->subscribe("s2", "/topic/marker", "r2");
+    QTRY_COMPARE(client->count("RECEIPT"), 2);
+    m_gateway->publish(QStringLiteral("/topic/marker"), "{\"n\":2}");
+    QTRY_COMPARE(client->last("MESSAGE").header("destination"), "/topic/marker");
+    QCOMPARE(client->count("MESSAGE"), allowed ? 2 : 1);
+    QCOMPARE(client->count("ERROR"), 0);
+    QVERIFY(!client->socketClosed);
+    QCOMPARE(m_gateway->connectionCount(), 1);
+}
+
+void TestLiveGateway::subscribeRuleAndAudience()
+{
+    start();
+    m_gateway->setSubscribeRule([](const LivePrincipal &principal, const QString &destination) {
+        return destination != QLatin1String("/topic/desk") || !principal.isClient;
+    });
+    auto client = connectedClient(RawWebSocket, "Bearer client-7");
+    auto staff = connectedClient(RawWebSocket, "Bearer staff-1");
+    for (LiveClient *c : {client.get(), staff.get()}) {
+        c->subscribe("desk", "/topic/desk", "r1");
+        c->subscribe("news", "/topic/news", "r2");
+        c->subscribe("own", "/topic/user/7/orders", "r3");
+        QTRY_COMPARE(c->count("RECEIPT"), 3);
     }
+    QCOMPARE(m_gateway->subscriberCount("/topic/desk"), 1);
+    QCOMPARE(m_gateway->subscriberCount("/topic/news"), 2);
+    // the built-in rules still hold under a rule of the broker's
+    QCOMPARE(m_gateway->subscriberCount("/topic/user/7/orders"), 2);
+
+    m_gateway->publish(QStringLiteral("/topic/news"), "{\"to\":\"staff\"}",
+                       [](const LivePrincipal &principal) { return !principal.isClient; });
+    m_gateway->publish(QStringLiteral("/topic/news"), "{\"to\":\"all\"}");
+    QTRY_COMPARE(client->count("MESSAGE"), 1);
+    QTRY_COMPARE(staff->count("MESSAGE"), 2);
+    QCOMPARE(client->last("MESSAGE").body, "{\"to\":\"all\"}");
+    QCOMPARE(staff->frames.at(staff->frames.size() - 2).body, "{\"to\":\"staff\"}");
 }
 
 void TestLiveGateway::framesSplitAndBatchedOnInput()

@@ -1,6 +1,7 @@
 // The market simulator and the script table: search, subscriptions, tick records, injected prices, the seed
 // file and the firehose bodies.
 
+#include "market/contractcalendar.h"
 #include "market/marketsimulator.h"
 
 #include <QFileInfo>
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void searchPages();
     void symbolLookupPrefersTheExchangeAsked();
     void ticksFollowTheUnionOfSubscribers();
+    void newSubscriberHearsTheQuoteAtOnce();
+    void tickRatesFollowLiquidity();
     void tickRecordCarriesTheQuoteFields();
     void walkStaysOnTheTickGridWithBidBelowAsk();
     void sameSeedSameWalk();
@@ -67,6 +70,10 @@ private Q_SLOTS:
     void timerStreamsTicks();
     void firehoseBodiesAreReadyTicks();
     void seedTableLoads();
+    void contractExpiries_data();
+    void contractExpiries();
+    void tableRollsToTheDayTheBrokerStarts();
+    void searchLeavesExpiredContractsOut();
 };
 
 void TestMarketSimulator::searchFindsBySymbolOrName_data()
@@ -130,20 +137,87 @@ void TestMarketSimulator::ticksFollowTheUnionOfSubscribers()
     sim.subscribe("b", {2, 4});
     QCOMPARE(sim.subscribedTokens(), QSet<qint64>({1, 2, 4}));
 
-    auto tokensOfOneStep = [&] {
+    auto tokensOver = [&](int steps) {
         ticks.clear();
-        sim.step();
-        QList<qint64> tokens;
+        for (int i = 0; i < steps; ++i)
+            sim.step();
+        QSet<qint64> tokens;
         for (const QList<QVariant> &args : ticks)
-            tokens.append(args.at(0).toLongLong());
-        std::sort(tokens.begin(), tokens.end());
+            tokens.insert(args.at(0).toLongLong());
         return tokens;
     };
-    QCOMPARE(tokensOfOneStep(), QList<qint64>({1, 2, 4}));
+    QCOMPARE(tokensOver(300), QSet<qint64>({1, 2, 4}));
     sim.removeSubscriber("a");
-    QCOMPARE(tokensOfOneStep(), QList<qint64>({2, 4})); // 2 is still b's
+    QCOMPARE(tokensOver(300), QSet<qint64>({2, 4})); // 2 is still b's
     sim.unsubscribe("b", {2, 4});
-    QCOMPARE(tokensOfOneStep(), QList<qint64>());
+    QCOMPARE(tokensOver(300), QSet<qint64>());
+}
+
+void TestMarketSimulator::newSubscriberHearsTheQuoteAtOnce()
+{
+    MarketSimulator sim(catalog(), seeded());
+    for (int i = 0; i < 20; ++i)
+        sim.step();
+    QSignalSpy ticks(&sim, &MarketSimulator::tick);
+    sim.subscribe("a", {2, 6}); // a BSE stock and an option: neither trades often
+    sim.step();
+    QSet<qint64> tokens;
+    for (const QList<QVariant> &args : ticks)
+        tokens.insert(args.at(0).toLongLong());
+    QCOMPARE(tokens, QSet<qint64>({2, 6}));
+    QCOMPARE(QJsonDocument::fromJson(ticks.first().at(1).toByteArray()).object().value("ltp").toDouble(),
+             sim.quote(2)->ltp);
+}
+
+void TestMarketSimulator::tickRatesFollowLiquidity()
+{
+    InstrumentCatalog table;
+    QString error;
+    QVERIFY2(table.loadFile(instrumentsPath(), &error), qPrintable(error));
+    MarketSimulator sim(table, seeded(3));
+    QStringList symbols{"NIFTY26DECFUT", "RELIANCE", "RELIANCE26DECFUT", "NIFTY27FEBFUT", "YESBANK"};
+    QList<qint64> tokens;
+    for (const QString &symbol : symbols)
+        tokens.append(sim.catalog().bySymbol(symbol, symbol == "YESBANK" ? "BSE" : QString())->instrumentToken);
+    sim.subscribe("s", tokens);
+    sim.step(); // the first quotes of a new subscription
+    QSignalSpy ticks(&sim, &MarketSimulator::tick);
+    QSignalSpy moved(&sim, &MarketSimulator::quotesUpdated);
+    constexpr int steps = 4000;
+    QHash<qint64, QList<int>> at; // steps at which each instrument ticked
+    for (int i = 0; i < steps; ++i) {
+        ticks.clear();
+        sim.step();
+        for (const QList<QVariant> &args : std::as_const(ticks))
+            at[args.at(0).toLongLong()].append(i);
+    }
+    auto rate = [&](int i) { return double(at.value(tokens[i]).size()) / steps; };
+    auto longestGap = [&](int i) {
+        int longest = 0, last = -1;
+        for (int step : at.value(tokens[i]))
+            longest = std::max(longest, step - std::exchange(last, step));
+        return std::max(longest, steps - last);
+    };
+    // the near index future trades most steps (several a second at the 250 ms step), thin ones every few seconds
+    QVERIFY2(rate(0) > 0.5, qPrintable(QString::number(rate(0))));
+    QVERIFY2(rate(3) < 0.2, qPrintable(QString::number(rate(3)))); // the contract two months out
+    QVERIFY2(rate(4) < 0.15, qPrintable(QString::number(rate(4)))); // a BSE stock
+    QVERIFY(rate(0) > 4 * rate(4));
+    for (int i = 0; i < tokens.size(); ++i) {
+        QVERIFY2(rate(i) > 0.01, qPrintable(symbols[i]));
+        // quiet spells come, but every instrument trades again: within 100 steps (25 s at 250 ms) at the most
+        QVERIFY2(longestGap(i) >= 6, qPrintable(symbols[i] + QString::number(longestGap(i))));
+        QVERIFY2(longestGap(i) <= 100, qPrintable(symbols[i] + QString::number(longestGap(i))));
+    }
+    // across the whole table only a part of the market moves at each step, at many different paces
+    qsizetype touched = 0;
+    for (const QList<QVariant> &args : std::as_const(moved))
+        touched += args.at(0).value<QList<qint64>>().size();
+    QVERIFY(double(touched) / moved.size() < 0.5 * sim.catalog().size());
+    QSet<double> paces;
+    for (const Instrument &in : sim.catalog().all())
+        paces.insert(std::round(sim.tickChance(in.instrumentToken) * 1000));
+    QVERIFY2(paces.size() > 50, qPrintable(QString::number(paces.size())));
 }
 
 void TestMarketSimulator::tickRecordCarriesTheQuoteFields()
@@ -251,9 +325,9 @@ void TestMarketSimulator::seedTableLoads()
     QVERIFY2(c.loadFile(instrumentsPath(), &error), qPrintable(error));
     QVERIFY(c.size() >= 250);
     QCOMPARE(c.exchanges(), QStringList({"NSE", "BSE", "NFO", "MCX", "CDS"}));
-    // the trading-symbol forms the terminal shows
-    for (const char *symbol : {"RELIANCE", "NIFTY25DECFUT", "CRUDEOIL25DECFUT", "NIFTY25DEC24000CE",
-                               "NIFTY25120424000CE", "NIFTY26DECFUT", "NIFTY27JANFUT", "USDINR26DECFUT"})
+    // the trading-symbol forms the terminal shows, as written for the table's reference day
+    for (const char *symbol : {"RELIANCE", "NIFTY26DECFUT", "NIFTY27JANFUT", "CRUDEOIL26DECFUT", "NIFTY26DEC26000CE",
+                               "NIFTY26122226000CE", "USDINR26DECFUT"})
         QVERIFY2(c.bySymbol(QLatin1String(symbol)), symbol);
     const QRegularExpression date(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     QSet<qint64> tokens;
@@ -261,17 +335,110 @@ void TestMarketSimulator::seedTableLoads()
         tokens.insert(in.instrumentToken);
         QVERIFY2(in.basePrice > 0 && in.lotSize >= 1 && in.tickSize > 0, qPrintable(in.tradingSymbol));
         QCOMPARE(in.segment, in.segmentCode());
-        if (in.instrumentType == QLatin1String("EQ"))
+        if (in.instrumentType == QLatin1String("EQ")) {
             QVERIFY(in.expiry.isEmpty());
-        else
+            QVERIFY(in.expiryRule.isEmpty());
+        } else {
             QVERIFY2(date.match(in.expiry).hasMatch(), qPrintable(in.tradingSymbol));
+            QVERIFY2(!in.expiryRule.isEmpty() && !in.symbolPattern.isEmpty(), qPrintable(in.tradingSymbol));
+        }
         if (in.isOption())
             QVERIFY(in.strike > 0);
     }
     QCOMPARE(tokens.size(), c.size());
+
+    // Rolled to the day the table was written for, every contract keeps its written expiry and symbol: the
+    // broker's expiry rules and the table's agree.
+    InstrumentCatalog rolled = c;
+    rolled.rollTo(QDate(2026, 12, 16));
+    for (int i = 0; i < c.size(); ++i) {
+        QCOMPARE(rolled.all()[i].tradingSymbol, c.all()[i].tradingSymbol);
+        QCOMPARE(rolled.all()[i].expiry, c.all()[i].expiry);
+    }
     MarketSimulator sim(c, seeded());
     QCOMPARE(sim.ticksJson().size(), c.size());
     QCOMPARE(sim.search("nifty 26dec ce").content.first().tradingSymbol.left(10), QString("NIFTY26DEC"));
+}
+
+void TestMarketSimulator::contractExpiries_data()
+{
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<int>("series");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QDate>("expiry");
+    QTest::newRow("NFO month, before expiry") << "NFO-MONTHLY" << 0 << QDate(2026, 12, 16) << QDate(2026, 12, 29);
+    QTest::newRow("NFO month, on expiry day") << "NFO-MONTHLY" << 0 << QDate(2026, 12, 29) << QDate(2026, 12, 29);
+    QTest::newRow("NFO month, the day after") << "NFO-MONTHLY" << 0 << QDate(2026, 12, 30) << QDate(2027, 1, 25); // the 26th is Republic Day
+    QTest::newRow("NFO month, third contract") << "NFO-MONTHLY" << 2 << QDate(2026, 12, 16) << QDate(2027, 2, 23);
+    QTest::newRow("NFO month, in a year") << "NFO-MONTHLY" << 0 << QDate(2027, 12, 16) << QDate(2027, 12, 28);
+    QTest::newRow("NFO week, skips the monthly Tuesday") << "NFO-WEEKLY" << 1 << QDate(2026, 12, 16) << QDate(2027, 1, 5);
+    QTest::newRow("NFO week, nearest") << "NFO-WEEKLY" << 0 << QDate(2026, 12, 16) << QDate(2026, 12, 22);
+    QTest::newRow("NFO week, on a Tuesday") << "NFO-WEEKLY" << 0 << QDate(2027, 1, 5) << QDate(2027, 1, 5);
+    QTest::newRow("MCX, the 19th falls on a Saturday") << "MCX-MONTHLY" << 0 << QDate(2026, 12, 16) << QDate(2026, 12, 18);
+    QTest::newRow("MCX, after this month's expiry") << "MCX-MONTHLY" << 0 << QDate(2026, 12, 21) << QDate(2027, 1, 19);
+    QTest::newRow("CDS") << "CDS-MONTHLY" << 0 << QDate(2026, 12, 16) << QDate(2026, 12, 29);
+    QTest::newRow("unknown rule") << "BSE-MONTHLY" << 0 << QDate(2026, 12, 16) << QDate();
+}
+
+void TestMarketSimulator::contractExpiries()
+{
+    QFETCH(QString, rule);
+    QFETCH(int, series);
+    QFETCH(QDate, today);
+    QFETCH(QDate, expiry);
+    QCOMPARE(ContractCalendar::expiry(rule, series, today), expiry);
+    if (expiry.isValid())
+        QVERIFY(ContractCalendar::isTradingDay(expiry));
+}
+
+void TestMarketSimulator::tableRollsToTheDayTheBrokerStarts()
+{
+    InstrumentCatalog c;
+    QString error;
+    QVERIFY2(c.loadFile(instrumentsPath(), &error), qPrintable(error));
+    const qint64 nearFuture = c.bySymbol("NIFTY26DECFUT")->instrumentToken;
+    const qint64 weekly = c.bySymbol("NIFTY26122226000CE")->instrumentToken;
+    const qint64 crude = c.bySymbol("CRUDEOIL26DECFUT")->instrumentToken;
+
+    // A year and a half later the same rows are the contracts current then; nothing in the table has expired.
+    const QDate today(2028, 6, 14);
+    c.rollTo(today);
+    c.setToday(today);
+    QCOMPARE(c.byToken(nearFuture)->tradingSymbol, QString("NIFTY28JUNFUT"));
+    QCOMPARE(c.byToken(nearFuture)->expiry, QString("2028-06-27"));
+    QCOMPARE(c.byToken(weekly)->tradingSymbol, QString("NIFTY28062026000CE"));
+    QCOMPARE(c.byToken(crude)->tradingSymbol, QString("CRUDEOIL28JUNFUT"));
+    for (const Instrument &in : c.all())
+        QVERIFY2(in.expiry.isEmpty() || in.expiry >= today.toString(Qt::ISODate), qPrintable(in.tradingSymbol));
+    // seed data keeps naming the contracts as written
+    QCOMPARE(c.bySeedSymbol("NIFTY26DECFUT")->instrumentToken, nearFuture);
+    QVERIFY(!c.bySymbol("NIFTY26DECFUT"));
+    QVERIFY(!c.bySeedSymbol("NIFTY26DECFUT", "MCX"));
+
+    // the nearest contract first
+    QStringList futures;
+    for (const Instrument &in : c.search("NIFTY", "NFO", 0, 3).content)
+        futures.append(in.tradingSymbol);
+    QCOMPARE(futures, QStringList({"NIFTY28JUNFUT", "NIFTY28JULFUT", "NIFTY28AUGFUT"}));
+}
+
+void TestMarketSimulator::searchLeavesExpiredContractsOut()
+{
+    auto contract = [](qint64 token, const char *symbol, const char *expiry) {
+        return QJsonObject{{"instrumentToken", token}, {"tradingsymbol", symbol}, {"name", "NIFTY 50"},
+                           {"exchange", "NFO"}, {"instrumentType", "FUT"}, {"expiry", expiry}, {"basePrice", 26000}};
+    };
+    InstrumentCatalog c;
+    c.load({contract(1, "NIFTY25DECFUT", "2025-12-30"), contract(2, "NIFTY27JANFUT", "2027-01-25"),
+            contract(3, "NIFTY26DECFUT", "2026-12-29")});
+    c.setToday(QDate(2026, 12, 29)); // the December contract's last day
+    QList<qint64> found;
+    for (const Instrument &in : c.search("nifty").content)
+        found.append(in.instrumentToken);
+    QCOMPARE(found, QList<qint64>({3, 2}));
+    c.setToday(QDate(2026, 12, 30));
+    QCOMPARE(c.search("nifty").totalElements, 1);
+    QVERIFY(c.bySymbol("NIFTY25DECFUT")); // still known, for the records that name it
 }
 
 QTEST_GUILESS_MAIN(TestMarketSimulator)

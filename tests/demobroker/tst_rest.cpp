@@ -1,7 +1,9 @@
 // The demo broker's REST behaviour over real HTTP: directory, envelope and paging, accounts, funds, watchlist,
 // trading wiring, test controls.
 
+#include "common/brokertime.h"
 #include "demobrokerprocess.h"
+#include "server/serveroptions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +16,7 @@
 
 namespace {
 const QJsonValue kNoBody(QJsonValue::Undefined);
+constexpr qint64 kNiftyNearFuture = 9024482; // the nearest NIFTY future whatever the day: lots of 75
 }
 
 class TestRest : public QObject {
@@ -336,6 +339,135 @@ private Q_SLOTS:
 
         broker().control(QStringLiteral("delay"), {{"path", "/companies/companies.json"}, {"ms", 0}});
         QCOMPARE(broker().request("GET", broker().directoryUrl(), {}, {}, {}, 1000).status, 200);
+    }
+
+    void directoryNamesTheConfiguredHost()
+    {
+        // Whatever Host a caller sends, the addresses handed out are the broker's own.
+        const auto reply = broker().request("GET", broker().directoryUrl(), {}, {}, {{"Host", "attacker.example:8080"}});
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.object().value("companies").toArray().at(0).toObject().value("apiUrl").toString(), broker().apiUrl(1));
+
+        DemoBrokerProcess published(QStringList{QStringLiteral("--public-host"), QStringLiteral("broker.example")});
+        QVERIFY2(published.isReady(), qPrintable(published.errorString()));
+        const QJsonObject first = published.request("GET", published.directoryUrl()).object()
+                                      .value("companies").toArray().at(0).toObject();
+        QCOMPARE(first.value("apiUrl").toString(), QStringLiteral("http://broker.example:%1/demo1/api").arg(published.port()));
+        QVERIFY(first.value("register_url").toString().startsWith(QStringLiteral("http://broker.example:%1/").arg(published.port())));
+        QVERIFY(published.output().contains(QStringLiteral("http://broker.example:%1/companies").arg(published.port())));
+    }
+
+    void advertisedHost_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("publicHost");
+        QTest::addColumn<QString>("advertised");
+        QTest::newRow("loopback") << "127.0.0.1" << "" << "127.0.0.1";
+        QTest::newRow("an interface") << "192.168.1.20" << "" << "192.168.1.20";
+        QTest::newRow("IPv4 wildcard") << "0.0.0.0" << "" << "127.0.0.1";
+        QTest::newRow("IPv6 wildcard") << "::" << "" << "[::1]";
+        QTest::newRow("IPv6 loopback") << "::1" << "" << "[::1]";
+        QTest::newRow("named") << "0.0.0.0" << "broker.example" << "broker.example";
+        QTest::newRow("named IPv6") << "::" << "fd00::7" << "[fd00::7]";
+        QTest::newRow("named IPv6, bracketed") << "::" << "[fd00::7]" << "[fd00::7]";
+    }
+
+    void advertisedHost()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, publicHost);
+        QFETCH(QString, advertised);
+        ServerOptions options;
+        options.host = host;
+        options.publicHost = publicHost;
+        QCOMPARE(options.advertisedHost(), advertised);
+    }
+
+    void badPublicHostIsRefusedAtStart_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("a URL") << "http://broker.example";
+        QTest::newRow("with a port") << "broker.example:8080";
+        QTest::newRow("a path") << "broker.example/x";
+        QTest::newRow("blank") << " ";
+    }
+
+    void badPublicHostIsRefusedAtStart()
+    {
+        QFETCH(QString, value);
+        QProcess process;
+        process.start(QStringLiteral(DEMO_BROKER_EXE), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                                                        QStringLiteral(DEMO_BROKER_SEED), QStringLiteral("--public-host"), value});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardError().contains("--public-host"));
+    }
+
+    void orderQuantitiesAreChecked_data()
+    {
+        QTest::addColumn<QJsonValue>("quantity");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("one lot") << QJsonValue(75) << 200 << "";
+        QTest::newRow("10 units of a 75 lot") << QJsonValue(10) << 400
+                                              << "is not a whole number of lots: %1 trades in lots of 75";
+        QTest::newRow("1e308") << QJsonValue(1e308) << 400 << "quantity is too large: at most 1,000,000,000";
+        QTest::newRow("zero") << QJsonValue(0) << 400 << "quantity must be greater than 0";
+    }
+
+    void orderQuantitiesAreChecked()
+    {
+        QFETCH(QJsonValue, quantity);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const QString client = broker().login(QStringLiteral("client2"), QStringLiteral("Client@123"));
+        auto orderCount = [&] {
+            return get(QStringLiteral("/trader/orders?page=0&size=1000"), client).data().toObject().value("totalElements").toInt();
+        };
+        const int before = orderCount();
+        const QJsonObject order{{"instrumentToken", kNiftyNearFuture}, {"side", "BUY"}, {"type", "LIMIT"}, {"price", 100},
+                                {"quantity", quantity}, {"productType", "NRML"}, {"exchange", "NFO"},
+                                {"clientRequestId", QString::fromLatin1(QTest::currentDataTag())}};
+        const auto placed = broker().api("POST", QStringLiteral("/trader/orders"), order, client);
+        QCOMPARE(placed.status, status);
+        if (status != 200) {
+            const QString symbol = get(QStringLiteral("/market/search?query=NIFTY&exchange=NFO"), client)
+                                       .data().toObject().value("content").toArray().at(0).toObject().value("tradingsymbol").toString();
+            QVERIFY2(placed.message().contains(message.contains(QLatin1String("%1")) ? message.arg(symbol) : message),
+                     qPrintable(placed.message()));
+            QCOMPARE(placed.success(), false);
+            QCOMPARE(orderCount(), before);
+        } else {
+            QCOMPARE(orderCount(), before + 1);
+        }
+    }
+
+    void timesAreIndianWallTime()
+    {
+        const QJsonObject order{{"symbol", "ITC"}, {"side", "BUY"}, {"type", "MARKET"}, {"quantity", 1},
+                                {"productType", "MIS"}, {"exchange", "NSE"}, {"clientRequestId", "rest-ist"}};
+        const auto placed = broker().api("POST", QStringLiteral("/trader/orders"), order, m_client);
+        QCOMPARE(placed.status, 200);
+        const QString createdAt = placed.data().toObject().value("createdAt").toString();
+        QCOMPARE(createdAt.size(), 19); // "yyyy-MM-ddTHH:mm:ss", no zone, as Indian brokers write it
+        const qint64 skew = BrokerTime::fromText(createdAt).secsTo(QDateTime::currentDateTimeUtc());
+        QVERIFY2(skew >= -5 && skew < 120, qPrintable(createdAt));
+
+        // the seeded history lies in the past, whatever the hour the broker started at
+        const QJsonArray orders = get(QStringLiteral("/trader/orders?page=0&size=1000"), m_client).data().toObject().value("content").toArray();
+        QVERIFY(orders.size() > 3);
+        for (const QJsonValue &v : orders) {
+            const QString at = v.toObject().value("createdAt").toString();
+            QVERIFY2(BrokerTime::fromText(at) <= QDateTime::currentDateTimeUtc().addSecs(5), qPrintable(at));
+        }
+
+        const QJsonArray sessions = get(QStringLiteral("/sessions/active"), m_admin).data().toArray();
+        QVERIFY(!sessions.isEmpty());
+        for (const QJsonValue &v : sessions) {
+            const QString login = v.toObject().value("loginTime").toString();
+            QCOMPARE(login.size(), 19);
+            QVERIFY2(BrokerTime::fromText(login) <= QDateTime::currentDateTimeUtc().addSecs(5), qPrintable(login));
+        }
     }
 
     void testControlsAreOffByDefault()

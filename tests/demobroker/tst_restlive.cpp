@@ -67,6 +67,14 @@ public:
         return found;
     }
 
+    /// Whether a MESSAGE on `destination` whose JSON body satisfies `match` has arrived.
+    bool got(const QString &destination, const std::function<bool(const QJsonObject &)> &match = {}) const
+    {
+        return std::any_of(m_frames.cbegin(), m_frames.cend(), [&](const StompMessage &f) {
+            return f.command == "MESSAGE" && f.destination() == destination && (!match || match(f.json()));
+        });
+    }
+
     bool has(const QByteArray &command) const
     {
         return std::any_of(m_frames.cbegin(), m_frames.cend(), [&](const StompMessage &f) { return f.command == command; });
@@ -119,6 +127,24 @@ private:
 QString websocketUrl(DemoBrokerProcess &broker, int n = 1)
 {
     return broker.wsUrl(n).replace(QLatin1String("http://"), QLatin1String("ws://")) + QStringLiteral("/websocket");
+}
+
+/// Settles what `probe` was sent so far: a marker published now on a topic the probe listens to arrives after
+/// everything published before it on the same connection.
+bool settle(DemoBrokerProcess &broker, StompProbe &probe)
+{
+    static int markers = 0;
+    const QString topic = QStringLiteral("/topic/marker-%1").arg(++markers);
+    if (!probe.subscribe(topic))
+        return false;
+    broker.control(QStringLiteral("publish"), {{"broker", "demo1"}, {"destination", topic}, {"body", "{}"}});
+    return !probe.waitMessage(topic, [](const QJsonObject &) { return true; }).body.isEmpty();
+}
+
+QJsonObject marketOrder(const QString &requestId)
+{
+    return QJsonObject{{"symbol", "ITC"}, {"exchange", "NSE"}, {"side", "BUY"}, {"type", "MARKET"},
+                       {"quantity", 1}, {"productType", "MIS"}, {"clientRequestId", requestId}};
 }
 
 QString sidOf(const QString &token)
@@ -261,6 +287,121 @@ private Q_SLOTS:
         broker().control(QStringLiteral("stomp-error"), {{"broker", "demo1"}, {"message", "Simulated"}});
         QVERIFY(QTest::qWaitFor([&] { return second.has("ERROR"); }, 10000));
         QVERIFY(second.waitClosed());
+    }
+
+    void topicsFollowPermissionCodes_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("allowed");
+        const QString client = QStringLiteral("Client@123");
+        const QString dealer = QStringLiteral("Dealer@123");
+        QTest::newRow("client: quotes") << "client6" << client << "/topic/ticks" << true;
+        QTest::newRow("client: sessions") << "client6" << client << "/topic/sessions" << true;
+        QTest::newRow("client: own orders") << "client6" << client << "/topic/user/106/orders" << true;
+        QTest::newRow("client: other's orders") << "client6" << client << "/topic/user/107/orders" << false;
+        QTest::newRow("client: live activity") << "client6" << client << "/topic/live-activity" << false;
+        QTest::newRow("client: wallet") << "client6" << client << "/topic/admin/wallet" << false;
+        QTest::newRow("client: risk") << "client6" << client << "/topic/risk" << false;
+        QTest::newRow("client: other topics") << "client6" << client << "/topic/anything" << true;
+        QTest::newRow("risk desk: risk") << "riskdesk" << dealer << "/topic/risk" << true;
+        QTest::newRow("risk desk: live activity") << "riskdesk" << dealer << "/topic/live-activity" << false;
+        QTest::newRow("risk desk: wallet") << "riskdesk" << dealer << "/topic/admin/wallet" << false;
+        QTest::newRow("risk desk: a client's risk") << "riskdesk" << dealer << "/topic/user/112/risk" << true;
+        QTest::newRow("dealer: wallet") << "dealer2" << dealer << "/topic/admin/wallet" << true;
+        QTest::newRow("dealer: live activity") << "dealer2" << dealer << "/topic/live-activity" << false;
+        QTest::newRow("dealer: own client") << "dealer2" << dealer << "/topic/user/112/orders" << true;
+        QTest::newRow("dealer: another's client") << "dealer2" << dealer << "/topic/user/101/orders" << false;
+        QTest::newRow("manager: live activity") << "manager1" << "Manager@123" << "/topic/live-activity" << true;
+        QTest::newRow("admin: live activity") << "admin" << "Admin@123" << "/topic/live-activity" << true;
+    }
+
+    void topicsFollowPermissionCodes()
+    {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(QString, destination);
+        QFETCH(bool, allowed);
+        const QString token = broker().login(username, password);
+        QVERIFY(!token.isEmpty());
+        StompProbe probe(websocketUrl(broker()));
+        QVERIFY(probe.connectWith(token));
+        // A refused subscription is acknowledged like any other and simply receives nothing.
+        QVERIFY(probe.subscribe(destination));
+        broker().control(QStringLiteral("publish"), {{"broker", "demo1"}, {"destination", destination}, {"body", R"({"probe":1})"}});
+        QVERIFY(settle(broker(), probe));
+        QCOMPARE(probe.got(destination), allowed);
+        // The connection and its other subscriptions live on: a refusal is not a lost session.
+        QVERIFY(!probe.has("ERROR"));
+        QVERIFY(probe.subscribe(QStringLiteral("/topic/ticks")));
+        QVERIFY(settle(broker(), probe));
+    }
+
+    void accountEventsReachOnlyThoseWhoReachTheAccount()
+    {
+        const QString manager = broker().login(QStringLiteral("manager1"), QStringLiteral("Manager@123"));
+        const QString admin = broker().login(QStringLiteral("admin"), QStringLiteral("Admin@123"));
+        StompProbe branch(websocketUrl(broker()));
+        StompProbe head(websocketUrl(broker()));
+        QVERIFY(branch.connectWith(manager));
+        QVERIFY(head.connectWith(admin));
+        for (StompProbe *p : {&branch, &head}) {
+            QVERIFY(p->subscribe(QStringLiteral("/topic/live-activity")));
+            QVERIFY(p->subscribe(QStringLiteral("/topic/admin/wallet")));
+        }
+
+        // client23 has no dealer: outside the manager's branch. client7 sits under dealer1, inside it.
+        const QString outside = broker().login(QStringLiteral("client23"), QStringLiteral("Client@123"));
+        const QString inside = broker().login(QStringLiteral("client7"), QStringLiteral("Client@123"));
+        QCOMPARE(broker().api("POST", QStringLiteral("/trader/orders"), marketOrder("reach-out"), outside).status, 200);
+        QCOMPARE(broker().api("POST", QStringLiteral("/trader/funds/deposit"),
+                              QJsonObject{{"amount", 500}, {"method", "BANK"}, {"referenceId", "REACH-OUT"}}, outside).status, 200);
+        QCOMPARE(broker().api("POST", QStringLiteral("/trader/orders"), marketOrder("reach-in"), inside).status, 200);
+        QVERIFY(settle(broker(), branch));
+        QVERIFY(settle(broker(), head));
+
+        auto about = [](qint64 clientId) { return [clientId](const QJsonObject &e) { return e.value("clientId").toInteger() == clientId; }; };
+        QVERIFY(head.got(QStringLiteral("/topic/live-activity"), about(123)));
+        QVERIFY(head.got(QStringLiteral("/topic/admin/wallet"), about(123)));
+        QVERIFY(head.got(QStringLiteral("/topic/live-activity"), about(107)));
+        QVERIFY(branch.got(QStringLiteral("/topic/live-activity"), about(107)));
+        QVERIFY(!branch.got(QStringLiteral("/topic/live-activity"), about(123)));
+        QVERIFY(!branch.got(QStringLiteral("/topic/admin/wallet"), about(123)));
+    }
+
+    void sessionEventsShowOnlyWhatTheUserMayList()
+    {
+        const QString first = broker().login(QStringLiteral("client13"), QStringLiteral("Client@123"));
+        const QString dealer = broker().login(QStringLiteral("dealer1"), QStringLiteral("Dealer@123"));
+        StompProbe own(websocketUrl(broker()));
+        StompProbe desk(websocketUrl(broker()));
+        QVERIFY(own.connectWith(first));
+        QVERIFY(desk.connectWith(dealer));
+        QVERIFY(own.subscribe(QStringLiteral("/topic/sessions")));
+        QVERIFY(desk.subscribe(QStringLiteral("/topic/sessions")));
+
+        // client8 is in dealer1's reach (under subdealer1), client13 is dealer2's.
+        const QString other = broker().login(QStringLiteral("client8"), QStringLiteral("Client@123"));
+        QVERIFY(settle(broker(), own));
+        QVERIFY(settle(broker(), desk));
+        auto loginOf = [](const QString &token) {
+            return [sid = sidOf(token)](const QJsonObject &m) { return m.value("type") == "LOGIN" && m.value("sessionId") == sid; };
+        };
+        QVERIFY(desk.got(QStringLiteral("/topic/sessions"), loginOf(other)));
+        QVERIFY(!own.got(QStringLiteral("/topic/sessions"), loginOf(other))); // a client hears nothing of others
+
+        // Signing in again ends client13's first session: that session hears its own end, and the live
+        // connection closes after it, as the terminal's session monitor expects. The dealer hears nothing of it.
+        const QString second = broker().login(QStringLiteral("client13"), QStringLiteral("Client@123"));
+        const StompMessage ended = own.waitMessage(QStringLiteral("/topic/sessions"), [&](const QJsonObject &m) {
+            return m.value("type") == "LOGOUT" && m.value("sessionId") == sidOf(first);
+        });
+        QVERIFY(!ended.body.isEmpty());
+        QVERIFY(own.waitClosed());
+        QVERIFY(settle(broker(), desk));
+        QVERIFY(!desk.got(QStringLiteral("/topic/sessions"), loginOf(second)));
+        QVERIFY(!desk.got(QStringLiteral("/topic/sessions"), [&](const QJsonObject &m) { return m.value("sessionId") == sidOf(first); }));
     }
 
     void subscribedInstrumentsTick()

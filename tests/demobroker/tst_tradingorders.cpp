@@ -28,6 +28,9 @@ private Q_SLOTS:
     void modifyIntoTheMarketFills();
     void acceptFillsAtTheOrderPrice();
     void clientCannotTouchAnotherAccount();
+    void quantityMustBeWholeLots_data();
+    void quantityMustBeWholeLots();
+    void manualTradesAndClosesKeepToLots();
     void orderBodyIsRead_data();
     void orderBodyIsRead();
 };
@@ -137,9 +140,9 @@ void TestTradingOrders::repeatedClientRequestIdPlacesNothing()
     QVERIFY(other.value("id").toInteger() != first.value("id").toInteger());
 
     // a rejected request is remembered too: sending it again does not retry it
-    const QJsonObject rejected = w.order("BUY", 1, "MARKET", 0, kCrude, "req-2");
+    const QJsonObject rejected = w.order("BUY", 100, "MARKET", 0, kCrude, "req-2"); // one lot
     QCOMPARE(rejected.value("status").toString(), QString("REJECTED"));
-    QCOMPARE(w.order("BUY", 1, "MARKET", 0, kCrude, "req-2").value("id").toInteger(),
+    QCOMPARE(w.order("BUY", 100, "MARKET", 0, kCrude, "req-2").value("id").toInteger(),
              rejected.value("id").toInteger());
 }
 
@@ -233,7 +236,7 @@ void TestTradingOrders::policyRejections()
     r.instrumentToken = token;
     r.side = side;
     r.productType = product;
-    r.quantity = 10;
+    r.quantity = token == kReliance ? 10 : w.market->catalog().byToken(token)->lotSize; // whole lots
     const QJsonObject o = w.engine->placeOrder(r, World::client()).value();
     QCOMPARE(o.value("status").toString(), QString("REJECTED"));
     QCOMPARE(o.value("rejectionReason").toString(), reason);
@@ -343,6 +346,90 @@ void TestTradingOrders::clientCannotTouchAnotherAccount()
     QVERIFY(w.engine->cancelOrder(theirs, World::staff()).ok());
 }
 
+void TestTradingOrders::quantityMustBeWholeLots_data()
+{
+    QTest::addColumn<qint64>("token");
+    QTest::addColumn<double>("quantity");
+    QTest::addColumn<QString>("error"); // empty: accepted
+    QTest::newRow("future, one lot") << kNiftyFut << 75.0 << "";
+    QTest::newRow("future, two lots") << kNiftyFut << 150.0 << "";
+    QTest::newRow("future, 10 units of a 75 lot")
+        << kNiftyFut << 10.0 << "Quantity 10 is not a whole number of lots: NIFTY26DECFUT trades in lots of 75";
+    QTest::newRow("future, a lot and a unit")
+        << kNiftyFut << 76.0 << "Quantity 76 is not a whole number of lots: NIFTY26DECFUT trades in lots of 75";
+    QTest::newRow("option, one and a half lots")
+        << kNiftyCall << 112.5 << "Quantity 112.50 is not a whole number of lots: NIFTY26DEC26000CE trades in lots of 75";
+    QTest::newRow("equity, whole shares") << kReliance << 7.0 << "";
+    QTest::newRow("equity, half a share") << kReliance << 0.5 << "Quantity 0.50 is not a whole number of units of RELIANCE";
+}
+
+void TestTradingOrders::quantityMustBeWholeLots()
+{
+    QFETCH(qint64, token);
+    QFETCH(double, quantity);
+    QFETCH(QString, error);
+    World w;
+    QSignalSpy pushed(w.engine.get(), &TradingEngine::ordersChanged);
+    for (const QString &type : {QStringLiteral("MARKET"), QStringLiteral("LIMIT")}) {
+        OrderRequest r;
+        r.clientId = kClient;
+        r.instrumentToken = token;
+        r.side = QStringLiteral("BUY");
+        r.type = type;
+        r.price = type == QLatin1String("LIMIT") ? 1 : 0;
+        r.quantity = quantity;
+        const auto result = w.engine->placeOrder(r, World::staff());
+        if (error.isEmpty()) {
+            QVERIFY2(result.ok(), qPrintable(result.message()));
+            continue;
+        }
+        QVERIFY(!result.ok());
+        QCOMPARE(result.error(), TradingError::BadRequest);
+        QCOMPARE(result.message(), error);
+    }
+    if (!error.isEmpty()) { // refused before anything was stored or announced
+        QCOMPARE(w.engine->orders(kClient).size(), 0);
+        QCOMPARE(pushed.size(), 0);
+        return;
+    }
+    // a working order keeps to whole lots when it is changed, too
+    qint64 working = 0;
+    for (const QJsonValue &o : w.engine->orders(kClient)) {
+        if (o.toObject().value("status").toString() == QLatin1String("OPEN"))
+            working = o.toObject().value("id").toInteger();
+    }
+    QVERIFY(working > 0);
+    OrderChange change;
+    change.quantity = quantity + 0.5;
+    const auto refused = w.engine->modifyOrder(working, change, World::client());
+    QCOMPARE(refused.error(), TradingError::BadRequest);
+    QCOMPARE(w.engine->order(working).value().value("quantity").toDouble(), quantity);
+}
+
+void TestTradingOrders::manualTradesAndClosesKeepToLots()
+{
+    World w;
+    ManualTradeRequest m;
+    m.clientId = kClient;
+    m.symbol = QStringLiteral("NIFTY26DECFUT");
+    m.side = QStringLiteral("BUY");
+    m.amount = 75;
+    m.isLot = false;
+    m.price = 26000;
+    QVERIFY(w.engine->manualTrade(m, World::staff()).ok());
+    m.amount = 10;
+    QCOMPARE(w.engine->manualTrade(m, World::staff()).message(),
+             QString("Quantity 10 is not a whole number of lots: NIFTY26DECFUT trades in lots of 75"));
+    m.amount = 1.5;
+    m.isLot = true;
+    QCOMPARE(w.engine->manualTrade(m, World::staff()).error(), TradingError::BadRequest);
+
+    const qint64 position = w.onlyPosition().value("id").toInteger();
+    QCOMPARE(w.engine->closePosition(position, 30.0, World::client()).error(), TradingError::BadRequest);
+    QVERIFY(w.engine->closePosition(position, std::nullopt, World::client()).ok());
+    QVERIFY(w.positions().isEmpty());
+}
+
 void TestTradingOrders::orderBodyIsRead_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -361,6 +448,13 @@ void TestTradingOrders::orderBodyIsRead_data()
                              << "side must be BUY or SELL" << "";
     QTest::newRow("quantity 0") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":0})")
                                 << "quantity must be greater than 0" << "";
+    QTest::newRow("quantity 1e308") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":1e308})")
+                                    << "quantity is too large: at most 1,000,000,000" << "";
+    QTest::newRow("quantity just above the limit")
+        << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":1000000001})")
+        << "quantity is too large: at most 1,000,000,000" << "";
+    QTest::newRow("quantity negative") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":-5})")
+                                       << "quantity must be greater than 0" << "";
     QTest::newRow("quantity text") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":"ten"})")
                                    << "Invalid value for 'quantity'" << "";
     QTest::newRow("odd type") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":1,"type":"ICEBERG"})")

@@ -175,7 +175,7 @@ void TestTradingPositions::losingAndThinAccountsAreHighRisk()
 {
     World w;
     w.order("BUY", 10);                                            // client 7 loses the spread
-    w.order("BUY", 10, "MARKET", 0, kNiftyCall, {}, std::nullopt, kOtherClient);
+    w.order("BUY", 75, "MARKET", 0, kNiftyCall, {}, std::nullopt, kOtherClient); // one lot
     w.price(kNiftyCall, 230, 229.5, 230.5);                        // client 8 gains
     QCOMPARE(w.engine->tokensInUse(), QSet<qint64>({kReliance, kNiftyCall}));
     const QJsonArray rows = w.engine->highRiskPositions(100.0);
@@ -254,11 +254,12 @@ void TestTradingPositions::manualTradeBooksAtTheGivenPriceAndTime()
     const QJsonObject position = booked.value().value("position").toObject();
     QCOMPARE(order.value("status").toString(), QString("FILLED"));
     QCOMPARE(order.value("quantity").toDouble(), 150.0);
-    QCOMPARE(order.value("createdAt").toString(), QString("2026-12-16T04:00:00"));
+    // stamped in the broker's wall time: 04:00 UTC is 09:30 in India
+    QCOMPARE(order.value("createdAt").toString(), QString("2026-12-16T09:30:00"));
     QCOMPARE(order.value("brokerage").toDouble(), 20.0);
     QCOMPARE(position.value("netQuantity").toDouble(), -150.0);
     QCOMPARE(position.value("averagePrice").toDouble(), 25950.0);
-    QCOMPARE(position.value("openedAt").toString(), QString("2026-12-16T04:00:00"));
+    QCOMPARE(position.value("openedAt").toString(), QString("2026-12-16T09:30:00"));
 
     m.transactionDate = w.clock.addDays(1);
     QCOMPARE(w.engine->manualTrade(m, World::staff()).message(), QString("Transaction time cannot be in the future"));

@@ -1,6 +1,6 @@
-// The session monitor against the demo broker: a signed-in client sees other users' sessions begin and end as
-// alert cards, stays signed in when another session ends, and is signed out after the delay when an
-// administrator ends the client's own session.
+// The session monitor against the demo broker: a signed-in client sees its other sessions begin and end as
+// alert cards (of other users' sessions a client hears nothing), stays signed in when another session ends, and
+// is signed out after the delay when an administrator ends the client's own session.
 
 #include "core/clock.h"
 #include "net/auth/authstore.h"
@@ -139,7 +139,7 @@ private Q_SLOTS:
     void otherSessionsRaiseAlertsOwnSessionEndLogsOut()
     {
         Run run(*m_broker, *m_settings);
-        QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
+        QVERIFY(run.signIn(u"client3"_s, u"Client@123"_s)); // client3 may be signed in more than once
         QVERIFY(run.monitor->isActive());
         QVERIFY(waitListening(run));
         const QString ownSession = run.auth->user()->sessionId;
@@ -156,19 +156,19 @@ private Q_SLOTS:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
 
-        // Another user signs in ...
-        const QString adminToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
-        QVERIFY(!adminToken.isEmpty());
-        const QString adminTitle = u"admin (SUPER_ADMIN)"_s;
-        QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(adminTitle) != nullptr, kWaitMs);
-        QCOMPARE(run.alertTitled(adminTitle)->type, u"LOGIN"_s);
-        QVERIFY(run.alertTitled(adminTitle)->message.startsWith(u"Logged in from "_s));
+        // The client signs in elsewhere too ...
+        const QString otherToken = m_broker->login(u"client3"_s, u"Client@123"_s);
+        QVERIFY(!otherToken.isEmpty());
+        const QString otherTitle = u"client3 (CLIENT)"_s;
+        QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(otherTitle) != nullptr, kWaitMs);
+        QCOMPARE(run.alertTitled(otherTitle)->type, u"LOGIN"_s);
+        QVERIFY(run.alertTitled(otherTitle)->message.startsWith(u"Logged in from "_s));
 
         // ... and out again: a card, and the client stays signed in.
-        const auto out = m_broker->api("POST", u"/auth/logout"_s, QJsonValue(QJsonValue::Undefined), adminToken);
+        const auto out = m_broker->api("POST", u"/auth/logout"_s, QJsonValue(QJsonValue::Undefined), otherToken);
         QVERIFY2(out.success(), qPrintable(out.message()));
-        QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(adminTitle, u"Logged out from "_s) != nullptr, kWaitMs);
-        QCOMPARE(run.alertTitled(adminTitle, u"Logged out from "_s)->type, u"LOGOUT"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(otherTitle, u"Logged out from "_s) != nullptr, kWaitMs);
+        QCOMPARE(run.alertTitled(otherTitle, u"Logged out from "_s)->type, u"LOGOUT"_s);
         QVERIFY(!run.monitor->logoutPending());
         QVERIFY(run.auth->isAuthenticated());
 

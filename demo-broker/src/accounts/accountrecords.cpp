@@ -1,5 +1,7 @@
 #include "accounts/accountrecords.h"
 
+#include "common/brokertime.h"
+
 #include <QJsonArray>
 
 namespace {
@@ -16,7 +18,7 @@ QJsonValue optionalId(const std::optional<qint64> &id)
 
 QString brokerDateTime(const QDateTime &moment)
 {
-    return moment.isValid() ? moment.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+    return BrokerTime::text(moment);
 }
 
 QJsonObject Role::toJson(const QStringList &catalogue) const

@@ -74,5 +74,5 @@ struct WalletRequest {
     QJsonObject toJson(const QString &clientUsername) const;
 };
 
-/// Date-time text as the broker writes it: local time, "yyyy-MM-ddTHH:mm:ss".
+/// Date-time text as the broker writes it: IST wall time, "yyyy-MM-ddTHH:mm:ss".
 QString brokerDateTime(const QDateTime &moment);

@@ -1,6 +1,7 @@
 #include "accounts/accountstore.h"
 
 #include "auth/passwordhash.h"
+#include "common/brokertime.h"
 #include "http/principal.h"
 
 #include <QJsonArray>
@@ -26,7 +27,7 @@ std::optional<qint64> optionalId(const QJsonObject &json, const QString &key)
 
 QDateTime seedTime(const QJsonObject &json, const QString &key)
 {
-    const QDateTime moment = QDateTime::fromString(json.value(key).toString(), Qt::ISODate);
+    const QDateTime moment = BrokerTime::fromText(json.value(key).toString());
     return moment.isValid() ? moment : QDateTime::currentDateTime().addDays(-90);
 }
 } // namespace

@@ -104,8 +104,15 @@ std::optional<Principal> AuthService::authenticate(const QString &token) const
     if (!claims)
         return std::nullopt;
     const LoginSession *session = m_sessions.find(claims->value(QStringLiteral("sid")).toString());
-    if (!session || session->userId != claims->value(QStringLiteral("userId")).toInteger()
-        || session->expiresAtSecs <= nowSecs())
+    if (!session || session->userId != claims->value(QStringLiteral("userId")).toInteger())
+        return std::nullopt;
+    return principalOfSession(session->sessionId);
+}
+
+std::optional<Principal> AuthService::principalOfSession(const QString &sessionId) const
+{
+    const LoginSession *session = m_sessions.find(sessionId);
+    if (!session || session->expiresAtSecs <= nowSecs())
         return std::nullopt;
 
     Principal principal;

@@ -31,6 +31,8 @@ public:
                       const QString &userAgent);
     /// The principal of a valid, unexpired token whose session is live and whose account is still enabled.
     std::optional<Principal> authenticate(const QString &token) const;
+    /// The principal of a live, unexpired session as it stands now (codes and reach follow role edits).
+    std::optional<Principal> principalOfSession(const QString &sessionId) const;
     /// Extracts the token of an "Authorization: Bearer ..." header value (empty when there is none).
     static QString bearerToken(const QByteArray &authorizationHeader);
 

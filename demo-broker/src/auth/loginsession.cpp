@@ -1,5 +1,7 @@
 #include "auth/loginsession.h"
 
+#include "common/brokertime.h"
+
 QJsonObject LoginSession::toJson() const
 {
     return QJsonObject{
@@ -7,10 +9,10 @@ QJsonObject LoginSession::toJson() const
         {QStringLiteral("userId"), double(userId)},
         {QStringLiteral("username"), username},
         {QStringLiteral("role"), role},
-        {QStringLiteral("loginTime"), loginTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
+        {QStringLiteral("loginTime"), BrokerTime::text(loginTime)},
         {QStringLiteral("ipAddress"), ipAddress},
         {QStringLiteral("userAgent"), userAgent},
         {QStringLiteral("expiresAt"),
-         QDateTime::fromSecsSinceEpoch(expiresAtSecs).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))},
+         BrokerTime::text(QDateTime::fromSecsSinceEpoch(expiresAtSecs))},
     };
 }

@@ -1,5 +1,7 @@
 #include "broker/brokercontext.h"
 
+#include "auth/loginsession.h"
+#include "broker/liveaccess.h"
 #include "http/httpresult.h"
 #include "http/principal.h"
 #include "live/livegateway.h"
@@ -75,6 +77,18 @@ void BrokerContext::requireOwnerReachable(const Principal &principal, std::optio
         throw ApiError{404, QStringLiteral("%1 %2 not found").arg(kind).arg(id)};
 }
 
+bool BrokerContext::sessionVisibleTo(const Principal &principal, const LoginSession &session) const
+{
+    if (session.sessionId == principal.sessionId)
+        return true;
+    if (principal.isClient)
+        return false;
+    if (principal.seesEverything)
+        return true;
+    return session.isClient ? accounts.canSeeClient(principal, session.userId)
+                            : accounts.canSeeStaff(principal, session.userId);
+}
+
 void BrokerContext::publish(const QString &destination, const QJsonValue &payload) const
 {
     if (!gateway)
@@ -86,7 +100,8 @@ void BrokerContext::publish(const QString &destination, const QJsonValue &payloa
         body = QJsonDocument(payload.toArray()).toJson(QJsonDocument::Compact);
     else
         body = payload.toVariant().toString().toUtf8();
-    gateway->publish(destination, body);
+    gateway->publish(destination, body,
+                     liveAccess ? liveAccess->audienceFor(destination, payload.toObject()) : LiveGateway::Audience());
 }
 
 QJsonObject BrokerContext::unwrap(const TradingResult<QJsonObject> &result)

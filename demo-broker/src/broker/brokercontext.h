@@ -10,7 +10,9 @@
 #include <QString>
 
 class AuthService;
+class LiveAccess;
 class LiveGateway;
+struct LoginSession;
 class MarketSimulator;
 class SessionRegistry;
 class TradingEngine;
@@ -33,6 +35,7 @@ public:
     MarketSimulator *market = nullptr;
     TradingEngine *engine = nullptr;
     LiveGateway *gateway = nullptr;
+    const LiveAccess *liveAccess = nullptr;
 
     /// The Client record with money figures and the assigned policy.
     QJsonObject clientJson(const ClientAccount &client) const;
@@ -46,6 +49,10 @@ public:
     void requireOwnerReachable(const Principal &principal, std::optional<qint64> owner, const QString &kind,
                                qint64 id) const;
 
+    /// A session the principal may list or end: its own, or one within a staff user's reach.
+    bool sessionVisibleTo(const Principal &principal, const LoginSession &session) const;
+
+    /// Sends to the destination's subscribers that may receive this payload (see LiveAccess).
     void publish(const QString &destination, const QJsonValue &payload) const;
     /// Unwraps an engine answer; a refusal throws ApiError with the engine's status and message.
     static QJsonObject unwrap(const TradingResult<QJsonObject> &result);

@@ -7,7 +7,9 @@
 #include "broker/endpoints/roleendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
 #include "broker/endpoints/tradingendpoints.h"
+#include "broker/liveaccess.h"
 #include "broker/livebridge.h"
+#include "common/brokertime.h"
 #include "market/marketsimulator.h"
 #include "trading/tradingengine.h"
 #include "trading/tradingpolicy.h"
@@ -27,30 +29,34 @@ namespace {
 constexpr int kDefaultTokenLifetimeMinutes = 12 * 60;
 
 /// Seed times may be written relative to the day the broker starts: "today-3T10:15:00" is three days ago at
-/// 10:15 local time. They become UTC date-times, so the demo history always looks recent.
-QJsonValue resolveSeedTimes(const QJsonValue &value)
+/// 10:15 broker time (IST), so the demo history always looks recent. History cannot lie ahead: a time of today
+/// that has not come yet (a broker started before the session opened) is taken from the day before.
+QJsonValue resolveSeedTimes(const QJsonValue &value, const QDateTime &now)
 {
     static const QRegularExpression relative(QStringLiteral("^today-(\\d{1,4})T(\\d\\d:\\d\\d(?::\\d\\d)?)$"));
     if (value.isString()) {
         const QRegularExpressionMatch match = relative.match(value.toString());
         if (!match.hasMatch())
             return value;
-        const QDate day = QDate::currentDate().addDays(-match.captured(1).toInt());
+        const QDate day = BrokerTime::dateOf(now).addDays(-match.captured(1).toInt());
         QTime time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm:ss"));
         if (!time.isValid())
             time = QTime::fromString(match.captured(2), QStringLiteral("HH:mm"));
-        return QDateTime(day, time).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        QDateTime moment = BrokerTime::at(day, time);
+        if (moment > now)
+            moment = moment.addDays(-1);
+        return BrokerTime::text(moment);
     }
     if (value.isArray()) {
         QJsonArray array;
         for (const QJsonValue &item : value.toArray())
-            array.append(resolveSeedTimes(item));
+            array.append(resolveSeedTimes(item, now));
         return array;
     }
     if (value.isObject()) {
         QJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
-            it.value() = resolveSeedTimes(it.value());
+            it.value() = resolveSeedTimes(it.value(), now);
         return object;
     }
     return value;
@@ -83,7 +89,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     m_context.market = new MarketSimulator(std::move(options.instruments), marketOptions, this);
     m_context.engine = new TradingEngine(m_context.market, this);
 
-    const QJsonObject seed = resolveSeedTimes(options.seed).toObject();
+    const QJsonObject seed = resolveSeedTimes(options.seed, QDateTime::currentDateTimeUtc()).toObject();
     const QByteArray secret = seed.value(QStringLiteral("jwtSecret")).toString().toUtf8();
     const int lifetimeMinutes = seed.value(QStringLiteral("tokenLifetimeMinutes")).toInt(kDefaultTokenLifetimeMinutes);
     m_context.auth = new AuthService(m_context.accounts, *m_context.sessions, secret, std::max(1, lifetimeMinutes) * 60);
@@ -100,6 +106,11 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     m_tradingEndpoints->install(m_router);
     RoleEndpoints::install(m_router, m_context);
 
+    m_liveAccess = std::make_unique<LiveAccess>(m_context);
+    m_context.liveAccess = m_liveAccess.get();
+    m_context.gateway->setSubscribeRule([access = m_liveAccess.get()](const LivePrincipal &who, const QString &destination) {
+        return access->maySubscribe(who, destination);
+    });
     m_bridge = new LiveBridge(m_context, 1000, this);
 
     m_sweepTimer = new QTimer(this);
@@ -116,7 +127,12 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
         m_context.market->start();
 }
 
-BrokerInstance::~BrokerInstance() = default;
+BrokerInstance::~BrokerInstance()
+{
+    // The gateway is a child and outlives the members: it must not ask the access rules any more.
+    m_context.gateway->setSubscribeRule({});
+    m_context.liveAccess = nullptr;
+}
 
 void BrokerInstance::loadSeed(const QJsonObject &seed)
 {
@@ -157,12 +173,12 @@ void BrokerInstance::seedDefaultWatchlist(const QJsonArray &entries)
     // Entries name a symbol ("RELIANCE") or the nearest live contract of an underlying
     // ({"underlying":"NIFTY","instrumentType":"FUT"}), so the seed survives contract roll-overs.
     const InstrumentCatalog &catalog = m_context.market->catalog();
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = BrokerTime::today().toString(Qt::ISODate);
     QList<Watchlists::Item> items;
     for (const QJsonValue &entry : entries) {
         const Instrument *found = nullptr;
         if (entry.isString()) {
-            found = catalog.bySymbol(entry.toString());
+            found = catalog.bySeedSymbol(entry.toString());
         } else {
             const QJsonObject wanted = entry.toObject();
             const QString underlying = wanted.value(QStringLiteral("underlying")).toString().toUpper();

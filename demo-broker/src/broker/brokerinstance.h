@@ -17,6 +17,7 @@ class QHttpServer;
 class QTimer;
 class AccountEndpoints;
 class AuthEndpoints;
+class LiveAccess;
 class LiveBridge;
 class TraderEndpoints;
 class TradingEndpoints;
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<AccountEndpoints> m_accountEndpoints;
     std::unique_ptr<TraderEndpoints> m_traderEndpoints;
     std::unique_ptr<TradingEndpoints> m_tradingEndpoints;
+    std::unique_ptr<LiveAccess> m_liveAccess;
     LiveBridge *m_bridge = nullptr;
     QTimer *m_sweepTimer = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "broker/noticeboard.h"
 
+#include "common/brokertime.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -23,7 +25,7 @@ void NoticeBoard::load(const QJsonObject &seed, QStringList *problems)
             notification.insert(QStringLiteral("active"), true);
         if (!notification.contains(QStringLiteral("createdAt")))
             notification.insert(QStringLiteral("createdAt"),
-                                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+                                BrokerTime::text(QDateTime::currentDateTimeUtc()));
         m_notifications.append(notification);
     }
     m_settings = seed.value(QStringLiteral("settings")).toObject();

@@ -1,5 +1,7 @@
 #include "broker/paymentdesk.h"
 
+#include "common/brokertime.h"
+
 #include <algorithm>
 
 void PaymentDesk::load(const QJsonObject &seed, QStringList *problems)
@@ -34,7 +36,7 @@ void PaymentDesk::load(const QJsonObject &seed, QStringList *problems)
         request.referenceId = json.value(QStringLiteral("referenceId")).toString();
         request.details = json.value(QStringLiteral("details")).toString();
         request.status = json.value(QStringLiteral("status")).toString(QStringLiteral("PENDING"));
-        request.createdAt = QDateTime::fromString(json.value(QStringLiteral("createdAt")).toString(), Qt::ISODate);
+        request.createdAt = BrokerTime::fromText(json.value(QStringLiteral("createdAt")).toString());
         if (!request.createdAt.isValid())
             request.createdAt = QDateTime::currentDateTime().addSecs(-3600);
         if (request.clientId < 1 || request.amount <= 0

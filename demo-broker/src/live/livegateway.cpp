@@ -266,9 +266,14 @@ LiveGateway::~LiveGateway()
         delete session;
 }
 
-void LiveGateway::publish(const QString &destination, const QByteArray &body)
+void LiveGateway::setSubscribeRule(SubscribeRule rule)
 {
-    d->hub.publish(destination, body);
+    d->hub.setSubscribeRule(std::move(rule));
+}
+
+void LiveGateway::publish(const QString &destination, const QByteArray &body, const Audience &audience)
+{
+    d->hub.publish(destination, body, audience);
 }
 
 int LiveGateway::subscriberCount(const QString &destination) const

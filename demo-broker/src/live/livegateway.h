@@ -36,6 +36,12 @@ public:
     /// Returns the principal for a bearer token (from the STOMP CONNECT "Authorization" header,
     /// "Bearer <token>"), or nullopt when the token is invalid, expired or its session ended.
     using Authenticate = std::function<std::optional<LivePrincipal>(const QString &token)>;
+    /// Whether a connection may subscribe to a destination, beyond the built-in rules ("/topic/" only; a client
+    /// only its own "/topic/user/{id}/..."). A refused SUBSCRIBE is dropped with a log line and nothing is ever
+    /// delivered for it: an ERROR frame would end the whole connection and every other subscription with it.
+    using SubscribeRule = std::function<bool(const LivePrincipal &principal, const QString &destination)>;
+    /// Which subscribers of a destination receive one message.
+    using Audience = std::function<bool(const LivePrincipal &principal)>;
 
     /// Registers routes on `server` under `pathPrefix` (e.g. "/demo1/ws"): "<prefix>/info",
     /// "<prefix>/<server>/<session>/{websocket,xhr,xhr_send,xhr_streaming}", raw "<prefix>/websocket".
@@ -44,8 +50,11 @@ public:
                 QObject *parent = nullptr);
     ~LiveGateway() override;
 
-    /// Sends a MESSAGE with this body (JSON text, or any text) to every subscription of exactly `destination`.
-    void publish(const QString &destination, const QByteArray &body);
+    void setSubscribeRule(SubscribeRule rule);
+
+    /// Sends a MESSAGE with this body (JSON text, or any text) to every subscription of exactly `destination`,
+    /// or, with an audience, to those of its subscribers the audience accepts.
+    void publish(const QString &destination, const QByteArray &body, const Audience &audience = {});
     int subscriberCount(const QString &destination) const;
     int connectionCount() const;
 

@@ -59,7 +59,7 @@ void LiveHub::removeSubscription(StompConnection *connection, const QByteArray &
     Q_EMIT unsubscribed(connection->principal(), destination);
 }
 
-void LiveHub::publish(const QString &destination, const QByteArray &body)
+void LiveHub::publish(const QString &destination, const QByteArray &body, const LiveGateway::Audience &audience)
 {
     const auto it = m_byDestination.constFind(destination);
     if (it == m_byDestination.constEnd())
@@ -67,7 +67,7 @@ void LiveHub::publish(const QString &destination, const QByteArray &body)
     // A delivery may close a connection and change the list: work on a copy.
     const QList<Subscriber> subscribers = *it;
     for (const Subscriber &s : subscribers) {
-        if (m_connections.contains(s.connection))
+        if (m_connections.contains(s.connection) && (!audience || audience(s.connection->principal())))
             s.connection->deliver(destination, s.id, body);
     }
 }

@@ -17,6 +17,11 @@ public:
 
     const LiveOptions &options() const { return m_options; }
     std::optional<LivePrincipal> authenticate(const QString &token) const;
+    void setSubscribeRule(LiveGateway::SubscribeRule rule) { m_subscribeRule = std::move(rule); }
+    bool maySubscribe(const LivePrincipal &principal, const QString &destination) const
+    {
+        return !m_subscribeRule || m_subscribeRule(principal, destination);
+    }
 
     void addConnection(StompConnection *connection);
     void removeConnection(StompConnection *connection);
@@ -27,7 +32,7 @@ public:
     void removeSubscription(StompConnection *connection, const QByteArray &id, const QString &destination);
     int subscriberCount(const QString &destination) const { return int(m_byDestination.value(destination).size()); }
 
-    void publish(const QString &destination, const QByteArray &body);
+    void publish(const QString &destination, const QByteArray &body, const LiveGateway::Audience &audience = {});
 
     bool heartbeatsStopped() const { return m_heartbeatsStopped; }
     void setHeartbeatsStopped(bool stopped) { m_heartbeatsStopped = stopped; }
@@ -47,6 +52,7 @@ private:
 
     LiveOptions m_options;
     LiveGateway::Authenticate m_authenticate;
+    LiveGateway::SubscribeRule m_subscribeRule;
     QSet<StompConnection *> m_connections;
     QHash<QString, QList<Subscriber>> m_byDestination;
     bool m_heartbeatsStopped = false;

@@ -185,14 +185,14 @@ bool StompConnection::mayReceive(const QString &destination) const
 {
     if (!destination.startsWith(QLatin1String("/topic/")))
         return false;
-    if (!m_principal.isClient)
-        return true;
-    // A client reads only its own per-user topics.
     static const QLatin1String userPrefix("/topic/user/");
-    if (!destination.startsWith(userPrefix))
-        return true;
+    if (!m_principal.isClient)
+        return m_hub->maySubscribe(m_principal, destination);
+    // A client reads only its own per-user topics.
     const QString own = userPrefix + QString::number(m_principal.userId) + QLatin1Char('/');
-    return destination.startsWith(own) && destination.size() > own.size();
+    if (destination.startsWith(userPrefix) && !(destination.startsWith(own) && destination.size() > own.size()))
+        return false;
+    return m_hub->maySubscribe(m_principal, destination);
 }
 
 void StompConnection::handleSubscribe(const StompFrame &frame)
@@ -210,8 +210,9 @@ void StompConnection::handleSubscribe(const StompFrame &frame)
         return;
     }
     if (!mayReceive(destination)) {
-        qCInfo(lcStomp) << "SUBSCRIBE refused for user" << m_principal.userId << "to" << destination;
-        fail(QStringLiteral("Access denied to ") + destination, {}, frame.header("receipt"));
+        // Dropped, not answered with ERROR: that would close the connection and end every other subscription.
+        qCInfo(lcStomp) << "SUBSCRIBE dropped: user" << m_principal.userId << "may not receive" << destination;
+        sendReceiptIfAsked(frame);
         return;
     }
     m_subscriptions.insert(id, destination);

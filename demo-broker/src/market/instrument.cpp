@@ -88,6 +88,9 @@ Instrument Instrument::fromJson(const QJsonObject &json)
     in.minLot = qMax(1.0, readNumber(json.value(QStringLiteral("minLot")), 1));
     in.maxLot = qMax(in.minLot, readNumber(json.value(QStringLiteral("maxLot")), 100));
     in.active = json.value(QStringLiteral("active")).toBool(true);
+    in.expiryRule = json.value(QStringLiteral("expiryRule")).toString().trimmed().toUpper();
+    in.series = int(qMax<qint64>(0, readInteger(json.value(QStringLiteral("series")))));
+    in.symbolPattern = json.value(QStringLiteral("symbolPattern")).toString().trimmed().toUpper();
     if (in.instrumentType.isEmpty())
         in.instrumentType = QStringLiteral("EQ");
     if (in.exchange.isEmpty())

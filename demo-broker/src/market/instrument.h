@@ -20,6 +20,12 @@ struct Instrument {
     double minLot = 1;
     double maxLot = 100;
     bool active = true;
+    // A contract seeded relative to the day the broker starts: its expiry rule, which contract of that rule it is
+    // (0: the nearest still trading) and its symbol with the date code open ("NIFTY{MONTH}FUT"). Empty rule: the
+    // expiry and symbol are fixed as written.
+    QString expiryRule;
+    int series = 0;
+    QString symbolPattern;
 
     bool isOption() const { return instrumentType == QLatin1String("CE") || instrumentType == QLatin1String("PE"); }
     bool isFuture() const { return instrumentType == QLatin1String("FUT"); }

@@ -1,5 +1,8 @@
 #include "market/instrumentcatalog.h"
 
+#include "common/brokertime.h"
+#include "market/contractcalendar.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -50,6 +53,7 @@ void InstrumentCatalog::load(const QJsonArray &records)
 {
     m_items.clear();
     m_byToken.clear();
+    m_seedSymbols.clear();
     for (const QJsonValue &value : records) {
         Instrument in = Instrument::fromJson(value.toObject());
         if (in.instrumentToken != 0 && !m_byToken.contains(in.instrumentToken)) {
@@ -58,6 +62,30 @@ void InstrumentCatalog::load(const QJsonArray &records)
         }
     }
     reindex();
+}
+
+void InstrumentCatalog::rollTo(QDate today)
+{
+    for (Instrument &in : m_items) {
+        if (in.expiryRule.isEmpty() || in.symbolPattern.isEmpty())
+            continue;
+        const QDate expiry = ContractCalendar::expiry(in.expiryRule, in.series, today);
+        if (!expiry.isValid())
+            continue;
+        m_seedSymbols.insert(in.tradingSymbol.toUpper(), in.instrumentToken);
+        in.expiry = expiry.toString(Qt::ISODate);
+        in.tradingSymbol = ContractCalendar::symbol(in.symbolPattern, expiry);
+    }
+    reindex();
+}
+
+const Instrument *InstrumentCatalog::bySeedSymbol(const QString &tradingSymbol, const QString &exchange) const
+{
+    if (const Instrument *found = bySymbol(tradingSymbol, exchange))
+        return found;
+    const Instrument *rolled = byToken(m_seedSymbols.value(tradingSymbol.trimmed().toUpper()));
+    const QString wanted = exchange.trimmed().toUpper();
+    return rolled && (wanted.isEmpty() || rolled->exchange == wanted) ? rolled : nullptr;
 }
 
 void InstrumentCatalog::upsert(const Instrument &instrument)
@@ -119,6 +147,7 @@ InstrumentPage InstrumentCatalog::search(const QString &query, const QString &ex
         wantedExchange.clear();
 
     const QString whole = words.join(QString());
+    const QString today = (m_today.isValid() ? m_today : BrokerTime::today()).toString(Qt::ISODate);
     struct Hit {
         int rank;
         int row;
@@ -128,6 +157,8 @@ InstrumentPage InstrumentCatalog::search(const QString &query, const QString &ex
         const Instrument &in = m_items[row];
         if (!wantedExchange.isEmpty() && in.exchange != wantedExchange)
             continue;
+        if (!in.expiry.isEmpty() && in.expiry < today)
+            continue; // an expired contract can no longer be traded
         const QString name = in.name.toUpper();
         bool all = true;
         for (const QString &word : words) {
@@ -152,7 +183,12 @@ InstrumentPage InstrumentCatalog::search(const QString &query, const QString &ex
             return a.rank < b.rank;
         const Instrument &x = m_items[a.row];
         const Instrument &y = m_items[b.row];
-        // shorter symbols first: the cash equity or the near future before the options
+        // the cash equity, then futures, then options; the nearest contract first
+        const auto kind = [](const Instrument &in) { return in.isOption() ? 2 : in.isFuture() ? 1 : 0; };
+        if (kind(x) != kind(y))
+            return kind(x) < kind(y);
+        if (x.expiry != y.expiry)
+            return x.expiry < y.expiry;
         if (x.tradingSymbol.size() != y.tradingSymbol.size())
             return x.tradingSymbol.size() < y.tradingSymbol.size();
         return x.tradingSymbol < y.tradingSymbol;

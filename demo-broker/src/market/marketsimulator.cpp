@@ -1,7 +1,10 @@
 #include "market/marketsimulator.h"
 
+#include "common/brokertime.h"
+
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -33,8 +36,10 @@ MarketSimulator::MarketSimulator(InstrumentCatalog catalog, Options options, QOb
     m_timer = new QTimer(this);
     m_timer->setInterval(qMax(1, m_options.tickIntervalMs));
     connect(m_timer, &QTimer::timeout, this, &MarketSimulator::step);
-    for (const Instrument &in : m_catalog.all())
+    for (const Instrument &in : m_catalog.all()) {
         m_quotes.insert(in.instrumentToken, makeInitialQuote(in));
+        m_activity.insert(in.instrumentToken, activityOf(in));
+    }
 }
 
 MarketSimulator::MarketSimulator(InstrumentCatalog catalog, QObject *parent)
@@ -65,6 +70,7 @@ QList<qint64> MarketSimulator::subscribe(const QString &subscriberId, const QLis
         if (!mine.contains(token)) {
             mine.insert(token);
             ++m_refCount[token];
+            m_snapshotDue.insert(token); // a new subscriber hears the current quote without waiting for a trade
         }
     }
     return accepted;
@@ -134,11 +140,25 @@ void MarketSimulator::step()
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::normal_distribution<double> normal(0.0, 1.0);
     QList<qint64> touched;
-    touched.reserve(m_catalog.size());
     for (const Instrument &in : m_catalog.all()) {
+        Activity &activity = activityFor(in);
+        bool trades = false;
+        if (activity.quietLeft > 0)
+            --activity.quietLeft;
+        else if (unit(m_rng) < activity.quietChance)
+            activity.quietLeft = 1 + int(unit(m_rng) * activity.longestQuiet);
+        else
+            trades = unit(m_rng) < activity.chance || activity.sinceTrade >= activity.longestWait;
+        if (!trades) {
+            ++activity.sinceTrade;
+            continue;
+        }
+        activity.sinceTrade = 0;
         Quote &q = ensureQuote(in.instrumentToken);
         touched.append(in.instrumentToken);
-        if (unit(m_rng) > 0.7) { // a quiet instant: the quote is sent again unchanged
+        q.lastQuantity = qint64(in.lotSize) * (1 + qint64(unit(m_rng) * 20));
+        q.volume += q.lastQuantity;
+        if (unit(m_rng) > 0.75) { // a trade at the last price: the quote goes out with an unchanged price
             q.timestamp = now();
             continue;
         }
@@ -149,14 +169,69 @@ void MarketSimulator::step()
         double bid = 0, ask = 0;
         spreadAround(in, next, bid, ask);
         applyPrice(q, in, next, bid, ask);
-        q.lastQuantity = qint64(in.lotSize) * (1 + qint64(unit(m_rng) * 20));
-        q.volume += q.lastQuantity;
     }
-    Q_EMIT quotesUpdated(touched);
+    if (!touched.isEmpty())
+        Q_EMIT quotesUpdated(touched);
+    const QSet<qint64> moved(touched.cbegin(), touched.cend());
     for (const Instrument &in : m_catalog.all()) {
-        if (isSubscribed(in.instrumentToken))
-            Q_EMIT tick(in.instrumentToken, m_quotes.value(in.instrumentToken).toTickBody());
+        const qint64 token = in.instrumentToken;
+        const bool snapshot = m_snapshotDue.remove(token);
+        if ((moved.contains(token) || snapshot) && isSubscribed(token))
+            Q_EMIT tick(token, ensureQuote(token).toTickBody());
     }
+    m_snapshotDue.clear(); // tokens subscribed and dropped again before the step
+}
+
+double MarketSimulator::tickChance(qint64 token) const
+{
+    if (const auto it = m_activity.constFind(token); it != m_activity.constEnd())
+        return it->chance;
+    const Instrument *in = m_catalog.byToken(token);
+    return in ? activityOf(*in).chance : 0;
+}
+
+MarketSimulator::Activity MarketSimulator::activityOf(const Instrument &in) const
+{
+    // Most of a derivative's trading is in the nearest contract; the next and later months are thin.
+    double monthFactor = 1.0;
+    if (in.expiryRule == QLatin1String("NFO-WEEKLY")) {
+        monthFactor = in.series == 0 ? 1.0 : 0.5;
+    } else if (!in.expiryRule.isEmpty()) {
+        monthFactor = in.series == 0 ? 1.0 : in.series == 1 ? 0.3 : 0.12;
+    } else if (const QDate expiry = QDate::fromString(in.expiry, Qt::ISODate); expiry.isValid()) {
+        const qint64 daysLeft = BrokerTime::dateOf(now()).daysTo(expiry);
+        monthFactor = daysLeft <= 35 ? 1.0 : daysLeft <= 63 ? 0.3 : 0.12;
+    }
+    double chance = 0;
+    if (in.isFuture()) {
+        const bool indexFuture = in.tradingSymbol.contains(QLatin1String("NIFTY"))
+                                 || in.tradingSymbol.startsWith(QLatin1String("SENSEX"));
+        chance = (indexFuture ? 0.95 : 0.45) * monthFactor;
+    } else if (in.isOption()) {
+        // premiums far below the strike mark contracts far from the money, which few trade
+        const bool farFromMoney = in.strike > 0 && in.basePrice < in.strike * 0.003;
+        chance = 0.35 * monthFactor * (farFromMoney ? 0.3 : 1.0);
+    } else {
+        chance = in.exchange == QLatin1String("BSE") ? 0.08 : 0.12 + 0.4 * unitHash(in.instrumentToken, 4);
+    }
+    // no two instruments quite alike
+    chance = std::clamp(chance * (0.6 + 0.8 * unitHash(in.instrumentToken, 3)), 0.05, 1.0);
+
+    Activity activity;
+    activity.chance = chance;
+    // the less an instrument trades, the more often and the longer it pauses: 2 to 10 s at the default step
+    activity.quietChance = 0.004 + 0.016 * (1.0 - chance);
+    activity.longestQuiet = 8 + int(32 * (1.0 - chance));
+    activity.longestWait = int(std::ceil(3.0 / chance)); // even a thin market prints now and then
+    return activity;
+}
+
+MarketSimulator::Activity &MarketSimulator::activityFor(const Instrument &in)
+{
+    auto it = m_activity.find(in.instrumentToken);
+    if (it == m_activity.end())
+        it = m_activity.insert(in.instrumentToken, activityOf(in));
+    return *it;
 }
 
 bool MarketSimulator::setQuote(qint64 token, double ltp, double bid, double ask)

@@ -18,12 +18,14 @@
 
 class QTimer;
 
-/// Moves every instrument's price by a random walk and streams ticks of the instruments someone subscribed to.
+/// Moves instruments' prices by a random walk and streams ticks of the instruments someone subscribed to. Like a
+/// real feed, instruments trade at their own pace: near-month index futures tick several times a second, thin
+/// stocks and far contracts every few seconds, and each falls quiet for a while now and then.
 class MarketSimulator : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        int tickIntervalMs = 250;              // each subscribed instrument gets a tick about this often
+        int tickIntervalMs = 250;              // one step of the market; the busiest instruments tick about this often
         std::optional<quint64> seed;           // fixed seed: the same walk every run (tests)
         double volatility = 0.0006;            // standard deviation of one step, relative to the price
         std::function<QDateTime()> now;        // UTC clock; default QDateTime::currentDateTimeUtc
@@ -64,8 +66,11 @@ public:
     }
     QStringList exchanges() const { return m_catalog.exchanges(); }
 
-    /// One step of the walk over every instrument; emits quotesUpdated and a tick per subscribed instrument.
+    /// One step of the market: the instruments that trade in it move; emits quotesUpdated for them and a tick
+    /// for each of them that is subscribed (and for instruments newly subscribed, their current quote).
     void step();
+    /// The chance that an instrument trades in one step while it is not in a quiet spell (0 to 1).
+    double tickChance(qint64 token) const;
     /// Sets a price by hand (tests, staff tools): ltp and, when given above 0, bid and ask (otherwise a spread
     /// around ltp). Updates high/low/volume, emits quotesUpdated({token}) and, when subscribed, tick(). False for
     /// an unknown token or ltp <= 0.
@@ -82,6 +87,17 @@ Q_SIGNALS:
     void quotesUpdated(const QList<qint64> &tokens);
 
 private:
+    /// How busily one instrument trades.
+    struct Activity {
+        double chance = 1;       // of a tick at each step, outside quiet spells
+        double quietChance = 0;  // per step, of a quiet spell starting
+        int longestQuiet = 0;    // steps
+        int longestWait = 0;     // steps without a trade outside a quiet spell: then it trades
+        int quietLeft = 0;       // steps left of the current quiet spell
+        int sinceTrade = 0;      // steps
+    };
+    Activity activityOf(const Instrument &instrument) const;
+    Activity &activityFor(const Instrument &instrument);
     Quote &ensureQuote(qint64 token);
     Quote makeInitialQuote(const Instrument &instrument) const;
     void applyPrice(Quote &quote, const Instrument &instrument, double ltp, double bid, double ask);
@@ -94,5 +110,7 @@ private:
     mutable QHash<qint64, Quote> m_quotes;
     QHash<QString, QSet<qint64>> m_subscribers;
     QHash<qint64, int> m_refCount;
+    QHash<qint64, Activity> m_activity;
+    QSet<qint64> m_snapshotDue;            // newly subscribed: their quote goes out at the next step
     QTimer *m_timer = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "server/brokerserver.h"
 
 #include "broker/brokerinstance.h"
+#include "common/brokertime.h"
 #include "http/jsonbody.h"
 #include "live/livegateway.h"
 #include "market/instrumentcatalog.h"
@@ -90,6 +91,8 @@ bool BrokerServer::setUp(QString *error)
         *error = QStringLiteral("cannot load instruments %1: %2").arg(instrumentsPath, catalogError);
         return false;
     }
+    // Derivative contracts are written for a reference day; the broker trades the ones current today.
+    catalog.rollTo(BrokerTime::today());
 
     const QJsonObject directorySeed = m_seed.value(QStringLiteral("directory")).toObject();
     m_version = QJsonObject{{QStringLiteral("latestVersion"), directorySeed.value(QStringLiteral("latestVersion")).toString(QStringLiteral("1.1.3"))},
@@ -203,7 +206,7 @@ HttpResult BrokerServer::answer(const HttpRequest &request)
     if (request.path == kDirectoryPath) {
         if (request.method != QLatin1String("GET"))
             return HttpResult::failure(405, QStringLiteral("Method %1 is not supported on %2").arg(request.method, request.path));
-        return directory(request);
+        return directory();
     }
     if (request.path.startsWith(kTestControlPrefix)) {
         if (!m_options.testControl)
@@ -225,21 +228,27 @@ HttpResult BrokerServer::answer(const HttpRequest &request)
     return HttpResult::failure(404, QStringLiteral("No endpoint %1 %2").arg(request.method, request.path));
 }
 
-QString BrokerServer::publicHost(const HttpRequest &request) const
+QString ServerOptions::advertisedHost() const
 {
-    const QHostAddress address(m_options.host);
-    if (address == QHostAddress::Any || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6) {
-        const QByteArray host = request.header("host");
-        if (!host.isEmpty())
-            return QString::fromLatin1(host.left(host.lastIndexOf(':') > 0 ? host.lastIndexOf(':') : host.size()));
-        return QStringLiteral("127.0.0.1");
+    QString chosen = publicHost.trimmed();
+    if (chosen.isEmpty()) {
+        const QHostAddress address(host);
+        if (address == QHostAddress::AnyIPv6)
+            chosen = QStringLiteral("::1");
+        else if (address == QHostAddress::Any || address == QHostAddress::AnyIPv4)
+            chosen = QStringLiteral("127.0.0.1");
+        else
+            chosen = host;
     }
-    return m_options.host;
+    const QHostAddress literal(chosen);
+    if (!literal.isNull() && literal.protocol() == QAbstractSocket::IPv6Protocol && !chosen.startsWith(QLatin1Char('[')))
+        return QLatin1Char('[') + chosen + QLatin1Char(']');
+    return chosen;
 }
 
-HttpResult BrokerServer::directory(const HttpRequest &request) const
+HttpResult BrokerServer::directory() const
 {
-    const QString base = QStringLiteral("http://%1:%2").arg(publicHost(request)).arg(m_port);
+    const QString base = QStringLiteral("http://%1:%2").arg(m_options.advertisedHost()).arg(m_port);
     QJsonArray companies;
     const QJsonObject directorySeed = m_seed.value(QStringLiteral("directory")).toObject();
     for (const QJsonValue &value : directorySeed.value(QStringLiteral("brokers")).toArray()) {

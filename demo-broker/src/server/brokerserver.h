@@ -39,10 +39,9 @@ public:
 
 private:
     void receive(const HttpRequest &request, QHttpServerResponder &&responder);
-    HttpResult directory(const HttpRequest &request) const;
+    HttpResult directory() const;
     HttpResult testControl(const HttpRequest &request, const QString &action);
     HttpResult webPage(const QString &brokerKey, const QString &page) const;
-    QString publicHost(const HttpRequest &request) const;
     QList<BrokerInstance *> brokersNamed(const QJsonObject &body) const;
 
     ServerOptions m_options;

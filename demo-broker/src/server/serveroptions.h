@@ -5,6 +5,7 @@
 /// The command line of the demo broker.
 struct ServerOptions {
     QString host = QStringLiteral("127.0.0.1");
+    QString publicHost;               // the host the directory's addresses name; empty: see advertisedHost()
     int port = 18480;                 // 0: any free port
     QString seedPath;
     bool testControl = false;         // enables /test-control/
@@ -14,4 +15,9 @@ struct ServerOptions {
     int stompHeartbeatSendMs = 0;     // the STOMP heart-beat the server answers
     int stompHeartbeatReceiveMs = 0;
     int maxBodyBytes = 1024 * 1024;   // larger request bodies answer 413
+
+    /// The host to put in addresses handed out (the directory's apiUrl and pages): `publicHost` when set,
+    /// otherwise the listen address, or loopback when that is a wildcard. Never a request's Host header,
+    /// which any caller can set. IPv6 literals come in brackets, ready for a URL.
+    QString advertisedHost() const;
 };

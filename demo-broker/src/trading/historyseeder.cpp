@@ -40,7 +40,7 @@ const Instrument *HistorySeeder::instrument(const QJsonObject &item) const
     if (const auto token = JsonRead::integer(item.value(QStringLiteral("instrumentToken"))))
         if (const Instrument *in = m_catalog.byToken(*token))
             return in;
-    return m_catalog.bySymbol(JsonRead::text(item.value(QStringLiteral("symbol"))),
+    return m_catalog.bySeedSymbol(JsonRead::text(item.value(QStringLiteral("symbol"))),
                               JsonRead::text(item.value(QStringLiteral("exchange"))));
 }
 
@@ -194,13 +194,13 @@ void HistorySeeder::generate(qint64 clientId, int days, quint64 seed, const QDat
     std::uniform_real_distribution<double> unit(0.0, 1.0);
 
     for (int day = days; day >= 1; --day) {
-        const QDate date = now.toUTC().date().addDays(-day);
+        const QDate date = BrokerTime::dateOf(now).addDays(-day);
         if (date.dayOfWeek() > 5)
             continue; // markets are shut at the weekend
         const int trades = int(unit(rng) * 4);
         for (int i = 0; i < trades; ++i) {
             const Instrument *in = liquid[int(unit(rng) * liquid.size()) % liquid.size()];
-            const QDateTime open(date, QTime(3, 45).addSecs(int(unit(rng) * 18000)), Qt::UTC); // 09:15 IST onwards
+            const QDateTime open = BrokerTime::at(date, QTime(9, 15).addSecs(int(unit(rng) * 18000)));
             const QDateTime close = open.addSecs(60 + int(unit(rng) * 7200));
             const bool buy = unit(rng) < 0.6;
             const double lots = 1 + int(unit(rng) * (in->lotSize > 1 ? 3 : 50));

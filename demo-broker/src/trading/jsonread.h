@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/brokertime.h"
+
 #include <QDateTime>
 #include <QJsonValue>
 #include <QString>
@@ -67,27 +69,10 @@ inline bool boolean(const QJsonValue &value, bool fallback)
     return fallback;
 }
 
-/// ISO 8601 date-time; text without a zone counts as UTC. Invalid when absent or unreadable.
+/// ISO 8601 date-time; text without a zone is the broker's wall time (IST). Invalid when absent or unreadable.
 inline QDateTime dateTime(const QJsonValue &value)
 {
-    const QString t = value.toString().trimmed();
-    if (t.isEmpty())
-        return {};
-    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(t, Qt::ISODate);
-    if (!dt.isValid())
-        return {};
-    const bool hasZone = t.endsWith(QLatin1Char('Z')) || t.lastIndexOf(QLatin1Char('+')) > 9
-                         || t.lastIndexOf(QLatin1Char('-')) > 9;
-    if (!hasZone)
-        dt.setTimeSpec(Qt::UTC);
-    return dt.toUTC();
-}
-
-inline QString isoUtc(const QDateTime &dt)
-{
-    return dt.isValid() ? dt.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+    return BrokerTime::fromText(value.toString());
 }
 
 } // namespace JsonRead

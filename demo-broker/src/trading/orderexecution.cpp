@@ -61,7 +61,7 @@ void OrderExecution::pushActivity(const QString &type, qint64 clientId, const QS
 {
     QJsonObject e{
         {QStringLiteral("type"), type},
-        {QStringLiteral("timestamp"), JsonRead::isoUtc(now())},
+        {QStringLiteral("timestamp"), BrokerTime::text(now())},
         {QStringLiteral("clientId"), clientId},
         {QStringLiteral("clientName"), clientName(clientId)},
         {QStringLiteral("actorName"), actor},

@@ -18,6 +18,15 @@ QString normalisedType(QString type)
     return type;
 }
 
+// The most units one order may carry; anything above is a typing mistake, not an order.
+constexpr double kMaxQuantity = 1e9;
+
+template <typename T>
+TradingResult<T> tooLarge(const QString &field)
+{
+    return TradingResult<T>::failure(QStringLiteral("%1 is too large: at most 1,000,000,000").arg(field));
+}
+
 template <typename T>
 TradingResult<T> badField(const QString &field)
 {
@@ -65,8 +74,10 @@ TradingResult<OrderRequest> OrderRequest::fromJson(const QJsonObject &body)
         return R::failure(QStringLiteral("productType must be NRML or MIS"));
 
     r.quantity = JsonRead::number(body.value(QStringLiteral("quantity"))).value_or(0);
-    if (!(r.quantity > 0) || r.quantity > 1e9)
+    if (!(r.quantity > 0))
         return R::failure(QStringLiteral("quantity must be greater than 0"));
+    if (r.quantity > kMaxQuantity)
+        return tooLarge<OrderRequest>(QStringLiteral("quantity"));
     r.price = JsonRead::number(body.value(QStringLiteral("price"))).value_or(0);
     if (r.price < 0 || r.price > 1e12)
         return badField<OrderRequest>(QStringLiteral("price"));
@@ -92,8 +103,10 @@ TradingResult<OrderChange> OrderChange::fromJson(const QJsonObject &body)
             return badField<OrderChange>(QLatin1String(field));
     }
     c.quantity = JsonRead::number(body.value(QStringLiteral("quantity")));
-    if (c.quantity && (!(*c.quantity > 0) || *c.quantity > 1e9))
+    if (c.quantity && !(*c.quantity > 0))
         return R::failure(QStringLiteral("quantity must be greater than 0"));
+    if (c.quantity && *c.quantity > kMaxQuantity)
+        return tooLarge<OrderChange>(QStringLiteral("quantity"));
     c.price = JsonRead::number(body.value(QStringLiteral("price")));
     if (c.price && *c.price < 0)
         return badField<OrderChange>(QStringLiteral("price"));
@@ -132,8 +145,10 @@ TradingResult<ManualTradeRequest> ManualTradeRequest::fromJson(const QJsonObject
     if (!kSides.contains(m.side))
         return R::failure(QStringLiteral("side must be BUY or SELL"));
     m.amount = JsonRead::number(body.value(QStringLiteral("amount"))).value_or(0);
-    if (!(m.amount > 0) || m.amount > 1e9)
+    if (!(m.amount > 0))
         return R::failure(QStringLiteral("amount must be greater than 0"));
+    if (m.amount > kMaxQuantity)
+        return tooLarge<ManualTradeRequest>(QStringLiteral("amount"));
     m.isLot = JsonRead::boolean(body.value(QStringLiteral("isLot")), true);
     m.price = JsonRead::number(body.value(QStringLiteral("price"))).value_or(0);
     if (!(m.price > 0) || m.price > 1e12)

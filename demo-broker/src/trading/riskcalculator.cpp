@@ -1,5 +1,6 @@
 #include "trading/riskcalculator.h"
 
+#include "common/brokertime.h"
 #include "market/marketsimulator.h"
 #include "trading/marginrules.h"
 
@@ -117,7 +118,7 @@ RiskFigures RiskCalculator::figures(qint64 clientId, const QDateTime &now) const
     f.equity = f.balance + f.credit + f.floatingPnl;
     f.freeMargin = f.equity - f.usedMargin - f.blockedMargin;
     f.marginLevel = f.usedMargin > 0 ? f.equity / f.usedMargin * 100.0 : 0;
-    const QDateTime dayStart(now.toUTC().date(), QTime(0, 0), Qt::UTC);
+    const QDateTime dayStart = BrokerTime::at(BrokerTime::dateOf(now), QTime(0, 0)); // the Indian trading day
     f.realizedToday = m_positions.realizedBetween(clientId, dayStart, {});
     return f;
 }

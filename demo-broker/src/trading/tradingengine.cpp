@@ -8,6 +8,23 @@
 
 using namespace Execution;
 
+namespace {
+
+/// Exchanges take derivatives in whole lots and shares in whole units; empty text when `quantity` is tradable.
+QString lotViolation(const QString &symbol, double lotSize, double quantity)
+{
+    const double lot = lotSize > 0 ? lotSize : 1;
+    const double lots = quantity / lot;
+    if (std::abs(lots - std::round(lots)) <= 1e-9 * std::max(1.0, lots))
+        return {};
+    if (lot == 1)
+        return QStringLiteral("Quantity %1 is not a whole number of units of %2").arg(quantityText(quantity), symbol);
+    return QStringLiteral("Quantity %1 is not a whole number of lots: %2 trades in lots of %3")
+        .arg(quantityText(quantity), symbol, quantityText(lot));
+}
+
+} // namespace
+
 /// The engine's books and the steps its operations share.
 struct TradingEngine::Impl : OrderExecution {
     using OrderExecution::OrderExecution;
@@ -142,6 +159,13 @@ TradingResult<QJsonObject> TradingEngine::placeOrder(const OrderRequest &request
         in = *found;
     }
 
+    // Closing a whole position is always possible, even one booked in odd units by hand.
+    const EnginePosition *closing = r.positionId ? d->positions.open(*r.positionId) : nullptr;
+    if (!closing || std::abs(r.quantity - std::abs(closing->netQuantity)) > kEpsilon) {
+        if (const QString problem = lotViolation(in.tradingSymbol, in.lotSize, r.quantity); !problem.isEmpty())
+            return R::failure(problem);
+    }
+
     if (r.type == QLatin1String("LIMIT") && r.triggerPrice)
         r.type = QStringLiteral("SL"); // a limit with a trigger is a stop-limit order
     if ((r.type == QLatin1String("LIMIT") || r.type == QLatin1String("SL")) && !(r.price > 0))
@@ -240,10 +264,12 @@ TradingResult<QJsonObject> TradingEngine::modifyOrder(qint64 orderId, const Orde
         next.price = 0;
         next.triggerPrice.reset();
     }
-    if (next.positionId) {
-        const EnginePosition *pos = d->positions.open(*next.positionId);
-        if (pos && next.quantity > std::abs(pos->netQuantity) + kEpsilon)
-            return R::failure(QStringLiteral("Quantity exceeds the open position"));
+    const EnginePosition *closing = next.positionId ? d->positions.open(*next.positionId) : nullptr;
+    if (closing && next.quantity > std::abs(closing->netQuantity) + kEpsilon)
+        return R::failure(QStringLiteral("Quantity exceeds the open position"));
+    if (change.quantity && (!closing || std::abs(next.quantity - std::abs(closing->netQuantity)) > kEpsilon)) {
+        if (const QString problem = lotViolation(o->symbol, o->lotSize, next.quantity); !problem.isEmpty())
+            return R::failure(problem);
     }
     if (next.type != o->type)
         next.triggered = false;
@@ -378,6 +404,8 @@ TradingResult<QJsonObject> TradingEngine::manualTrade(const ManualTradeRequest &
     if (when > now.addSecs(60))
         return R::failure(QStringLiteral("Transaction time cannot be in the future"));
     const double quantity = request.isLot ? request.amount * in->lotSize : request.amount;
+    if (const QString problem = lotViolation(in->tradingSymbol, in->lotSize, quantity); !problem.isEmpty())
+        return R::failure(problem);
 
     EngineOrder o;
     o.clientId = request.clientId;

@@ -49,8 +49,8 @@ QJsonObject EngineOrder::toJson() const
         {QStringLiteral("brokerage"), money(brokerage)},
         {QStringLiteral("description"), description},
         {QStringLiteral("manual"), manual},
-        {QStringLiteral("createdAt"), JsonRead::isoUtc(createdAt)},
-        {QStringLiteral("updatedAt"), JsonRead::isoUtc(updatedAt)},
+        {QStringLiteral("createdAt"), BrokerTime::text(createdAt)},
+        {QStringLiteral("updatedAt"), BrokerTime::text(updatedAt)},
     };
     return o;
 }
@@ -80,9 +80,9 @@ QJsonObject EnginePosition::toJson(const QString &clientUsername, double ltp, do
         {QStringLiteral("realizedPnL"), money(realizedPnl)},
         {QStringLiteral("margin"), money(margin)},
         {QStringLiteral("status"), open ? QStringLiteral("OPEN") : QStringLiteral("CLOSED")},
-        {QStringLiteral("openedAt"), JsonRead::isoUtc(openedAt)},
-        {QStringLiteral("createdAt"), JsonRead::isoUtc(openedAt)},
-        {QStringLiteral("updatedAt"), JsonRead::isoUtc(updatedAt)},
+        {QStringLiteral("openedAt"), BrokerTime::text(openedAt)},
+        {QStringLiteral("createdAt"), BrokerTime::text(openedAt)},
+        {QStringLiteral("updatedAt"), BrokerTime::text(updatedAt)},
     };
 }
 
@@ -106,11 +106,11 @@ QJsonObject ClosedTrade::toJson(const QString &clientUsername) const
         {QStringLiteral("realizedPnL"), money(realizedPnl)},
         {QStringLiteral("brokerage"), money(brokerage)},
         {QStringLiteral("description"), description},
-        {QStringLiteral("openTime"), JsonRead::isoUtc(openTime)},
-        {QStringLiteral("closeTime"), JsonRead::isoUtc(closeTime)},
+        {QStringLiteral("openTime"), BrokerTime::text(openTime)},
+        {QStringLiteral("closeTime"), BrokerTime::text(closeTime)},
         {QStringLiteral("duration"), tradeDurationText(openTime, closeTime)},
-        {QStringLiteral("createdAt"), JsonRead::isoUtc(openTime)},
-        {QStringLiteral("updatedAt"), JsonRead::isoUtc(closeTime)},
+        {QStringLiteral("createdAt"), BrokerTime::text(openTime)},
+        {QStringLiteral("updatedAt"), BrokerTime::text(closeTime)},
     };
 }
 
@@ -125,8 +125,8 @@ QJsonObject LedgerEntry::toJson(const QString &clientUsername) const
         {QStringLiteral("balanceAfter"), money(balanceAfter)},
         {QStringLiteral("brokerage"), money(brokerage)},
         {QStringLiteral("description"), description},
-        {QStringLiteral("createdAt"), JsonRead::isoUtc(createdAt)},
-        {QStringLiteral("updatedAt"), JsonRead::isoUtc(createdAt)},
+        {QStringLiteral("createdAt"), BrokerTime::text(createdAt)},
+        {QStringLiteral("updatedAt"), BrokerTime::text(createdAt)},
     };
 }
 

@@ -7,20 +7,6 @@
 
 #include <QJsonArray>
 
-namespace {
-bool sessionVisibleTo(const BrokerContext &context, const Principal &principal, const LoginSession &session)
-{
-    if (session.sessionId == principal.sessionId)
-        return true;
-    if (principal.isClient)
-        return false;
-    if (principal.seesEverything)
-        return true;
-    return session.isClient ? context.accounts.canSeeClient(principal, session.userId)
-                            : context.accounts.canSeeStaff(principal, session.userId);
-}
-} // namespace
-
 void AuthEndpoints::install(RestRouter &router)
 {
     BrokerContext &ctx = m_context;
@@ -66,7 +52,7 @@ void AuthEndpoints::install(RestRouter &router)
                [&ctx](RequestContext &request) {
                    QJsonArray rows;
                    for (const LoginSession &session : ctx.sessions->active()) {
-                       if (sessionVisibleTo(ctx, request.user(), session))
+                       if (ctx.sessionVisibleTo(request.user(), session))
                            rows.append(session.toJson());
                    }
                    return HttpResult::ok(request.listOrPage(rows));
@@ -80,7 +66,7 @@ void AuthEndpoints::install(RestRouter &router)
                    const bool own = session && session->sessionId == user.sessionId;
                    if (!own && !user.has(QStringLiteral("SESSION_MANAGE")))
                        throw ApiError{403, QStringLiteral("Access denied: requires permission SESSION_MANAGE")};
-                   if (!session || !sessionVisibleTo(ctx, user, *session))
+                   if (!session || !ctx.sessionVisibleTo(user, *session))
                        throw ApiError{404, QStringLiteral("Session not found or already ended")};
                    ctx.sessions->end(sessionId, own ? QStringLiteral("LOGOUT") : QStringLiteral("FORCE_LOGOUT"));
                    return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Session terminated"));

@@ -1,6 +1,7 @@
 #include "broker/endpoints/traderendpoints.h"
 
 #include "broker/brokercontext.h"
+#include "common/brokertime.h"
 #include "http/restrouter.h"
 #include "market/marketsimulator.h"
 #include "trading/orderrequest.h"
@@ -50,7 +51,7 @@ QString fundingMethod(const JsonBody &body)
 QJsonObject walletActivity(const QString &type, const ClientAccount &client, const WalletRequest &request)
 {
     return QJsonObject{{QStringLiteral("type"), type},
-                       {QStringLiteral("timestamp"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("timestamp"), BrokerTime::text(QDateTime::currentDateTimeUtc())},
                        {QStringLiteral("clientId"), double(client.id)},
                        {QStringLiteral("clientName"), client.username.toUpper()},
                        {QStringLiteral("actorName"), client.username},
