@@ -190,6 +190,31 @@ private Q_SLOTS:
         QCOMPARE(toast.message(), u"Withdrawal of \u20b950,00,000.00 posted to CLIENT42"_s);
     }
 
+    void longNameStaysWholeOnTheReview()
+    {
+        // A long name in another script is shown whole, inside the dialog.
+        const QString name = u"\u0930\u093e\u091c\u0947\u0936\u0915\u0941\u092e\u093e\u0930 "
+                             "\u0936\u0930\u094d\u092e\u093e \u0905\u0917\u094d\u0930\u0935\u093e\u0932 "
+                             "\u091f\u094d\u0930\u0947\u0921\u0930\u094d\u0938 \u090f\u0902\u0921 "
+                             "\u0907\u0928\u094d\u0935\u0947\u0938\u094d\u091f\u092e\u0947\u0902\u091f\u094d\u0938"_s;
+        EditorHarness h;
+        auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(u"client-77"_s, u"77: "_s + name),
+                                             {}, 0);
+        w->setOpen(true);
+        QTest::keyClicks(w->findChild<QLineEdit *>(u"amountField"_s), u"123456789.5"_s);
+        QVERIFY(w->submit());
+        auto *client = w->findChild<QLabel *>(u"reviewClient"_s);
+        QCOMPARE(client->text(), name + u" \u00b7 Account ID: 77"_s);
+        QCoreApplication::sendPostedEvents(); // pending layouts
+        const QRect inDialog(client->mapTo(w, QPoint(0, 0)), client->size());
+        QVERIFY(w->rect().contains(inDialog));
+        QVERIFY(client->height() >= client->heightForWidth(client->width()));
+        const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
+        if (!dir.isEmpty())
+            w->grab().save(dir + u"/money-review-devanagari.png"_s);
+        delete w;
+    }
+
     void errorLineMovesNothing()
     {
         // A click aimed at a button must land on it whether or not an error line has appeared meanwhile.
