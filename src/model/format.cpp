@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <charconv>
+#include <string_view>
 #include <initializer_list>
 #include <cmath>
 
@@ -165,6 +166,72 @@ QString number(double v, int minDecimals, int maxDecimals, Grouping g, bool rupe
     return QString(reinterpret_cast<const QChar *>(buf), p - buf);
 }
 
+// ---- amounts in words ----
+
+const char *const kUnits[20] = {"",        "One",     "Two",       "Three",    "Four",     "Five",    "Six",
+                                "Seven",   "Eight",   "Nine",      "Ten",      "Eleven",   "Twelve",  "Thirteen",
+                                "Fourteen", "Fifteen", "Sixteen",  "Seventeen", "Eighteen", "Nineteen"};
+const char *const kTens[10] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
+
+// 1..999 in words; 0 gives nothing.
+QString wordsBelowThousand(int n)
+{
+    QString out;
+    if (n >= 100) {
+        out = QLatin1String(kUnits[n / 100]) + QLatin1String(" Hundred");
+        n %= 100;
+        if (n > 0)
+            out += QLatin1Char(' ');
+    }
+    if (n >= 20) {
+        out += QLatin1String(kTens[n / 10]);
+        if (n % 10 > 0)
+            out += QLatin1Char('-') + QLatin1String(kUnits[n % 10]);
+    } else if (n > 0) {
+        out += QLatin1String(kUnits[n]);
+    }
+    return out;
+}
+
+int digitsValue(std::string_view digits)
+{
+    int v = 0;
+    for (char c : digits)
+        v = v * 10 + (c - '0');
+    return v;
+}
+
+// Decimal digits in words with the Indian groups: the last three digits, then thousands and lakhs of two digits
+// each, and everything above a crore read again the same way before "Crore" (so 1,00,00,00,00,000 is "One Lakh
+// Crore"). All zeros give nothing.
+QString indianWords(std::string_view digits)
+{
+    QStringList parts;
+    if (digits.size() > 7) {
+        const QString crores = indianWords(digits.substr(0, digits.size() - 7));
+        if (!crores.isEmpty())
+            parts.append(crores + QLatin1String(" Crore"));
+        digits = digits.substr(digits.size() - 7);
+    }
+    const auto group = [&digits](std::size_t fromEnd, std::size_t len) -> int {
+        if (digits.size() <= fromEnd)
+            return 0;
+        const std::size_t end = digits.size() - fromEnd;
+        const std::size_t start = end > len ? end - len : 0;
+        return digitsValue(digits.substr(start, end - start));
+    };
+    const int lakhs = group(5, 2);
+    const int thousands = group(3, 2);
+    const int rest = group(0, 3);
+    if (lakhs > 0)
+        parts.append(wordsBelowThousand(lakhs) + QLatin1String(" Lakh"));
+    if (thousands > 0)
+        parts.append(wordsBelowThousand(thousands) + QLatin1String(" Thousand"));
+    if (rest > 0)
+        parts.append(wordsBelowThousand(rest));
+    return parts.join(QLatin1Char(' '));
+}
+
 // ---- date pieces ----
 
 const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -317,6 +384,29 @@ int shownSign(double v, int decimals)
     if (!d.read(v, decimals, decimals) || d.zero)
         return 0;
     return d.negative ? -1 : 1;
+}
+
+QString rupeesInWords(double v)
+{
+    Decimal d;
+    if (!d.read(v, 2, 2))
+        return missing();
+    const std::string_view rupees(d.digits, std::size_t(d.intLen));
+    const int paise = digitsValue(std::string_view(d.digits + d.intLen, 2));
+    const QString rupeeWords = indianWords(rupees);
+    if (rupeeWords.isEmpty() && paise == 0)
+        return QStringLiteral("Zero Rupees");
+    QString out;
+    if (d.negative)
+        out = QStringLiteral("Minus ");
+    if (!rupeeWords.isEmpty())
+        out += rupeeWords + (rupees == "1" ? QLatin1String(" Rupee") : QLatin1String(" Rupees"));
+    if (paise > 0) {
+        if (!rupeeWords.isEmpty())
+            out += QLatin1String(" and ");
+        out += wordsBelowThousand(paise) + (paise == 1 ? QLatin1String(" Paisa") : QLatin1String(" Paise"));
+    }
+    return out;
 }
 
 // ---- dates ----

@@ -51,6 +51,11 @@ QString compactMoney(double v);
 /// to colour a cell so that the colour never disagrees with the text ("-0.001" is shown and coloured as zero).
 int shownSign(double v, int decimals = 2);
 
+/// An amount in words with Indian numbering (thousand, lakh, crore), rounded to paise as money() rounds it:
+/// 5000000 → "Fifty Lakh Rupees", 101.5 → "One Hundred One Rupees and Fifty Paise", -1 → "Minus One Rupee".
+/// A missing value gives "—".
+QString rupeesInWords(double v);
+
 inline QString inr(std::optional<double> v, int decimals = 2) { return inr(v.value_or(kMissing), decimals); }
 inline QString enUs(std::optional<double> v, int decimals = 2) { return enUs(v.value_or(kMissing), decimals); }
 inline QString money(std::optional<double> v, int decimals = 2) { return money(v.value_or(kMissing), decimals); }

@@ -19,11 +19,13 @@
 #include "ui/alerts/alertstack.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/toast.h"
 #include "ui/ticker/newsticker.h"
 #include "ui/ticker/newstickerbar.h"
 #include "workspace/navigatorarea.h"
 #include "workspace/workspacenavigation.h"
 #include "workspace/workspaceservices.h"
+#include "workspace/workspacestyle.h"
 
 #include <QHBoxLayout>
 #include <QJsonObject>
@@ -89,8 +91,10 @@ QWidget *WorkspaceViewFactory::createNavigator(QWidget *parent)
     actions.editClient = [=, &rest](const NavigatorNode &node, NavigatorActions::Saved saved) {
         (new ClientEditorWindow(host(), rest, nodeRef(node), QString(), std::move(saved)))->setOpen(true);
     };
-    actions.clientTransaction = [=, &rest, &clock](const NavigatorNode &node, NavigatorActions::Saved saved) {
-        (new MoneyTransactionWindow(host(), rest, clock, nodeRef(node), std::move(saved)))->setOpen(true);
+    actions.clientTransaction = [=, this, &rest, &clock](const NavigatorNode &node, NavigatorActions::Saved saved) {
+        auto *window = new MoneyTransactionWindow(host(), rest, clock, nodeRef(node), std::move(saved));
+        window->setSuccessToast(m_notices);
+        window->setOpen(true);
     };
 
     auto *panel = new NavigatorPanel(store, sv.rest, sv.live, sv.auth, sv.trading, std::move(actions), parent);
@@ -154,6 +158,11 @@ void WorkspaceViewFactory::createOverlays(QWidget *host)
     new ManualPositionWindow(host, sv.windows, sv.rest, sv.trading, sv.sounds, sv.clock,
                              [auth](const QString &code) { return auth->hasPermission(code); });
     new TraderFundsWindow(host, sv.windows, sv.rest);
+    // Notices of what a closed dialog did (a money posting), at the top right below the header and the tab strip.
+    m_notices = new Toast(host);
+    m_notices->setObjectName(QStringLiteral("workspaceToast"));
+    m_notices->setMargins(QMargins(Toast::margin, WorkspaceStyle::headerHeight + WorkspaceStyle::stripHeight + 8,
+                                   Toast::margin, Toast::margin));
     // Last, so the cards sit above the windows.
     if (sv.alerts)
         new AlertStack(*sv.alerts, sv.sounds, host);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+class Toast;
 
 /// Builds every view the workspace hosts. This is the one place that knows the feature views: the workspace asks
 /// it for each slot's content and owns nothing else of theirs.
@@ -40,4 +41,6 @@ private:
 
     WorkspaceServices m_services;
     QPointer<QWidget> m_host;
+    /// The workspace's notices; it belongs to the workspace.
+    QPointer<Toast> m_notices;
 };

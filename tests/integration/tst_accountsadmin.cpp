@@ -190,6 +190,10 @@ private Q_SLOTS:
             type(money, u"amountField"_s, amount);
             if (kind == "DEPOSIT"_L1)
                 shoot(money, u"money-transaction"_s);
+            QVERIFY(money->submit()); // to the review
+            QCOMPARE(money->model()->step(), MoneyTransactionModel::Step::Review);
+            if (kind == "DEPOSIT"_L1)
+                shoot(money, u"money-transaction-review"_s);
             QVERIFY(money->submit());
             QTRY_COMPARE_WITH_TIMEOUT(posted, 1, kWaitMs);
         }
@@ -206,6 +210,7 @@ private Q_SLOTS:
         auto *refused = new MoneyTransactionWindow(m_window.get(), *m_rest, m_clock, node, {}, 0);
         refused->setOpen(true);
         type(refused, u"amountField"_s, u"0"_s);
+        QVERIFY(refused->submit());
         QVERIFY(refused->submit());
         QTRY_VERIFY_WITH_TIMEOUT(!refused->model()->error().isEmpty(), kWaitMs);
         QVERIFY(refused->isOpen());

@@ -213,6 +213,44 @@ private Q_SLOTS:
         QCOMPARE(Format::shownSign(value), sign);
     }
 
+    void rupeesInWords_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("fifty lakh") << 5000000.0 << "Fifty Lakh Rupees";
+        QTest::newRow("zero") << 0.0 << "Zero Rupees";
+        QTest::newRow("one rupee") << 1.0 << "One Rupee";
+        QTest::newRow("teens") << 19.0 << "Nineteen Rupees";
+        QTest::newRow("tens with units") << 42.0 << "Forty-Two Rupees";
+        QTest::newRow("hundreds") << 305.0 << "Three Hundred Five Rupees";
+        QTest::newRow("thousand, no zeros read") << 1000.0 << "One Thousand Rupees";
+        QTest::newRow("below a lakh") << 99999.0 << "Ninety-Nine Thousand Nine Hundred Ninety-Nine Rupees";
+        QTest::newRow("lakh and thousand") << 250500.0 << "Two Lakh Fifty Thousand Five Hundred Rupees";
+        QTest::newRow("crore") << 10000000.0 << "One Crore Rupees";
+        QTest::newRow("every group")
+            << 123456789.0
+            << "Twelve Crore Thirty-Four Lakh Fifty-Six Thousand Seven Hundred Eighty-Nine Rupees";
+        QTest::newRow("hundred crore") << 1e9 << "One Hundred Crore Rupees";
+        QTest::newRow("lakh crore") << 1e12 << "One Lakh Crore Rupees";
+        QTest::newRow("crore of crores") << 1e14 << "One Crore Crore Rupees";
+        QTest::newRow("rupees and paise") << 101.5 << "One Hundred One Rupees and Fifty Paise";
+        QTest::newRow("one paisa") << 0.01 << "One Paisa";
+        QTest::newRow("paise only") << 0.75 << "Seventy-Five Paise";
+        QTest::newRow("paise round as money does") << 2.675 << "Two Rupees and Sixty-Eight Paise";
+        QTest::newRow("rounds up to a lakh") << 99999.995 << "One Lakh Rupees";
+        QTest::newRow("negative") << -1.0 << "Minus One Rupee";
+        QTest::newRow("tiny negative is zero") << -0.001 << "Zero Rupees";
+        QTest::newRow("missing") << kNaN << kDash;
+        QTest::newRow("infinite") << kInf << kDash;
+    }
+
+    void rupeesInWords()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, words);
+        QCOMPARE(Format::rupeesInWords(value), words);
+    }
+
     void dates_data()
     {
         QTest::addColumn<QString>("kind");

@@ -250,6 +250,32 @@ private Q_SLOTS:
         delete w;
     }
 
+    void errorLineMovesNothing()
+    {
+        // The error line has its room from the start: the buttons stay under the pointer when it appears.
+        EditorHarness h;
+        h.route({{"GET /policies/active", {200, EditorHarness::ok(QJsonArray())}},
+                 {"PUT /clients/42", {400, EditorHarness::failed(u"Email already used by another account"_s)}}});
+        auto *w = new ClientEditorWindow(h.window.get(), *h.rest, clientNode(fullRecord()), {}, {}, 0);
+        QSignalSpy policies(w->model(), &ClientEditorModel::policiesChanged);
+        w->setOpen(true);
+        QVERIFY(policies.wait());
+        const auto where = [&](QWidget *widget) {
+            QCoreApplication::sendPostedEvents(); // pending layouts
+            return widget->mapTo(h.window.get(), QPoint(0, 0));
+        };
+        const QPoint ok = where(w->okButton());
+        const QPoint top = where(w);
+        const QPoint field = where(w->findChild<QLineEdit *>(u"emailField"_s));
+        QVERIFY(w->submit());
+        auto *error = w->findChild<QLabel *>(u"errorLabel"_s);
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(where(w->okButton()), ok);
+        QCOMPARE(where(w), top);
+        QCOMPARE(where(w->findChild<QLineEdit *>(u"emailField"_s)), field);
+        delete w;
+    }
+
     void saveUnderNumericIdThenTellsOpener()
     {
         EditorHarness h;

@@ -229,6 +229,36 @@ private Q_SLOTS:
         delete d;
     }
 
+    void growsDownwardWhileOpen()
+    {
+        // A line that appears in an open dialog moves its bottom edge only: the title bar stays under the pointer.
+        DialogWindow *d = makeDialog();
+        d->setOpen(true);
+        QTRY_VERIFY(d->isSettled());
+        const QRect before = d->geometry();
+        QCOMPARE(before.center().x(), m_window->rect().center().x());
+        auto *line = new QLabel(QStringLiteral("Something went wrong"));
+        line->setFixedHeight(40);
+        d->content()->layout()->addWidget(line);
+        QTRY_COMPARE(d->height(), before.height() + 40 + d->content()->layout()->spacing());
+        QCOMPARE(d->geometry().top(), before.top());
+        QCOMPARE(d->geometry().left(), before.left());
+
+        // Taller than the room below: it moves up only as far as it must.
+        line->setFixedHeight(m_window->height() - before.top());
+        QTRY_VERIFY(d->height() > before.height() + 100);
+        QVERIFY(d->geometry().bottom() < m_window->height());
+        QVERIFY(d->geometry().top() < before.top());
+        QVERIFY(d->geometry().top() >= 0);
+
+        // Opened again, it is centred for its new height.
+        line->setFixedHeight(40);
+        d->setOpen(false);
+        d->setOpen(true);
+        QVERIFY(qAbs(d->geometry().center().y() - m_window->rect().center().y()) <= 1);
+        delete d;
+    }
+
     void fadesInAndOut()
     {
         DialogWindow *d = makeDialog(40);

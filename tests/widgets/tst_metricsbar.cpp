@@ -20,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -252,6 +253,67 @@ private Q_SLOTS:
         m_clock.at = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 9));
         QTRY_COMPARE(bar.model().clockText(), u"2026-12-31 23:59:09"_s);
         QVERIFY(bar.text().endsWith(u"| 2026-12-31 23:59:09 |"_s));
+    }
+
+    void everyFigureFitsTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("default window, 1280") << 1280;
+        QTest::newRow("1024") << 1024;
+        QTest::newRow("smallest window, 900") << 900;
+        QTest::newRow("1280 at scale 2") << 640;
+        QTest::newRow("1024 at scale 2") << 512;
+    }
+
+    void everyFigureFitsTheWidth()
+    {
+        QFETCH(int, width);
+        // Hosted at the foot of a window of that width, as the workspace hosts it.
+        QWidget window;
+        auto *lay = new QVBoxLayout(&window);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        lay->addStretch(1);
+        auto *bar = new AccountMetricsBar(*m_store, m_clock, &window);
+        lay->addWidget(bar);
+        window.resize(width, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Wide figures: eight digits, a loss, a four-digit level.
+        m_store->handleRiskMessage(json(R"({"balance":12345678.9,"creditBalance":-500000,"usedMargin":2345.5,
+                                            "blockedMargin":123456.78})"));
+        m_store->handlePositionsMessage(json(kPositions));
+        m_store->updateTicks({ { 256001, quote(256001, 1.5, 1.5, 1.6) }, { 257285, quote(257285, 9999, 9999, 9999.5) } });
+        QCoreApplication::sendPostedEvents(); // pending layouts
+        QCOMPARE(bar->width(), width);
+
+        const QList<AccountMetricsBar::Shown> shown = bar->shown();
+        QStringList texts;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const AccountMetricsBar::Shown &a = shown.at(i);
+            texts.append(a.text);
+            const QString what = u"'%1' at %2,%3 %4x%5 in a bar of %6x%7"_s.arg(a.text)
+                                     .arg(a.rect.x()).arg(a.rect.y()).arg(a.rect.width()).arg(a.rect.height())
+                                     .arg(bar->width()).arg(bar->height());
+            QVERIFY2(bar->rect().contains(a.rect), qPrintable(what));
+            const QFontMetrics fm(a.font);
+            if (a.text != u"|"_s) { // separators are drawn as lines
+                QVERIFY2(fm.horizontalAdvance(a.text) <= a.rect.width(), qPrintable(what));
+                QVERIFY2(fm.height() <= a.rect.height(), qPrintable(what));
+            }
+            for (qsizetype j = i + 1; j < shown.size(); ++j)
+                QVERIFY2(!a.rect.intersects(shown.at(j).rect), qPrintable(what + u" overlaps '"_s + shown.at(j).text));
+        }
+        for (const AccountMetricsModel::Item &item : bar->model().items())
+            QVERIFY2(texts.contains(item.value), qPrintable(item.value));
+        const QString clock = bar->model().clockText();
+        QVERIFY(texts.contains(clock) || texts.contains(clock.right(8))); // the date may be left to the tooltip
+        QCOMPARE(texts.count(u"|"_s), 9 - (bar->rows() - 1)); // one after each figure and the clock, none at a row's end
+        QCOMPARE(bar->height(), AccountMetricsBar::kStrip + bar->rows() * (AccountMetricsBar::kHeight - AccountMetricsBar::kStrip));
+        if (width >= 1280)
+            QCOMPARE(bar->rows(), 1);
+        // The words stay whole whatever is drawn.
+        QVERIFY(bar->text().startsWith(u"BALANCE: 12,345,678.90 | FLOATING P&L: "_s));
     }
 
     void screenshot()

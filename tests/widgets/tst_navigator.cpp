@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QAbstractButton>
 #include <QNetworkAccessManager>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -471,14 +472,114 @@ private Q_SLOTS:
         m_panel->findChild<QLineEdit *>(u"navigatorSearch"_s)->setText(u"x"_s); // something in between
         m_panel->findChild<QLineEdit *>(u"navigatorSearch"_s)->setText(text);
         QCOMPARE(outline(*m_panel->proxy()), expected);
-        // Filtering leaves `expanded` alone: collapsed dealers stay collapsed, in the store and on screen.
+        // Filtering leaves `expanded` alone in the store; on screen, a branch is open while it holds matches.
         QCOMPARE(outline(m_store->treeData()), before);
         const QModelIndex dealer = findRow(*m_panel->proxy(), u"dealer-hier-5"_s);
         if (dealer.isValid())
-            QVERIFY(!m_panel->treeView()->isExpanded(dealer));
+            QCOMPARE(m_panel->treeView()->isExpanded(dealer), !text.isEmpty());
         const QModelIndex root = findRow(*m_panel->proxy(), u"root-clients"_s);
         if (root.isValid())
             QVERIFY(m_panel->treeView()->isExpanded(root));
+    }
+
+    void searchOpensBranchesWithMatches()
+    {
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s, u"CLIENT_READ"_s });
+        QVERIFY(waitLoaded());
+        openPanel();
+        QTreeView *view = m_panel->treeView();
+        const auto shownOpen = [this, view](const QString &id) {
+            return view->isExpanded(findRow(*m_panel->proxy(), id));
+        };
+        m_store->toggleExpand(u"root-dealers-only"_s); // the operator closed it
+        const QString before = outline(m_store->treeData());
+        auto *search = m_panel->findChild<QLineEdit *>(u"navigatorSearch"_s);
+
+        // Typing opens every branch that holds a match, however it was left.
+        QTest::keyClicks(search, u"client"_s);
+        QVERIFY(shownOpen(u"root-clients"_s));
+        QVERIFY(shownOpen(u"dealer-hier-3"_s));
+        QVERIFY(shownOpen(u"dealer-hier-5"_s));
+        QVERIFY(view->visualRect(findRow(*m_panel->proxy(), u"client-103"_s)).isValid());
+        QTest::keyClicks(search, u"3"_s);
+        QCOMPARE(outline(*m_panel->proxy()), u"root-clients[dealer-hier-5[client-103]]"_s);
+        QVERIFY(shownOpen(u"dealer-hier-5"_s));
+        QVERIFY(view->visualRect(findRow(*m_panel->proxy(), u"client-103"_s)).isValid());
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QTest::keyClicks(search, u"2"_s);
+        QVERIFY(shownOpen(u"dealer-hier-3"_s));
+
+        // A click folds a branch on screen only; the store keeps the operator's own expansion.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"dealer-hier-3"_s));
+        QVERIFY(!shownOpen(u"dealer-hier-3"_s));
+        QCOMPARE(m_store->selectedNode()->id, u"dealer-hier-3"_s);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"dealer-hier-3"_s));
+        QVERIFY(shownOpen(u"dealer-hier-3"_s));
+        QCOMPARE(outline(m_store->treeData()), before);
+
+        // Cleared, the tree is as the operator left it.
+        search->clear();
+        QVERIFY(!shownOpen(u"root-dealers-only"_s));
+        QVERIFY(shownOpen(u"root-clients"_s));
+        QVERIFY(!shownOpen(u"dealer-hier-3"_s));
+        QVERIFY(!shownOpen(u"dealer-hier-5"_s));
+    }
+
+    void reloadKeepsThePlace()
+    {
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s, u"CLIENT_READ"_s, u"FINANCE_MANAGE"_s });
+        QVERIFY(waitLoaded());
+        NavigatorActions::Saved saved;
+        NavigatorActions actions;
+        actions.clientTransaction = [&](const NavigatorNode &, NavigatorActions::Saved s) { saved = s; };
+        openPanel(std::move(actions));
+        m_window->resize(300, 260); // short enough to scroll
+        QTreeView *view = m_panel->treeView();
+        const auto shownOpen = [this, view](const QString &id) {
+            return view->isExpanded(findRow(*m_panel->proxy(), id));
+        };
+
+        // The operator's place: two dealers opened, the dealers root closed, a client selected, scrolled down.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"root-dealers-only"_s));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"dealer-hier-3"_s));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"dealer-hier-5"_s));
+        view->scrollTo(findRow(*m_panel->proxy(), u"client-103"_s));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"client-103"_s));
+        QCOMPARE(m_store->selectedNode()->id, u"client-103"_s);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        const int scrolled = view->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+        const QString place = outline(m_store->treeData());
+
+        // A money posting reloads the tree, with the client's fresh record.
+        answer("GET /clients", parse(R"([{"id":101,"username":"client1","parentId":3},
+                                         {"id":102,"username":"client2","parentId":3},
+                                         {"id":103,"username":"client3","parentId":5,"email":"c3@x.in"},
+                                         {"id":104,"username":"orphan","parentId":99},
+                                         {"id":105,"username":"walkin","parentId":null}])"));
+        QVERIFY(m_panel->openMenu(u"client-103"_s, QPoint(30, 60)));
+        chooseMenuEntry(u"Money Transaction"_s);
+        QVERIFY(saved);
+        QSignalSpy rebuilt(m_store.get(), &NavigatorStore::treeDataChanged);
+        saved();
+        QVERIFY(rebuilt.wait(kWaitMs));
+        QVERIFY(waitLoaded());
+        QCOMPARE(outline(m_store->treeData()), place);
+        QVERIFY(!shownOpen(u"root-dealers-only"_s));
+        QVERIFY(shownOpen(u"dealer-hier-3"_s));
+        QVERIFY(shownOpen(u"dealer-hier-5"_s));
+        QCOMPARE(m_store->selectedNode()->id, u"client-103"_s);
+        QCOMPARE(m_store->selectedNode()->raw->value("email").toString(), u"c3@x.in"_s);
+        QVERIFY(m_panel->model()->indexOf(u"client-103"_s).data(NavigatorTreeModel::SelectedRole).toBool());
+        QCOMPARE(view->verticalScrollBar()->value(), scrolled);
+
+        // A selected node that is gone after a reload is no longer selected.
+        answer("GET /clients", parse(R"([{"id":101,"username":"client1","parentId":3}])"));
+        m_store->refresh();
+        QVERIFY(rebuilt.wait(kWaitMs));
+        QVERIFY(waitLoaded());
+        QVERIFY(!m_store->selectedNode());
+        QVERIFY(m_store->node(u"dealer-hier-3"_s)->expanded);
     }
 
     // ---- online marks --------------------------------------------------------------------------------------

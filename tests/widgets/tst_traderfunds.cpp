@@ -390,6 +390,46 @@ private Q_SLOTS:
         }
     }
 
+    void messagesMoveNothing()
+    {
+        // Field hints, the error box and the "Copied" notice have their room from the start: a click aimed at a
+        // button lands on it whichever of them has appeared meanwhile.
+        m_answers.insert("/api/trader/funds/deposit",
+                         LoopbackResponse{422, envelope(QJsonValue(), false, u"Deposits are paused"_s)});
+        QWidget host;
+        host.resize(1100, 760);
+        host.show();
+        WorkspaceWindows windows;
+        TraderFundsWindow window(&host, windows, *m_rest, kFast, 0);
+        windows.openClientFundsModal(u"DEPOSIT"_s);
+        QTRY_VERIFY(window.findChild<QWidget *>(u"instructionBox"_s)->isVisible());
+        QTest::keyClicks(window.findChild<QLineEdit *>(u"amountField"_s), u"500"_s);
+        const auto where = [&](QWidget *widget) {
+            QCoreApplication::sendPostedEvents(); // pending layouts
+            return widget->mapTo(&host, QPoint(0, 0));
+        };
+        auto *copy = window.findChild<QPushButton *>(u"copy_IFSC"_s);
+        const QPoint ok = where(window.okButton());
+        const QPoint top = where(&window);
+        const QPoint copyAt = where(copy);
+
+        window.okButton()->click(); // no reference: refused at the field
+        QVERIFY(window.findChild<QLabel *>(u"referenceHint"_s)->isVisible());
+        QCOMPARE(where(window.okButton()), ok);
+
+        copy->click();
+        QVERIFY(window.findChild<QLabel *>(u"successBox"_s)->isVisible());
+        QCOMPARE(where(copy), copyAt);
+        QCOMPARE(where(window.okButton()), ok);
+
+        QTest::keyClicks(window.findChild<QLineEdit *>(u"referenceField"_s), u"UTR-1"_s);
+        window.okButton()->click();
+        QTRY_VERIFY(window.findChild<QLabel *>(u"errorBox"_s)->isVisible());
+        QCOMPARE(where(window.okButton()), ok);
+        QCOMPARE(where(copy), copyAt);
+        QCOMPARE(where(&window), top);
+    }
+
     void windowKeepsEntriesAndQuickButtonsSet()
     {
         QWidget host;

@@ -38,8 +38,7 @@ DealerEditorWindow::DealerEditorWindow(QWidget *host, RestClient &rest, std::opt
     auto *lay = new QVBoxLayout(content);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(6);
-    m_error = EditorForm::errorLine(content);
-    lay->addWidget(m_error);
+    lay->addWidget(EditorForm::errorLine(&m_error, content));
     m_stack = new QStackedWidget(content);
     m_stack->addWidget(buildGeneral());
     m_stack->addWidget(buildSecurity());

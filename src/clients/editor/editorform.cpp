@@ -1,5 +1,6 @@
 #include "clients/editor/editorform.h"
 
+#include "ui/kit/reservedslot.h"
 #include "ui/kit/theme.h"
 
 #include <QGridLayout>
@@ -37,16 +38,17 @@ void addWide(QGridLayout *grid, QWidget *widget)
     grid->addWidget(widget, grid->rowCount(), 0, 1, 2);
 }
 
-QLabel *errorLine(QWidget *parent)
+QWidget *errorLine(QLabel **line, QWidget *parent)
 {
-    auto *l = new QLabel(parent);
+    auto *l = new QLabel;
     l->setObjectName(QStringLiteral("errorLabel"));
     l->setWordWrap(true);
     l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 3px;"
                                     " padding: 4px 6px; font-size: 11px; }")
                          .arg(Theme::danger().name(), Theme::dangerSoft().name(), QColor(0xf3, 0xb4, 0xb4).name()));
     l->hide();
-    return l;
+    *line = l;
+    return new ReservedSlot({l}, parent);
 }
 
 void showError(QLabel *line, const QString &text)

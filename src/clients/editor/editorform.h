@@ -16,8 +16,9 @@ QWidget *page(QGridLayout **grid);
 void addRow(QGridLayout *grid, const QString &label, QWidget *field);
 /// Adds a widget across both columns.
 void addWide(QGridLayout *grid, QWidget *widget);
-/// The red message line above the fields (hidden while empty).
-QLabel *errorLine(QWidget *parent = nullptr);
+/// The red message line above the fields (hidden while empty), in a slot that keeps its room while it is hidden so
+/// that the form does not move when a message appears. Add the returned slot to the layout; `*line` is the label.
+QWidget *errorLine(QLabel **line, QWidget *parent = nullptr);
 void showError(QLabel *line, const QString &text);
 
 } // namespace EditorForm

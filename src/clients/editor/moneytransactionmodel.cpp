@@ -24,6 +24,11 @@ QString MoneyTransactionModel::typeLabel(const QString &type)
     return i >= 0 ? labels.at(i) : type;
 }
 
+QString MoneyTransactionModel::typeNoun(const QString &type)
+{
+    return type == "WITHDRAWAL"_L1 ? u"Withdrawal"_s : typeLabel(type);
+}
+
 const QList<int> &MoneyTransactionModel::quickAmounts()
 {
     static const QList<int> list{100, 500, 1000, 2000, 5000};
@@ -75,13 +80,18 @@ QString MoneyTransactionModel::nameFromLabel(const QString &label)
     return label.mid(first + 1, second < 0 ? -1 : second - first - 1).trimmed();
 }
 
-QString MoneyTransactionModel::title() const
+QString MoneyTransactionModel::typeHeading() const
 {
     QString type = m_type;
     const qsizetype underscore = type.indexOf(u'_');
     if (underscore >= 0)
         type[underscore] = u' ';
-    return type + ": "_L1 + nameFromLabel(m_client.label);
+    return type;
+}
+
+QString MoneyTransactionModel::title() const
+{
+    return typeHeading() + ": "_L1 + nameFromLabel(m_client.label);
 }
 
 QString MoneyTransactionModel::subtitle() const
@@ -91,7 +101,58 @@ QString MoneyTransactionModel::subtitle() const
 
 QString MoneyTransactionModel::okLabel() const
 {
-    return m_busy ? u"Processing..."_s : u"Submit"_s;
+    if (m_busy)
+        return u"Processing..."_s;
+    return m_step == Step::Review ? u"Post "_s + typeNoun(m_type) : u"Submit"_s;
+}
+
+void MoneyTransactionModel::backToForm()
+{
+    if (m_busy)
+        return;
+    setError({});
+    setStep(Step::Form);
+}
+
+QString MoneyTransactionModel::reviewClient() const
+{
+    return clientName() + u" \u00b7 "_s + subtitle();
+}
+
+QString MoneyTransactionModel::amountFigures() const
+{
+    return Format::money(parseAmount(m_amount).value_or(Format::kMissing));
+}
+
+QString MoneyTransactionModel::amountWords() const
+{
+    return Format::rupeesInWords(parseAmount(m_amount).value_or(Format::kMissing));
+}
+
+int MoneyTransactionModel::direction() const
+{
+    if (m_type == "CREDIT_IN"_L1 || m_type == "DEPOSIT"_L1)
+        return 1;
+    if (m_type == "CREDIT_OUT"_L1 || m_type == "WITHDRAWAL"_L1)
+        return -1;
+    return Format::shownSign(parseAmount(m_amount).value_or(0.0)) < 0 ? -1 : 1;
+}
+
+QString MoneyTransactionModel::effectText() const
+{
+    const bool credit = m_type.startsWith("CREDIT_"_L1);
+    return (direction() < 0 ? u"Takes from the client's "_s : u"Adds to the client's "_s)
+           + (credit ? u"credit"_s : u"balance"_s);
+}
+
+QString MoneyTransactionModel::reviewDate() const
+{
+    return m_dateTime && m_dateTime->isValid() ? Format::dayMonYearTime12(*m_dateTime) : Format::missing();
+}
+
+QString MoneyTransactionModel::successText() const
+{
+    return typeNoun(m_type) + u" of "_s + amountFigures() + u" posted to "_s + clientName();
 }
 
 std::optional<double> MoneyTransactionModel::parseAmount(const QString &text)
@@ -126,6 +187,16 @@ bool MoneyTransactionModel::submit()
         setError(u"Enter the amount as a number"_s);
         return false;
     }
+    if (m_step == Step::Form) {
+        setError({});
+        setStep(Step::Review);
+        return true;
+    }
+    return post();
+}
+
+bool MoneyTransactionModel::post()
+{
     setError({});
     setBusy(true);
     m_rest.post(RestClient::path(u"/clients/%1/transactions", clientId()), body(), this, [this](const RestResult &r) {
@@ -145,6 +216,14 @@ void MoneyTransactionModel::setBusy(bool busy)
         return;
     m_busy = busy;
     Q_EMIT busyChanged(busy);
+}
+
+void MoneyTransactionModel::setStep(Step step)
+{
+    if (m_step == step)
+        return;
+    m_step = step;
+    Q_EMIT stepChanged(step);
 }
 
 void MoneyTransactionModel::setError(const QString &error)

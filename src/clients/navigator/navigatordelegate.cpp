@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTreeView>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -87,7 +88,9 @@ void NavigatorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 
     const int level = index.data(NavigatorTreeModel::LevelRole).toInt();
     const int childCount = index.model()->rowCount(index);
-    const bool expanded = index.data(NavigatorTreeModel::ExpandedRole).toBool();
+    // The chevron shows what the view shows: while a search runs that can differ from the node's `expanded`.
+    const auto *tree = qobject_cast<const QTreeView *>(option.widget);
+    const bool expanded = tree ? tree->isExpanded(index) : index.data(NavigatorTreeModel::ExpandedRole).toBool();
     int x = row.left() + contentLeft(level);
     const qreal midY = row.top() + row.height() / 2.0;
 

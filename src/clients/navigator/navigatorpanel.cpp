@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -238,13 +239,23 @@ NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, WsServic
     outer->addWidget(footer);
 
     connect(refresh, &QAbstractButton::clicked, &m_store, &NavigatorStore::refresh);
-    connect(m_search, &SearchField::searchChanged, m_proxy, &NavigatorFilterProxy::setSearchText);
+    connect(m_search, &SearchField::searchChanged, this, &NavigatorPanel::onSearch);
     connect(m_tree, &QTreeView::clicked, this, &NavigatorPanel::onClicked);
     connect(m_tree, &QTreeView::doubleClicked, this, &NavigatorPanel::onDoubleClicked);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &NavigatorPanel::onContextMenu);
 
-    // The view shows what the store says is expanded, whatever rows the search brings in or takes out.
-    connect(m_proxy, &QAbstractItemModel::modelReset, this, &NavigatorPanel::syncAllExpansion);
+    // The view shows what the store says is expanded, whatever rows the search brings in or takes out. A reload
+    // replaces every row: the view keeps its scroll position across it.
+    connect(m_proxy, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_scrollBeforeReset = m_tree->verticalScrollBar()->value(); });
+    connect(m_proxy, &QAbstractItemModel::modelReset, this, [this] {
+        syncAllExpansion();
+        if (m_scrollBeforeReset > 0) {
+            m_tree->doItemsLayout();
+            m_tree->verticalScrollBar()->setValue(m_scrollBeforeReset);
+        }
+        m_scrollBeforeReset = -1;
+    });
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &NavigatorPanel::syncAllExpansion);
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &NavigatorPanel::syncExpansion);
     connect(m_proxy, &QAbstractItemModel::dataChanged, this,
@@ -307,13 +318,29 @@ void NavigatorPanel::updateScope()
     colourDot(m_scopeDot, user && user->role == "admin"_L1 ? Theme::danger() : Theme::profit());
 }
 
+void NavigatorPanel::onSearch(const QString &text)
+{
+    if (text.isEmpty())
+        m_searchFolded.clear();
+    m_proxy->setSearchText(text);
+    syncAllExpansion();
+}
+
+bool NavigatorPanel::shownExpanded(const QModelIndex &proxyIndex) const
+{
+    if (m_proxy->searchText().isEmpty())
+        return proxyIndex.data(NavigatorTreeModel::ExpandedRole).toBool();
+    return m_proxy->rowCount(proxyIndex) > 0
+           && !m_searchFolded.contains(proxyIndex.data(NavigatorTreeModel::NodeIdRole).toString());
+}
+
 void NavigatorPanel::syncExpansion(const QModelIndex &proxyParent, int first, int last)
 {
     for (int row = first; row <= last; ++row) {
         const QModelIndex idx = m_proxy->index(row, 0, proxyParent);
         if (!idx.isValid())
             continue;
-        const bool expanded = idx.data(NavigatorTreeModel::ExpandedRole).toBool();
+        const bool expanded = shownExpanded(idx);
         if (m_tree->isExpanded(idx) != expanded)
             m_tree->setExpanded(idx, expanded);
         const int children = m_proxy->rowCount(idx);
@@ -336,8 +363,19 @@ void NavigatorPanel::onClicked(const QModelIndex &proxyIndex)
     if (!node)
         return;
     const QString id = node->id;
-    if (m_model->rowCount(source) > 0)
+    if (!m_proxy->searchText().isEmpty()) {
+        // While searching, a click folds or opens the branch on screen only.
+        if (m_proxy->rowCount(proxyIndex) > 0) {
+            const bool fold = m_tree->isExpanded(proxyIndex);
+            if (fold)
+                m_searchFolded.insert(id);
+            else
+                m_searchFolded.remove(id);
+            m_tree->setExpanded(proxyIndex, !fold);
+        }
+    } else if (m_model->rowCount(source) > 0) {
         m_store.toggleExpand(id);
+    }
     if (const NavigatorNode *full = m_store.node(id))
         m_store.setSelectedNode(*full);
 }

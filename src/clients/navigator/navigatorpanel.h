@@ -11,6 +11,7 @@
 #include "clients/navigator/navigatornode.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -61,6 +62,10 @@ private:
     void onClicked(const QModelIndex &proxyIndex);
     void onDoubleClicked(const QModelIndex &proxyIndex);
     void onContextMenu(const QPoint &viewportPos);
+    void onSearch(const QString &text);
+    /// Whether the view shows a row open: the node's `expanded`, or while a search runs, whether it holds matches
+    /// (unless the operator folded it during this search).
+    bool shownExpanded(const QModelIndex &proxyIndex) const;
     void syncExpansion(const QModelIndex &proxyParent, int first, int last);
     void syncAllExpansion();
     void updateArea();
@@ -90,4 +95,8 @@ private:
     QPointer<ConfirmDialog> m_confirm;
     QPointer<ConfirmDialog> m_alert;
     std::function<void()> m_pendingConfirm;
+    /// Branches the operator folded while the current search runs; the store's expansion is left alone.
+    QSet<QString> m_searchFolded;
+    /// Where the tree was scrolled before a reload replaced its rows.
+    int m_scrollBeforeReset = -1;
 };

@@ -45,6 +45,7 @@ bool succeeded(const RestResult &result)
 struct NavigatorStore::Fetch
 {
     quint64 generation = 0;
+    QString viewerKey;
     NavigatorViewer viewer;
     bool wantUsers = false;
     bool wantClients = false;
@@ -85,6 +86,7 @@ void NavigatorStore::followUser()
         m_builtFor.clear();
         m_selected.reset();
         m_tree.clear();
+        m_treeFor.clear();
         setLoading(false);
         setError(QString());
         Q_EMIT treeDataChanged();
@@ -117,6 +119,7 @@ void NavigatorStore::fetchNavigatorData(const QString &role, const QString &user
 
     auto fetch = std::make_shared<Fetch>();
     fetch->generation = ++m_generation;
+    fetch->viewerKey = m_builtFor;
     fetch->viewer = NavigatorViewer{ role, username, userId, m_auth.hasPermission(Permission::UserRead),
                                      m_auth.hasPermission(Permission::ClientRead) };
     if (fetch->viewer.readsLists()) {
@@ -174,9 +177,19 @@ void NavigatorStore::finishFetch(const std::shared_ptr<Fetch> &fetch)
         if (v.isObject())
             accounts.append(Client::fromJson(v.toObject()));
     }
-    m_tree = NavigatorTree::build(fetch->viewer, staff, accounts);
+    QList<NavigatorNode> tree = NavigatorTree::build(fetch->viewer, staff, accounts);
+    // A reload for the same user (after a save, a posting, the refresh button) leaves the operator's place: what was
+    // open stays open and the selected node stays selected, with its fresh record.
+    if (fetch->viewerKey == m_treeFor)
+        NavigatorTree::keepExpansion(tree, m_tree);
+    m_tree = std::move(tree);
+    m_treeFor = fetch->viewerKey;
     qCInfo(lcNavigatorStore) << "Tree built:" << staff.size() << "dealers," << accounts.size() << "clients";
     Q_EMIT treeDataChanged();
+    if (m_selected) {
+        const NavigatorNode *now = node(m_selected->id);
+        setSelectedNode(now ? std::optional<NavigatorNode>(*now) : std::nullopt);
+    }
     setLoading(false);
 }
 

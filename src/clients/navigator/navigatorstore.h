@@ -111,4 +111,6 @@ private:
     quint64 m_generation = 0;
     /// Who the current tree (or the fetch under way) is for; empty when none.
     QString m_builtFor;
+    /// Who the tree on hand was built for; a rebuild for the same user keeps its expansion.
+    QString m_treeFor;
 };

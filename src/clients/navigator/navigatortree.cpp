@@ -125,6 +125,35 @@ QList<NavigatorNode> build(const NavigatorViewer &viewer, const QList<StaffUser>
     return {};
 }
 
+namespace {
+
+void collectExpansion(const QList<NavigatorNode> &nodes, QHash<QString, bool> &out)
+{
+    for (const NavigatorNode &n : nodes) {
+        out.insert(n.id, n.expanded);
+        collectExpansion(n.children, out);
+    }
+}
+
+void applyExpansion(QList<NavigatorNode> &nodes, const QHash<QString, bool> &expansion)
+{
+    for (NavigatorNode &n : nodes) {
+        if (const auto it = expansion.constFind(n.id); it != expansion.constEnd())
+            n.expanded = *it;
+        applyExpansion(n.children, expansion);
+    }
+}
+
+} // namespace
+
+void keepExpansion(QList<NavigatorNode> &rebuilt, const QList<NavigatorNode> &previous)
+{
+    QHash<QString, bool> expansion;
+    collectExpansion(previous, expansion);
+    if (!expansion.isEmpty())
+        applyExpansion(rebuilt, expansion);
+}
+
 bool toggleExpand(QList<NavigatorNode> &nodes, const QString &id)
 {
     for (NavigatorNode &node : nodes) {

@@ -35,6 +35,10 @@ namespace NavigatorTree {
 /// empty); a client gets its own node; anyone else an empty tree.
 QList<NavigatorNode> build(const NavigatorViewer &viewer, const QList<StaffUser> &users, const QList<Client> &clients);
 
+/// Gives the nodes of a rebuilt tree the `expanded` of the nodes with the same id in the tree it replaces, so that
+/// a reload leaves open what was open; new nodes keep their own.
+void keepExpansion(QList<NavigatorNode> &rebuilt, const QList<NavigatorNode> &previous);
+
 /// Flips `expanded` of the node with that id wherever it lies; false when there is none.
 bool toggleExpand(QList<NavigatorNode> &nodes, const QString &id);
 

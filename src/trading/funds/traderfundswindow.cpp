@@ -5,6 +5,7 @@
 #include "ui/kit/dialogtitlebar.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
+#include "ui/kit/reservedslot.h"
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
@@ -168,8 +169,8 @@ QWidget *TraderFundsWindow::buildContent()
 
     m_error = noticeBox(QStringLiteral("errorBox"), Theme::danger(), Theme::dangerSoft(), content);
     m_success = noticeBox(QStringLiteral("successBox"), Theme::profit(), Theme::infoSoft(), content);
-    v->addWidget(m_error);
-    v->addWidget(m_success);
+    // The notices and the field hints keep their room while hidden: nothing moves when one appears.
+    v->addWidget(new ReservedSlot({m_error, m_success}, content));
     v->addSpacing(2);
 
     // Amount and the quick buttons.
@@ -184,8 +185,8 @@ QWidget *TraderFundsWindow::buildContent()
     m_amount->setMinimumHeight(30);
     v->addWidget(m_amount);
     m_amountHint = fieldHint(QStringLiteral("amountHint"), content);
-    v->addWidget(m_amountHint);
-    v->addSpacing(6);
+    v->addWidget(new ReservedSlot({m_amountHint}, content));
+    v->addSpacing(2);
     auto *quickRow = new QHBoxLayout;
     quickRow->setSpacing(5);
     for (int value : TraderFundsForm::quickAmounts()) {
@@ -304,7 +305,7 @@ QWidget *TraderFundsWindow::buildContent()
     m_reference->setPlaceholderText(QStringLiteral("Transaction UTR / Ref Required"));
     refLay->addWidget(m_reference);
     m_referenceHint = fieldHint(QStringLiteral("referenceHint"), m_referenceBlock);
-    refLay->addWidget(m_referenceHint);
+    refLay->addWidget(new ReservedSlot({m_referenceHint}, m_referenceBlock));
     v->addWidget(m_referenceBlock);
 
     m_detailsBlock = new QWidget(content);
@@ -319,7 +320,7 @@ QWidget *TraderFundsWindow::buildContent()
     m_details->setFixedHeight(64);
     detLay->addWidget(m_details);
     m_detailsHint = fieldHint(QStringLiteral("detailsHint"), m_detailsBlock);
-    detLay->addWidget(m_detailsHint);
+    detLay->addWidget(new ReservedSlot({m_detailsHint}, m_detailsBlock));
     v->addWidget(m_detailsBlock);
 
     connect(m_amount, &QLineEdit::textEdited, this, [this](const QString &t) {

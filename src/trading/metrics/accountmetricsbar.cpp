@@ -3,11 +3,16 @@
 #include "ui/kit/theme.h"
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,6 +24,7 @@ constexpr int kPadLeft = 10;
 constexpr int kLabelGap = 4;
 constexpr int kSeparatorPad = 8;
 constexpr int kBoxPad = 6;
+constexpr int kMaxRows = 12;
 
 QFont labelFont()
 {
@@ -125,8 +131,11 @@ AccountMetricsBar::~AccountMetricsBar() = default;
 
 QSize AccountMetricsBar::sizeHint() const
 {
-    const int right = m_pieces.isEmpty() ? 0 : m_pieces.back().rect.right();
-    return QSize(right + kPadLeft, kHeight);
+    // Everything on one row, loosely set.
+    int w = kPadLeft;
+    for (const Unit &unit : units(Style{}))
+        w += unit.width + 2 * Style{}.separatorPad + 1;
+    return QSize(w + kPadLeft, kStrip + m_rows * (kHeight - kStrip));
 }
 
 QSize AccountMetricsBar::minimumSizeHint() const
@@ -149,12 +158,51 @@ QColor AccountMetricsBar::valueColour(Figure figure) const
     return Theme::text();
 }
 
+QString AccountMetricsBar::shortLabel(Figure figure)
+{
+    switch (figure) {
+    case Figure::Balance: return u"Bal"_s;
+    case Figure::FloatingPnl: return u"P&L"_s;
+    case Figure::Credit: return u"Credit"_s;
+    case Figure::UsedMargin: return u"Used Mgn"_s;
+    case Figure::BlockedMargin: return u"Blocked"_s;
+    case Figure::FreeMargin: return u"Free Mgn"_s;
+    case Figure::Equity: return u"Equity"_s;
+    case Figure::MarginLevel: return u"Mgn LVL%"_s;
+    }
+    return {};
+}
+
 QString AccountMetricsBar::text() const
 {
+    if (m_model.loading())
+        return AccountMetricsModel::loadingText();
     QStringList parts;
-    for (const Piece &piece : m_pieces)
-        parts.append(piece.kind == Piece::Label ? piece.text.toUpper() : piece.text);
-    return parts.join(u' ');
+    for (const AccountMetricsModel::Item &item : m_model.items())
+        parts.append((item.label + u':').toUpper() + u' ' + item.value);
+    parts.append(m_model.clockText());
+    return parts.join(u" | "_s) + u" |"_s;
+}
+
+QList<AccountMetricsBar::Shown> AccountMetricsBar::shown() const
+{
+    QList<Shown> out;
+    for (const Piece &piece : m_pieces) {
+        QRect rect = piece.rect;
+        if (piece.kind == Piece::Value && piece.figure == Figure::Equity)
+            rect.adjust(kBoxPad, 0, -kBoxPad, 0); // the text inside its box
+        out.append(Shown{ piece.text, rect, fontOf(piece.kind) });
+    }
+    return out;
+}
+
+QFont AccountMetricsBar::fontOf(Piece::Kind kind)
+{
+    switch (kind) {
+    case Piece::Label: return labelFont();
+    case Piece::Clock: return Theme::monoFont(Theme::fontPx);
+    default: return valueFont();
+    }
 }
 
 void AccountMetricsBar::onFigures()
@@ -184,12 +232,18 @@ void AccountMetricsBar::onLoading(bool loading)
     }
 }
 
+QString AccountMetricsBar::clockShown(bool timeOnly) const
+{
+    const QString text = m_model.clockText(); // "YYYY-MM-DD HH:MM:SS"
+    return timeOnly ? text.mid(text.indexOf(u' ') + 1) : text;
+}
+
 void AccountMetricsBar::onClock()
 {
     const QRect before = clockRect();
     for (Piece &piece : m_pieces) {
         if (piece.kind == Piece::Clock)
-            piece.text = m_model.clockText();
+            piece.text = clockShown(m_timeOnly);
     }
     // The clock keeps its width (fixed-width font): only its own rectangle is repainted.
     update(before);
@@ -204,58 +258,155 @@ QRect AccountMetricsBar::clockRect() const
     return {};
 }
 
+QList<AccountMetricsBar::Unit> AccountMetricsBar::units(const Style &style) const
+{
+    const int h = kHeight - kStrip;
+    const QFontMetrics labels(labelFont());
+    const QFontMetrics values(valueFont());
+    QList<Unit> out;
+    for (const AccountMetricsModel::Item &item : m_model.items()) {
+        Unit unit;
+        const QString label = (style.shortLabels ? shortLabel(item.figure) : item.label) + u':';
+        // One pixel over the measure: advances are rounded, and a clipped last letter is what this avoids.
+        const int lw = labels.horizontalAdvance(label.toUpper()) + 1;
+        unit.pieces.append(Piece{ Piece::Label, label, QRect(0, 0, lw, h), item.figure });
+        int x = lw + kLabelGap;
+        const int vw = std::max(tabularWidth(values, item.value), values.horizontalAdvance(item.value)) + 1;
+        if (item.figure == Figure::Equity) {
+            unit.pieces.append(Piece{ Piece::Value, item.value, QRect(x, 3, vw + 2 * kBoxPad, h - 6), item.figure });
+            x += vw + 2 * kBoxPad;
+        } else {
+            unit.pieces.append(Piece{ Piece::Value, item.value, QRect(x, 0, vw, h), item.figure });
+            x += vw;
+        }
+        unit.width = x;
+        out.append(unit);
+    }
+    const QFontMetrics mono(fontOf(Piece::Clock));
+    const int cw = mono.horizontalAdvance(style.timeOnly ? u"00:00:00"_s : u"0000-00-00 00:00:00"_s) + 1;
+    Piece clock{ Piece::Clock, clockShown(style.timeOnly), QRect(0, 0, cw, h) };
+    out.append(Unit{ { clock }, cw });
+    return out;
+}
+
+bool AccountMetricsBar::place(const QList<Unit> &units, const Style &style, int rows, QList<Piece> &out,
+                              int &usedRows) const
+{
+    const int rowH = kHeight - kStrip;
+    const int separatorW = 2 * style.separatorPad + 1;
+    const int limit = width() - 4;
+    out.clear();
+    int row = 0;
+    int x = kPadLeft;
+    bool rowEmpty = true;
+    const auto separator = [&](int at) {
+        out.append(Piece{ Piece::Separator, u"|"_s,
+                          QRect(at + style.separatorPad, kStrip + row * rowH + 5, 1, rowH - 10) });
+    };
+    for (qsizetype i = 0; i < units.size(); ++i) {
+        const Unit &unit = units.at(i);
+        // The clock, last, brings the closing separator along.
+        const int need = unit.width + (i == units.size() - 1 ? separatorW : 0);
+        int at = rowEmpty ? x : x + separatorW;
+        if (at + need > limit && !rowEmpty) {
+            if (++row >= rows)
+                return false;
+            x = kPadLeft;
+            at = x;
+            rowEmpty = true;
+        }
+        if (at + need > limit && rows < kMaxRows)
+            return false;
+        if (!rowEmpty)
+            separator(x);
+        for (Piece piece : unit.pieces) {
+            piece.rect.translate(at, kStrip + row * rowH);
+            out.append(piece);
+        }
+        x = at + unit.width;
+        rowEmpty = false;
+    }
+    separator(x);
+    usedRows = row + 1;
+    return true;
+}
+
 void AccountMetricsBar::rebuild()
 {
     m_pieces.clear();
-    const int top = kStrip;
-    const int h = kHeight - kStrip;
-    int x = kPadLeft;
-
-    const auto separator = [&] {
-        x += kSeparatorPad;
-        m_pieces.append(Piece{ Piece::Separator, u"|"_s, QRect(x, top + 5, 1, h - 10) });
-        x += 1 + kSeparatorPad;
-    };
-
+    int rows = 1;
     if (m_model.loading()) {
         const QFontMetrics fm(valueFont());
         const QString text = AccountMetricsModel::loadingText();
-        m_pieces.append(Piece{ Piece::Loading, text, QRect(x, top, fm.horizontalAdvance(text) + 2, h) });
-        update();
-        updateGeometry();
-        return;
-    }
-
-    const QFontMetrics labels(labelFont());
-    const QFontMetrics values(valueFont());
-    bool first = true;
-    for (const AccountMetricsModel::Item &item : m_model.items()) {
-        if (!first)
-            separator();
-        first = false;
-        const QString label = item.label + u':';
-        const int lw = labels.horizontalAdvance(label.toUpper());
-        m_pieces.append(Piece{ Piece::Label, label, QRect(x, top, lw, h), item.figure });
-        x += lw + kLabelGap;
-        const int vw = tabularWidth(values, item.value);
-        if (item.figure == Figure::Equity) {
-            m_pieces.append(Piece{ Piece::Value, item.value, QRect(x, top + 3, vw + 2 * kBoxPad, h - 6),
-                                   item.figure });
-            x += vw + 2 * kBoxPad;
-        } else {
-            m_pieces.append(Piece{ Piece::Value, item.value, QRect(x, top, vw, h), item.figure });
-            x += vw;
+        m_pieces.append(Piece{ Piece::Loading, text, QRect(kPadLeft, kStrip, fm.horizontalAdvance(text) + 2,
+                                                           kHeight - kStrip) });
+    } else {
+        // The loosest setting that fits on the fewest rows: closer separators, then short labels, then the clock's
+        // time without its date.
+        static constexpr Style styles[] = { { false, 8, false }, { false, 4, false }, { true, 4, false },
+                                            { true, 3, true } };
+        std::optional<QList<Unit>> measured[std::size(styles)];
+        bool placed = false;
+        for (int r = 1; r < kMaxRows && !placed; ++r) {
+            for (std::size_t i = 0; i < std::size(styles) && !placed; ++i) {
+                if (!measured[i])
+                    measured[i] = units(styles[i]);
+                placed = place(*measured[i], styles[i], r, m_pieces, rows);
+            }
         }
+        // Narrower than a single figure: one per row, cut at the edge.
+        if (!placed)
+            place(*measured[std::size(styles) - 1], styles[std::size(styles) - 1], kMaxRows, m_pieces, rows);
     }
-    separator();
-    const QFontMetrics mono(Theme::monoFont(Theme::fontPx));
-    const QString clock = m_model.clockText();
-    const int cw = mono.horizontalAdvance(u"0000-00-00 00:00:00"_s);
-    m_pieces.append(Piece{ Piece::Clock, clock, QRect(x, top, cw, h) });
-    x += cw;
-    separator();
+    m_rows = rows;
+    m_timeOnly = false;
+    for (const Piece &piece : std::as_const(m_pieces)) {
+        if (piece.kind == Piece::Clock)
+            m_timeOnly = piece.text.size() < m_model.clockText().size();
+    }
+    const int h = kStrip + rows * (kHeight - kStrip);
+    if (height() != h || minimumHeight() != h)
+        setFixedHeight(h);
     update();
     updateGeometry();
+}
+
+void AccountMetricsBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != width())
+        rebuild();
+}
+
+bool AccountMetricsBar::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // The full label and value of the figure under the pointer: the labels may be shortened.
+        const auto *help = static_cast<QHelpEvent *>(event);
+        std::optional<Figure> figure;
+        for (const Piece &piece : std::as_const(m_pieces)) {
+            if ((piece.kind == Piece::Label || piece.kind == Piece::Value) && piece.rect.contains(help->pos()))
+                figure = piece.figure;
+            if (piece.kind == Piece::Clock && m_timeOnly && piece.rect.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), m_model.clockText(), this);
+                return true;
+            }
+        }
+        if (!figure) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        for (const Piece &piece : std::as_const(m_pieces)) {
+            if (piece.kind == Piece::Value && piece.figure == *figure) {
+                QToolTip::showText(help->globalPos(), AccountMetricsModel::labelOf(*figure) + u": "_s + piece.text,
+                                   this);
+                break;
+            }
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void AccountMetricsBar::changeEvent(QEvent *event)

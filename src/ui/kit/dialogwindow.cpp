@@ -334,6 +334,17 @@ void DialogWindow::place()
     }
 }
 
+void DialogWindow::keepTop()
+{
+    // An open dialog whose height changes (a message line, a section that loads) grows and shrinks at its bottom
+    // edge: re-centring would move the title bar and the buttons from under the pointer. It moves up only as far as
+    // it must to stay inside the window.
+    if (!m_layer)
+        return;
+    const int lowest = m_layer->rect().height() - height() - 8;
+    move(pos().x(), qMax(8, qMin(pos().y(), lowest)));
+}
+
 QList<QWidget *> DialogWindow::focusChain() const
 {
     QList<QWidget *> chain;
@@ -384,7 +395,10 @@ bool DialogWindow::event(QEvent *event)
     case QEvent::LayoutRequest: {
         const bool r = QWidget::event(event);
         fitHeight();
-        place();
+        if (isSettled() && !m_moved)
+            keepTop();
+        else
+            place();
         return r;
     }
     case QEvent::Show:

@@ -16,7 +16,8 @@ class QVBoxLayout;
 ///
 /// The view opens and closes it with setOpen(); it reacts to submitted() (Enter in a field or OK) and to
 /// closeRequested() (the close mark, Escape, and Cancel unless setCancelClosesDialog(false)). By default a close request also
-/// closes the dialog; setCloseOnRequest(false) leaves that to the view.
+/// closes the dialog; setCloseOnRequest(false) leaves that to the view. It opens centred; while open, a change of
+/// its content's height moves only its bottom edge.
 class DialogWindow : public QWidget
 {
     Q_OBJECT
@@ -100,6 +101,7 @@ private:
     void updateFooter();
     void fitHeight();
     void place();
+    void keepTop();
     void focusFirst();
     QList<QWidget *> focusChain() const;
 
