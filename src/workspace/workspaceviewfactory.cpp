@@ -118,10 +118,11 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         AuthStore &auth = sv.auth;
         // The view is known only once built; the modify window reloads it silently after a change.
         auto view = std::make_shared<QPointer<OrdersView>>();
-        auto openModify = [this, view, &rest, &trading, &auth](const Order &order) {
+        // The modify window belongs to the orders view: closing the tab closes it.
+        auto openModify = [view, &rest, &trading, &auth](const Order &order) {
             if (!*view)
                 return;
-            ModifyOrderWindow::open(hostFor(*view), rest, trading, order, ModifyOrderModel::endpointFor(auth),
+            ModifyOrderWindow::open(view->data(), rest, trading, order, ModifyOrderModel::endpointFor(auth),
                                     [view] {
                                         if (*view)
                                             (*view)->reloadSilently();
@@ -153,6 +154,7 @@ void WorkspaceViewFactory::createOverlays(QWidget *host)
 {
     const WorkspaceServices &sv = m_services;
     m_host = host;
+    // Each is tied to the host, so every sign-in has its own and none outlives its workspace.
     new OrderTicketWindow(host, sv.rest, sv.trading, sv.auth, sv.windows, sv.sounds);
     AuthStore *auth = &sv.auth;
     new ManualPositionWindow(host, sv.windows, sv.rest, sv.trading, sv.sounds, sv.clock,

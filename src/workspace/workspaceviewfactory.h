@@ -29,7 +29,8 @@ public:
     /// The news ticker strip; it may hide itself (a hidden strip takes no space). nullptr: no ticker.
     virtual QWidget *createNewsTicker(QWidget *parent);
     /// The windows over the layout (alert stack, New Position ticket, manual position, trader funds); each shows
-    /// and hides itself from WorkspaceWindows. `host` is the workspace.
+    /// and hides itself from WorkspaceWindows. `host` is the workspace: they float in its window and are deleted
+    /// with it.
     virtual void createOverlays(QWidget *host);
 
     /// A framed stand-in for a view that is not built yet.

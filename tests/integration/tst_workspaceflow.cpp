@@ -1,7 +1,8 @@
 // The signed-in screen in the whole terminal against the demo broker: a client's funding buttons follow /trader/me,
 // a staff user's workspace starts fresh at every sign-in while the pinned tabs and the last client survive a
-// restart of the program.
+// restart of the program, and nothing a workspace opened (ticket, editors, confirmations, menus) outlives it.
 
+#include "clients/navigator/navigatorpanel.h"
 #include "core/applicationroot.h"
 #include "core/brokerstore.h"
 #include "core/memorycredentialstore.h"
@@ -12,9 +13,16 @@
 #include "shell/desktopservices.h"
 #include "shell/mainwindow.h"
 #include "shell/runcontext.h"
+#include "trading/orderentry/orderticketwindow.h"
+#include "trading/positions/positionsview.h"
 #include "trading/store/tradingstore.h"
+#include "ui/alerts/alertcard.h"
+#include "ui/kit/contextmenu.h"
+#include "ui/kit/dialogwindow.h"
+#include "ui/kit/overlaylayer.h"
 #include "ui/kit/theme.h"
 #include "ui/root/rootview.h"
+#include "ui/workspace/workspacewindows.h"
 #include "workspace/bottompanel.h"
 #include "workspace/bottomtabbar.h"
 #include "workspace/workspace.h"
@@ -24,12 +32,15 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -91,6 +102,27 @@ struct Program
     DesktopServices desktop;
     std::unique_ptr<Application> app;
 };
+
+/// The visible widgets of a kind that float on the main window.
+template<typename T>
+QList<T *> shownOn(QWidget *window)
+{
+    QList<T *> out;
+    for (T *w : window->findChildren<T *>())
+        if (w->isVisible())
+            out.append(w);
+    return out;
+}
+
+/// Clicks a menu entry the way the user does.
+bool clickEntry(ContextMenu *menu, const QString &label)
+{
+    const int i = menu->indexOfLabel(label);
+    if (i < 0)
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(i).center());
+    return true;
+}
 
 QString badgeText(Workspace *w)
 {
@@ -220,6 +252,139 @@ private Q_SLOTS:
         QCOMPARE(program.run().trading().selectedClientId(), u"101"_s);
         QVERIFY(workspace->bottomTabBar()->tabIds().contains(u"risk"_s));
         QCOMPARE(workspace->navigation().pinnedTabs().last(), u"risk"_s);
+    }
+
+    void threeSignInsGiveOneTicket()
+    {
+        Program program(*m_broker, m_dir->path(), *m_credentials);
+        QWidget *window = &program.app->window();
+        QList<QPointer<QWidget>> tickets;
+        for (int round = 0; round < 3; ++round) {
+            // A request answered 401 after the last sign-out may restart the program under a sign-in: sign in again.
+            Workspace *workspace = nullptr;
+            for (int attempt = 0; attempt < 3 && !workspace; ++attempt)
+                workspace = program.signIn(u"client1"_s, u"Client@123"_s);
+            QVERIFY(workspace);
+            QTest::mouseClick(workspace->findChild<QPushButton *>(u"newPositionButton"_s), Qt::LeftButton);
+            QCOMPARE(window->findChildren<OrderTicketWindow *>().size(), 1);
+            auto *ticket = window->findChild<OrderTicketWindow *>();
+            QVERIFY(ticket->isVisible());
+            auto *quantity = ticket->findChild<QLineEdit *>(u"ticketQuantity"_s);
+            QCOMPARE(quantity->text(), QString()); // nothing of the last sign-in
+            QTest::keyClicks(quantity, u"7"_s);
+            if (round == 2)
+                shoot(window, u"lifetimes-one-ticket"_s);
+
+            tickets.append(ticket);
+            QTest::mouseClick(workspace->findChild<QPushButton *>(u"logoutButton"_s), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(program.run().root().screen(), ApplicationRoot::Screen::Login, kWaitMs);
+            QVERIFY(shownOn<OrderTicketWindow>(window).isEmpty());
+        }
+        QTRY_VERIFY(allGone(tickets));
+    }
+
+    void aForcedSignOutLeavesNothingOfTheSession()
+    {
+        Program program(*m_broker, m_dir->path(), *m_credentials);
+        QWidget *window = &program.app->window();
+        Workspace *workspace = program.signIn(u"admin"_s, u"Admin@123"_s);
+        QVERIFY(workspace);
+        const QString session = program.run().auth().user()->sessionId;
+        QVERIFY(!session.isEmpty());
+        QVERIFY(waitListening(window));
+
+        // The ticket, and the positions of client1.
+        program.run().windows().openTradeModal();
+        program.run().trading().setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!program.run().trading().positions().isEmpty(), kWaitMs);
+        workspace->navigation().toggleBottomTab(u"positions"_s);
+        auto *positions = workspace->findChild<PositionsView *>();
+        QVERIFY(positions);
+
+        // An editor, and over it a confirmation, both from the navigator's menu.
+        auto *navigator = workspace->findChild<NavigatorPanel *>();
+        QVERIFY(navigator);
+        QTRY_VERIFY_WITH_TIMEOUT(navigator->openMenu(u"client-101"_s, QPoint(120, 300)), kWaitMs);
+        QVERIFY(clickEntry(navigator->contextMenu(), u"Edit Client"_s));
+        QVERIFY(navigator->openMenu(u"client-101"_s, QPoint(120, 300)));
+        QVERIFY(clickEntry(navigator->contextMenu(), u"Delete Client"_s));
+        QTRY_COMPARE(shownOn<DialogWindow>(window).size(), 2);
+
+        // Last, a position's menu, left open.
+        const QString row = QString::number(program.run().trading().positions().first().id);
+        positions->openContextMenu(row, QPoint(500, 600));
+        QVERIFY(positions->contextMenu()->isOpen());
+        QCOMPARE(shownOn<ContextMenu>(window).size(), 1);
+        QCOMPARE(shownOn<OrderTicketWindow>(window).size(), 1);
+        shoot(window, u"lifetimes-before-signout"_s);
+        QList<QPointer<QWidget>> left;
+        for (QWidget *w : window->findChildren<QWidget *>())
+            if (qobject_cast<DialogWindow *>(w) || qobject_cast<ContextMenu *>(w) || qobject_cast<OverlayLayer *>(w)
+                || qobject_cast<OrderTicketWindow *>(w))
+                left.append(w);
+
+        // The server ends the session: back at the login screen, nothing of the session is left on the window.
+        const QString staffToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
+        const auto ended = m_broker->api("DELETE", u"/sessions/"_s + session, QJsonValue(QJsonValue::Undefined),
+                                         staffToken);
+        QVERIFY2(ended.success(), qPrintable(ended.message()));
+        QTRY_COMPARE_WITH_TIMEOUT(program.run().root().screen(), ApplicationRoot::Screen::Login, kWaitMs);
+        QVERIFY(shownOn<DialogWindow>(window).isEmpty());
+        QVERIFY(shownOn<ContextMenu>(window).isEmpty());
+        QVERIFY(shownOn<OverlayLayer>(window).isEmpty());
+        QVERIFY(shownOn<OrderTicketWindow>(window).isEmpty());
+        QTRY_VERIFY(allGone(left));
+        shoot(window, u"lifetimes-forced-signout"_s);
+    }
+
+    void aRestartLeavesNothingOfTheOldRun()
+    {
+        Program program(*m_broker, m_dir->path(), *m_credentials);
+        QWidget *window = &program.app->window();
+        Workspace *workspace = program.signIn(u"admin"_s, u"Admin@123"_s);
+        QVERIFY(workspace);
+        program.run().windows().openTradeModal();
+        program.run().windows().openManualPositionModal();
+        QTRY_COMPARE(shownOn<DialogWindow>(window).size(), 1);
+        QList<QPointer<QWidget>> old;
+        for (QWidget *w : window->findChildren<QWidget *>())
+            if (qobject_cast<DialogWindow *>(w) || qobject_cast<OverlayLayer *>(w)
+                || qobject_cast<OrderTicketWindow *>(w))
+                old.append(w);
+        QVERIFY(!old.isEmpty());
+        QSignalSpy restarted(program.app.get(), &Application::runStarted);
+        program.run().root().requestRestart();
+        QVERIFY(restarted.wait(kWaitMs));
+        QVERIFY(allGone(old));
+        QVERIFY(shownOn<DialogWindow>(window).isEmpty());
+        QVERIFY(shownOn<OrderTicketWindow>(window).isEmpty());
+    }
+
+private:
+    static bool allGone(const QList<QPointer<QWidget>> &widgets)
+    {
+        return std::all_of(widgets.cbegin(), widgets.cend(), [](const QPointer<QWidget> &w) { return w.isNull(); });
+    }
+
+    /// Waits until the live channel delivers session events to the workspace (a probe card shows).
+    bool waitListening(QWidget *window)
+    {
+        const QString probe = u"probe (TEST)"_s;
+        const auto probeShown = [window, &probe] {
+            for (AlertCard *card : window->findChildren<AlertCard *>())
+                if (card->alert().title == probe)
+                    return true;
+            return false;
+        };
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            m_broker->control(u"publish"_s,
+                              QJsonObject{ { "broker", "demo1" }, { "destination", "/topic/sessions" },
+                                           { "body", R"({"type":"LOGIN","session":{"sessionId":"p","username":"probe",)"
+                                                     R"("role":"ROLE_TEST","ipAddress":"127.0.0.1"}})" } });
+            if (QTest::qWaitFor(probeShown, 200))
+                return true;
+        }
+        return false;
     }
 };
 

@@ -5,6 +5,8 @@
 #include "ui/alerts/alertcard.h"
 #include "ui/alerts/alertstack.h"
 #include "ui/alerts/alertstore.h"
+#include "ui/kit/contextmenu.h"
+#include "ui/kit/dialogwindow.h"
 #include "ui/kit/theme.h"
 
 #include "../unit/tst_accessfixture.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -198,6 +201,59 @@ private Q_SLOTS:
         auto *later = new QLabel(u"panel"_s, m_host.get());
         later->show();
         QTRY_COMPARE(m_host->children().back(), static_cast<QObject *>(stack));
+    }
+
+    void staysAboveTheWindowsDialogsAndGoesWithItsHost()
+    {
+        // Hosted as the workspace hosts it: the host is one widget inside a larger window.
+        QWidget window;
+        window.resize(1100, 780);
+        auto *host = new QWidget(&window);
+        host->setGeometry(20, 40, 1000, 700);
+        QPointer<AlertStack> stack = new AlertStack(*m_store, m_sounds, host);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QString id = m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
+        QTRY_VERIFY(allAtRest(*stack));
+        AlertCard *card = stack->cardFor(id);
+        const QRect inWindow(card->mapTo(&window, QPoint(AlertCard::kShadow, AlertCard::kShadow)),
+                             QSize(AlertCard::kCardWidth, AlertCard::kCardHeight));
+        QCOMPARE(inWindow.right(), host->geometry().right());
+        QCOMPARE(inWindow.bottom() + AlertCard::kShadow, host->geometry().bottom() - AlertStack::kBottomOffset);
+
+        // A dialog and a floating window come to the front: the cards stay above them, and take clicks.
+        QPointer<DialogWindow> dialog = new DialogWindow(host, 0);
+        dialog->setOpen(true);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(window.children().last(), static_cast<QObject *>(stack.data()));
+        auto *floating = new QLabel(u"ticket"_s, &window);
+        floating->show();
+        floating->raise();
+        QCOMPARE(window.children().last(), static_cast<QObject *>(stack.data()));
+        // A context menu is the one thing drawn above them.
+        auto *menu = new ContextMenu(host);
+        QVERIFY(menu->popup(QPoint(900, 500), { ContextMenuEntry::item(u"Entry"_s, std::nullopt, [] {}) }));
+        QCOMPARE(window.children().last(), static_cast<QObject *>(menu));
+        menu->closeMenu();
+
+        const QPointF inside(card->width() / 2.0, card->height() / 2.0);
+        QEnterEvent enter(inside, card->mapToGlobal(inside), card->mapToGlobal(inside));
+        QApplication::sendEvent(card, &enter);
+        auto *close = card->findChild<QToolButton *>(u"alertCardClose"_s);
+        QVERIFY(close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QVERIFY(m_store->alerts().isEmpty());
+
+        // Shown only while the host is; gone with it.
+        m_store->addAlert(u"LOGOUT"_s, u"b"_s, u"m"_s);
+        QVERIFY(stack->isVisible());
+        host->hide();
+        QVERIFY(!stack->isVisible());
+        host->show();
+        QVERIFY(stack->isVisible());
+        delete host;
+        QVERIFY(stack.isNull());
+        QVERIFY(dialog.isNull());
     }
 
     void screenshot()

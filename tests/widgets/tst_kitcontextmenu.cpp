@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -166,6 +167,46 @@ private Q_SLOTS:
         QCOMPARE(closed.count(), 0);
         QVERIFY(m_menu->isVisible());
         QVERIFY(m_calls.isEmpty());
+    }
+
+    void anOpenMenuDiesWithItsHost()
+    {
+        auto *host = new QWidget(m_window);
+        m_window->layout()->addWidget(host);
+        host->show();
+        const qsizetype children = m_window->children().size();
+        QPointer<ContextMenu> menu = new ContextMenu(host);
+        QCOMPARE(menu->parentWidget(), m_window);
+        QVERIFY(menu->popup(QPoint(200, 200), entries()));
+        const int index = menu->indexOfLabel(QStringLiteral("New Order"));
+        const QPoint entry = menu->mapTo(m_window, menu->entryRect(index).center());
+
+        delete host; // the view forgets its menu
+        QVERIFY(menu.isNull());
+        QCOMPARE(m_window->children().size(), children - 1);
+        // A click where the entry was reaches what lies there now, and no entry runs.
+        QWidget *under = m_window->childAt(entry);
+        if (!under)
+            under = m_window;
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(m_window, entry));
+        QVERIFY(m_calls.isEmpty());
+    }
+
+    void closesWhenItsHostIsHidden()
+    {
+        auto *host = new QWidget(m_window);
+        m_window->layout()->addWidget(host);
+        host->show();
+        auto *menu = new ContextMenu(host);
+        QSignalSpy closed(menu, &ContextMenu::closed);
+        QVERIFY(menu->popup(QPoint(200, 200), entries()));
+        m_window->layout()->removeWidget(host);
+        host->hide();
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!menu->isVisible());
+        host->show();
+        QVERIFY(!menu->isVisible());
+        delete host;
     }
 };
 

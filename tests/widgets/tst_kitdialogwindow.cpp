@@ -1,3 +1,4 @@
+#include "ui/kit/confirmdialog.h"
 #include "ui/kit/dialogwindow.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/overlaylayer.h"
@@ -6,6 +7,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -287,6 +289,77 @@ private Q_SLOTS:
         QSignalSpy behindClicked(m_behind, &QPushButton::clicked);
         QTest::mouseClick(m_behind, Qt::LeftButton);
         QCOMPARE(behindClicked.count(), 1);
+    }
+
+    void diesWithItsHost_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("dialog, open") << false << true;
+        QTest::newRow("dialog, closed") << false << false;
+        QTest::newRow("confirmation, open") << true << true;
+    }
+
+    void diesWithItsHost()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(bool, open);
+        // The host is a view inside the window, as the workspace hosts its views; the dialog covers the window.
+        auto *host = new QWidget(m_window);
+        m_window->layout()->addWidget(host);
+        host->show();
+        const qsizetype children = m_window->children().size();
+        QPointer<DialogWindow> d = confirm ? new ConfirmDialog(host, 0) : new DialogWindow(host, 0);
+        QPointer<OverlayLayer> layer = d->layer();
+        QCOMPARE(layer->parentWidget(), m_window);
+        d->setOpen(open);
+        QCOMPARE(layer->isVisible(), open);
+
+        delete host; // the view forgets its dialog
+        QVERIFY(d.isNull());
+        QVERIFY(layer.isNull());
+        QCOMPARE(m_window->children().size(), children - 1);
+        QSignalSpy behindClicked(m_behind, &QPushButton::clicked);
+        QTest::mouseClick(m_behind, Qt::LeftButton);
+        QCOMPARE(behindClicked.count(), 1);
+    }
+
+    void hiddenWhileItsHostIsHidden()
+    {
+        auto *host = new QWidget(m_window);
+        m_window->layout()->addWidget(host);
+        host->show();
+        DialogWindow *d = new DialogWindow(host, 0);
+        d->setOpen(true);
+        QVERIFY(d->isVisible());
+
+        host->hide();
+        QVERIFY(d->isOpen());
+        QVERIFY(!d->layer()->isVisible());
+        QSignalSpy behindClicked(m_behind, &QPushButton::clicked);
+        QTest::mouseClick(m_behind, Qt::LeftButton); // nothing modal is left over the window
+        QCOMPARE(behindClicked.count(), 1);
+
+        host->show();
+        QVERIFY(d->layer()->isVisible());
+        QVERIFY(d->isVisible());
+        QTest::mouseClick(m_behind, Qt::LeftButton);
+        QCOMPARE(behindClicked.count(), 1);
+        delete host;
+    }
+
+    void coversTheWindowItsHostWasPlacedIn()
+    {
+        // A view builds its dialogs before the workspace places it.
+        auto *host = new QWidget;
+        DialogWindow *d = new DialogWindow(host, 0);
+        m_window->layout()->addWidget(host);
+        d->setOpen(true);
+        QCOMPARE(d->layer()->parentWidget(), m_window);
+        QCOMPARE(d->layer()->geometry(), m_window->rect());
+        QVERIFY(d->isVisible());
+        delete host;
+        QVERIFY(m_window->findChildren<OverlayLayer *>().isEmpty());
     }
 };
 

@@ -6,6 +6,7 @@
 #include "trading/orderentry/ticketlistdelegate.h"
 #include "trading/orderentry/ticketmessagebox.h"
 #include "trading/orderentry/tickettitlebar.h"
+#include "ui/kit/hosttie.h"
 #include "ui/kit/tabstrip.h"
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
@@ -116,6 +117,13 @@ OrderTicketWindow::OrderTicketWindow(QWidget *host, RestClient &rest, TradingSto
     connect(&m_windows, &WorkspaceWindows::tradeModalChanged, this, &OrderTicketWindow::syncOpen);
     if (m_window)
         m_window->installEventFilter(this);
+    // It floats in the window but belongs to its host (the workspace): gone with it, hidden with it.
+    auto *tie = new HostTie(this, host);
+    connect(tie, &HostTie::hostHidden, this, &QWidget::hide);
+    connect(tie, &HostTie::hostShown, this, [this] {
+        if (isHidden() && m_windows.isTradeModalOpen())
+            syncOpen();
+    });
     hide();
     syncOpen();
 }

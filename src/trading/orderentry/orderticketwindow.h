@@ -2,6 +2,7 @@
 
 // Usage: the workspace creates it once, over its own window, and it shows itself while the trade flag is open:
 //   new OrderTicketWindow(workspaceWidget, rest, tradingStore, auth, workspaceWindows, sounds);
+// It is deleted with the workspace (its host), so each sign-in has its own.
 // (openTradeModal / toggleTradeModal show it; its close mark calls closeTradeModal.)
 
 #include <QFrame>
@@ -30,7 +31,7 @@ class OrderTicketWindow : public QFrame
 public:
     static constexpr int kWidth = 320;
 
-    /// host: any widget of the window the ticket floats in.
+    /// host: the widget the ticket belongs to (the workspace); it floats in the host's window and dies with the host.
     OrderTicketWindow(QWidget *host, RestClient &rest, TradingStore &store, AuthStore &auth,
                       WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs = 250,
                       int successMs = 1000);

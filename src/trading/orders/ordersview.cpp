@@ -151,7 +151,11 @@ OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, W
     refresh();
 }
 
-OrdersView::~OrdersView() = default;
+OrdersView::~OrdersView()
+{
+    // The dialog lives on the window, not inside this view.
+    delete m_confirm;
+}
 
 void OrdersView::showEvent(QShowEvent *event)
 {

@@ -175,7 +175,12 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
     refresh();
 }
 
-PositionsView::~PositionsView() = default;
+PositionsView::~PositionsView()
+{
+    // The menu and the dialog live on the window, not inside this view.
+    delete m_menu;
+    delete m_confirm;
+}
 
 void PositionsView::refresh()
 {

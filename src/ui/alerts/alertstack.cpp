@@ -2,7 +2,10 @@
 
 #include "ui/alerts/alertcard.h"
 #include "ui/alerts/alertstore.h"
+#include "ui/kit/contextmenu.h"
+#include "ui/kit/hosttie.h"
 
+#include <QChildEvent>
 #include <QEvent>
 
 #include <algorithm>
@@ -23,7 +26,7 @@ constexpr int kFrameMs = 16;
 } // namespace
 
 AlertStack::AlertStack(AlertStore &store, SoundSink &sounds, QWidget *host)
-    : QWidget(host)
+    : QWidget(host ? host->window() : nullptr)
     , m_store(store)
     , m_sounds(sounds)
     , m_host(host)
@@ -34,21 +37,78 @@ AlertStack::AlertStack(AlertStore &store, SoundSink &sounds, QWidget *host)
     connect(&m_frame, &QTimer::timeout, this, &AlertStack::step);
     connect(&m_store, &AlertStore::alertAdded, this, &AlertStack::add);
     connect(&m_store, &AlertStore::alertRemoved, this, &AlertStack::remove);
-    if (host)
-        host->installEventFilter(this);
+    if (host) {
+        // The cards sit in the window, above the dialogs' layers, but belong to the host: they follow its place
+        // and its visibility, and go when it goes.
+        m_tie = new HostTie(this, host);
+        connect(m_tie, &HostTie::hostGeometryChanged, this, [this] { relayout(false); });
+        connect(m_tie, &HostTie::hostHidden, this, &QWidget::hide);
+        connect(m_tie, &HostTie::hostShown, this, [this] {
+            followHostWindow();
+            if (!m_slots.isEmpty()) {
+                relayout(false);
+                show();
+                raise();
+            }
+        });
+        watchWindow(true);
+    }
 
     // Alerts raised before the stack existed (oldest first, so the newest ends on top).
     const QList<Alert> existing = m_store.alerts();
     for (auto it = existing.crbegin(); it != existing.crend(); ++it)
         add(*it);
-    if (m_slots.isEmpty())
+    if (m_slots.isEmpty() || !hostShowing())
         hide();
 }
 
-AlertStack::~AlertStack()
+AlertStack::~AlertStack() = default; // the filters it installed are dropped with it
+
+void AlertStack::watchWindow(bool watch)
 {
-    if (m_host)
-        m_host->removeEventFilter(this);
+    QWidget *window = parentWidget();
+    if (!window)
+        return;
+    if (!watch) {
+        window->removeEventFilter(this);
+        for (QObject *sibling : window->children())
+            if (sibling)
+                sibling->removeEventFilter(this);
+        return;
+    }
+    window->installEventFilter(this);
+    for (QObject *sibling : window->children())
+        watchSibling(sibling);
+}
+
+void AlertStack::followHostWindow()
+{
+    // A host placed in its window after the stack was made: the cards move over to that window.
+    QWidget *window = m_tie->hostWindow();
+    if (!window || window == parentWidget())
+        return;
+    watchWindow(false);
+    setParent(window);
+    watchWindow(true);
+}
+
+bool AlertStack::hostShowing() const
+{
+    return m_host && m_host->isVisible();
+}
+
+QPoint AlertStack::hostOrigin() const
+{
+    QWidget *window = parentWidget();
+    if (!m_host || !window || m_host == window || !window->isAncestorOf(m_host))
+        return QPoint();
+    return m_host->mapTo(window, QPoint());
+}
+
+void AlertStack::watchSibling(QObject *child)
+{
+    if (child != this && child->isWidgetType())
+        child->installEventFilter(this);
 }
 
 QList<AlertCard *> AlertStack::cards() const
@@ -78,7 +138,9 @@ void AlertStack::add(const Alert &alert)
     m_slots.prepend(slot);
     relayout(true);
     slot.card->show();
-    show();
+    // An alert raised while the host is hidden expires unseen and unheard.
+    if (hostShowing())
+        show();
     raiseLater();
     scheduleFrame();
 }
@@ -143,8 +205,9 @@ void AlertStack::applyGeometry()
     const int hostHeight = m_host->height();
     const int bottom = hostHeight - kBottomOffset;
     const int limitTop = std::max(0, bottom - int(0.8 * hostHeight));
+    const QPoint origin = hostOrigin();
     if (m_slots.isEmpty()) {
-        setGeometry(m_host->width() - width(), bottom, width(), 0);
+        setGeometry(origin.x() + m_host->width() - width(), origin.y() + bottom, width(), 0);
         return;
     }
     // The widget covers the cards where they are now (and no more, so it never takes clicks from what lies
@@ -158,7 +221,7 @@ void AlertStack::applyGeometry()
     const int t = std::max(limitTop, int(std::floor(top)));
     const int b = std::min(bottom, int(std::ceil(end)));
     const int w = AlertCard::kCardWidth + AlertCard::kShadow;
-    setGeometry(m_host->width() - w, t, w, std::max(0, b - t));
+    setGeometry(origin.x() + m_host->width() - w, origin.y() + t, w, std::max(0, b - t));
     for (const Slot &s : m_slots)
         s.card->move(0, int(std::lround(s.y)) - t);
 }
@@ -245,11 +308,21 @@ void AlertStack::raiseLater()
 
 bool AlertStack::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_host) {
-        if (event->type() == QEvent::Resize)
-            relayout(false);
-        else if (event->type() == QEvent::ChildAdded && !m_slots.isEmpty())
-            raiseLater();
+    QWidget *window = parentWidget();
+    if (window && watched == window) {
+        if (event->type() == QEvent::ChildAdded) {
+            // A new child is stacked last: the cards go back on top at once (a child that is already last raises
+            // itself without telling anyone).
+            watchSibling(static_cast<QChildEvent *>(event)->child());
+            if (isVisible())
+                raise();
+            else if (!m_slots.isEmpty())
+                raiseLater();
+        }
+    } else if (event->type() == QEvent::ZOrderChange && watched->parent() == window && isVisible()
+               && !qobject_cast<ContextMenu *>(watched) && static_cast<QWidget *>(watched)->isVisible()) {
+        // A dialog's layer or a floating window came to the front: the cards go back above it at once.
+        raise();
     }
     return QWidget::eventFilter(watched, event);
 }

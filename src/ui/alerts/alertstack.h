@@ -2,10 +2,11 @@
 
 // The alert stack is an overlay of the workspace widget, created with it:
 //
-//     m_alertStack = new AlertStack(alerts, sounds, workspaceWidget);   // parented to the host, follows its size
+//     new AlertStack(alerts, sounds, workspaceWidget);   // lives in the host's window, dies with the host
 //
-// It places itself at the host's right edge, 128 px above its bottom, raises itself above the host's other
-// children and hides itself while there is no card.
+// It places itself at the host's right edge, 128 px above its bottom, stays above everything else in the window
+// (the dialogs' layers and floating windows included; only a context menu may cover it), shows only while the
+// host is shown and hides itself while there is no card.
 
 #include <QElapsedTimer>
 #include <QList>
@@ -16,6 +17,7 @@
 struct Alert;
 class AlertCard;
 class AlertStore;
+class HostTie;
 class SoundSink;
 
 /// The column of alert cards over the workspace, newest on top, with their enter, move and leave transitions.
@@ -64,10 +66,16 @@ private:
     void applyGeometry();
     void scheduleFrame();
     void raiseLater();
+    void watchWindow(bool watch);
+    void watchSibling(QObject *child);
+    void followHostWindow();
+    bool hostShowing() const;
+    QPoint hostOrigin() const;
 
     AlertStore &m_store;
     SoundSink &m_sounds;
     QPointer<QWidget> m_host;
+    HostTie *m_tie = nullptr;
     QList<Slot> m_slots;
     QElapsedTimer m_time;
     QTimer m_frame;

@@ -1,5 +1,6 @@
 #include "ui/kit/contextmenu.h"
 
+#include "ui/kit/hosttie.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@ ContextMenu::ContextMenu(QWidget *host) : QWidget(host->window()), m_window(host
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     hide();
+    m_tie = new HostTie(this, host);
+    connect(m_tie, &HostTie::hostHidden, this, &ContextMenu::closeMenu);
 }
 
 ContextMenu::~ContextMenu()
@@ -34,10 +37,21 @@ QRect ContextMenu::box() const
     return rect().adjusted(0, 0, -kShadow, -kShadow);
 }
 
+void ContextMenu::followHostWindow()
+{
+    // A view built before it was placed in its window made its menu there: move to the real window.
+    QWidget *window = m_tie->hostWindow();
+    if (!window || window == m_window)
+        return;
+    m_window = window;
+    setParent(window);
+}
+
 bool ContextMenu::popup(const QPoint &windowPos, const QList<ContextMenuEntry> &entries)
 {
     if (isOpen())
         closeMenu();
+    followHostWindow();
     m_entries.clear();
     for (const ContextMenuEntry &e : entries)
         if (e.visible)

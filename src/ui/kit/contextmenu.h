@@ -6,8 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
+class HostTie;
+
 /// The kit's context menu, drawn inside the main window above everything else. It closes on a click elsewhere,
-/// on any scrolling, on Escape and after an entry is chosen; only then does it listen for those.
+/// on any scrolling, on Escape, after an entry is chosen and when its host is hidden; only while open does it listen
+/// for those. It is deleted when its host is destroyed.
 class ContextMenu : public QWidget
 {
     Q_OBJECT
@@ -16,7 +19,7 @@ public:
     static constexpr int entryHeight = 26;
     static constexpr int separatorHeight = 9;
 
-    /// host: any widget of the window the menu belongs to.
+    /// host: the widget that opens the menu (the view); the menu is drawn in its window.
     explicit ContextMenu(QWidget *host);
     ~ContextMenu() override;
 
@@ -48,7 +51,9 @@ private:
     void trigger(int index);
     void moveHover(int step);
     QRect box() const;
+    void followHostWindow();
 
+    HostTie *m_tie = nullptr;
     QPointer<QWidget> m_window;
     QList<ContextMenuEntry> m_entries;
     int m_hover = -1;

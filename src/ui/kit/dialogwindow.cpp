@@ -16,7 +16,7 @@
 
 DialogWindow::DialogWindow(QWidget *host, int animationMs) : QWidget(nullptr), m_animationMs(animationMs)
 {
-    m_layer = new OverlayLayer(host->window(), Theme::dim());
+    m_layer = new OverlayLayer(host, Theme::dim()); // dies with the host, and this dialog with it
     setParent(m_layer);
     setObjectName(QStringLiteral("dialogWindow"));
     setAttribute(Qt::WA_StyledBackground, false);

@@ -24,7 +24,8 @@ class DialogWindow : public QWidget
 public:
     static constexpr int defaultAnimationMs = 160;
 
-    /// host: any widget of the window to cover. animationMs: fade and grow duration (0: none).
+    /// host: the widget that opens the dialog (the view); the dialog covers its window and is deleted when the host
+    /// is destroyed. animationMs: fade and grow duration (0: none).
     explicit DialogWindow(QWidget *host, int animationMs = defaultAnimationMs);
     ~DialogWindow() override;
 

@@ -1,5 +1,7 @@
 #include "ui/kit/overlaylayer.h"
 
+#include "ui/kit/hosttie.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
@@ -8,26 +10,63 @@
 #include <QShortcut>
 #include <QVariantAnimation>
 
-OverlayLayer::OverlayLayer(QWidget *window, QColor dim) : QWidget(window), m_window(window), m_dim(dim)
+#include <utility>
+
+OverlayLayer::OverlayLayer(QWidget *host, QColor dim)
+    : QWidget(host->window()), m_window(host->window()), m_dim(dim)
 {
     setObjectName(QStringLiteral("overlayLayer"));
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     hide();
-    window->installEventFilter(this);
+    m_window->installEventFilter(this);
+    m_tie = new HostTie(this, host);
+    connect(m_tie, &HostTie::hostHidden, this, [this] {
+        if (!isVisible())
+            return;
+        m_hiddenWithHost = true;
+        stopFiltering();
+        hide();
+    });
+    connect(m_tie, &HostTie::hostShown, this, [this] {
+        if (std::exchange(m_hiddenWithHost, false))
+            showLayer();
+    });
 }
 
 OverlayLayer::~OverlayLayer()
 {
     m_dying = true;
-    if (m_filtering)
+    stopFiltering();
+}
+
+void OverlayLayer::stopFiltering()
+{
+    if (m_filtering) {
         qApp->removeEventFilter(this);
+        m_filtering = false;
+    }
+}
+
+void OverlayLayer::followHostWindow()
+{
+    // A view built before it was placed in its window opened its layer over itself: move over the real window.
+    QWidget *window = m_tie->hostWindow();
+    if (!window || window == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    setParent(window);
+    window->installEventFilter(this);
 }
 
 void OverlayLayer::showLayer()
 {
+    followHostWindow();
     if (!m_window)
         return;
+    m_hiddenWithHost = false;
     setGeometry(m_window->rect());
     if (m_blurred)
         captureBackground();
@@ -43,10 +82,8 @@ void OverlayLayer::hideLayer()
 {
     if (m_anim)
         m_anim->stop();
-    if (m_filtering) {
-        qApp->removeEventFilter(this);
-        m_filtering = false;
-    }
+    stopFiltering();
+    m_hiddenWithHost = false;
     hide();
     m_background = QPixmap();
     m_snapshot = QPixmap();

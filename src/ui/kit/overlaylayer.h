@@ -4,16 +4,18 @@
 #include <QPointer>
 #include <QWidget>
 
+class HostTie;
 class QVariantAnimation;
 
 /// A layer over a whole top-level window: dims (and optionally blurs) what lies below, blocks its input while
-/// shown, and paints a fading, growing snapshot while a dialog opens or closes.
+/// shown, and paints a fading, growing snapshot while a dialog opens or closes. It belongs to the widget that opened
+/// it: it hides while that host is hidden and is deleted, with whatever it carries, when the host is destroyed.
 class OverlayLayer : public QWidget
 {
     Q_OBJECT
 public:
-    /// window: the top-level widget to cover.
-    explicit OverlayLayer(QWidget *window, QColor dim = QColor(0, 0, 0, 38));
+    /// host: the widget that opens the layer; the layer covers the host's window.
+    explicit OverlayLayer(QWidget *host, QColor dim = QColor(0, 0, 0, 38));
     ~OverlayLayer() override;
 
     void setBlurred(bool blurred) { m_blurred = blurred; }
@@ -50,13 +52,17 @@ protected:
 private:
     void captureBackground();
     QWidget *ownerWidget(QObject *o) const;
+    void followHostWindow();
+    void stopFiltering();
 
+    HostTie *m_tie = nullptr;
     QPointer<QWidget> m_window;
     QColor m_dim;
     bool m_blurred = false;
     bool m_modal = true;
     bool m_dying = false;
     bool m_filtering = false;
+    bool m_hiddenWithHost = false;
     qreal m_progress = 1.0;
     QPixmap m_background;
     QPixmap m_snapshot;

@@ -154,7 +154,7 @@ void PanelFrame::setMaximized(bool maximized)
         return;
     if (maximized) {
         if (!m_layer) {
-            m_layer = new OverlayLayer(window(), QColor(0, 0, 0, 56));
+            m_layer = new OverlayLayer(this, QColor(0, 0, 0, 56));
             m_layer->setBlurred(true);
             m_layer->setObjectName(QStringLiteral("panelLayer"));
             connect(m_layer, &OverlayLayer::layerResized, this, &PanelFrame::placeMaximized);
