@@ -66,7 +66,12 @@ int main(int argc, char *argv[])
                                           QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption heartbeat(QStringLiteral("stomp-heartbeat"), QStringLiteral("STOMP heart-beat the server answers."),
                                        QStringLiteral("send,receive"), QStringLiteral("0,0"));
-    parser.addOptions({host, publicHost, port, seed, testControl, tick, firehose, firehoseRate, heartbeat});
+    const QCommandLineOption marketDay(QStringLiteral("market-day"),
+                                       QStringLiteral("Trade the contracts current on this day (YYYY-MM-DD; default: "
+                                                      "today in India), so that tests see the same contract names "
+                                                      "whatever day they run."),
+                                       QStringLiteral("date"));
+    parser.addOptions({host, publicHost, port, seed, testControl, tick, firehose, firehoseRate, heartbeat, marketDay});
     parser.process(app);
 
     ServerOptions options;
@@ -101,6 +106,13 @@ int main(int argc, char *argv[])
     if (!beats.hasMatch()) {
         std::fprintf(stderr, "Invalid --stomp-heartbeat %s (expected X,Y)\n", qPrintable(parser.value(heartbeat)));
         return 2;
+    }
+    if (parser.isSet(marketDay)) {
+        options.marketDay = QDate::fromString(parser.value(marketDay), Qt::ISODate);
+        if (!options.marketDay.isValid()) {
+            std::fprintf(stderr, "Invalid --market-day %s (expected YYYY-MM-DD)\n", qPrintable(parser.value(marketDay)));
+            return 2;
+        }
     }
     options.stompHeartbeatSendMs = beats.captured(1).toInt();
     options.stompHeartbeatReceiveMs = beats.captured(2).toInt();

@@ -15,6 +15,9 @@ DemoBrokerProcess::DemoBrokerProcess(const QStringList &extraArgs, int readyTime
 {
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--test-control"),
                           QStringLiteral("--seed"), QStringLiteral(DEMO_BROKER_SEED)};
+    // Contract names in tests (NIFTY26DECFUT…) stay those of one fixed trading day, whatever day the tests run.
+    if (!extraArgs.contains(QStringLiteral("--market-day")))
+        arguments += {QStringLiteral("--market-day"), QStringLiteral("2026-12-16")};
     arguments += extraArgs;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(DEMO_BROKER_EXE), arguments);

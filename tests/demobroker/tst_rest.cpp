@@ -403,6 +403,29 @@ private Q_SLOTS:
         QVERIFY(process.readAllStandardError().contains("--public-host"));
     }
 
+    void marketDayPinsTheContracts()
+    {
+        // A pinned day long after the seed's: search lists the contracts current then, nearest first.
+        DemoBrokerProcess broker({QStringLiteral("--market-day"), QStringLiteral("2028-06-14")});
+        QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
+        const QString token = broker.login(QStringLiteral("admin"), QStringLiteral("Admin@123"));
+        const auto reply = broker.api("GET", QStringLiteral("/market/search?q=NIFTY&exchange=NFO&page=0&size=2"),
+                                      QJsonValue(QJsonValue::Undefined), token);
+        QCOMPARE(reply.status, 200);
+        const QJsonValue data = reply.data();
+        const QJsonArray rows = data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("content")).toArray();
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows.first().toObject().value(QStringLiteral("tradingsymbol")).toString(), QStringLiteral("NIFTY28JUNFUT"));
+
+        QProcess process;
+        process.start(QStringLiteral(DEMO_BROKER_EXE), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                                                        QStringLiteral(DEMO_BROKER_SEED), QStringLiteral("--market-day"),
+                                                        QStringLiteral("2028-02-30")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardError().contains("--market-day"));
+    }
+
     void orderQuantitiesAreChecked_data()
     {
         QTest::addColumn<QJsonValue>("quantity");

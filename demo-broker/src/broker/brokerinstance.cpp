@@ -173,7 +173,7 @@ void BrokerInstance::seedDefaultWatchlist(const QJsonArray &entries)
     // Entries name a symbol ("RELIANCE") or the nearest live contract of an underlying
     // ({"underlying":"NIFTY","instrumentType":"FUT"}), so the seed survives contract roll-overs.
     const InstrumentCatalog &catalog = m_context.market->catalog();
-    const QString today = BrokerTime::today().toString(Qt::ISODate);
+    const QString today = catalog.today().toString(Qt::ISODate);
     QList<Watchlists::Item> items;
     for (const QJsonValue &entry : entries) {
         const Instrument *found = nullptr;

@@ -64,6 +64,11 @@ void InstrumentCatalog::load(const QJsonArray &records)
     reindex();
 }
 
+QDate InstrumentCatalog::today() const
+{
+    return m_today.isValid() ? m_today : BrokerTime::today();
+}
+
 void InstrumentCatalog::rollTo(QDate today)
 {
     for (Instrument &in : m_items) {
@@ -147,7 +152,7 @@ InstrumentPage InstrumentCatalog::search(const QString &query, const QString &ex
         wantedExchange.clear();
 
     const QString whole = words.join(QString());
-    const QString today = (m_today.isValid() ? m_today : BrokerTime::today()).toString(Qt::ISODate);
+    const QString today = this->today().toString(Qt::ISODate);
     struct Hit {
         int rank;
         int row;

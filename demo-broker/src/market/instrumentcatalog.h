@@ -35,6 +35,8 @@ public:
     void rollTo(QDate today);
     /// The day searches count contracts as expired from; invalid (the default): the broker's today.
     void setToday(QDate today) { m_today = today; }
+    /// The day contracts count as expired from.
+    QDate today() const;
 
     /// Adds or replaces (by instrumentToken) one instrument.
     void upsert(const Instrument &instrument);

@@ -92,7 +92,10 @@ bool BrokerServer::setUp(QString *error)
         return false;
     }
     // Derivative contracts are written for a reference day; the broker trades the ones current today.
-    catalog.rollTo(BrokerTime::today());
+    const QDate marketDay = m_options.marketDay.isValid() ? m_options.marketDay : BrokerTime::today();
+    catalog.rollTo(marketDay);
+    if (m_options.marketDay.isValid())
+        catalog.setToday(marketDay);
 
     const QJsonObject directorySeed = m_seed.value(QStringLiteral("directory")).toObject();
     m_version = QJsonObject{{QStringLiteral("latestVersion"), directorySeed.value(QStringLiteral("latestVersion")).toString(QStringLiteral("1.1.3"))},

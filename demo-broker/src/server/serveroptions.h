@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 /// The command line of the demo broker.
@@ -15,6 +16,7 @@ struct ServerOptions {
     int stompHeartbeatSendMs = 0;     // the STOMP heart-beat the server answers
     int stompHeartbeatReceiveMs = 0;
     int maxBodyBytes = 1024 * 1024;   // larger request bodies answer 413
+    QDate marketDay;                  // the day contracts are rolled to and expiries counted from; invalid: today
 
     /// The host to put in addresses handed out (the directory's apiUrl and pages): `publicHost` when set,
     /// otherwise the listen address, or loopback when that is a wildcard. Never a request's Host header,
