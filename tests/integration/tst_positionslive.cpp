@@ -70,7 +70,9 @@ struct Run
     ~Run()
     {
         delete window.layout();
-        qDeleteAll(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        // One at a time: a view takes the menus and dialogs it opened on the window with it.
+        while (QWidget *child = window.findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            delete child;
         store.reset();
         live.reset();
     }
