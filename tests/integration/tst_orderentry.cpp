@@ -87,10 +87,11 @@ struct Run
         return finished.wait(kWaitMs) && finished.first().first().toBool();
     }
 
-    std::optional<Position> position(const QString &symbol) const
+    /// The first position in `symbol` (of `product`, when given).
+    std::optional<Position> position(const QString &symbol, const QString &product = {}) const
     {
         for (const Position &p : store->positions()) {
-            if (p.symbol == symbol)
+            if (p.symbol == symbol && (product.isEmpty() || p.productType == product))
                 return p;
         }
         return std::nullopt;
@@ -180,9 +181,10 @@ private Q_SLOTS:
         run.ticket->setQuantity(2);
         run.ticket->setProduct(u"MIS"_s);
         QVERIFY(run.place(u"SELL"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(run.position(u"TCS"_s).has_value(), kWaitMs);
-        QCOMPARE(run.position(u"TCS"_s)->netQuantity, -2.0);
-        QCOMPARE(run.position(u"TCS"_s)->productType, u"MIS"_s);
+        // client2 already holds TCS overnight (NRML): wait for the new intraday position itself.
+        QTRY_VERIFY_WITH_TIMEOUT(run.position(u"TCS"_s, u"MIS"_s).has_value(), kWaitMs);
+        QCOMPARE(run.position(u"TCS"_s, u"MIS"_s)->netQuantity, -2.0);
+        QCOMPARE(run.position(u"TCS"_s, u"MIS"_s)->productType, u"MIS"_s);
         QCOMPARE(run.forcedLogouts, 0);
     }
 
