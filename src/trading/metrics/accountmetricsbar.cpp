@@ -158,21 +158,6 @@ QColor AccountMetricsBar::valueColour(Figure figure) const
     return Theme::text();
 }
 
-QString AccountMetricsBar::shortLabel(Figure figure)
-{
-    switch (figure) {
-    case Figure::Balance: return u"Bal"_s;
-    case Figure::FloatingPnl: return u"P&L"_s;
-    case Figure::Credit: return u"Credit"_s;
-    case Figure::UsedMargin: return u"Used Mgn"_s;
-    case Figure::BlockedMargin: return u"Blocked"_s;
-    case Figure::FreeMargin: return u"Free Mgn"_s;
-    case Figure::Equity: return u"Equity"_s;
-    case Figure::MarginLevel: return u"Mgn LVL%"_s;
-    }
-    return {};
-}
-
 QString AccountMetricsBar::text() const
 {
     if (m_model.loading())
@@ -266,7 +251,7 @@ QList<AccountMetricsBar::Unit> AccountMetricsBar::units(const Style &style) cons
     QList<Unit> out;
     for (const AccountMetricsModel::Item &item : m_model.items()) {
         Unit unit;
-        const QString label = (style.shortLabels ? shortLabel(item.figure) : item.label) + u':';
+        const QString label = (style.shortLabels ? AccountMetricsModel::shortLabelOf(item.figure) : item.label) + u':';
         // One pixel over the measure: advances are rounded, and a clipped last letter is what this avoids.
         const int lw = labels.horizontalAdvance(label.toUpper()) + 1;
         unit.pieces.append(Piece{ Piece::Label, label, QRect(0, 0, lw, h), item.figure });

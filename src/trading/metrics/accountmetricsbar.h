@@ -55,8 +55,6 @@ public:
     QList<Shown> shown() const;
     /// The number of rows the figures take at the current width.
     int rows() const { return m_rows; }
-    /// "Bal", "P&L", … : the label drawn when the full one does not fit.
-    static QString shortLabel(AccountMetricsModel::Figure figure);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

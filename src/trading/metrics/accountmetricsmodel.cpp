@@ -36,6 +36,21 @@ QString AccountMetricsModel::labelOf(Figure figure)
     return {};
 }
 
+QString AccountMetricsModel::shortLabelOf(Figure figure)
+{
+    switch (figure) {
+    case Figure::Balance: return u"Bal"_s;
+    case Figure::FloatingPnl: return u"P&L"_s;
+    case Figure::Credit: return u"Credit"_s;
+    case Figure::UsedMargin: return u"Used Mgn"_s;
+    case Figure::BlockedMargin: return u"Blocked"_s;
+    case Figure::FreeMargin: return u"Free Mgn"_s;
+    case Figure::Equity: return u"Equity"_s;
+    case Figure::MarginLevel: return u"Mgn LVL%"_s;
+    }
+    return {};
+}
+
 QList<AccountMetricsModel::Item> AccountMetricsModel::items() const
 {
     const AccountFigures &f = m_figures;

@@ -42,6 +42,8 @@ public:
 
     static QString loadingText() { return QStringLiteral("Updating account metrics..."); }
     static QString labelOf(Figure figure);
+    /// The shorter label the bar falls back to when the figures do not fit in one row.
+    static QString shortLabelOf(Figure figure);
 
 Q_SIGNALS:
     void figuresChanged();
