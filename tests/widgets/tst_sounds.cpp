@@ -155,10 +155,10 @@ private Q_SLOTS:
         player.play("login");
         QSoundEffect *voice = player.eventPlayers("Land.wav").value(0);
         QVERIFY(voice);
-        QTRY_COMPARE(voice->status(), QSoundEffect::Error);
+        QTRY_VERIFY(player.isUnplayable(voice));
         player.play("login");   // reported once only
         player.playActivity("LIQUIDATION");   // activity sounds fail silently
-        QTRY_COMPARE(player.activityPlayer("MarginCall.wav")->status(), QSoundEffect::Error);
+        QTRY_VERIFY(player.isUnplayable(player.activityPlayer("MarginCall.wav")));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "ui/sounds/soundplayer.h"
 
 #include <QAudioDevice>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMediaDevices>
 #include <QSoundEffect>
@@ -63,24 +64,47 @@ void SoundPlayer::noteAudioOutput()
 QSoundEffect *SoundPlayer::createPlayer(const QString &file, bool reportErrors)
 {
     auto *effect = new QSoundEffect(this);
+    const QUrl source(m_baseUrl + file);
+    // Qt's sample loader can leave a missing file in Loading for good, so a file that is not there is known here.
+    if (!sourceExists(source)) {
+        m_missing.insert(effect);
+        reportFailure(file, reportErrors);
+        return effect;
+    }
     connect(effect, &QSoundEffect::playingChanged, this, [this, effect] {
         if (effect->isPlaying())
             m_starting.remove(effect);
     });
-    connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
-        if (effect->status() == QSoundEffect::Error)
-            m_starting.remove(effect);
+    connect(effect, &QSoundEffect::statusChanged, this, [this, effect, file, reportErrors] {
+        if (effect->status() != QSoundEffect::Error)
+            return;
+        m_starting.remove(effect);
+        reportFailure(file, reportErrors);
     });
-    if (reportErrors) {
-        connect(effect, &QSoundEffect::statusChanged, this, [this, effect, file] {
-            if (effect->status() != QSoundEffect::Error || m_reportedFiles.contains(file))
-                return;
-            m_reportedFiles.insert(file);
-            qCWarning(lcSound).noquote() << "Error playing sound:" << file << "could not be loaded or decoded";
-        });
-    }
-    effect->setSource(QUrl(m_baseUrl + file));
+    effect->setSource(source);
     return effect;
+}
+
+bool SoundPlayer::sourceExists(const QUrl &source) const
+{
+    if (source.scheme() == QLatin1String("qrc"))
+        return QFileInfo::exists(QLatin1Char(':') + source.path());
+    if (source.isLocalFile())
+        return QFileInfo::exists(source.toLocalFile());
+    return true;   // other schemes are left to the audio system
+}
+
+void SoundPlayer::reportFailure(const QString &file, bool reportErrors)
+{
+    if (!reportErrors || m_reportedFiles.contains(file))
+        return;
+    m_reportedFiles.insert(file);
+    qCWarning(lcSound).noquote() << "Error playing sound:" << file << "could not be loaded or decoded";
+}
+
+bool SoundPlayer::isUnplayable(QSoundEffect *voice) const
+{
+    return m_missing.contains(voice) || voice->status() == QSoundEffect::Error;
 }
 
 bool SoundPlayer::isBusy(QSoundEffect *voice) const
@@ -114,8 +138,10 @@ void SoundPlayer::play(const QString &key)
         next = (next + 1) % voices.size();
         voice->stop();
     }
+    if (isUnplayable(voice))
+        return;
     voice->setVolume(1.0f);
-    if (!voice->isPlaying() && voice->status() != QSoundEffect::Error)
+    if (!voice->isPlaying())
         m_starting.insert(voice);
     voice->play();
 }
@@ -130,6 +156,8 @@ void SoundPlayer::playActivity(const QString &activityType)
     QSoundEffect *&player = m_activity[file];
     if (!player)
         player = createPlayer(file, false);
+    if (isUnplayable(player))
+        return;
     player->stop();
     player->setVolume(float(kActivityVolume));
     player->play();

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QSoundEffect;
+class QUrl;
 
 /// Plays the short WAV sounds shipped under ":/sounds/": event sounds by key, activity sounds by activity type.
 /// Playback runs in the audio system and never delays the caller; a machine without audio output only gets one
@@ -39,11 +40,15 @@ public:
     QSoundEffect *activityPlayer(const QString &file) const { return m_activity.value(file); }
     /// The event-sound players created so far for `file`.
     QList<QSoundEffect *> eventPlayers(const QString &file) const { return m_event.value(file); }
+    /// True once `voice` is known never to play: its file is missing or could not be decoded.
+    bool isUnplayable(QSoundEffect *voice) const;
 
 private:
     QSoundEffect *createPlayer(const QString &file, bool reportErrors);
     void noteAudioOutput();
     bool isBusy(QSoundEffect *voice) const;
+    bool sourceExists(const QUrl &source) const;
+    void reportFailure(const QString &file, bool reportErrors);
 
     QString m_baseUrl;
     int m_maxVoices;
@@ -52,5 +57,6 @@ private:
     QHash<QString, QSoundEffect *> m_activity;
     QSet<QString> m_reportedFiles;
     QSet<QSoundEffect *> m_starting;   // play() asked, playback not yet begun
+    QSet<QSoundEffect *> m_missing;    // never given a source: the file is not there
     bool m_outputChecked = false;
 };
