@@ -23,11 +23,11 @@ int main(int argc, char *argv[])
 
     KitTableModel model;
     QList<KitColumn> cols;
-    const char *keys[] = {"symbol", "expiry", "bid", "ask", "ltp", "chg", "open", "prev", "high", "low", "time",
-                          "spread"};
+    const char *keys[] = {"symbol", "expiry", "bid",  "ask", "ltp",  "chg",
+                          "open",   "prev",   "high", "low", "time", "spread"};
     for (int c = 0; c < 12; ++c)
-        cols.append({QString::fromLatin1(keys[c]), QString::fromLatin1(keys[c]),
-                     c < 2 ? Qt::AlignLeft : Qt::AlignRight, 90});
+        cols.append(
+            {QString::fromLatin1(keys[c]), QString::fromLatin1(keys[c]), c < 2 ? Qt::AlignLeft : Qt::AlignRight, 90});
     model.setColumns(cols);
 
     QElapsedTimer t;
@@ -82,8 +82,8 @@ int main(int argc, char *argv[])
     }
     const double fullRepaintMs = t.nsecsElapsed() / 1e6 / repaints;
 
-    std::printf("bench_kit_table: %d rows x %d columns, viewport 1280x800 (%d rows visible)\n", rows,
-                int(cols.size()), visible);
+    std::printf("bench_kit_table: %d rows x %d columns, viewport 1280x800 (%d rows visible)\n", rows, int(cols.size()),
+                visible);
     std::printf("  fill (setRows)                      %10.2f ms\n", fillMs);
     std::printf("  single-cell update, any row         %10.2f us per update (%d updates)\n", updateUs, updates);
     std::printf("  visible cell update + its repaint   %10.2f us per update (%d updates)\n", cellRepaintUs, updates);

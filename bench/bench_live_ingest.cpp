@@ -20,9 +20,9 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
-#include <QLoggingCategory>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -67,7 +67,7 @@ void spin(int ms)
 }
 
 /// Runs the event loop until `done()` or the time limit; true when done.
-template<typename F>
+template <typename F>
 bool spinUntil(F done, int ms)
 {
     QElapsedTimer t;
@@ -78,7 +78,7 @@ bool spinUntil(F done, int ms)
 }
 
 /// Measures `count` over `seconds` after `warmupMs`; CPU is this process's.
-template<typename Count>
+template <typename Count>
 Figures measure(Count count, int seconds, int warmupMs = 1000)
 {
     spin(warmupMs);
@@ -101,9 +101,12 @@ Figures measure(Count count, int seconds, int warmupMs = 1000)
 class DiscardClient : public WebSocketHandler
 {
 public:
-    DiscardClient(const QUrl &wsBase, const QByteArray &token) : m_token(token), m_socket(this)
+    DiscardClient(const QUrl &wsBase, const QByteArray &token)
+        : m_token(token)
+        , m_socket(this)
     {
-        m_socket.open(QUrl(wsBase.toString() + QStringLiteral("/000/bench%1/websocket").arg(QCoreApplication::applicationPid())));
+        m_socket.open(
+            QUrl(wsBase.toString() + QStringLiteral("/000/bench%1/websocket").arg(QCoreApplication::applicationPid())));
     }
     quint64 frames = 0;
     bool subscribed = false;
@@ -115,8 +118,8 @@ private:
     {
         if (!m_sentConnect && m == QByteArrayView("o")) {
             m_sentConnect = true;
-            send(encodeStompFrame("CONNECT", {{"Authorization", "Bearer " + m_token}, {"accept-version", "1.2"},
-                                              {"heart-beat", "0,0"}}));
+            send(encodeStompFrame(
+                "CONNECT", {{"Authorization", "Bearer " + m_token}, {"accept-version", "1.2"}, {"heart-beat", "0,0"}}));
             return;
         }
         if (!subscribed) {
@@ -157,8 +160,8 @@ Figures runTerminal(const QString &apiUrl, const QString &token, SockJsTransport
 {
     WsServiceOptions options;
     options.sockJs.transports = {kind};
-    WsService ws([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
-                 [token] { return token; }, options);
+    WsService ws([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); }, [token] { return token; },
+                 options);
     // What a store does: keep the latest quote of every instrument.
     QHash<qint64, QJsonObject> quotes;
     quint64 count = 0;
@@ -191,8 +194,10 @@ Figures runJavaScript(const QString &script, const QString &wsBase, const QStrin
         node.kill();
     const QJsonObject r = QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
     if (r.contains(QStringLiteral("error")) || !r.contains(QStringLiteral("quotes")))
-        return {0, 0, 0, QStringLiteral("failed: %1 %2").arg(r.value(QStringLiteral("error")).toString(),
-                                                             QString::fromUtf8(node.readAllStandardError().left(300)))};
+        return {0, 0, 0,
+                QStringLiteral("failed: %1 %2")
+                    .arg(r.value(QStringLiteral("error")).toString(),
+                         QString::fromUtf8(node.readAllStandardError().left(300)))};
     Figures f;
     const double quotes = r.value(QStringLiteral("quotes")).toDouble();
     f.quotesPerSecond = quotes / r.value(QStringLiteral("seconds")).toDouble();
@@ -258,19 +263,22 @@ int main(int argc, char **argv)
     const int rounds = qMax(1, parser.value(roundsOption).toInt());
     const QString transport = parser.value(transportOption);
     const SockJsTransportKind kind = transport == QLatin1String("xhr_streaming") ? SockJsTransportKind::XhrStreaming
-            : transport == QLatin1String("xhr")                                  ? SockJsTransportKind::XhrPolling
+        : transport == QLatin1String("xhr")                                      ? SockJsTransportKind::XhrPolling
                                                                                  : SockJsTransportKind::WebSocket;
 
     // The broker, in firehose mode, on a free loopback port.
     QProcess broker;
-    broker.start(QStringLiteral(DEMO_BROKER_EXE), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
-                                                   QStringLiteral(DEMO_BROKER_SEED), QStringLiteral("--firehose")});
+    broker.start(QStringLiteral(DEMO_BROKER_EXE),
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                  QStringLiteral(DEMO_BROKER_SEED), QStringLiteral("--firehose")});
     QByteArray out;
-    spinUntil([&] {
-        broker.waitForReadyRead(50);
-        out += broker.readAllStandardOutput();
-        return out.contains("READY port=") && out.indexOf('\n', out.indexOf("READY port=")) > 0;
-    }, 30000);
+    spinUntil(
+        [&] {
+            broker.waitForReadyRead(50);
+            out += broker.readAllStandardOutput();
+            return out.contains("READY port=") && out.indexOf('\n', out.indexOf("READY port=")) > 0;
+        },
+        30000);
     const qsizetype at = out.indexOf("READY port=");
     if (at < 0) {
         std::fprintf(stderr, "live_ingest: the demo broker did not start (%s)\n", DEMO_BROKER_EXE);
@@ -285,14 +293,17 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    QString script = QFileInfo(QStringLiteral(DEMO_BROKER_SEED)).dir().filePath(QStringLiteral("../../bench/live_ingest_js/ingest.mjs"));
+    QString script = QFileInfo(QStringLiteral(DEMO_BROKER_SEED))
+                         .dir()
+                         .filePath(QStringLiteral("../../bench/live_ingest_js/ingest.mjs"));
     script = QFileInfo(script).canonicalFilePath();
-    const bool haveJs = !parser.isSet(noJsOption) && !script.isEmpty()
-            && QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("node_modules/@stomp/stompjs")))
-            && !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
+    const bool haveJs = !parser.isSet(noJsOption) && !script.isEmpty() &&
+        QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("node_modules/@stomp/stompjs"))) &&
+        !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
 
-    std::printf("live_ingest: demo broker firehose on 127.0.0.1:%d, /topic/ticks, %d s per run, %d rounds, transport %s\n",
-                port, seconds, rounds, qPrintable(transport));
+    std::printf(
+        "live_ingest: demo broker firehose on 127.0.0.1:%d, /topic/ticks, %d s per run, %d rounds, transport %s\n",
+        port, seconds, rounds, qPrintable(transport));
     std::printf("%-6s %-44s %12s %14s %12s\n", "round", "client", "quotes/s", "CPU us/quote", "peak RSS MB");
     QList<Figures> ceilings, terminals, scripts;
     for (int r = 1; r <= rounds; ++r) {
@@ -307,20 +318,22 @@ int main(int argc, char **argv)
     }
 
     const Figures c = median(ceilings), t = median(terminals), j = median(scripts);
-    std::printf("\nmedians: feed ceiling %.0f quotes/s; terminal %.0f quotes/s at %.2f us CPU/quote (peak RSS %.1f MB)\n",
-                c.quotesPerSecond, t.quotesPerSecond, t.cpuMicrosPerQuote, t.peakRssMb);
+    std::printf(
+        "\nmedians: feed ceiling %.0f quotes/s; terminal %.0f quotes/s at %.2f us CPU/quote (peak RSS %.1f MB)\n",
+        c.quotesPerSecond, t.quotesPerSecond, t.cpuMicrosPerQuote, t.peakRssMb);
     if (haveJs && j.quotesPerSecond > 0 && t.cpuMicrosPerQuote > 0) {
         std::printf("reference JS %.0f quotes/s at %.2f us CPU/quote (peak RSS %.1f MB)\n", j.quotesPerSecond,
                     j.cpuMicrosPerQuote, j.peakRssMb);
-        std::printf("ratio terminal/JS: %.1fx quotes/s, %.1fx less CPU per quote\n", t.quotesPerSecond / j.quotesPerSecond,
-                    j.cpuMicrosPerQuote / t.cpuMicrosPerQuote);
+        std::printf("ratio terminal/JS: %.1fx quotes/s, %.1fx less CPU per quote\n",
+                    t.quotesPerSecond / j.quotesPerSecond, j.cpuMicrosPerQuote / t.cpuMicrosPerQuote);
     } else if (!haveJs) {
         std::printf("reference JS skipped (needs node and 'npm ci' in bench/live_ingest_js)\n");
     }
     std::printf("targets: CPU/quote <= 6 us: %s; quotes/s >= 150000: %s%s\n",
                 t.cpuMicrosPerQuote > 0 && t.cpuMicrosPerQuote <= 6.0 ? "met" : "NOT met",
                 t.quotesPerSecond >= 150000 ? "met" : "NOT met",
-                t.quotesPerSecond < 150000 && t.quotesPerSecond > 0.9 * c.quotesPerSecond ? " (bounded by the feed)" : "");
+                t.quotesPerSecond < 150000 && t.quotesPerSecond > 0.9 * c.quotesPerSecond ? " (bounded by the feed)"
+                                                                                          : "");
 
     broker.kill();
     broker.waitForFinished(5000);

@@ -55,7 +55,7 @@ void spin(int ms)
     loop.exec();
 }
 
-template<typename F>
+template <typename F>
 bool spinUntil(F done, int ms)
 {
     QElapsedTimer t;
@@ -84,21 +84,22 @@ bool writeSeed(const QString &dir, int count, QJsonArray *instruments)
             list.append(shipped.at(i));
             continue;
         }
-        list.append(QJsonObject{{QStringLiteral("id"), 100000 + i},
-                                {QStringLiteral("instrumentToken"), 7000000 + i},
-                                {QStringLiteral("tradingsymbol"), QStringLiteral("BENCH%1").arg(i, 4, 10, QLatin1Char('0'))},
-                                {QStringLiteral("name"), QStringLiteral("Bench Instrument %1").arg(i)},
-                                {QStringLiteral("exchange"), QStringLiteral("NSE")},
-                                {QStringLiteral("segment"), QStringLiteral("NSE")},
-                                {QStringLiteral("instrumentType"), QStringLiteral("EQ")},
-                                {QStringLiteral("expiry"), QString()},
-                                {QStringLiteral("strike"), 0},
-                                {QStringLiteral("lotSize"), 1},
-                                {QStringLiteral("tickSize"), 0.05},
-                                {QStringLiteral("basePrice"), 100.0 + (i * 37) % 4900},
-                                {QStringLiteral("minLot"), 1},
-                                {QStringLiteral("maxLot"), 10000},
-                                {QStringLiteral("active"), true}});
+        list.append(
+            QJsonObject{{QStringLiteral("id"), 100000 + i},
+                        {QStringLiteral("instrumentToken"), 7000000 + i},
+                        {QStringLiteral("tradingsymbol"), QStringLiteral("BENCH%1").arg(i, 4, 10, QLatin1Char('0'))},
+                        {QStringLiteral("name"), QStringLiteral("Bench Instrument %1").arg(i)},
+                        {QStringLiteral("exchange"), QStringLiteral("NSE")},
+                        {QStringLiteral("segment"), QStringLiteral("NSE")},
+                        {QStringLiteral("instrumentType"), QStringLiteral("EQ")},
+                        {QStringLiteral("expiry"), QString()},
+                        {QStringLiteral("strike"), 0},
+                        {QStringLiteral("lotSize"), 1},
+                        {QStringLiteral("tickSize"), 0.05},
+                        {QStringLiteral("basePrice"), 100.0 + (i * 37) % 4900},
+                        {QStringLiteral("minLot"), 1},
+                        {QStringLiteral("maxLot"), 10000},
+                        {QStringLiteral("active"), true}});
     }
     QFile out(QDir(dir).filePath(QStringLiteral("instruments.json")));
     if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(list).toJson(QJsonDocument::Compact)) < 0)
@@ -164,11 +165,13 @@ Figures run(int rows, int rate, int seconds)
                   QDir(dir.path()).filePath(QStringLiteral("seed.json")), QStringLiteral("--firehose"),
                   QStringLiteral("--firehose-rate"), QString::number(rate)});
     QByteArray out;
-    spinUntil([&] {
-        broker.waitForReadyRead(20);
-        out += broker.readAllStandardOutput();
-        return out.contains("READY port=") && out.indexOf('\n', out.indexOf("READY port=")) > 0;
-    }, 30000);
+    spinUntil(
+        [&] {
+            broker.waitForReadyRead(20);
+            out += broker.readAllStandardOutput();
+            return out.contains("READY port=") && out.indexOf('\n', out.indexOf("READY port=")) > 0;
+        },
+        30000);
     const qsizetype at = out.indexOf("READY port=");
     if (at < 0) {
         f.note = QStringLiteral("the demo broker did not start");
@@ -186,17 +189,21 @@ Figures run(int rows, int rate, int seconds)
     QJsonArray local;
     for (const QJsonValue &v : instruments) {
         const QJsonObject o = v.toObject();
-        local.append(QJsonObject{{QStringLiteral("instrumentToken"), QString::number(o.value(QStringLiteral("instrumentToken")).toInteger())},
+        local.append(QJsonObject{{QStringLiteral("instrumentToken"),
+                                  QString::number(o.value(QStringLiteral("instrumentToken")).toInteger())},
                                  {QStringLiteral("symbol"), o.value(QStringLiteral("tradingsymbol")).toString()},
                                  {QStringLiteral("exchange"), o.value(QStringLiteral("exchange")).toString()},
                                  {QStringLiteral("expiry"), o.value(QStringLiteral("expiry")).toString()}});
     }
     PreferencesStorage prefs(nullptr);
-    prefs.setValue(QStringLiteral("mw_local_watchlist"), QString::fromUtf8(QJsonDocument(local).toJson(QJsonDocument::Compact)));
+    prefs.setValue(QStringLiteral("mw_local_watchlist"),
+                   QString::fromUtf8(QJsonDocument(local).toJson(QJsonDocument::Compact)));
 
     QNetworkAccessManager network;
-    RestClient rest(network, [apiUrl] { return apiUrl; }, [token] { return token; }, [] {});
-    WsService live([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); }, [token] { return token; });
+    RestClient rest(
+        network, [apiUrl] { return apiUrl; }, [token] { return token; }, [] {});
+    WsService live([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
+                   [token] { return token; });
     WorkspaceWindows windows;
     quint64 quotes = 0;
     LiveSubscription counter = live.subscribe(QStringLiteral("/topic/ticks"), [&](const QJsonValue &) { ++quotes; });
@@ -282,9 +289,10 @@ int main(int argc, char **argv)
     const int seconds = std::max(1, parser.value(secondsOption).toInt());
 
     std::printf("marketwatch: demo broker firehose paced at %d quotes/s into the quote board (shown, platform %s), "
-                "%d s per size\n", rate, qPrintable(QGuiApplication::platformName()), seconds);
-    std::printf("%8s %12s %14s %12s %12s %12s %12s  %s\n", "rows", "quotes/s", "UI CPU %core", "delay p50",
-                "delay p99", "delay max", "repaints/s", "");
+                "%d s per size\n",
+                rate, qPrintable(QGuiApplication::platformName()), seconds);
+    std::printf("%8s %12s %14s %12s %12s %12s %12s  %s\n", "rows", "quotes/s", "UI CPU %core", "delay p50", "delay p99",
+                "delay max", "repaints/s", "");
     bool met = true;
     for (const QString &part : parser.value(rowsOption).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const Figures f = run(part.trimmed().toInt(), rate, seconds);

@@ -37,8 +37,8 @@ namespace {
 class SilentSounds : public SoundSink
 {
 public:
-    void play(const QString &) override {}
-    void playActivity(const QString &) override {}
+    void play(const QString &) override { }
+    void playActivity(const QString &) override { }
 };
 
 constexpr int kPositions = 2000;
@@ -92,17 +92,17 @@ double processCpuSeconds()
 
 QJsonObject quoteMessage(qint64 token, double price)
 {
-    return QJsonObject{ { "token", double(token) },
-                        { "symbol", QStringLiteral("SYM%1").arg(token) },
-                        { "ltp", price },
-                        { "bid", price - 0.05 },
-                        { "ask", price + 0.05 },
-                        { "open", 100.0 },
-                        { "close", 99.5 },
-                        { "high", price + 1 },
-                        { "low", price - 1 },
-                        { "change", 0.4 },
-                        { "timestamp", "2026-01-05T10:15:00" } };
+    return QJsonObject{{"token", double(token)},
+                       {"symbol", QStringLiteral("SYM%1").arg(token)},
+                       {"ltp", price},
+                       {"bid", price - 0.05},
+                       {"ask", price + 0.05},
+                       {"open", 100.0},
+                       {"close", 99.5},
+                       {"high", price + 1},
+                       {"low", price - 1},
+                       {"change", 0.4},
+                       {"timestamp", "2026-01-05T10:15:00"}};
 }
 
 } // namespace
@@ -123,7 +123,8 @@ int main(int argc, char *argv[])
     Clock clock;
     QNetworkAccessManager network;
     // No broker: REST calls fail locally, the live channel never connects; quotes go straight into the store.
-    RestClient rest(network, [] { return QString(); }, [] { return QString(); }, [] {});
+    RestClient rest(
+        network, [] { return QString(); }, [] { return QString(); }, [] {});
     WsService live([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
     User client;
     client.id = QJsonValue(101);
@@ -134,18 +135,18 @@ int main(int argc, char *argv[])
     // 2,000 open positions, half long and half short, one instrument each, and the account's risk figures.
     QJsonArray positions;
     for (int i = 0; i < kPositions; ++i) {
-        positions.append(QJsonObject{ { "id", i + 1 },
-                                      { "symbol", QStringLiteral("SYM%1").arg(kFirstToken + i) },
-                                      { "instrumentToken", double(kFirstToken + i) },
-                                      { "exchange", "NSE" },
-                                      { "productType", "NRML" },
-                                      { "netQuantity", i % 2 ? -25 : 50 },
-                                      { "averagePrice", 100.0 + i % 50 },
-                                      { "ltp", 100.0 } });
+        positions.append(QJsonObject{{"id", i + 1},
+                                     {"symbol", QStringLiteral("SYM%1").arg(kFirstToken + i)},
+                                     {"instrumentToken", double(kFirstToken + i)},
+                                     {"exchange", "NSE"},
+                                     {"productType", "NRML"},
+                                     {"netQuantity", i % 2 ? -25 : 50},
+                                     {"averagePrice", 100.0 + i % 50},
+                                     {"ltp", 100.0}});
     }
     store.handlePositionsMessage(positions);
-    store.handleRiskMessage(QJsonObject{ { "balance", 2500000 }, { "creditBalance", 100000 },
-                                         { "usedMargin", 900000 }, { "blockedMargin", 25000 } });
+    store.handleRiskMessage(
+        QJsonObject{{"balance", 2500000}, {"creditBalance", 100000}, {"usedMargin", 900000}, {"blockedMargin", 25000}});
     if (store.positions().size() != kPositions || !store.balance()) {
         std::fprintf(stderr, "setup failed: %lld positions\n", qlonglong(store.positions().size()));
         return 1;
@@ -242,13 +243,12 @@ int main(int argc, char *argv[])
                 batch.median, batch.p99, batch.max);
     std::printf("  reading %d quotes from JSON (Tick::fromJson): median %.0f us, p99 %.0f us\n", kPositions,
                 decode.median, decode.p99);
-    std::printf("  revaluation alone (updateTicks, %d quotes): median %.0f us, p99 %.0f us\n", kPositions,
-                apply.median, apply.p99);
+    std::printf("  revaluation alone (updateTicks, %d quotes): median %.0f us, p99 %.0f us\n", kPositions, apply.median,
+                apply.p99);
     std::printf("  positions P&L pass (metrics bar): median %.1f us, p99 %.1f us\n", pnl.median, pnl.p99);
     std::printf("  store CPU share of one core: %.2f %% (queueTick %.2f %%, batches %.2f %%)\n", storeShare,
                 queueNs / (wallSeconds * 1e9) * 100.0, batchNs / (wallSeconds * 1e9) * 100.0);
-    std::printf("  whole process CPU (incl. the feeder loop): %.2f %% of one core\n",
-                cpuSeconds / wallSeconds * 100.0);
+    std::printf("  whole process CPU (incl. the feeder loop): %.2f %% of one core\n", cpuSeconds / wallSeconds * 100.0);
     std::printf("  targets: batch well under 1000 us -> %s; store share under 10 %% -> %s\n",
                 batch.p99 < 1000.0 ? "met" : "MISSED", storeShare < 10.0 ? "met" : "MISSED");
     return sink == 42.4242 ? 2 : 0;

@@ -26,8 +26,8 @@ bool validHost(const QString &text)
     const QHostAddress address(bracketed ? text.mid(1, text.size() - 2) : text);
     if (!address.isNull())
         return !bracketed || address.protocol() == QAbstractSocket::IPv6Protocol;
-    static const QRegularExpression name(
-        QStringLiteral("^(?=.{1,253}$)[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    static const QRegularExpression name(QStringLiteral(
+        "^(?=.{1,253}$)[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
     return name.match(text).hasMatch();
 }
 
@@ -47,24 +47,32 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Quorvex demo broker: a simulated broker backend."));
     parser.addHelpOption();
-    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on."), QStringLiteral("address"),
-                                  QStringLiteral("127.0.0.1"));
-    const QCommandLineOption publicHost(QStringLiteral("public-host"),
-                                        QStringLiteral("Host named in the directory's addresses (default: --host; loopback "
-                                                       "when --host is a wildcard such as 0.0.0.0)."),
-                                        QStringLiteral("host"));
+    const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on."),
+                                  QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption publicHost(
+        QStringLiteral("public-host"),
+        QStringLiteral("Host named in the directory's addresses (default: --host; loopback "
+                       "when --host is a wildcard such as 0.0.0.0)."),
+        QStringLiteral("host"));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: a free port)."),
                                   QStringLiteral("port"), QStringLiteral("18480"));
     const QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("Seed data file."), QStringLiteral("path"),
                                   defaultSeedPath());
-    const QCommandLineOption testControl(QStringLiteral("test-control"), QStringLiteral("Enable the /test-control/ endpoints."));
-    const QCommandLineOption tick(QStringLiteral("tick-interval-ms"), QStringLiteral("One step of the market: the busiest instruments tick about this often, thin ones every few dozen steps."),
-                                  QStringLiteral("ms"), QStringLiteral("250"));
-    const QCommandLineOption firehose(QStringLiteral("firehose"), QStringLiteral("Benchmark mode: ticks as fast as sockets drain."));
-    const QCommandLineOption firehoseRate(QStringLiteral("firehose-rate"),
-                                          QStringLiteral("Firehose quotes per second per subscription (0: as fast as sockets drain)."),
-                                          QStringLiteral("n"), QStringLiteral("0"));
-    const QCommandLineOption heartbeat(QStringLiteral("stomp-heartbeat"), QStringLiteral("STOMP heart-beat the server answers."),
+    const QCommandLineOption testControl(QStringLiteral("test-control"),
+                                         QStringLiteral("Enable the /test-control/ endpoints."));
+    const QCommandLineOption tick(
+        QStringLiteral("tick-interval-ms"),
+        QStringLiteral(
+            "One step of the market: the busiest instruments tick about this often, thin ones every few dozen steps."),
+        QStringLiteral("ms"), QStringLiteral("250"));
+    const QCommandLineOption firehose(QStringLiteral("firehose"),
+                                      QStringLiteral("Benchmark mode: ticks as fast as sockets drain."));
+    const QCommandLineOption firehoseRate(
+        QStringLiteral("firehose-rate"),
+        QStringLiteral("Firehose quotes per second per subscription (0: as fast as sockets drain)."),
+        QStringLiteral("n"), QStringLiteral("0"));
+    const QCommandLineOption heartbeat(QStringLiteral("stomp-heartbeat"),
+                                       QStringLiteral("STOMP heart-beat the server answers."),
                                        QStringLiteral("send,receive"), QStringLiteral("0,0"));
     const QCommandLineOption marketDay(QStringLiteral("market-day"),
                                        QStringLiteral("Trade the contracts current on this day (YYYY-MM-DD; default: "
@@ -110,7 +118,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(marketDay)) {
         options.marketDay = QDate::fromString(parser.value(marketDay), Qt::ISODate);
         if (!options.marketDay.isValid()) {
-            std::fprintf(stderr, "Invalid --market-day %s (expected YYYY-MM-DD)\n", qPrintable(parser.value(marketDay)));
+            std::fprintf(stderr, "Invalid --market-day %s (expected YYYY-MM-DD)\n",
+                         qPrintable(parser.value(marketDay)));
             return 2;
         }
     }
@@ -129,7 +138,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     printLine(QStringLiteral("READY port=%1").arg(listening));
-    printLine(QStringLiteral("Broker directory: http://%1:%2/companies/companies.json").arg(options.advertisedHost()).arg(listening));
+    printLine(QStringLiteral("Broker directory: http://%1:%2/companies/companies.json")
+                  .arg(options.advertisedHost())
+                  .arg(listening));
     printLine(QStringLiteral("Demo logins (the same in every broker):"));
     for (const QString &login : server.demoLogins())
         printLine(QStringLiteral("  ") + login);

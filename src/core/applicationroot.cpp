@@ -56,8 +56,8 @@ ApplicationRoot::Screen ApplicationRoot::select(bool ready, bool updateAvailable
 void ApplicationRoot::evaluate()
 {
     const Screen next = select(m_ready, m_updateAvailable, m_hasInfo && m_forceUpdate, m_initializing, m_authenticated);
-    const bool card = (next == Screen::Login || next == Screen::Workspace) && m_updateAvailable && m_hasInfo
-        && !m_forceUpdate && !m_dismissed;
+    const bool card = (next == Screen::Login || next == Screen::Workspace) && m_updateAvailable && m_hasInfo &&
+        !m_forceUpdate && !m_dismissed;
     if (next != m_screen) {
         m_screen = next;
         Q_EMIT screenChanged(next);
@@ -73,5 +73,6 @@ void ApplicationRoot::requestRestart()
     if (m_restartPending)
         return;
     m_restartPending = true;
-    QMetaObject::invokeMethod(this, [this] { Q_EMIT restartRequested(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Q_EMIT restartRequested(); }, Qt::QueuedConnection);
 }

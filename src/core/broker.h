@@ -10,11 +10,11 @@
 /// One broker of the broker directory: where its server is and which web pages it offers.
 struct Broker
 {
-    QJsonValue id;               // string or number, compared as the same JSON value
+    QJsonValue id; // string or number, compared as the same JSON value
     QString name;
     QString tagline;
     QString apiUrl;
-    QString forgotPasswordUrl;   // empty when the broker offers none
+    QString forgotPasswordUrl; // empty when the broker offers none
     QString registerUrl;
     QString depositExternal;
     QString withdrawalExternal;

@@ -7,8 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
-DirectoryFetch::DirectoryFetch(QNetworkAccessManager &network, const QUrl &directoryUrl, int timeoutMs,
-                               QObject *parent)
+DirectoryFetch::DirectoryFetch(QNetworkAccessManager &network, const QUrl &directoryUrl, int timeoutMs, QObject *parent)
     : QObject(parent)
     , m_network(network)
     , m_directoryUrl(directoryUrl)
@@ -33,11 +32,10 @@ bool DirectoryFetch::isAllowed(const QUrl &url) const
     const bool loopbackHttp = scheme == QLatin1String("http") && isLoopbackHost(url.host());
     if (!secure && !loopbackHttp)
         return false;
-    return scheme == m_directoryUrl.scheme().toLower()
-        && url.host().compare(m_directoryUrl.host(), Qt::CaseInsensitive) == 0
-        && url.port(secure ? 443 : 80) == m_directoryUrl.port(secure ? 443 : 80)
-        && url.path() == m_directoryUrl.path()
-        && url.userInfo().isEmpty();
+    return scheme == m_directoryUrl.scheme().toLower() &&
+        url.host().compare(m_directoryUrl.host(), Qt::CaseInsensitive) == 0 &&
+        url.port(secure ? 443 : 80) == m_directoryUrl.port(secure ? 443 : 80) && url.path() == m_directoryUrl.path() &&
+        url.userInfo().isEmpty();
 }
 
 void DirectoryFetch::get(const QUrl &url, QObject *context, std::function<void(const FetchResult &)> done)
@@ -46,10 +44,13 @@ void DirectoryFetch::get(const QUrl &url, QObject *context, std::function<void(c
     if (!isAllowed(url)) {
         FetchResult result;
         result.error = QStringLiteral("Address not allowed: %1").arg(url.toString(QUrl::RemoveQuery));
-        QMetaObject::invokeMethod(this, [guard, done, result] {
-            if (guard)
-                done(result);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [guard, done, result] {
+                if (guard)
+                    done(result);
+            },
+            Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(url);

@@ -12,10 +12,10 @@ class QNetworkAccessManager;
 /// Result of one directory fetch.
 struct FetchResult
 {
-    bool ok = false;        // a 2xx answer arrived
-    int status = 0;         // HTTP status, 0 when no answer
+    bool ok = false; // a 2xx answer arrived
+    int status = 0;  // HTTP status, 0 when no answer
     QByteArray body;
-    QString error;          // transport or status error text when !ok
+    QString error; // transport or status error text when !ok
 };
 
 /// The native HTTP GET of the broker directory: only the configured directory address (any query string

@@ -25,7 +25,8 @@ JsonFileStore *FileStoreProvider::open(const QString &name, QString *error)
             *error = QStringLiteral("no data folder");
         return nullptr;
     }
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.'))) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.startsWith(QLatin1Char('.'))) {
         if (error)
             *error = QStringLiteral("invalid store name");
         return nullptr;

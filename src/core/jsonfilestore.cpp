@@ -55,12 +55,12 @@ bool JsonFileStore::open(QString *error)
             m_values = doc.object();
         } else if (!bytes.trimmed().isEmpty()) {
             // Keep the unreadable file for inspection and start afresh rather than refuse to run.
-            const QString aside = m_filePath + QStringLiteral(".corrupt-")
-                + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+            const QString aside = m_filePath + QStringLiteral(".corrupt-") +
+                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
             QFile::remove(aside);
             QFile::rename(m_filePath, aside);
-            qCWarning(lcStore) << "File" << m_filePath << "is not a JSON object ("
-                               << parseError.errorString() << "); kept as" << aside << "and starting empty";
+            qCWarning(lcStore) << "File" << m_filePath << "is not a JSON object (" << parseError.errorString()
+                               << "); kept as" << aside << "and starting empty";
         }
     }
     m_open = true;

@@ -68,10 +68,13 @@ QString Logging::formatLine(QtMsgType type, const char *category, const QString 
     if (cat != QLatin1String("default") && !cat.isEmpty())
         prefix = QLatin1Char('[') + cat + QStringLiteral("] ");
     switch (type) {
-    case QtWarningMsg: return QStringLiteral("warning: ") + prefix + text;
+    case QtWarningMsg:
+        return QStringLiteral("warning: ") + prefix + text;
     case QtCriticalMsg:
-    case QtFatalMsg: return QStringLiteral("error: ") + prefix + text;
-    default: return prefix + text;
+    case QtFatalMsg:
+        return QStringLiteral("error: ") + prefix + text;
+    default:
+        return prefix + text;
     }
 }
 
@@ -80,8 +83,7 @@ QString Logging::redact(const QString &text)
     // Defence in depth: nothing should pass secrets here, but if a body or header slips through, mask it.
     static const QRegularExpression bearer(QStringLiteral("(Bearer\\s+)[A-Za-z0-9._~+/=-]+"),
                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression jwt(
-        QStringLiteral("eyJ[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]*"));
+    static const QRegularExpression jwt(QStringLiteral("eyJ[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]{4,}\\.[A-Za-z0-9_-]*"));
     static const QRegularExpression password(
         QStringLiteral("(\"(?:password|passcode|pin|secret|token)\"\\s*:\\s*)\"(?:[^\"\\\\]|\\\\.)*\""),
         QRegularExpression::CaseInsensitiveOption);

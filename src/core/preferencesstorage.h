@@ -14,7 +14,7 @@ public:
     /// `file` may be nullptr: values then live in memory for the run only.
     explicit PreferencesStorage(JsonFileStore *file, QObject *parent = nullptr);
 
-    QString value(const QString &key) const;   // empty when absent
+    QString value(const QString &key) const; // empty when absent
     bool contains(const QString &key) const;
     void setValue(const QString &key, const QString &value);
     void remove(const QString &key);

@@ -36,8 +36,8 @@ QString idText(const QJsonValue &v)
 }
 } // namespace
 
-SettingsStore::SettingsStore(FileStoreProvider &files, PreferencesStorage &preferences,
-                             CredentialStore &credentials, QObject *parent)
+SettingsStore::SettingsStore(FileStoreProvider &files, PreferencesStorage &preferences, CredentialStore &credentials,
+                             QObject *parent)
     : QObject(parent)
     , m_files(files)
     , m_preferences(preferences)
@@ -76,7 +76,7 @@ QString SettingsStore::brokerIdToText(const QJsonValue &id)
     // those are stored quoted.
     if (brokerIdFromText(text) == QJsonValue(text))
         return text;
-    return QString::fromUtf8(QJsonDocument(QJsonArray{ text }).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
 }
 
 QString SettingsStore::credentialEntry(const QJsonValue &brokerId, const QString &username)
@@ -216,7 +216,8 @@ void SettingsStore::saveCredentials(const QJsonValue &brokerId, const QString &u
             // An older file kept passwords in the clear: move them out while rewriting the list.
             const QString user = entry.value(QStringLiteral("username")).toString();
             if (m_credentials.isAvailable())
-                m_credentials.write(credentialEntry(brokerId, user), entry.value(QStringLiteral("password")).toString(), {});
+                m_credentials.write(credentialEntry(brokerId, user), entry.value(QStringLiteral("password")).toString(),
+                                    {});
             entry.remove(QStringLiteral("password"));
             list[i] = entry;
         }
@@ -251,7 +252,8 @@ void SettingsStore::forgetCredentials(const QJsonValue &brokerId, const QString 
     }
     if (!m_credentials.isAvailable()) {
         if (done)
-            QMetaObject::invokeMethod(this, [done] { done(true, QString()); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [done] { done(true, QString()); }, Qt::QueuedConnection);
         return;
     }
     m_credentials.remove(credentialEntry(brokerId, username), [done](bool ok, const QString &error) {
@@ -265,7 +267,8 @@ void SettingsStore::readCredentials(const QJsonValue &brokerId, std::function<vo
     const QString key = credsKey(brokerId);
     const QJsonValue stored = getValue(key);
     if (!stored.isArray()) {
-        QMetaObject::invokeMethod(this, [done] { done({}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done] { done({}); }, Qt::QueuedConnection);
         return;
     }
     QJsonArray list = stored.toArray();
@@ -340,7 +343,8 @@ QJsonValue SettingsStore::readLastBrokerId() const
 void SettingsStore::saveLastClient(const std::optional<LastClient> &client)
 {
     if (client)
-        setValue(kLastClient, QJsonObject{{QStringLiteral("id"), client->id}, {QStringLiteral("name"), client->name}}, true);
+        setValue(kLastClient, QJsonObject{{QStringLiteral("id"), client->id}, {QStringLiteral("name"), client->name}},
+                 true);
     else
         removeValue(kLastClient, true);
 }

@@ -51,8 +51,7 @@ public:
     std::optional<QJsonObject> readUserData() const;
 
     /// Upserts the login into `creds_{brokerId}` (saved at once) and its password into the credential store.
-    void saveCredentials(const QJsonValue &brokerId, const QString &username, const QString &password,
-                         Done done = {});
+    void saveCredentials(const QJsonValue &brokerId, const QString &username, const QString &password, Done done = {});
     /// Removes the login from `creds_{brokerId}` (saved at once, the other logins keep their order) and deletes
     /// its password from the credential store. Forgetting a login that is not remembered succeeds.
     void forgetCredentials(const QJsonValue &brokerId, const QString &username, Done done = {});
@@ -61,7 +60,7 @@ public:
 
     /// Sets or deletes (null/undefined) `last_broker_id`.
     void saveLastBrokerId(const QJsonValue &id);
-    QJsonValue readLastBrokerId() const;   // Undefined when absent
+    QJsonValue readLastBrokerId() const; // Undefined when absent
 
     void saveLastClient(const std::optional<LastClient> &client);
     std::optional<LastClient> readLastClient() const;

@@ -46,7 +46,7 @@ bool Version::isNewer(QStringView latest, QStringView installed)
         const std::optional<quint64> a = numberAt(l, index);
         const std::optional<quint64> b = numberAt(i, index);
         if (!a || !b)
-            return false;   // unreadable: counts as different and not greater
+            return false; // unreadable: counts as different and not greater
         if (*a != *b)
             return *a > *b;
     }

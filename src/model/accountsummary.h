@@ -8,7 +8,7 @@ struct AccountSummary
     double balance = 0.0;
     double credit = 0.0;
     double totalPnl = 0.0;
-    double equity = 0.0;          ///< balance + credit + totalPnl
+    double equity = 0.0; ///< balance + credit + totalPnl
     double usedMargin = 0.0;
     double blockedMargin = 0.0;
     double availableMargin = 0.0; ///< equity - usedMargin - blockedMargin

@@ -11,8 +11,8 @@ struct Client
     qint64 id = 0;
     std::optional<qint64> userId; ///< the client's login user id, where the backend gives it
     QString username;
-    QString email;  ///< null QString when the backend sent null or nothing
-    QString mobile; ///< null QString when the backend sent null or nothing
+    QString email;                         ///< null QString when the backend sent null or nothing
+    QString mobile;                        ///< null QString when the backend sent null or nothing
     std::optional<qint64> parentId;        ///< the owning dealer
     std::optional<qint64> tradingPolicyId; ///< `tradingPolicy.id`, else `tradingPolicyId`
     bool withdrawalAllowed = true;

@@ -5,9 +5,9 @@
 #include <QLocale>
 
 #include <charconv>
-#include <string_view>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
+#include <string_view>
 
 namespace Format {
 
@@ -168,9 +168,9 @@ QString number(double v, int minDecimals, int maxDecimals, Grouping g, bool rupe
 
 // ---- amounts in words ----
 
-const char *const kUnits[20] = {"",        "One",     "Two",       "Three",    "Four",     "Five",    "Six",
-                                "Seven",   "Eight",   "Nine",      "Ten",      "Eleven",   "Twelve",  "Thirteen",
-                                "Fourteen", "Fifteen", "Sixteen",  "Seventeen", "Eighteen", "Nineteen"};
+const char *const kUnits[20] = {"",         "One",     "Two",     "Three",     "Four",     "Five",    "Six",
+                                "Seven",    "Eight",   "Nine",    "Ten",       "Eleven",   "Twelve",  "Thirteen",
+                                "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen"};
 const char *const kTens[10] = {"", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety"};
 
 // 1..999 in words; 0 gives nothing.
@@ -234,8 +234,7 @@ QString indianWords(std::string_view digits)
 
 // ---- date pieces ----
 
-const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char *const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 struct Out
 {

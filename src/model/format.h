@@ -56,14 +56,26 @@ int shownSign(double v, int decimals = 2);
 /// A missing value gives "—".
 QString rupeesInWords(double v);
 
-inline QString inr(std::optional<double> v, int decimals = 2) { return inr(v.value_or(kMissing), decimals); }
-inline QString enUs(std::optional<double> v, int decimals = 2) { return enUs(v.value_or(kMissing), decimals); }
-inline QString money(std::optional<double> v, int decimals = 2) { return money(v.value_or(kMissing), decimals); }
+inline QString inr(std::optional<double> v, int decimals = 2)
+{
+    return inr(v.value_or(kMissing), decimals);
+}
+inline QString enUs(std::optional<double> v, int decimals = 2)
+{
+    return enUs(v.value_or(kMissing), decimals);
+}
+inline QString money(std::optional<double> v, int decimals = 2)
+{
+    return money(v.value_or(kMissing), decimals);
+}
 inline QString signedMoney(std::optional<double> v, int decimals = 2)
 {
     return signedMoney(v.value_or(kMissing), decimals);
 }
-inline QString quote(std::optional<double> v) { return quote(v.value_or(kMissing)); }
+inline QString quote(std::optional<double> v)
+{
+    return quote(v.value_or(kMissing));
+}
 
 // ---- Dates and times (local time; an invalid QDateTime shows "—") ----
 // The QString overloads take a date-time text from the server: empty shows "—", text that cannot be read as a

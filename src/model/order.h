@@ -9,13 +9,13 @@
 /// One order of an account.
 struct Order
 {
-    qint64 id = 0;     ///< order number shown and used to modify, cancel and accept
-    QString orderId;   ///< key in live order messages, as text (number or text on the wire)
+    qint64 id = 0;   ///< order number shown and used to modify, cancel and accept
+    QString orderId; ///< key in live order messages, as text (number or text on the wire)
     QString symbol;
     qint64 instrumentToken = 0; ///< `instrumentToken`, else `token`
-    QString side;        ///< "BUY" or "SELL"
-    QString type;        ///< "MARKET", "LIMIT", "SL", "SL_M"
-    QString productType; ///< "NRML" or "MIS"
+    QString side;               ///< "BUY" or "SELL"
+    QString type;               ///< "MARKET", "LIMIT", "SL", "SL_M"
+    QString productType;        ///< "NRML" or "MIS"
     double quantity = 0.0;
     double lotSize = 1.0;
     double price = 0.0;

@@ -15,7 +15,7 @@ struct Position
     qint64 instrumentToken = 0; ///< 0 when the record has none
     QString exchange = QStringLiteral("NSE");
     QString productType = QStringLiteral("NRML"); ///< `productType`, else `product`
-    double netQuantity = 0.0; ///< signed: above 0 long, below 0 short
+    double netQuantity = 0.0;                     ///< signed: above 0 long, below 0 short
     double quantity = 0.0;
     bool hasNetQuantity = false; ///< the record carried `netQuantity`
     bool hasQuantity = false;    ///< the record carried `quantity`

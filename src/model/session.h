@@ -12,7 +12,7 @@ struct Session
     qint64 userId = 0;
     QString username;
     QString role;
-    QDateTime loginTime;   ///< local time; invalid when absent or unreadable
+    QDateTime loginTime;     ///< local time; invalid when absent or unreadable
     QJsonValue loginTimeRaw; ///< as received (text or a list of numbers), for exports that write it raw
     QString ipAddress;
     QString userAgent;

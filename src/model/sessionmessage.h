@@ -13,8 +13,8 @@ struct SessionMessage
     enum class Type { Login, Logout, Other };
 
     Type type = Type::Other;
-    QString typeText;         ///< `type` as received
-    QString sessionId;        ///< the ended session's id (LOGOUT), else the session's own id
+    QString typeText;               ///< `type` as received
+    QString sessionId;              ///< the ended session's id (LOGOUT), else the session's own id
     std::optional<Session> session; ///< LOGIN always when readable; LOGOUT optionally
 
     /// Reads a message; a LOGIN without a `session` object is treated as Other (it carries nothing to show).

@@ -18,8 +18,8 @@ StaffUser StaffUser::fromJson(const QJsonObject &o)
     const QJsonValue roles = o.value("roles"_L1);
     const QJsonArray list = roles.isArray() ? roles.toArray() : QJsonArray{roles};
     for (const QJsonValue &r : list) {
-        const QString name = r.isObject() ? JsonReader::toString(r.toObject().value("name"_L1))
-                                          : JsonReader::toString(r);
+        const QString name =
+            r.isObject() ? JsonReader::toString(r.toObject().value("name"_L1)) : JsonReader::toString(r);
         if (!name.trimmed().isEmpty())
             u.roles.append(name.trimmed());
     }

@@ -11,7 +11,7 @@ struct StaffUser
 {
     qint64 id = 0;
     QString username;
-    QString email; ///< null QString when none
+    QString email;     ///< null QString when none
     QStringList roles; ///< role names; the backend sends names or Role records
     bool multiSession = false;
     std::optional<qint64> parentId;

@@ -13,8 +13,7 @@ Symbol Symbol::fromJson(const QJsonObject &o)
     s.raw = o;
     s.id = JsonReader::toId(o.value("id"_L1));
     s.instrumentToken = JsonReader::toId(JsonReader::first(o, {"instrumentToken"_L1, "token"_L1}));
-    s.tradingsymbol = JsonReader::toString(JsonReader::first(o, {"tradingsymbol"_L1, "tradingSymbol"_L1,
-                                                                 "symbol"_L1}));
+    s.tradingsymbol = JsonReader::toString(JsonReader::first(o, {"tradingsymbol"_L1, "tradingSymbol"_L1, "symbol"_L1}));
     s.name = JsonReader::toString(o.value("name"_L1));
     s.exchange = JsonReader::toString(o.value("exchange"_L1));
     s.segment = JsonReader::toString(o.value("segment"_L1));
@@ -80,8 +79,7 @@ QStringList Symbol::exchangeListFromJson(const QJsonValue &v)
     for (const QJsonValue &item : list) {
         QString code;
         if (item.isObject())
-            code = JsonReader::toString(
-                JsonReader::first(item.toObject(), {"code"_L1, "exchange"_L1, "name"_L1}));
+            code = JsonReader::toString(JsonReader::first(item.toObject(), {"code"_L1, "exchange"_L1, "name"_L1}));
         else
             code = JsonReader::toString(item);
         code = code.trimmed();

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr std::array<const char16_t *, 12> kMonths = {u"JAN", u"FEB", u"MAR", u"APR", u"MAY", u"JUN",
-                                                       u"JUL", u"AUG", u"SEP", u"OCT", u"NOV", u"DEC"};
+                                                      u"JUL", u"AUG", u"SEP", u"OCT", u"NOV", u"DEC"};
 
 bool isLetter(QChar c)
 {
@@ -97,12 +97,12 @@ QString symbolDisplayName(QStringView tradingSymbol, QStringView name)
     qsizetype letters = 0;
     while (letters < s.size() && isLetter(s[letters]))
         ++letters;
-    const bool leadingLettersThenYear = letters > 0 && letters + 2 <= s.size() && isDigit(s[letters])
-        && isDigit(s[letters + 1]);
+    const bool leadingLettersThenYear =
+        letters > 0 && letters + 2 <= s.size() && isDigit(s[letters]) && isDigit(s[letters + 1]);
 
     if (leadingLettersThenYear) {
-        const QString base = givenName.isEmpty() ? s.left(letters).toString()
-                                                  : givenName.toString().simplified().toUpper();
+        const QString base =
+            givenName.isEmpty() ? s.left(letters).toString() : givenName.toString().simplified().toUpper();
         const qsizetype afterYear = letters + 2;
         const QStringView year = s.mid(letters, 2);
 
@@ -118,8 +118,8 @@ QString symbolDisplayName(QStringView tradingSymbol, QStringView name)
                 const QString strike = groupIndian(s.mid(afterYear + 3, strikeEnd - afterYear - 3));
                 return joined({base, mon, year, strike, s.mid(strikeEnd)});
             }
-        } else if (afterYear + 4 <= s.size() && isDigit(s[afterYear]) && isDigit(s[afterYear + 1])
-                   && isDigit(s[afterYear + 2]) && isDigit(s[afterYear + 3])) {
+        } else if (afterYear + 4 <= s.size() && isDigit(s[afterYear]) && isDigit(s[afterYear + 1]) &&
+                   isDigit(s[afterYear + 2]) && isDigit(s[afterYear + 3])) {
             // Weekly option: {letters}{YY}{MM}{DD}{STRIKE}{CE|PE}
             const int month = twoDigits(s, afterYear);
             const int day = twoDigits(s, afterYear + 2);
@@ -127,8 +127,7 @@ QString symbolDisplayName(QStringView tradingSymbol, QStringView name)
             if (strikeEnd > 0 && month >= 1 && month <= 12 && day >= 1 && day <= 31) {
                 const QString dayText = QString::number(day);
                 const QString strike = groupIndian(s.mid(afterYear + 4, strikeEnd - afterYear - 4));
-                return joined({base, dayText, QStringView(kMonths[month - 1]), year, strike, s.mid(strikeEnd),
-                               u"W"});
+                return joined({base, dayText, QStringView(kMonths[month - 1]), year, strike, s.mid(strikeEnd), u"W"});
             }
         }
     }

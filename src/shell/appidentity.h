@@ -13,4 +13,4 @@ inline const QString windowTitle = QStringLiteral("Quorvex");
 inline const QString documentTitle = QStringLiteral("Quorvex Desktop Terminal");
 inline constexpr QSize windowSize(1280, 800);
 inline const QString directoryUrl = QStringLiteral(QUORVEX_DIRECTORY_URL);
-}
+} // namespace AppIdentity

@@ -60,8 +60,8 @@ void Application::show()
 void Application::startRun(const QString &signOutReason)
 {
     ++m_runCount;
-    ShellServices services{*m_files, *m_preferences, *m_credentials, *m_desktop, m_options.directoryUrl,
-                           m_options.readyDelayMs};
+    ShellServices services{*m_files,   *m_preferences,         *m_credentials,
+                           *m_desktop, m_options.directoryUrl, m_options.readyDelayMs};
     m_run = std::make_unique<RunContext>(services);
     // Why the previous run signed the user out: the new login screen says it.
     m_run->auth().setSignOutReason(signOutReason);
@@ -75,7 +75,7 @@ void Application::startRun(const QString &signOutReason)
 void Application::restart(const QString &signOutReason)
 {
     if (m_exiting)
-        return;   // the program is ending: the run goes with it
+        return; // the program is ending: the run goes with it
     qCInfo(lcApp) << "Restarting";
     m_window->setContent(nullptr);
     m_run.reset();
@@ -88,7 +88,7 @@ bool Application::holdCloseForSignOut()
     if (m_exitReady)
         return false;
     if (m_exiting)
-        return true;   // already signing out; the close follows by itself
+        return true; // already signing out; the close follows by itself
     if (!m_run || !m_run->auth().isAuthenticated())
         return false;
     m_exiting = true;

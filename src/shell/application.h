@@ -20,12 +20,12 @@ class Application : public QObject
 public:
     struct Options
     {
-        QString dataDir;                 // the per-user data folder
+        QString dataDir; // the per-user data folder
         QUrl directoryUrl;
         int readyDelayMs = 500;
-        int exitSignOutMs = 2000;        // how long closing the window waits for the server's sign-out
-        CredentialStore *credentials = nullptr;   // nullptr: the operating system's store
-        DesktopServices *desktop = nullptr;       // nullptr: the real one
+        int exitSignOutMs = 2000;               // how long closing the window waits for the server's sign-out
+        CredentialStore *credentials = nullptr; // nullptr: the operating system's store
+        DesktopServices *desktop = nullptr;     // nullptr: the real one
     };
 
     explicit Application(const Options &options, QObject *parent = nullptr);

@@ -63,8 +63,7 @@ bool DesktopServices::openUrl(const QString &address)
     return false;
 }
 
-void DesktopServices::openWindow(const QString &label, const QString &title, const QString &address,
-                                 const QSize &size)
+void DesktopServices::openWindow(const QString &label, const QString &title, const QString &address, const QSize &size)
 {
     const QUrl url(address, QUrl::StrictMode);
     if (!isWebAddress(url)) {

@@ -12,7 +12,7 @@ bool InputGuard::isBlockedKey(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_F12:
         return true;
     case Qt::Key_R:
-        return command && !shift;   // the lower-case "r" only
+        return command && !shift; // the lower-case "r" only
     case Qt::Key_I:
     case Qt::Key_J:
     case Qt::Key_C:
@@ -40,12 +40,12 @@ bool InputGuard::eventFilter(QObject *watched, QEvent *event)
         // Views draw their own menus (custom policy); Qt's built-in menus of text fields, scroll bars and
         // the like never show.
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || widget->contextMenuPolicy() == Qt::CustomContextMenu
-            || widget->property("ownContextMenu").toBool())
+        if (!widget || widget->contextMenuPolicy() == Qt::CustomContextMenu ||
+            widget->property("ownContextMenu").toBool())
             return false;
-        static const char *const builtIn[] = {"QLineEdit", "QTextEdit", "QPlainTextEdit", "QAbstractSpinBox",
-                                              "QScrollBar", "QLabel", "QMainWindow", "QToolBar", "QDockWidget",
-                                              "QMdiSubWindow", "QWebEngineView"};
+        static const char *const builtIn[] = {"QLineEdit",   "QTextEdit",     "QPlainTextEdit", "QAbstractSpinBox",
+                                              "QScrollBar",  "QLabel",        "QMainWindow",    "QToolBar",
+                                              "QDockWidget", "QMdiSubWindow", "QWebEngineView"};
         for (const char *name : builtIn) {
             if (widget->inherits(name))
                 return true;

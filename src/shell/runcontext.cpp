@@ -94,8 +94,8 @@ QWidget *RunContext::createView()
     DesktopServices &desktop = m_shell.desktop;
     auto openUrl = [&desktop](const QString &address) { desktop.openUrl(address); };
     auto login = [this, &desktop](QWidget *parent) -> QWidget * {
-        return new LoginScreen(*m_brokers, *m_auth, *m_settings,
-                               [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); }, parent);
+        return new LoginScreen(
+            *m_brokers, *m_auth, *m_settings, [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); }, parent);
     };
     auto workspace = [this](QWidget *parent) { return createWorkspace(parent); };
     m_view = new RootView(*m_root, AppIdentity::version, login, workspace, openUrl);
@@ -110,11 +110,10 @@ QWidget *RunContext::createView()
 QWidget *RunContext::createWorkspace(QWidget *parent)
 {
     DesktopServices &desktop = m_shell.desktop;
-    WorkspaceServices services{ *m_rest,    *m_live,  *m_auth,    *m_trading, *m_settings, m_shell.preferences,
-                                *m_sounds, *m_clock, *m_brokers, *m_updates, *m_windows };
+    WorkspaceServices services{*m_rest,   *m_live,  *m_auth,    *m_trading, *m_settings, m_shell.preferences,
+                               *m_sounds, *m_clock, *m_brokers, *m_updates, *m_windows};
     services.openUrl = [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); };
-    services.openWindow = [&desktop](const QString &label, const QUrl &url, const QString &title,
-                                     const QSize &size) {
+    services.openWindow = [&desktop](const QString &label, const QUrl &url, const QString &title, const QSize &size) {
         // The shell opens the page in the system browser itself when it cannot show a window.
         desktop.openWindow(label, title, url.toString(), size);
         return true;

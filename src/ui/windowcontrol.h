@@ -8,4 +8,4 @@ namespace WindowControl {
 void makeDragArea(QWidget *area);
 void minimize(QWidget *anyWidgetOfWindow);
 void close(QWidget *anyWidgetOfWindow);
-}
+} // namespace WindowControl

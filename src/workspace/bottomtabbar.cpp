@@ -111,12 +111,12 @@ QRect BottomTabBar::closeRect(const QString &id) const
 QSize BottomTabBar::sizeHint() const
 {
     const int w = m_rects.isEmpty() ? 0 : m_rects.last().right();
-    return { w + kLeft, WorkspaceStyle::bottomBarHeight };
+    return {w + kLeft, WorkspaceStyle::bottomBarHeight};
 }
 
 QSize BottomTabBar::minimumSizeHint() const
 {
-    return { 0, WorkspaceStyle::bottomBarHeight };
+    return {0, WorkspaceStyle::bottomBarHeight};
 }
 
 int BottomTabBar::indexAt(const QPoint &pos) const
@@ -184,16 +184,17 @@ void BottomTabBar::paintEvent(QPaintEvent *)
         }
         if (isOpen)
             p.fillRect(QRect(r.left(), 0, r.width(), 2), WorkspaceStyle::accent());
-        const QColor ink = isOpen || lifted ? QColor(Qt::white)
-                                            : (hovered ? WorkspaceStyle::text() : WorkspaceStyle::textSoft());
+        const QColor ink =
+            isOpen || lifted ? QColor(Qt::white) : (hovered ? WorkspaceStyle::text() : WorkspaceStyle::textSoft());
         p.setPen(ink);
         QRect textRect = r.adjusted(kPadX, 1, -kPadX, 0);
         if (isOpen)
             textRect.setRight(textRect.right() - (kCloseGap + kCloseSize - 6));
         p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, tabText(id));
         if (isOpen) {
-            const QRect c = r.isEmpty() ? QRect() : QRect(r.right() - kPadX - kCloseSize + 8,
-                                                          r.center().y() - kCloseSize / 2 + 1, kCloseSize, kCloseSize);
+            const QRect c = r.isEmpty() ? QRect()
+                                        : QRect(r.right() - kPadX - kCloseSize + 8, r.center().y() - kCloseSize / 2 + 1,
+                                                kCloseSize, kCloseSize);
             const bool overClose = c.contains(mapFromGlobal(QCursor::pos())) && underMouse() && !m_drag;
             if (overClose) {
                 p.setPen(Qt::NoPen);
@@ -260,8 +261,8 @@ void BottomTabBar::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
     if (m_drag && (event->buttons() & Qt::LeftButton)) {
-        if (!m_drag->moving && !m_drag->onClose && m_ids.size() > 1
-            && qAbs(pos.x() - m_drag->pressPos.x()) >= QApplication::startDragDistance()) {
+        if (!m_drag->moving && !m_drag->onClose && m_ids.size() > 1 &&
+            qAbs(pos.x() - m_drag->pressPos.x()) >= QApplication::startDragDistance()) {
             m_drag->moving = true;
             setCursor(Qt::ClosedHandCursor);
         }
@@ -321,8 +322,9 @@ void BottomTabBar::openMenu(const QString &id, const QPoint &windowPos)
 {
     if (!m_menu)
         m_menu = new ContextMenu(this);
-    m_menu->popup(windowPos, { ContextMenuEntry::item(QStringLiteral("Unpin Tab"), Icons::Name::Trash,
-                                                      [this, id] { m_nav.unpin(id); }, true) });
+    m_menu->popup(windowPos,
+                  {ContextMenuEntry::item(
+                      QStringLiteral("Unpin Tab"), Icons::Name::Trash, [this, id] { m_nav.unpin(id); }, true)});
 }
 
 void BottomTabBar::keyPressEvent(QKeyEvent *event)

@@ -53,7 +53,7 @@ private:
     {
         QString id;
         QPoint pressPos;
-        int grabOffset = 0;   // pointer x minus the tab's left edge at the press
+        int grabOffset = 0; // pointer x minus the tab's left edge at the press
         bool moving = false;
         bool onClose = false;
         int pointerX = 0;

@@ -78,8 +78,8 @@ void HeaderIconButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box, 3, 3);
     }
-    const QColor ink = m_highlighted ? QColor(Qt::white)
-                                     : (m_hover ? WorkspaceStyle::text() : WorkspaceStyle::textSoft());
+    const QColor ink =
+        m_highlighted ? QColor(Qt::white) : (m_hover ? WorkspaceStyle::text() : WorkspaceStyle::textSoft());
     const qreal side = 15;
     Icons::paint(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_icon, ink);
     if (m_dot) {

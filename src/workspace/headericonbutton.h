@@ -19,7 +19,7 @@ public:
     void setDotVisible(bool visible);
     bool isDotVisible() const { return m_dot; }
 
-    QSize sizeHint() const override { return { 30, 28 }; }
+    QSize sizeHint() const override { return {30, 28}; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

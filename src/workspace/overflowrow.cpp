@@ -58,7 +58,7 @@ QSize OverflowRow::sizeHint() const
 
 QSize OverflowRow::minimumSizeHint() const
 {
-    return { 80, widget() ? widget()->minimumSizeHint().height() : 0 };
+    return {80, widget() ? widget()->minimumSizeHint().height() : 0};
 }
 
 bool OverflowRow::overflows() const

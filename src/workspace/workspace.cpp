@@ -38,7 +38,8 @@ Workspace::Workspace(const WorkspaceServices &services, std::unique_ptr<Workspac
     auto openUrl = m_services.openUrl;
     m_funding = std::make_unique<WorkspaceFunding>(
         m_services.rest, m_services.windows, m_services.clock, [&brokers] { return brokers.selectedBroker(); },
-        m_services.openWindow, [openUrl](const QUrl &url) {
+        m_services.openWindow,
+        [openUrl](const QUrl &url) {
             if (openUrl)
                 openUrl(url);
         });

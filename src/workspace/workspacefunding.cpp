@@ -45,8 +45,7 @@ QUrl WorkspaceFunding::externalUrl(const QString &address, const QString &userna
     QUrl url(address.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     // Only web pages: anything else (a file, a custom scheme) is not a funding page.
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        || url.host().isEmpty())
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return QUrl();
     // Like URLSearchParams.set: the first `username` takes the value, later ones go, other parameters stay.
     const QByteArray value = QUrl::toPercentEncoding(username);
@@ -80,7 +79,8 @@ void WorkspaceFunding::start(Kind kind, const QString &username)
         qCWarning(lcFunding) << "Invalid funding URL; nothing opened";
         return;
     }
-    const QString label = QStringLiteral("%1-%2").arg(deposit ? QStringLiteral("deposit") : QStringLiteral("withdraw"))
+    const QString label = QStringLiteral("%1-%2")
+                              .arg(deposit ? QStringLiteral("deposit") : QStringLiteral("withdraw"))
                               .arg(m_clock.msecsSinceEpoch());
     const QString title = deposit ? QStringLiteral("Funding Deposit") : QStringLiteral("Funding Withdrawal");
     if (m_openWindow && m_openWindow(label, url, title, kWindowSize))

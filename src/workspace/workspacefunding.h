@@ -29,7 +29,7 @@ public:
     using OpenUrl = std::function<void(const QUrl &url)>;
     using BrokerProvider = std::function<std::optional<Broker>()>;
 
-    static constexpr QSize kWindowSize{ 1024, 768 };
+    static constexpr QSize kWindowSize{1024, 768};
 
     WorkspaceFunding(RestClient &rest, WorkspaceWindows &windows, const Clock &clock, BrokerProvider broker,
                      OpenWindow openWindow, OpenUrl openUrl, QObject *parent = nullptr);

@@ -20,8 +20,8 @@ const QString kHelp = QStringLiteral("help");
 QList<WorkspaceTab> buildTable()
 {
     auto t = [](const char *id, const char *label, const QString &group, const char *bottom, QLatin1StringView code) {
-        return WorkspaceTab{ QString::fromLatin1(id), QString::fromLatin1(label), group, QString::fromLatin1(bottom),
-                             QString(code) };
+        return WorkspaceTab{QString::fromLatin1(id), QString::fromLatin1(label), group, QString::fromLatin1(bottom),
+                            QString(code)};
     };
     using namespace Permission;
     const QLatin1StringView none;
@@ -54,8 +54,8 @@ QList<WorkspaceTab> buildTable()
 /// The bottom tabs a client may use, whatever the table says.
 const QStringList &clientBottomTabs()
 {
-    static const QStringList ids{ QStringLiteral("positions"), QStringLiteral("orders"),
-                                  QStringLiteral("client-history") };
+    static const QStringList ids{QStringLiteral("positions"), QStringLiteral("orders"),
+                                 QStringLiteral("client-history")};
     return ids;
 }
 
@@ -84,7 +84,7 @@ bool WorkspaceNavigation::isBottomPanelId(const QString &id)
 
 QStringList WorkspaceNavigation::menuGroups()
 {
-    return { kHome, kView, kAdministration, kHelp };
+    return {kHome, kView, kAdministration, kHelp};
 }
 
 QString WorkspaceNavigation::groupTitle(const QString &group)
@@ -114,8 +114,8 @@ QString WorkspaceNavigation::bottomLabel(const QString &id)
 
 QStringList WorkspaceNavigation::defaultPinnedTabs()
 {
-    return { QStringLiteral("positions"), QStringLiteral("orders"), QStringLiteral("client-history"),
-             QStringLiteral("reports") };
+    return {QStringLiteral("positions"), QStringLiteral("orders"), QStringLiteral("client-history"),
+            QStringLiteral("reports")};
 }
 
 WorkspaceNavigation::WorkspaceNavigation(const User &user, PreferencesStorage &storage, QObject *parent)
@@ -153,7 +153,7 @@ bool WorkspaceNavigation::holds(const QString &code) const
 
 QStringList WorkspaceNavigation::visibleGroups() const
 {
-    QStringList groups{ kHome };
+    QStringList groups{kHome};
     if (!m_client) {
         const QStringList codes = Permission::administrationCodes();
         if (std::any_of(codes.begin(), codes.end(), [this](const QString &c) { return holds(c); }))
@@ -227,7 +227,7 @@ void WorkspaceNavigation::toggleBottomTab(const QString &id)
     if (!isBottomTabAvailable(id))
         return;
     if (!m_pinned.contains(id))
-        setPinned(m_pinned + QStringList{ id });
+        setPinned(m_pinned + QStringList{id});
     setOpenBottomTab(id == m_openBottomTab ? QString() : id);
 }
 
@@ -331,7 +331,8 @@ void WorkspaceNavigation::setPinned(const QStringList &pinned)
     if (pinned == m_pinned)
         return;
     m_pinned = pinned;
-    m_storage.setValue(kPinnedKey, QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pinned))
-                                                         .toJson(QJsonDocument::Compact)));
+    m_storage.setValue(
+        kPinnedKey,
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(pinned)).toJson(QJsonDocument::Compact)));
     Q_EMIT pinnedTabsChanged();
 }

@@ -16,10 +16,10 @@ class PreferencesStorage;
 struct WorkspaceTab
 {
     QString id;
-    QString label;        // menu label
-    QString group;        // home, administration or help
-    QString bottomLabel;  // empty: not a bottom-panel tab
-    QString code;         // empty: no permission code needed
+    QString label;       // menu label
+    QString group;       // home, administration or help
+    QString bottomLabel; // empty: not a bottom-panel tab
+    QString code;        // empty: no permission code needed
 
     bool isBottomPanel() const { return !bottomLabel.isEmpty(); }
 };

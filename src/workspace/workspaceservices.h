@@ -40,8 +40,7 @@ struct WorkspaceServices
     /// Opens an address in the system browser.
     std::function<void(const QUrl &url)> openUrl = {};
     /// Opens a further window on an outside address, centred; false when it could not be created.
-    std::function<bool(const QString &label, const QUrl &url, const QString &title, const QSize &size)> openWindow
-        = {};
+    std::function<bool(const QString &label, const QUrl &url, const QString &title, const QSize &size)> openWindow = {};
     /// Minimise and close the main window; empty outside the desktop shell (the buttons then do nothing).
     std::function<void()> minimize = {};
     std::function<void()> close = {};

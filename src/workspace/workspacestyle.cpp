@@ -43,11 +43,20 @@ QLabel#activeClientName { color: white; font-size: 11px; font-weight: bold; }
 QWidget#activeClientBadge { background: #14233f; border: 1px solid #27406b; border-radius: 11px; }
 )");
     const QList<std::pair<const char *, QColor>> vars = {
-        { "@header", header() },  { "@strip", strip() },    { "@gutter", gutter() },
-        { "@raised", raised() },  { "@rule", rule() },      { "@text", text() },
-        { "@soft", textSoft() },  { "@muted", muted() },    { "@accentText", accentText() },
-        { "@accentHover", Theme::accentHover() },           { "@accent", accent() },
-        { "@green", green() },    { "@itemText", QColor(0x94, 0xa3, 0xb8) },    { "@amber", amber() },
+        {"@header", header()},
+        {"@strip", strip()},
+        {"@gutter", gutter()},
+        {"@raised", raised()},
+        {"@rule", rule()},
+        {"@text", text()},
+        {"@soft", textSoft()},
+        {"@muted", muted()},
+        {"@accentText", accentText()},
+        {"@accentHover", Theme::accentHover()},
+        {"@accent", accent()},
+        {"@green", green()},
+        {"@itemText", QColor(0x94, 0xa3, 0xb8)},
+        {"@amber", amber()},
     };
     for (const auto &[name, color] : vars)
         css.replace(QLatin1String(name), color.name());

@@ -11,19 +11,58 @@ class QWidget;
 /// with the kit's one accent colour for everything active.
 namespace WorkspaceStyle {
 
-inline QColor header() { return QColor(0x0a, 0x10, 0x1f); }
-inline QColor strip() { return QColor(0x10, 0x18, 0x2b); }
-inline QColor gutter() { return QColor(0x1a, 0x23, 0x36); }       // the band between panels
-inline QColor raised() { return QColor(0x1b, 0x26, 0x3d); }       // hovered and open chrome items
-inline QColor rule() { return QColor(0x24, 0x30, 0x48); }         // lines between chrome rows
-inline QColor text() { return QColor(0xe2, 0xe8, 0xf0); }
-inline QColor textSoft() { return QColor(0xa9, 0xb6, 0xc9); }
-inline QColor muted() { return QColor(0x7d, 0x8a, 0xa0); }
-inline QColor accent() { return Theme::accent(); }
-inline QColor accentText() { return QColor(0x8d, 0xb6, 0xff); }  // accent-tinted text on navy
-inline QColor green() { return QColor(0x10, 0xb9, 0x81); }
-inline QColor amber() { return QColor(0xf5, 0x9e, 0x0b); }
-inline QColor red() { return QColor(0xef, 0x44, 0x44); }
+inline QColor header()
+{
+    return QColor(0x0a, 0x10, 0x1f);
+}
+inline QColor strip()
+{
+    return QColor(0x10, 0x18, 0x2b);
+}
+inline QColor gutter()
+{
+    return QColor(0x1a, 0x23, 0x36);
+} // the band between panels
+inline QColor raised()
+{
+    return QColor(0x1b, 0x26, 0x3d);
+} // hovered and open chrome items
+inline QColor rule()
+{
+    return QColor(0x24, 0x30, 0x48);
+} // lines between chrome rows
+inline QColor text()
+{
+    return QColor(0xe2, 0xe8, 0xf0);
+}
+inline QColor textSoft()
+{
+    return QColor(0xa9, 0xb6, 0xc9);
+}
+inline QColor muted()
+{
+    return QColor(0x7d, 0x8a, 0xa0);
+}
+inline QColor accent()
+{
+    return Theme::accent();
+}
+inline QColor accentText()
+{
+    return QColor(0x8d, 0xb6, 0xff);
+} // accent-tinted text on navy
+inline QColor green()
+{
+    return QColor(0x10, 0xb9, 0x81);
+}
+inline QColor amber()
+{
+    return QColor(0xf5, 0x9e, 0x0b);
+}
+inline QColor red()
+{
+    return QColor(0xef, 0x44, 0x44);
+}
 
 inline constexpr int headerHeight = 40;
 inline constexpr int stripHeight = 34;

@@ -73,7 +73,9 @@ QWidget *WorkspaceViewFactory::createNavigator(QWidget *parent)
     // The editors open over the whole workspace, not over the narrow navigator column.
     QPointer<QWidget> anchor(parent);
     auto host = [this, anchor]() { return hostFor(anchor); };
-    auto nodeRef = [](const NavigatorNode &node) { return NodeRef{ node.id, node.label, node.raw.value_or(QJsonObject()) }; };
+    auto nodeRef = [](const NavigatorNode &node) {
+        return NodeRef{node.id, node.label, node.raw.value_or(QJsonObject())};
+    };
     auto parentText = [](std::optional<qint64> id) { return id ? QString::number(*id) : QString(); };
     RestClient &rest = sv.rest;
     const Clock &clock = sv.clock;
@@ -122,11 +124,10 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         auto openModify = [view, &rest, &trading, &auth](const Order &order) {
             if (!*view)
                 return;
-            ModifyOrderWindow::open(view->data(), rest, trading, order, ModifyOrderModel::endpointFor(auth),
-                                    [view] {
-                                        if (*view)
-                                            (*view)->reloadSilently();
-                                    });
+            ModifyOrderWindow::open(view->data(), rest, trading, order, ModifyOrderModel::endpointFor(auth), [view] {
+                if (*view)
+                    (*view)->reloadSilently();
+            });
         };
         *view = new OrdersView(sv.rest, sv.trading, sv.auth, sv.live, sv.clock, openModify, parent);
         return *view;

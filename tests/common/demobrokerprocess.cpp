@@ -25,7 +25,8 @@ DemoBrokerProcess::DemoBrokerProcess(const QStringList &extraArgs, int readyTime
         m_error = QStringLiteral("demo broker did not start: %1").arg(m_process.errorString());
         return;
     }
-    static const QRegularExpression ready(QStringLiteral("^READY port=(\\d+)\\s*$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression ready(QStringLiteral("^READY port=(\\d+)\\s*$"),
+                                          QRegularExpression::MultilineOption);
     const QDeadlineTimer deadline(readyTimeoutMs);
     while (!deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) {
@@ -143,8 +144,8 @@ QJsonObject DemoBrokerProcess::control(const QString &path, const QJsonObject &b
 
 QString DemoBrokerProcess::login(const QString &username, const QString &password, int n)
 {
-    const Reply reply = api("POST", QStringLiteral("/auth/login"),
-                            QJsonObject{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}},
-                            {}, n);
+    const Reply reply =
+        api("POST", QStringLiteral("/auth/login"),
+            QJsonObject{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}}, {}, n);
     return reply.data().toObject().value(QStringLiteral("token")).toString();
 }

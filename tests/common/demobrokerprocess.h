@@ -13,7 +13,8 @@ class QNetworkAccessManager;
 
 /// Runs the demo broker executable on a free loopback port for one test, with the test controls on.
 /// Headless: Qt Core, Network and Test only. The process is stopped when the fixture is destroyed.
-class DemoBrokerProcess {
+class DemoBrokerProcess
+{
 public:
     /// Starts DEMO_BROKER_EXE with "--port 0 --test-control --seed DEMO_BROKER_SEED" plus `extraArgs` and waits
     /// (at most `readyTimeoutMs`) for its "READY port=N" line.
@@ -28,25 +29,25 @@ public:
     QString errorString() const { return m_error; }
 
     quint16 port() const { return m_port; }
-    QString baseUrl() const;                 // http://127.0.0.1:<port>
-    QString directoryUrl() const;            // .../companies/companies.json
-    QString apiUrl(int n = 1) const;         // .../demo<n>/api
-    QString wsUrl(int n = 1) const;          // .../demo<n>/ws (the SockJS base)
+    QString baseUrl() const;         // http://127.0.0.1:<port>
+    QString directoryUrl() const;    // .../companies/companies.json
+    QString apiUrl(int n = 1) const; // .../demo<n>/api
+    QString wsUrl(int n = 1) const;  // .../demo<n>/ws (the SockJS base)
 
     /// One synchronous HTTP exchange (bounded by `timeoutMs`). status is 0 when no answer came.
-    struct Reply {
+    struct Reply
+    {
         int status = 0;
         QByteArray body;
-        QJsonValue json;                     // the parsed body (undefined when it is not JSON)
-        QString error;                       // transport error text
+        QJsonValue json; // the parsed body (undefined when it is not JSON)
+        QString error;   // transport error text
         QJsonObject object() const { return json.toObject(); }
         bool success() const { return object().value(QStringLiteral("success")).toBool(); }
         QString message() const { return object().value(QStringLiteral("message")).toString(); }
         QJsonValue data() const { return object().value(QStringLiteral("data")); }
     };
-    Reply request(const QByteArray &method, const QString &url, const QByteArray &body = {},
-                  const QString &token = {}, const QList<QPair<QByteArray, QByteArray>> &headers = {},
-                  int timeoutMs = 15000);
+    Reply request(const QByteArray &method, const QString &url, const QByteArray &body = {}, const QString &token = {},
+                  const QList<QPair<QByteArray, QByteArray>> &headers = {}, int timeoutMs = 15000);
     /// Same against the broker's API base: `path` like "/clients".
     Reply api(const QByteArray &method, const QString &path, const QJsonValue &body = QJsonValue(QJsonValue::Undefined),
               const QString &token = {}, int n = 1);

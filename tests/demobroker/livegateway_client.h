@@ -2,13 +2,13 @@
 // or xhr streaming; it decodes SockJS frames and splits STOMP frames at NUL.
 #pragma once
 
-#include <QtTest>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QWebSocket>
+#include <QtTest>
 
 #include <memory>
 
@@ -17,7 +17,8 @@ namespace livetest {
 enum Transport { RawWebSocket, SockJsWebSocket, XhrPolling, XhrStreaming };
 inline const char *const transportNames[] = {"raw websocket", "sockjs websocket", "xhr polling", "xhr streaming"};
 
-struct Frame {
+struct Frame
+{
     QByteArray command;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
@@ -32,7 +33,8 @@ struct Frame {
 };
 
 /// One client connection over one transport.
-class LiveClient : public QObject {
+class LiveClient : public QObject
+{
 public:
     LiveClient(Transport transport, quint16 port, QObject *parent = nullptr)
         : QObject(parent)
@@ -215,16 +217,23 @@ private:
             return;
         sockJsFrames.append(frame);
         switch (frame.at(0)) {
-        case 'o': ++sockJsOpens; break;
-        case 'h': ++sockJsHeartbeats; break;
-        case 'c': closeFrame = frame; break;
+        case 'o':
+            ++sockJsOpens;
+            break;
+        case 'h':
+            ++sockJsHeartbeats;
+            break;
+        case 'c':
+            closeFrame = frame;
+            break;
         case 'a': {
             const QJsonArray messages = QJsonDocument::fromJson(frame.mid(1)).array();
             for (const QJsonValue &m : messages)
                 feedStomp(m.toString().toUtf8());
             break;
         }
-        default: QFAIL(qPrintable("Unknown SockJS frame " + frame.left(40)));
+        default:
+            QFAIL(qPrintable("Unknown SockJS frame " + frame.left(40)));
         }
     }
 

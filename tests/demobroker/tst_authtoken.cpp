@@ -7,7 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-class TestAuthToken : public QObject {
+class TestAuthToken : public QObject
+{
     Q_OBJECT
 
 private:
@@ -44,8 +45,8 @@ private Q_SLOTS:
 
         QJsonObject raised = claims(m_now + 60);
         raised.insert(QStringLiteral("userId"), 1);
-        const QString forgedPayload = QString::fromLatin1(
-            Jwt::base64Url(QJsonDocument(raised).toJson(QJsonDocument::Compact)));
+        const QString forgedPayload =
+            QString::fromLatin1(Jwt::base64Url(QJsonDocument(raised).toJson(QJsonDocument::Compact)));
 
         const QString noneHeader = QString::fromLatin1(Jwt::base64Url(R"({"alg":"none","typ":"JWT"})"));
 
@@ -53,7 +54,8 @@ private Q_SLOTS:
         QTest::newRow("other secret") << Jwt::sign(claims(m_now + 60), "another-secret-of-thirty-two-characters!!");
         QTest::newRow("payload changed") << parts[0] + QLatin1Char('.') + forgedPayload + QLatin1Char('.') + parts[2];
         QTest::newRow("alg none") << noneHeader + QLatin1Char('.') + parts[1] + QLatin1Char('.');
-        QTest::newRow("alg none, old signature") << noneHeader + QLatin1Char('.') + parts[1] + QLatin1Char('.') + parts[2];
+        QTest::newRow("alg none, old signature")
+            << noneHeader + QLatin1Char('.') + parts[1] + QLatin1Char('.') + parts[2];
         QTest::newRow("two parts") << parts[0] + QLatin1Char('.') + parts[1];
         QTest::newRow("empty") << QString();
         QTest::newRow("garbage") << QStringLiteral("not.a.token");

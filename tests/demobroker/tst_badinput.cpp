@@ -14,7 +14,8 @@ QByteArray q(const char *text)
 }
 } // namespace
 
-class TestBadInput : public QObject {
+class TestBadInput : public QObject
+{
     Q_OBJECT
 
 private:
@@ -27,25 +28,31 @@ private:
     QByteArray stateSnapshot()
     {
         QByteArray snapshot;
-        for (const QString &path : {QStringLiteral("/clients"), QStringLiteral("/users"), QStringLiteral("/risk/client/101"),
-                                    QStringLiteral("/positions/client/101"), QStringLiteral("/orders/client/101"),
-                                    QStringLiteral("/sessions/active")}) {
-            QJsonValue data = broker().api("GET", path, QJsonValue(QJsonValue::Undefined), m_tokens.value("admin")).data();
+        for (const QString &path : {QStringLiteral("/clients"), QStringLiteral("/users"),
+                                    QStringLiteral("/risk/client/101"), QStringLiteral("/positions/client/101"),
+                                    QStringLiteral("/orders/client/101"), QStringLiteral("/sessions/active")}) {
+            QJsonValue data =
+                broker().api("GET", path, QJsonValue(QJsonValue::Undefined), m_tokens.value("admin")).data();
             if (path.startsWith(QLatin1String("/risk")) || path.startsWith(QLatin1String("/positions"))) {
                 // Prices move between calls: keep only what bad requests could change.
                 QJsonArray rows = data.isArray() ? data.toArray() : QJsonArray{data};
                 QJsonArray stable;
                 for (const QJsonValue &row : rows) {
                     const QJsonObject o = row.toObject();
-                    stable.append(QJsonObject{{"id", o.value("id")}, {"netQuantity", o.value("netQuantity")},
-                                              {"balance", o.value("balance")}, {"creditBalance", o.value("creditBalance")}});
+                    stable.append(QJsonObject{{"id", o.value("id")},
+                                              {"netQuantity", o.value("netQuantity")},
+                                              {"balance", o.value("balance")},
+                                              {"creditBalance", o.value("creditBalance")}});
                 }
                 data = stable;
             }
             snapshot += QJsonDocument(QJsonObject{{"d", data}}).toJson(QJsonDocument::Compact);
         }
-        snapshot += QJsonDocument(QJsonObject{{"w", broker().api("GET", QStringLiteral("/trader/watchlist/db"), QJsonValue(QJsonValue::Undefined),
-                                                                 m_tokens.value("client")).data()}})
+        snapshot += QJsonDocument(QJsonObject{{"w",
+                                               broker()
+                                                   .api("GET", QStringLiteral("/trader/watchlist/db"),
+                                                        QJsonValue(QJsonValue::Undefined), m_tokens.value("client"))
+                                                   .data()}})
                         .toJson(QJsonDocument::Compact);
         return snapshot;
     }
@@ -56,7 +63,8 @@ private Q_SLOTS:
         m_broker = std::make_unique<DemoBrokerProcess>();
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
         m_tokens.insert(QStringLiteral("admin"), broker().login(QStringLiteral("admin"), QStringLiteral("Admin@123")));
-        m_tokens.insert(QStringLiteral("client"), broker().login(QStringLiteral("client1"), QStringLiteral("Client@123")));
+        m_tokens.insert(QStringLiteral("client"),
+                        broker().login(QStringLiteral("client1"), QStringLiteral("Client@123")));
     }
 
     void cleanupTestCase() { m_broker.reset(); }
@@ -79,45 +87,81 @@ private Q_SLOTS:
         row("login: array body", "", "POST", "/auth/login", q("['admin','Admin@123']"), 400, "JSON object");
         row("login: empty body", "", "POST", "/auth/login", "", 400, "body");
         row("login: not JSON", "", "POST", "/auth/login", "username=admin&password=x", 400, "Malformed JSON");
-        row("login: password object", "", "POST", "/auth/login", q("{'username':'admin','password':{'a':1}}"), 400, "password");
-        row("create client: missing password", "admin", "POST", "/clients", q("{'username':'abc123','tradingPolicyId':1}"), 400, "password");
-        row("create client: short password", "admin", "POST", "/clients", q("{'username':'abc123','password':'123','tradingPolicyId':1}"), 400, "password");
-        row("create client: bad email", "admin", "POST", "/clients", q("{'username':'abc123','password':'123456','email':'nope','tradingPolicyId':1}"), 400, "email");
-        row("create client: unknown policy", "admin", "POST", "/clients", q("{'username':'abc123','password':'123456','tradingPolicyId':77}"), 400, "tradingPolicyId");
-        row("create client: inactive policy", "admin", "POST", "/clients", q("{'username':'abc123','password':'123456','tradingPolicyId':4}"), 400, "inactive");
-        row("create client: flag as number", "admin", "POST", "/clients", q("{'username':'abc123','password':'123456','tradingPolicyId':1,'multiSession':3}"), 400, "multiSession");
-        row("create client: unknown dealer", "admin", "POST", "/clients", q("{'username':'abc123','password':'123456','tradingPolicyId':1,'parentId':999}"), 400, "parentId");
-        row("create client: username with blanks", "admin", "POST", "/clients", q("{'username':'a b','password':'123456','tradingPolicyId':1}"), 400, "username");
-        row("create client: huge username", "admin", "POST", "/clients", QByteArray(q("{'username':'")) + QByteArray(300, 'x') + q("','password':'123456','tradingPolicyId':1}"), 400, "username");
+        row("login: password object", "", "POST", "/auth/login", q("{'username':'admin','password':{'a':1}}"), 400,
+            "password");
+        row("create client: missing password", "admin", "POST", "/clients",
+            q("{'username':'abc123','tradingPolicyId':1}"), 400, "password");
+        row("create client: short password", "admin", "POST", "/clients",
+            q("{'username':'abc123','password':'123','tradingPolicyId':1}"), 400, "password");
+        row("create client: bad email", "admin", "POST", "/clients",
+            q("{'username':'abc123','password':'123456','email':'nope','tradingPolicyId':1}"), 400, "email");
+        row("create client: unknown policy", "admin", "POST", "/clients",
+            q("{'username':'abc123','password':'123456','tradingPolicyId':77}"), 400, "tradingPolicyId");
+        row("create client: inactive policy", "admin", "POST", "/clients",
+            q("{'username':'abc123','password':'123456','tradingPolicyId':4}"), 400, "inactive");
+        row("create client: flag as number", "admin", "POST", "/clients",
+            q("{'username':'abc123','password':'123456','tradingPolicyId':1,'multiSession':3}"), 400, "multiSession");
+        row("create client: unknown dealer", "admin", "POST", "/clients",
+            q("{'username':'abc123','password':'123456','tradingPolicyId':1,'parentId':999}"), 400, "parentId");
+        row("create client: username with blanks", "admin", "POST", "/clients",
+            q("{'username':'a b','password':'123456','tradingPolicyId':1}"), 400, "username");
+        row("create client: huge username", "admin", "POST", "/clients",
+            QByteArray(q("{'username':'")) + QByteArray(300, 'x') + q("','password':'123456','tradingPolicyId':1}"),
+            400, "username");
         row("update client: unknown id", "admin", "PUT", "/clients/99999", q("{'email':'a@b.cd'}"), 404, "not found");
         row("update client: id not a number", "admin", "PUT", "/clients/abc", q("{'email':'a@b.cd'}"), 400, "abc");
-        row("update client: bad flag keeps all", "admin", "PUT", "/clients/101", q("{'email':'changed@x.io','tradingFrozen':'maybe'}"), 400, "tradingFrozen");
-        row("transaction: unknown type", "admin", "POST", "/clients/101/transactions", q("{'type':'GIFT','amount':10}"), 400, "type");
-        row("transaction: negative deposit", "admin", "POST", "/clients/101/transactions", q("{'type':'DEPOSIT','amount':-10}"), 400, "amount");
-        row("transaction: amount text", "admin", "POST", "/clients/101/transactions", q("{'type':'DEPOSIT','amount':'ten'}"), 400, "amount");
-        row("transaction: huge exponent", "admin", "POST", "/clients/101/transactions", q("{'type':'DEPOSIT','amount':'1e999'}"), 400, "amount");
-        row("transaction: bad date", "admin", "POST", "/clients/101/transactions", q("{'type':'DEPOSIT','amount':10,'transactionDate':'yesterday'}"), 400, "transactionDate");
-        row("create user: roles not a list", "admin", "POST", "/users", q("{'username':'dd1','password':'123456','roles':'DEALER'}"), 400, "roles");
-        row("create user: unknown role", "admin", "POST", "/users", q("{'username':'dd1','password':'123456','roles':['WIZARD']}"), 400, "WIZARD");
+        row("update client: bad flag keeps all", "admin", "PUT", "/clients/101",
+            q("{'email':'changed@x.io','tradingFrozen':'maybe'}"), 400, "tradingFrozen");
+        row("transaction: unknown type", "admin", "POST", "/clients/101/transactions", q("{'type':'GIFT','amount':10}"),
+            400, "type");
+        row("transaction: negative deposit", "admin", "POST", "/clients/101/transactions",
+            q("{'type':'DEPOSIT','amount':-10}"), 400, "amount");
+        row("transaction: amount text", "admin", "POST", "/clients/101/transactions",
+            q("{'type':'DEPOSIT','amount':'ten'}"), 400, "amount");
+        row("transaction: huge exponent", "admin", "POST", "/clients/101/transactions",
+            q("{'type':'DEPOSIT','amount':'1e999'}"), 400, "amount");
+        row("transaction: bad date", "admin", "POST", "/clients/101/transactions",
+            q("{'type':'DEPOSIT','amount':10,'transactionDate':'yesterday'}"), 400, "transactionDate");
+        row("create user: roles not a list", "admin", "POST", "/users",
+            q("{'username':'dd1','password':'123456','roles':'DEALER'}"), 400, "roles");
+        row("create user: unknown role", "admin", "POST", "/users",
+            q("{'username':'dd1','password':'123456','roles':['WIZARD']}"), 400, "WIZARD");
         row("delete user: self", "admin", "DELETE", "/users/1", "", 409, "own");
         row("delete user: with children", "admin", "DELETE", "/users/3", "", 409, "below");
-        row("order: unknown side", "client", "POST", "/trader/orders", q("{'symbol':'SBIN','side':'HOLD','type':'MARKET','quantity':1}"), 400, "");
-        row("order: zero quantity", "client", "POST", "/trader/orders", q("{'symbol':'SBIN','side':'BUY','type':'MARKET','quantity':0}"), 400, "");
-        row("order: unknown symbol", "client", "POST", "/trader/orders", q("{'symbol':'NOPE','side':'BUY','type':'MARKET','quantity':1}"), 404, "");
-        row("order: quantity text", "client", "POST", "/trader/orders", q("{'symbol':'SBIN','side':'BUY','type':'MARKET','quantity':'many'}"), 400, "");
+        row("order: unknown side", "client", "POST", "/trader/orders",
+            q("{'symbol':'SBIN','side':'HOLD','type':'MARKET','quantity':1}"), 400, "");
+        row("order: zero quantity", "client", "POST", "/trader/orders",
+            q("{'symbol':'SBIN','side':'BUY','type':'MARKET','quantity':0}"), 400, "");
+        row("order: unknown symbol", "client", "POST", "/trader/orders",
+            q("{'symbol':'NOPE','side':'BUY','type':'MARKET','quantity':1}"), 404, "");
+        row("order: quantity text", "client", "POST", "/trader/orders",
+            q("{'symbol':'SBIN','side':'BUY','type':'MARKET','quantity':'many'}"), 400, "");
         row("modify: unknown order", "client", "PUT", "/trader/orders/424242", q("{'quantity':1}"), 404, "424242");
-        row("close: unknown position", "client", "POST", "/trader/positions/424242/close", q("{'type':'MARKET'}"), 404, "424242");
-        row("staff order: no client", "admin", "POST", "/orders/place", q("{'symbol':'SBIN','side':'BUY','orderType':'MARKET','quantity':1}"), 400, "clientId");
-        row("staff order: unknown client", "admin", "POST", "/orders/place", q("{'clientId':5555,'symbol':'SBIN','side':'BUY','orderType':'MARKET','quantity':1}"), 404, "5555");
-        row("manual trade: unknown client", "admin", "POST", "/manual-trade/execute", q("{'clientId':5555,'symbol':'SBIN','exchange':'NSE','side':'BUY','amount':1,'isLot':true,'price':100}"), 404, "5555");
-        row("deposit: below minimum", "client", "POST", "/trader/funds/deposit", q("{'amount':99,'method':'UPI','referenceId':'X'}"), 400, "amount");
-        row("deposit: unknown method", "client", "POST", "/trader/funds/deposit", q("{'amount':500,'method':'CASH','referenceId':'X'}"), 400, "method");
-        row("deposit: blank reference", "client", "POST", "/trader/funds/deposit", q("{'amount':500,'method':'UPI','referenceId':'   '}"), 400, "referenceId");
-        row("withdraw: missing details", "client", "POST", "/trader/funds/withdraw", q("{'amount':500,'method':'BANK'}"), 400, "details");
-        row("watchlist: unknown instrument", "client", "POST", "/trader/watchlist/db", q("{'instrumentToken':'1','watchlistName':'Default'}"), 404, "Instrument");
-        row("watchlist: token not a number", "client", "POST", "/trader/watchlist/db", q("{'instrumentToken':'abc'}"), 400, "instrumentToken");
-        row("watchlist: delete without token", "client", "DELETE", "/trader/watchlist/db?watchlistName=Default", "", 400, "instrumentToken");
-        row("subscribe: tokens not a list", "client", "POST", "/market/subscribe", q("{'tokens':'256001'}"), 400, "tokens");
+        row("close: unknown position", "client", "POST", "/trader/positions/424242/close", q("{'type':'MARKET'}"), 404,
+            "424242");
+        row("staff order: no client", "admin", "POST", "/orders/place",
+            q("{'symbol':'SBIN','side':'BUY','orderType':'MARKET','quantity':1}"), 400, "clientId");
+        row("staff order: unknown client", "admin", "POST", "/orders/place",
+            q("{'clientId':5555,'symbol':'SBIN','side':'BUY','orderType':'MARKET','quantity':1}"), 404, "5555");
+        row("manual trade: unknown client", "admin", "POST", "/manual-trade/execute",
+            q("{'clientId':5555,'symbol':'SBIN','exchange':'NSE','side':'BUY','amount':1,'isLot':true,'price':100}"),
+            404, "5555");
+        row("deposit: below minimum", "client", "POST", "/trader/funds/deposit",
+            q("{'amount':99,'method':'UPI','referenceId':'X'}"), 400, "amount");
+        row("deposit: unknown method", "client", "POST", "/trader/funds/deposit",
+            q("{'amount':500,'method':'CASH','referenceId':'X'}"), 400, "method");
+        row("deposit: blank reference", "client", "POST", "/trader/funds/deposit",
+            q("{'amount':500,'method':'UPI','referenceId':'   '}"), 400, "referenceId");
+        row("withdraw: missing details", "client", "POST", "/trader/funds/withdraw",
+            q("{'amount':500,'method':'BANK'}"), 400, "details");
+        row("watchlist: unknown instrument", "client", "POST", "/trader/watchlist/db",
+            q("{'instrumentToken':'1','watchlistName':'Default'}"), 404, "Instrument");
+        row("watchlist: token not a number", "client", "POST", "/trader/watchlist/db", q("{'instrumentToken':'abc'}"),
+            400, "instrumentToken");
+        row("watchlist: delete without token", "client", "DELETE", "/trader/watchlist/db?watchlistName=Default", "",
+            400, "instrumentToken");
+        row("subscribe: tokens not a list", "client", "POST", "/market/subscribe", q("{'tokens':'256001'}"), 400,
+            "tokens");
         row("subscribe: fractional token", "client", "POST", "/market/subscribe", q("{'tokens':[1.5]}"), 400, "tokens");
         row("orders: bad date", "client", "GET", "/trader/orders?startDate=last-week", "", 400, "startDate");
         row("orders: bad page", "client", "GET", "/trader/orders?page=-1", "", 400, "page");
@@ -163,7 +207,8 @@ private Q_SLOTS:
         QTest::newRow("fail: unknown status") << "fail" << QByteArray(q("{'path':'/x','status':777}")) << 400;
         QTest::newRow("fail: no path") << "fail" << QByteArray(q("{'status':500}")) << 400;
         QTest::newRow("delay: negative") << "delay" << QByteArray(q("{'path':'/x','ms':-1}")) << 400;
-        QTest::newRow("publish: unknown broker") << "publish" << QByteArray(q("{'broker':'demo9','destination':'/topic/x','body':'x'}")) << 404;
+        QTest::newRow("publish: unknown broker")
+            << "publish" << QByteArray(q("{'broker':'demo9','destination':'/topic/x','body':'x'}")) << 404;
         QTest::newRow("unknown control") << "explode" << QByteArray("{}") << 404;
         QTest::newRow("malformed") << "version" << QByteArray("{") << 400;
     }
@@ -180,7 +225,8 @@ private Q_SLOTS:
 
     void brokerStillHealthy()
     {
-        const auto reply = broker().api("GET", QStringLiteral("/trader/risk"), QJsonValue(QJsonValue::Undefined), m_tokens.value("client"));
+        const auto reply = broker().api("GET", QStringLiteral("/trader/risk"), QJsonValue(QJsonValue::Undefined),
+                                        m_tokens.value("client"));
         QCOMPARE(reply.status, 200);
         QVERIFY(reply.data().toObject().value(QStringLiteral("balance")).toDouble() > 0);
     }

@@ -4,7 +4,8 @@
 
 #include <QtTest>
 
-class TestBrokerTime : public QObject {
+class TestBrokerTime : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -40,7 +41,9 @@ void TestBrokerTime::readsTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDateTime>("utc"); // invalid: unreadable
-    const auto utc = [](int h, int m, int s = 0, int ms = 0) { return QDateTime(QDate(2026, 12, 16), QTime(h, m, s, ms), Qt::UTC); };
+    const auto utc = [](int h, int m, int s = 0, int ms = 0) {
+        return QDateTime(QDate(2026, 12, 16), QTime(h, m, s, ms), Qt::UTC);
+    };
     QTest::newRow("no zone: Indian time") << "2026-12-16T09:15:00" << utc(3, 45);
     QTest::newRow("no seconds") << "2026-12-16T09:15" << utc(3, 45);
     QTest::newRow("fraction") << "2026-12-16T09:15:00.250" << utc(3, 45, 0, 250);
@@ -76,7 +79,8 @@ void TestBrokerTime::tradingDayIsIndian()
     QCOMPARE(BrokerTime::dateOf(evening), QDate(2026, 12, 17));
     QCOMPARE(BrokerTime::at(QDate(2026, 12, 17), QTime(0, 0)).toUTC(),
              QDateTime(QDate(2026, 12, 16), QTime(18, 30), Qt::UTC));
-    QCOMPARE(BrokerTime::text(BrokerTime::fromText(QStringLiteral("2026-12-17T00:10:00"))), QStringLiteral("2026-12-17T00:10:00"));
+    QCOMPARE(BrokerTime::text(BrokerTime::fromText(QStringLiteral("2026-12-17T00:10:00"))),
+             QStringLiteral("2026-12-17T00:10:00"));
 }
 
 QTEST_GUILESS_MAIN(TestBrokerTime)

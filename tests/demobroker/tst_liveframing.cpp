@@ -5,7 +5,8 @@
 
 #include <QtTest>
 
-class TestLiveFraming : public QObject {
+class TestLiveFraming : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -36,8 +37,8 @@ void TestLiveFraming::parsesFramesInAnySplit()
 {
     QFETCH(int, chunkSize);
     const QByteArray stream = "CONNECT\naccept-version:1.2\nAuthorization:Bearer abc\n\n\0"
-                              "SUBSCRIBE\r\nid:sub-0\r\ndestination:/topic/ticks\r\n\r\n\0"_qba
-        + "SEND\ndestination:/topic/x\ncontent-length:3\n\nabc\0"_qba;
+                              "SUBSCRIBE\r\nid:sub-0\r\ndestination:/topic/ticks\r\n\r\n\0"_qba +
+        "SEND\ndestination:/topic/x\ncontent-length:3\n\nabc\0"_qba;
     StompParser parser;
     QList<StompFrame> frames;
     StompFrame f;
@@ -99,10 +100,14 @@ void TestLiveFraming::headerEscapingRoundTrips_data()
 {
     QTest::addColumn<QByteArray>("raw");
     QTest::addColumn<QByteArray>("escaped");
-    QTest::newRow("colon") << "a:b"_qba << "a\\cb"_qba;
-    QTest::newRow("newline and backslash") << "x\ny\\z"_qba << "x\\ny\\\\z"_qba;
-    QTest::newRow("carriage return") << "r\rs"_qba << "r\\rs"_qba;
-    QTest::newRow("plain") << "/topic/user/7/orders"_qba << "/topic/user/7/orders"_qba;
+    QTest::newRow("colon") << "a:b"_qba
+                           << "a\\cb"_qba;
+    QTest::newRow("newline and backslash") << "x\ny\\z"_qba
+                                           << "x\\ny\\\\z"_qba;
+    QTest::newRow("carriage return") << "r\rs"_qba
+                                     << "r\\rs"_qba;
+    QTest::newRow("plain") << "/topic/user/7/orders"_qba
+                           << "/topic/user/7/orders"_qba;
 }
 
 void TestLiveFraming::headerEscapingRoundTrips()
@@ -135,7 +140,8 @@ void TestLiveFraming::sockJsEscapesWhatClientsMustNotSeeRaw_data()
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("STOMP frame") << "MESSAGE\nk:v\n\n{\"a\":\"b\\\\\"}\0"_qba
                                  << "MESSAGE\\nk:v\\n\\n{\\\"a\\\":\\\"b\\\\\\\\\\\"}\\u0000"_qba;
-    QTest::newRow("other controls") << "\x01\t\x1f"_qba << "\\u0001\\t\\u001f"_qba;
+    QTest::newRow("other controls") << "\x01\t\x1f"_qba
+                                    << "\\u0001\\t\\u001f"_qba;
     QTest::newRow("rupee and devanagari stay raw") << QByteArray("₹ न") << QByteArray("₹ न");
     QTest::newRow("line separator") << QByteArray("a\u2028b") << "a\\u2028b"_qba;
     QTest::newRow("zero-width joiner") << QByteArray("\u200d") << "\\u200d"_qba;

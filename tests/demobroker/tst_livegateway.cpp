@@ -4,7 +4,6 @@
 
 #include "livegateway_client.h"
 
-#include <QtTest>
 #include <QHttpServer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QWebSocket>
+#include <QtTest>
 
 using namespace livetest;
 
@@ -28,7 +28,8 @@ std::optional<LivePrincipal> fakeAuthenticate(const QString &token)
 
 } // namespace
 
-class TestLiveGateway : public QObject {
+class TestLiveGateway : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -129,7 +130,8 @@ void TestLiveGateway::infoAnswersLikeSockJs()
     QVERIFY(entropies.size() > 1);
 
     // The REST side's routes still answer beside the gateway's.
-    std::unique_ptr<QNetworkReply> rest(m_nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(m_port)))));
+    std::unique_ptr<QNetworkReply> rest(
+        m_nam.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(m_port)))));
     QTRY_VERIFY(rest->isFinished());
     QCOMPARE(rest->readAll(), "rest");
 }
@@ -140,16 +142,26 @@ void TestLiveGateway::preflightAndBadUrls_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("allowMethods");
-    QTest::newRow("info preflight") << "OPTIONS"_qba << "/info" << 204 << "OPTIONS, GET"_qba;
-    QTest::newRow("xhr preflight") << "OPTIONS"_qba << "/000/abc/xhr" << 204 << "OPTIONS, POST"_qba;
-    QTest::newRow("xhr_send preflight") << "OPTIONS"_qba << "/000/abc/xhr_send" << 204 << "OPTIONS, POST"_qba;
-    QTest::newRow("dot in session id") << "POST"_qba << "/000/a.b/xhr" << 404 << QByteArray();
-    QTest::newRow("dot in server id") << "POST"_qba << "/0.0/ab/xhr" << 404 << QByteArray();
-    QTest::newRow("empty session id") << "POST"_qba << "/000//xhr" << 404 << QByteArray();
-    QTest::newRow("unknown transport") << "POST"_qba << "/000/ab/jsonp" << 404 << QByteArray();
-    QTest::newRow("websocket without upgrade") << "GET"_qba << "/000/ab/websocket" << 400 << QByteArray();
-    QTest::newRow("raw websocket without upgrade") << "GET"_qba << "/websocket" << 400 << QByteArray();
-    QTest::newRow("welcome") << "GET"_qba << "" << 200 << QByteArray();
+    QTest::newRow("info preflight") << "OPTIONS"_qba
+                                    << "/info" << 204 << "OPTIONS, GET"_qba;
+    QTest::newRow("xhr preflight") << "OPTIONS"_qba
+                                   << "/000/abc/xhr" << 204 << "OPTIONS, POST"_qba;
+    QTest::newRow("xhr_send preflight") << "OPTIONS"_qba
+                                        << "/000/abc/xhr_send" << 204 << "OPTIONS, POST"_qba;
+    QTest::newRow("dot in session id") << "POST"_qba
+                                       << "/000/a.b/xhr" << 404 << QByteArray();
+    QTest::newRow("dot in server id") << "POST"_qba
+                                      << "/0.0/ab/xhr" << 404 << QByteArray();
+    QTest::newRow("empty session id") << "POST"_qba
+                                      << "/000//xhr" << 404 << QByteArray();
+    QTest::newRow("unknown transport") << "POST"_qba
+                                       << "/000/ab/jsonp" << 404 << QByteArray();
+    QTest::newRow("websocket without upgrade") << "GET"_qba
+                                               << "/000/ab/websocket" << 400 << QByteArray();
+    QTest::newRow("raw websocket without upgrade") << "GET"_qba
+                                                   << "/websocket" << 400 << QByteArray();
+    QTest::newRow("welcome") << "GET"_qba
+                             << "" << 200 << QByteArray();
 }
 
 void TestLiveGateway::preflightAndBadUrls()
@@ -200,7 +212,8 @@ void TestLiveGateway::connectSubscribeReceiveDisconnect()
     QCOMPARE(subscribed.at(0).at(1).toString(), QStringLiteral("/topic/user/7/orders"));
 
     // Multi-byte UTF-8: content-length counts octets.
-    const QByteArray body = QStringLiteral("{\"symbol\":\"नमस्ते\",\"price\":\"₹1,234.50\",\"note\":\"a\\u2028b\"}").toUtf8();
+    const QByteArray body =
+        QStringLiteral("{\"symbol\":\"नमस्ते\",\"price\":\"₹1,234.50\",\"note\":\"a\\u2028b\"}").toUtf8();
     m_gateway->publish(QStringLiteral("/topic/user/7/orders"), body);
     m_gateway->publish(QStringLiteral("/topic/user/8/orders"), "{}");
     QTRY_COMPARE(client->count("MESSAGE"), 1);
@@ -253,14 +266,22 @@ void TestLiveGateway::subscribeAuthorisation_data()
     QTest::addColumn<QByteArray>("token");
     QTest::addColumn<QByteArray>("destination");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("client, own orders") << "Bearer client-7"_qba << "/topic/user/7/orders"_qba << true;
-    QTest::newRow("client, ticks") << "Bearer client-7"_qba << "/topic/ticks"_qba << true;
-    QTest::newRow("client, other user") << "Bearer client-7"_qba << "/topic/user/8/orders"_qba << false;
-    QTest::newRow("client, id prefix") << "Bearer client-7"_qba << "/topic/user/70/orders"_qba << false;
-    QTest::newRow("client, bare user topic") << "Bearer client-7"_qba << "/topic/user/7"_qba << false;
-    QTest::newRow("client, escaped slash trick") << "Bearer client-7"_qba << "/topic/user/8\\c/7/x"_qba << false;
-    QTest::newRow("staff, any user") << "Bearer staff-1"_qba << "/topic/user/8/orders"_qba << true;
-    QTest::newRow("not a topic") << "Bearer staff-1"_qba << "/app/orders"_qba << false;
+    QTest::newRow("client, own orders") << "Bearer client-7"_qba
+                                        << "/topic/user/7/orders"_qba << true;
+    QTest::newRow("client, ticks") << "Bearer client-7"_qba
+                                   << "/topic/ticks"_qba << true;
+    QTest::newRow("client, other user") << "Bearer client-7"_qba
+                                        << "/topic/user/8/orders"_qba << false;
+    QTest::newRow("client, id prefix") << "Bearer client-7"_qba
+                                       << "/topic/user/70/orders"_qba << false;
+    QTest::newRow("client, bare user topic") << "Bearer client-7"_qba
+                                             << "/topic/user/7"_qba << false;
+    QTest::newRow("client, escaped slash trick") << "Bearer client-7"_qba
+                                                 << "/topic/user/8\\c/7/x"_qba << false;
+    QTest::newRow("staff, any user") << "Bearer staff-1"_qba
+                                     << "/topic/user/8/orders"_qba << true;
+    QTest::newRow("not a topic") << "Bearer staff-1"_qba
+                                 << "/app/orders"_qba << false;
 }
 
 void TestLiveGateway::subscribeAuthorisation()
@@ -323,8 +344,8 @@ void TestLiveGateway::framesSplitAndBatchedOnInput()
     const QByteArray connect = "CONNECT\naccept-version:1.2\nAuthorization:Bearer client-7\n\n" + nul();
     client->sendStomp(connect.left(10));
     client->sendStomp(connect.mid(10, 20));
-    client->sendStomp(connect.mid(30) + "\nSUBSCRIBE\nid:a\ndestination:/topic/ticks\n\n" + nul()
-                      + "SUBSCRIBE\nid:b\\cc\ndestination:/topic/ticks\n\n" + nul());
+    client->sendStomp(connect.mid(30) + "\nSUBSCRIBE\nid:a\ndestination:/topic/ticks\n\n" + nul() +
+                      "SUBSCRIBE\nid:b\\cc\ndestination:/topic/ticks\n\n" + nul());
     QTRY_COMPARE(m_gateway->subscriberCount("/topic/ticks"), 2);
     m_gateway->publish(QStringLiteral("/topic/ticks"), "{\"ltp\":1}");
     QTRY_COMPARE(client->count("MESSAGE"), 2);
@@ -362,9 +383,12 @@ void TestLiveGateway::heartbeatAnswer_data()
     QTest::addColumn<int>("serverReceive");
     QTest::addColumn<QByteArray>("acceptVersion");
     QTest::addColumn<QByteArray>("version");
-    QTest::newRow("spring simple broker default") << 0 << 0 << "1.2,1.1,1.0"_qba << "1.2"_qba;
-    QTest::newRow("ten seconds") << 10000 << 10000 << "1.2,1.1,1.0"_qba << "1.2"_qba;
-    QTest::newRow("1.1 client") << 0 << 0 << "1.1,1.0"_qba << "1.1"_qba;
+    QTest::newRow("spring simple broker default") << 0 << 0 << "1.2,1.1,1.0"_qba
+                                                  << "1.2"_qba;
+    QTest::newRow("ten seconds") << 10000 << 10000 << "1.2,1.1,1.0"_qba
+                                 << "1.2"_qba;
+    QTest::newRow("1.1 client") << 0 << 0 << "1.1,1.0"_qba
+                                << "1.1"_qba;
     QTest::newRow("1.0 client") << 0 << 0 << QByteArray() << "1.0"_qba;
 }
 
@@ -555,7 +579,7 @@ void TestLiveGateway::dropAllConnections()
     case RawWebSocket:
     case SockJsWebSocket:
         QTRY_VERIFY(client->socketClosed);
-        QCOMPARE(client->closeFrame, QByteArray()); // no SockJS close frame
+        QCOMPARE(client->closeFrame, QByteArray());                                    // no SockJS close frame
         QCOMPARE(client->socketErrors, QList{QAbstractSocket::RemoteHostClosedError}); // cut, no close handshake
         break;
     case XhrStreaming:

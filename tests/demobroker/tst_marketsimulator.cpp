@@ -4,8 +4,8 @@
 #include "market/contractcalendar.h"
 #include "market/marketsimulator.h"
 
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -18,8 +18,8 @@ QJsonArray smallTable()
     auto item = [](qint64 token, const char *symbol, const char *name, const char *exchange, const char *type,
                    double price) {
         return QJsonObject{{"instrumentToken", token}, {"tradingsymbol", symbol}, {"name", name},
-                           {"exchange", exchange},      {"instrumentType", type},  {"lotSize", 1},
-                           {"tickSize", 0.05},          {"basePrice", price}};
+                           {"exchange", exchange},     {"instrumentType", type},  {"lotSize", 1},
+                           {"tickSize", 0.05},         {"basePrice", price}};
     };
     return {item(1, "RELIANCE", "Reliance Industries", "NSE", "EQ", 1545),
             item(2, "RELIANCE", "Reliance Industries", "BSE", "EQ", 1545.5),
@@ -52,7 +52,8 @@ QString instrumentsPath()
 
 } // namespace
 
-class TestMarketSimulator : public QObject {
+class TestMarketSimulator : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -81,13 +82,20 @@ void TestMarketSimulator::searchFindsBySymbolOrName_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("exchange");
     QTest::addColumn<QList<qint64>>("tokens"); // in the order expected
-    QTest::newRow("symbol, any case, exact first") << "reliance" << "" << QList<qint64>{1, 2, 3};
-    QTest::newRow("exchange filter") << "RELIANCE" << "BSE" << QList<qint64>{2};
-    QTest::newRow("ALL is every exchange") << "reliance" << "ALL" << QList<qint64>{1, 2, 3};
-    QTest::newRow("by name") << "infosys" << "" << QList<qint64>{4};
-    QTest::newRow("several words") << "nifty pe" << "" << QList<qint64>{6};
-    QTest::newRow("part of a symbol") << "motors" << "" << QList<qint64>{7};
-    QTest::newRow("nothing") << "zzz" << "" << QList<qint64>{};
+    QTest::newRow("symbol, any case, exact first") << "reliance"
+                                                   << "" << QList<qint64>{1, 2, 3};
+    QTest::newRow("exchange filter") << "RELIANCE"
+                                     << "BSE" << QList<qint64>{2};
+    QTest::newRow("ALL is every exchange") << "reliance"
+                                           << "ALL" << QList<qint64>{1, 2, 3};
+    QTest::newRow("by name") << "infosys"
+                             << "" << QList<qint64>{4};
+    QTest::newRow("several words") << "nifty pe"
+                                   << "" << QList<qint64>{6};
+    QTest::newRow("part of a symbol") << "motors"
+                                      << "" << QList<qint64>{7};
+    QTest::newRow("nothing") << "zzz"
+                             << "" << QList<qint64>{};
 }
 
 void TestMarketSimulator::searchFindsBySymbolOrName()
@@ -200,7 +208,7 @@ void TestMarketSimulator::tickRatesFollowLiquidity()
     };
     // the near index future trades most steps (several a second at the 250 ms step), thin ones every few seconds
     QVERIFY2(rate(0) > 0.5, qPrintable(QString::number(rate(0))));
-    QVERIFY2(rate(3) < 0.2, qPrintable(QString::number(rate(3)))); // the contract two months out
+    QVERIFY2(rate(3) < 0.2, qPrintable(QString::number(rate(3))));  // the contract two months out
     QVERIFY2(rate(4) < 0.15, qPrintable(QString::number(rate(4)))); // a BSE stock
     QVERIFY(rate(0) > 4 * rate(4));
     for (int i = 0; i < tokens.size(); ++i) {
@@ -368,13 +376,16 @@ void TestMarketSimulator::contractExpiries_data()
     QTest::addColumn<QDate>("expiry");
     QTest::newRow("NFO month, before expiry") << "NFO-MONTHLY" << 0 << QDate(2026, 12, 16) << QDate(2026, 12, 29);
     QTest::newRow("NFO month, on expiry day") << "NFO-MONTHLY" << 0 << QDate(2026, 12, 29) << QDate(2026, 12, 29);
-    QTest::newRow("NFO month, the day after") << "NFO-MONTHLY" << 0 << QDate(2026, 12, 30) << QDate(2027, 1, 25); // the 26th is Republic Day
+    QTest::newRow("NFO month, the day after")
+        << "NFO-MONTHLY" << 0 << QDate(2026, 12, 30) << QDate(2027, 1, 25); // the 26th is Republic Day
     QTest::newRow("NFO month, third contract") << "NFO-MONTHLY" << 2 << QDate(2026, 12, 16) << QDate(2027, 2, 23);
     QTest::newRow("NFO month, in a year") << "NFO-MONTHLY" << 0 << QDate(2027, 12, 16) << QDate(2027, 12, 28);
-    QTest::newRow("NFO week, skips the monthly Tuesday") << "NFO-WEEKLY" << 1 << QDate(2026, 12, 16) << QDate(2027, 1, 5);
+    QTest::newRow("NFO week, skips the monthly Tuesday")
+        << "NFO-WEEKLY" << 1 << QDate(2026, 12, 16) << QDate(2027, 1, 5);
     QTest::newRow("NFO week, nearest") << "NFO-WEEKLY" << 0 << QDate(2026, 12, 16) << QDate(2026, 12, 22);
     QTest::newRow("NFO week, on a Tuesday") << "NFO-WEEKLY" << 0 << QDate(2027, 1, 5) << QDate(2027, 1, 5);
-    QTest::newRow("MCX, the 19th falls on a Saturday") << "MCX-MONTHLY" << 0 << QDate(2026, 12, 16) << QDate(2026, 12, 18);
+    QTest::newRow("MCX, the 19th falls on a Saturday")
+        << "MCX-MONTHLY" << 0 << QDate(2026, 12, 16) << QDate(2026, 12, 18);
     QTest::newRow("MCX, after this month's expiry") << "MCX-MONTHLY" << 0 << QDate(2026, 12, 21) << QDate(2027, 1, 19);
     QTest::newRow("CDS") << "CDS-MONTHLY" << 0 << QDate(2026, 12, 16) << QDate(2026, 12, 29);
     QTest::newRow("unknown rule") << "BSE-MONTHLY" << 0 << QDate(2026, 12, 16) << QDate();
@@ -426,7 +437,8 @@ void TestMarketSimulator::searchLeavesExpiredContractsOut()
 {
     auto contract = [](qint64 token, const char *symbol, const char *expiry) {
         return QJsonObject{{"instrumentToken", token}, {"tradingsymbol", symbol}, {"name", "NIFTY 50"},
-                           {"exchange", "NFO"}, {"instrumentType", "FUT"}, {"expiry", expiry}, {"basePrice", 26000}};
+                           {"exchange", "NFO"},        {"instrumentType", "FUT"}, {"expiry", expiry},
+                           {"basePrice", 26000}};
     };
     InstrumentCatalog c;
     c.load({contract(1, "NIFTY25DECFUT", "2025-12-30"), contract(2, "NIFTY27JANFUT", "2027-01-25"),

@@ -5,9 +5,9 @@
 #include "demobrokerprocess.h"
 #include "server/serveroptions.h"
 
+#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -17,9 +17,10 @@
 namespace {
 const QJsonValue kNoBody(QJsonValue::Undefined);
 constexpr qint64 kNiftyNearFuture = 9024482; // the nearest NIFTY future whatever the day: lots of 75
-}
+} // namespace
 
-class TestRest : public QObject {
+class TestRest : public QObject
+{
     Q_OBJECT
 
 private:
@@ -74,8 +75,10 @@ private Q_SLOTS:
     void versionRecordIsSettable()
     {
         const QJsonObject answer = broker().control(QStringLiteral("version"),
-                                                    {{"latestVersion", "v1.2.0"}, {"forceUpdate", true},
-                                                     {"downloadUrl", "https://example.test/setup.exe"}, {"releaseNotes", "Big"}});
+                                                    {{"latestVersion", "v1.2.0"},
+                                                     {"forceUpdate", true},
+                                                     {"downloadUrl", "https://example.test/setup.exe"},
+                                                     {"releaseNotes", "Big"}});
         QVERIFY(answer.value(QStringLiteral("success")).toBool());
         const QJsonObject directory = broker().request("GET", broker().directoryUrl()).object();
         QCOMPARE(directory.value(QStringLiteral("latestVersion")).toString(), QStringLiteral("v1.2.0"));
@@ -127,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(client.value(QStringLiteral("tradingPolicy")).toObject().value(QStringLiteral("id")).toInt(), 1);
         QVERIFY(client.value(QStringLiteral("walletBalance")).toDouble() > 0);
         QVERIFY(client.value(QStringLiteral("creditBalance")).isDouble());
-        for (const char *flag : {"withdrawalAllowed", "depositAllowed", "tradingFrozen", "ignoreLiquidation", "multiSession", "enabled"})
+        for (const char *flag :
+             {"withdrawalAllowed", "depositAllowed", "tradingFrozen", "ignoreLiquidation", "multiSession", "enabled"})
             QVERIFY2(client.value(QLatin1String(flag)).isBool(), flag);
         QCOMPARE(get(QStringLiteral("/trader/me"), m_client).data().toObject().value(QStringLiteral("walletBalance")),
                  client.value(QStringLiteral("walletBalance")));
@@ -136,10 +140,12 @@ private Q_SLOTS:
 
     void clientLifecycle()
     {
-        const QJsonObject create{{"username", "newclient"}, {"email", "  new@example.com "}, {"mobile", "   "},
-                                 {"password", "Secret1"}, {"policyId", "2"}, {"tradingPolicyId", 2},
-                                 {"withdrawalAllowed", true}, {"depositAllowed", false}, {"tradingFrozen", false},
-                                 {"ignoreLiquidation", false}, {"multiSession", false}, {"parentId", 4}};
+        const QJsonObject create{{"username", "newclient"},   {"email", "  new@example.com "},
+                                 {"mobile", "   "},           {"password", "Secret1"},
+                                 {"policyId", "2"},           {"tradingPolicyId", 2},
+                                 {"withdrawalAllowed", true}, {"depositAllowed", false},
+                                 {"tradingFrozen", false},    {"ignoreLiquidation", false},
+                                 {"multiSession", false},     {"parentId", 4}};
         const auto created = broker().api("POST", QStringLiteral("/clients"), create, m_admin);
         QCOMPARE(created.status, 200);
         const QJsonObject record = created.data().toObject();
@@ -155,19 +161,33 @@ private Q_SLOTS:
 
         const QString own = broker().login(QStringLiteral("newclient"), QStringLiteral("Secret1"));
         QVERIFY(!own.isEmpty());
-        QCOMPARE(get(QStringLiteral("/trader/me"), own).data().toObject().value(QStringLiteral("depositAllowed")).toBool(true), false);
+        QCOMPARE(get(QStringLiteral("/trader/me"), own)
+                     .data()
+                     .toObject()
+                     .value(QStringLiteral("depositAllowed"))
+                     .toBool(true),
+                 false);
 
         const auto updated = broker().api("PUT", QStringLiteral("/clients/%1").arg(id),
                                           QJsonObject{{"depositAllowed", true}, {"tradingPolicyId", 1}}, m_admin);
         QCOMPARE(updated.status, 200);
         QCOMPARE(updated.data().toObject().value(QStringLiteral("tradingPolicyId")).toInt(), 1);
-        QCOMPARE(get(QStringLiteral("/trader/me"), own).data().toObject().value(QStringLiteral("depositAllowed")).toBool(), true);
+        QCOMPARE(
+            get(QStringLiteral("/trader/me"), own).data().toObject().value(QStringLiteral("depositAllowed")).toBool(),
+            true);
 
-        const auto money = broker().api("POST", QStringLiteral("/clients/%1/transactions").arg(id),
-                                        QJsonObject{{"type", "DEPOSIT"}, {"amount", 2500.5}, {"description", "cheque"},
-                                                    {"transactionDate", QJsonValue()}}, m_admin);
+        const auto money = broker().api(
+            "POST", QStringLiteral("/clients/%1/transactions").arg(id),
+            QJsonObject{
+                {"type", "DEPOSIT"}, {"amount", 2500.5}, {"description", "cheque"}, {"transactionDate", QJsonValue()}},
+            m_admin);
         QCOMPARE(money.status, 200);
-        QCOMPARE(get(QStringLiteral("/clients/%1").arg(id), m_admin).data().toObject().value(QStringLiteral("walletBalance")).toDouble(), 2500.5);
+        QCOMPARE(get(QStringLiteral("/clients/%1").arg(id), m_admin)
+                     .data()
+                     .toObject()
+                     .value(QStringLiteral("walletBalance"))
+                     .toDouble(),
+                 2500.5);
 
         QCOMPARE(broker().api("DELETE", QStringLiteral("/clients/%1").arg(id), kNoBody, m_admin).status, 200);
         QCOMPARE(get(QStringLiteral("/trader/me"), own).status, 401);
@@ -188,36 +208,45 @@ private Q_SLOTS:
         QVERIFY(gateways.size() >= 2);
         for (const QJsonValue &gateway : gateways)
             QVERIFY(gateway.toObject().value(QStringLiteral("active")).toBool());
-        QVERIFY(std::any_of(gateways.begin(), gateways.end(), [](const QJsonValue &g) { return g.toObject().value("type") == "UPI"; }));
+        QVERIFY(std::any_of(gateways.begin(), gateways.end(),
+                            [](const QJsonValue &g) { return g.toObject().value("type") == "UPI"; }));
 
-        const auto deposit = broker().api("POST", QStringLiteral("/trader/funds/deposit"),
-                                          QJsonObject{{"amount", 5000}, {"method", "UPI"}, {"referenceId", "UTR-TEST-1"}}, m_client);
+        const auto deposit =
+            broker().api("POST", QStringLiteral("/trader/funds/deposit"),
+                         QJsonObject{{"amount", 5000}, {"method", "UPI"}, {"referenceId", "UTR-TEST-1"}}, m_client);
         QCOMPARE(deposit.status, 200);
         QCOMPARE(deposit.data().toObject().value(QStringLiteral("status")).toString(), QStringLiteral("PENDING"));
-        QCOMPARE(broker().api("POST", QStringLiteral("/trader/funds/deposit"),
-                              QJsonObject{{"amount", 5000}, {"method", "UPI"}, {"referenceId", "UTR-TEST-1"}}, m_client).status,
+        QCOMPARE(broker()
+                     .api("POST", QStringLiteral("/trader/funds/deposit"),
+                          QJsonObject{{"amount", 5000}, {"method", "UPI"}, {"referenceId", "UTR-TEST-1"}}, m_client)
+                     .status,
                  409);
 
-        const auto tooMuch = broker().api("POST", QStringLiteral("/trader/funds/withdraw"),
-                                          QJsonObject{{"amount", 90000000}, {"method", "BANK"}, {"details", "acct"}}, m_client);
+        const auto tooMuch =
+            broker().api("POST", QStringLiteral("/trader/funds/withdraw"),
+                         QJsonObject{{"amount", 90000000}, {"method", "BANK"}, {"details", "acct"}}, m_client);
         QVERIFY(tooMuch.status >= 400 && tooMuch.status < 500);
         QVERIFY(!tooMuch.message().isEmpty());
-        const auto withdraw = broker().api("POST", QStringLiteral("/trader/funds/withdraw"),
-                                           QJsonObject{{"amount", 1000}, {"method", "BANK"}, {"details", "HDFC 123"}}, m_client);
+        const auto withdraw =
+            broker().api("POST", QStringLiteral("/trader/funds/withdraw"),
+                         QJsonObject{{"amount", 1000}, {"method", "BANK"}, {"details", "HDFC 123"}}, m_client);
         QCOMPARE(withdraw.status, 200);
-        QCOMPARE(get(QStringLiteral("/trader/funds/requests"), m_client).data().toArray().size(), 3); // one from the seed
+        QCOMPARE(get(QStringLiteral("/trader/funds/requests"), m_client).data().toArray().size(),
+                 3); // one from the seed
 
         // client6 may not deposit.
         const QString blocked = broker().login(QStringLiteral("client6"), QStringLiteral("Client@123"));
-        const auto refused = broker().api("POST", QStringLiteral("/trader/funds/deposit"),
-                                          QJsonObject{{"amount", 500}, {"method", "BANK"}, {"referenceId", "R1"}}, blocked);
+        const auto refused =
+            broker().api("POST", QStringLiteral("/trader/funds/deposit"),
+                         QJsonObject{{"amount", 500}, {"method", "BANK"}, {"referenceId", "R1"}}, blocked);
         QCOMPARE(refused.status, 422);
         QCOMPARE(refused.success(), false);
     }
 
     void watchlistPerUser()
     {
-        const QJsonArray initial = get(QStringLiteral("/trader/watchlist/db?watchlistName=Default"), m_client).data().toArray();
+        const QJsonArray initial =
+            get(QStringLiteral("/trader/watchlist/db?watchlistName=Default"), m_client).data().toArray();
         QVERIFY(initial.size() >= 5);
         const QJsonObject search = get(QStringLiteral("/market/search?query=sbin"), m_client).data().toObject();
         const QJsonArray results = search.value(QStringLiteral("content")).toArray();
@@ -225,19 +254,33 @@ private Q_SLOTS:
         const QJsonObject sbin = results.first().toObject();
         const QString token = QString::number(sbin.value(QStringLiteral("instrumentToken")).toInteger());
 
-        const QJsonObject item{{"instrumentToken", token}, {"symbol", sbin.value("tradingsymbol")},
-                               {"exchange", sbin.value("exchange")}, {"expiry", ""}, {"watchlistName", "Default"}};
+        const QJsonObject item{{"instrumentToken", token},
+                               {"symbol", sbin.value("tradingsymbol")},
+                               {"exchange", sbin.value("exchange")},
+                               {"expiry", ""},
+                               {"watchlistName", "Default"}};
         QCOMPARE(broker().api("POST", QStringLiteral("/trader/watchlist/db"), item, m_client).status, 200);
         QCOMPARE(broker().api("POST", QStringLiteral("/trader/watchlist/db"), item, m_client).status, 200);
-        const QJsonArray after = get(QStringLiteral("/trader/watchlist/db?watchlistName=Default"), m_client).data().toArray();
+        const QJsonArray after =
+            get(QStringLiteral("/trader/watchlist/db?watchlistName=Default"), m_client).data().toArray();
         QCOMPARE(after.size(), initial.size() + 1);
         QCOMPARE(after.last().toObject().value(QStringLiteral("instrumentToken")).toString(), token);
 
         // Staff have their own list.
         QCOMPARE(get(QStringLiteral("/trader/watchlist/db"), m_admin).data().toArray().size(), initial.size());
 
-        QCOMPARE(broker().api("DELETE", QStringLiteral("/trader/watchlist/db?watchlistName=Default&instrumentToken=") + token, kNoBody, m_client).status, 200);
-        QCOMPARE(broker().api("DELETE", QStringLiteral("/trader/watchlist/db?watchlistName=Default&instrumentToken=") + token, kNoBody, m_client).status, 404);
+        QCOMPARE(broker()
+                     .api("DELETE",
+                          QStringLiteral("/trader/watchlist/db?watchlistName=Default&instrumentToken=") + token,
+                          kNoBody, m_client)
+                     .status,
+                 200);
+        QCOMPARE(broker()
+                     .api("DELETE",
+                          QStringLiteral("/trader/watchlist/db?watchlistName=Default&instrumentToken=") + token,
+                          kNoBody, m_client)
+                     .status,
+                 404);
         QCOMPARE(get(QStringLiteral("/trader/watchlist/db"), m_client).data().toArray().size(), initial.size());
     }
 
@@ -257,18 +300,25 @@ private Q_SLOTS:
     void tradingGoesThroughTheEngine()
     {
         const int before = get(QStringLiteral("/trader/positions/open"), m_client).data().toArray().size();
-        const QJsonObject order{{"symbol", "SBIN"}, {"side", "BUY"}, {"type", "MARKET"}, {"quantity", 10}, {"price", QJsonValue()},
-                                {"productType", "MIS"}, {"exchange", "NSE"}, {"clientRequestId", "rest-test-1"}};
+        const QJsonObject order{
+            {"symbol", "SBIN"},      {"side", "BUY"},        {"type", "MARKET"},  {"quantity", 10},
+            {"price", QJsonValue()}, {"productType", "MIS"}, {"exchange", "NSE"}, {"clientRequestId", "rest-test-1"}};
         const auto placed = broker().api("POST", QStringLiteral("/trader/orders"), order, m_client);
         QCOMPARE(placed.status, 200);
         QCOMPARE(placed.data().toObject().value(QStringLiteral("status")).toString(), QStringLiteral("FILLED"));
         const auto again = broker().api("POST", QStringLiteral("/trader/orders"), order, m_client);
-        QCOMPARE(again.data().toObject().value(QStringLiteral("id")), placed.data().toObject().value(QStringLiteral("id")));
+        QCOMPARE(again.data().toObject().value(QStringLiteral("id")),
+                 placed.data().toObject().value(QStringLiteral("id")));
         QCOMPARE(get(QStringLiteral("/trader/positions/open"), m_client).data().toArray().size(), before + 1);
 
         // A refusal by the rules is an answer, not an error: status REJECTED with its reason.
-        const QJsonObject huge{{"symbol", "SBIN"}, {"side", "BUY"}, {"type", "MARKET"}, {"quantity", 9000000},
-                               {"productType", "NRML"}, {"exchange", "NSE"}, {"clientRequestId", "rest-test-2"}};
+        const QJsonObject huge{{"symbol", "SBIN"},
+                               {"side", "BUY"},
+                               {"type", "MARKET"},
+                               {"quantity", 9000000},
+                               {"productType", "NRML"},
+                               {"exchange", "NSE"},
+                               {"clientRequestId", "rest-test-2"}};
         const auto rejected = broker().api("POST", QStringLiteral("/trader/orders"), huge, m_client);
         QCOMPARE(rejected.status, 200);
         QCOMPARE(rejected.success(), false);
@@ -277,8 +327,15 @@ private Q_SLOTS:
 
         // Staff place for a client in reach; out of reach is unknown to them.
         const QString dealer1 = broker().login(QStringLiteral("dealer1"), QStringLiteral("Dealer@123"));
-        const QJsonObject staffOrder{{"clientId", "101"}, {"symbol", "SBIN"}, {"exchange", "NSE"}, {"side", "SELL"}, {"quantity", 10},
-                                     {"price", 0}, {"triggerPrice", QJsonValue()}, {"orderType", "MARKET"}, {"productType", "MIS"},
+        const QJsonObject staffOrder{{"clientId", "101"},
+                                     {"symbol", "SBIN"},
+                                     {"exchange", "NSE"},
+                                     {"side", "SELL"},
+                                     {"quantity", 10},
+                                     {"price", 0},
+                                     {"triggerPrice", QJsonValue()},
+                                     {"orderType", "MARKET"},
+                                     {"productType", "MIS"},
                                      {"clientRequestId", "rest-test-3"}};
         const auto staffPlaced = broker().api("POST", QStringLiteral("/orders/place"), staffOrder, dealer1);
         QCOMPARE(staffPlaced.status, 200);
@@ -287,17 +344,24 @@ private Q_SLOTS:
         QCOMPARE(broker().api("POST", QStringLiteral("/orders/place"), staffOrder, dealer2).status, 404);
 
         // The working LIMIT order of the seed: cancel by its owner.
-        const QJsonArray orders = get(QStringLiteral("/trader/orders?page=0&size=100"), m_client).data().toObject().value("content").toArray();
+        const QJsonArray orders = get(QStringLiteral("/trader/orders?page=0&size=100"), m_client)
+                                      .data()
+                                      .toObject()
+                                      .value("content")
+                                      .toArray();
         qint64 working = 0;
         for (const QJsonValue &o : orders) {
             if (o.toObject().value(QStringLiteral("status")).toString() == QLatin1String("OPEN"))
                 working = o.toObject().value(QStringLiteral("id")).toInteger();
         }
         QVERIFY(working > 0);
-        const auto cancelled = broker().api("POST", QStringLiteral("/trader/orders/%1/cancel").arg(working), kNoBody, m_client);
+        const auto cancelled =
+            broker().api("POST", QStringLiteral("/trader/orders/%1/cancel").arg(working), kNoBody, m_client);
         QCOMPARE(cancelled.status, 200);
         QCOMPARE(cancelled.data().toObject().value(QStringLiteral("status")).toString(), QStringLiteral("CANCELLED"));
-        QCOMPARE(broker().api("POST", QStringLiteral("/trader/orders/%1/cancel").arg(working), kNoBody, m_client).status, 409);
+        QCOMPARE(
+            broker().api("POST", QStringLiteral("/trader/orders/%1/cancel").arg(working), kNoBody, m_client).status,
+            409);
         QCOMPARE(broker().api("POST", QStringLiteral("/trader/orders/99999999/cancel"), kNoBody, m_client).status, 404);
     }
 
@@ -312,8 +376,10 @@ private Q_SLOTS:
         }
         QCOMPARE(get(QStringLiteral("/clients"), m_admin).status, 200);
 
-        broker().control(QStringLiteral("fail"), {{"path", "/companies/companies.json"}, {"status", 500},
-                                                 {"body", QJsonObject{{"success", false}, {"message", "Duplicate"}}}});
+        broker().control(QStringLiteral("fail"),
+                         {{"path", "/companies/companies.json"},
+                          {"status", 500},
+                          {"body", QJsonObject{{"success", false}, {"message", "Duplicate"}}}});
         const auto custom = broker().request("GET", broker().directoryUrl());
         QCOMPARE(custom.status, 500);
         QCOMPARE(custom.message(), QStringLiteral("Duplicate"));
@@ -344,17 +410,23 @@ private Q_SLOTS:
     void directoryNamesTheConfiguredHost()
     {
         // Whatever Host a caller sends, the addresses handed out are the broker's own.
-        const auto reply = broker().request("GET", broker().directoryUrl(), {}, {}, {{"Host", "attacker.example:8080"}});
+        const auto reply =
+            broker().request("GET", broker().directoryUrl(), {}, {}, {{"Host", "attacker.example:8080"}});
         QCOMPARE(reply.status, 200);
-        QCOMPARE(reply.object().value("companies").toArray().at(0).toObject().value("apiUrl").toString(), broker().apiUrl(1));
+        QCOMPARE(reply.object().value("companies").toArray().at(0).toObject().value("apiUrl").toString(),
+                 broker().apiUrl(1));
 
         DemoBrokerProcess published(QStringList{QStringLiteral("--public-host"), QStringLiteral("broker.example")});
         QVERIFY2(published.isReady(), qPrintable(published.errorString()));
-        const QJsonObject first = published.request("GET", published.directoryUrl()).object()
-                                      .value("companies").toArray().at(0).toObject();
-        QCOMPARE(first.value("apiUrl").toString(), QStringLiteral("http://broker.example:%1/demo1/api").arg(published.port()));
-        QVERIFY(first.value("register_url").toString().startsWith(QStringLiteral("http://broker.example:%1/").arg(published.port())));
-        QVERIFY(published.output().contains(QStringLiteral("http://broker.example:%1/companies").arg(published.port())));
+        const QJsonObject first =
+            published.request("GET", published.directoryUrl()).object().value("companies").toArray().at(0).toObject();
+        QCOMPARE(first.value("apiUrl").toString(),
+                 QStringLiteral("http://broker.example:%1/demo1/api").arg(published.port()));
+        QVERIFY(first.value("register_url")
+                    .toString()
+                    .startsWith(QStringLiteral("http://broker.example:%1/").arg(published.port())));
+        QVERIFY(
+            published.output().contains(QStringLiteral("http://broker.example:%1/companies").arg(published.port())));
     }
 
     void advertisedHost_data()
@@ -362,14 +434,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("publicHost");
         QTest::addColumn<QString>("advertised");
-        QTest::newRow("loopback") << "127.0.0.1" << "" << "127.0.0.1";
-        QTest::newRow("an interface") << "192.168.1.20" << "" << "192.168.1.20";
-        QTest::newRow("IPv4 wildcard") << "0.0.0.0" << "" << "127.0.0.1";
-        QTest::newRow("IPv6 wildcard") << "::" << "" << "[::1]";
-        QTest::newRow("IPv6 loopback") << "::1" << "" << "[::1]";
-        QTest::newRow("named") << "0.0.0.0" << "broker.example" << "broker.example";
-        QTest::newRow("named IPv6") << "::" << "fd00::7" << "[fd00::7]";
-        QTest::newRow("named IPv6, bracketed") << "::" << "[fd00::7]" << "[fd00::7]";
+        QTest::newRow("loopback") << "127.0.0.1"
+                                  << ""
+                                  << "127.0.0.1";
+        QTest::newRow("an interface") << "192.168.1.20"
+                                      << ""
+                                      << "192.168.1.20";
+        QTest::newRow("IPv4 wildcard") << "0.0.0.0"
+                                       << ""
+                                       << "127.0.0.1";
+        QTest::newRow("IPv6 wildcard") << "::"
+                                       << ""
+                                       << "[::1]";
+        QTest::newRow("IPv6 loopback") << "::1"
+                                       << ""
+                                       << "[::1]";
+        QTest::newRow("named") << "0.0.0.0"
+                               << "broker.example"
+                               << "broker.example";
+        QTest::newRow("named IPv6") << "::"
+                                    << "fd00::7"
+                                    << "[fd00::7]";
+        QTest::newRow("named IPv6, bracketed") << "::"
+                                               << "[fd00::7]"
+                                               << "[fd00::7]";
     }
 
     void advertisedHost()
@@ -396,8 +484,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, value);
         QProcess process;
-        process.start(QStringLiteral(DEMO_BROKER_EXE), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
-                                                        QStringLiteral(DEMO_BROKER_SEED), QStringLiteral("--public-host"), value});
+        process.start(QStringLiteral(DEMO_BROKER_EXE),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                       QStringLiteral(DEMO_BROKER_SEED), QStringLiteral("--public-host"), value});
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 2);
         QVERIFY(process.readAllStandardError().contains("--public-host"));
@@ -413,14 +502,16 @@ private Q_SLOTS:
                                       QJsonValue(QJsonValue::Undefined), token);
         QCOMPARE(reply.status, 200);
         const QJsonValue data = reply.data();
-        const QJsonArray rows = data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("content")).toArray();
+        const QJsonArray rows =
+            data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("content")).toArray();
         QVERIFY(!rows.isEmpty());
-        QCOMPARE(rows.first().toObject().value(QStringLiteral("tradingsymbol")).toString(), QStringLiteral("NIFTY28JUNFUT"));
+        QCOMPARE(rows.first().toObject().value(QStringLiteral("tradingsymbol")).toString(),
+                 QStringLiteral("NIFTY28JUNFUT"));
 
         QProcess process;
-        process.start(QStringLiteral(DEMO_BROKER_EXE), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
-                                                        QStringLiteral(DEMO_BROKER_SEED), QStringLiteral("--market-day"),
-                                                        QStringLiteral("2028-02-30")});
+        process.start(QStringLiteral(DEMO_BROKER_EXE),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                       QStringLiteral(DEMO_BROKER_SEED), QStringLiteral("--market-day"), QStringLiteral("2028-02-30")});
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitCode(), 2);
         QVERIFY(process.readAllStandardError().contains("--market-day"));
@@ -432,8 +523,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         QTest::newRow("one lot") << QJsonValue(75) << 200 << "";
-        QTest::newRow("10 units of a 75 lot") << QJsonValue(10) << 400
-                                              << "is not a whole number of lots: %1 trades in lots of 75";
+        QTest::newRow("10 units of a 75 lot")
+            << QJsonValue(10) << 400 << "is not a whole number of lots: %1 trades in lots of 75";
         QTest::newRow("1e308") << QJsonValue(1e308) << 400 << "quantity is too large: at most 1,000,000,000";
         QTest::newRow("zero") << QJsonValue(0) << 400 << "quantity must be greater than 0";
     }
@@ -445,17 +536,33 @@ private Q_SLOTS:
         QFETCH(QString, message);
         const QString client = broker().login(QStringLiteral("client2"), QStringLiteral("Client@123"));
         auto orderCount = [&] {
-            return get(QStringLiteral("/trader/orders?page=0&size=1000"), client).data().toObject().value("totalElements").toInt();
+            return get(QStringLiteral("/trader/orders?page=0&size=1000"), client)
+                .data()
+                .toObject()
+                .value("totalElements")
+                .toInt();
         };
         const int before = orderCount();
-        const QJsonObject order{{"instrumentToken", kNiftyNearFuture}, {"side", "BUY"}, {"type", "LIMIT"}, {"price", 100},
-                                {"quantity", quantity}, {"productType", "NRML"}, {"exchange", "NFO"},
+        const QJsonObject order{{"instrumentToken", kNiftyNearFuture},
+                                {"side", "BUY"},
+                                {"type", "LIMIT"},
+                                {"price", 100},
+                                {"quantity", quantity},
+                                {"productType", "NRML"},
+                                {"exchange", "NFO"},
                                 {"clientRequestId", QString::fromLatin1(QTest::currentDataTag())}};
         const auto placed = broker().api("POST", QStringLiteral("/trader/orders"), order, client);
         QCOMPARE(placed.status, status);
         if (status != 200) {
             const QString symbol = get(QStringLiteral("/market/search?query=NIFTY&exchange=NFO"), client)
-                                       .data().toObject().value("content").toArray().at(0).toObject().value("tradingsymbol").toString();
+                                       .data()
+                                       .toObject()
+                                       .value("content")
+                                       .toArray()
+                                       .at(0)
+                                       .toObject()
+                                       .value("tradingsymbol")
+                                       .toString();
             QVERIFY2(placed.message().contains(message.contains(QLatin1String("%1")) ? message.arg(symbol) : message),
                      qPrintable(placed.message()));
             QCOMPARE(placed.success(), false);
@@ -467,8 +574,13 @@ private Q_SLOTS:
 
     void timesAreIndianWallTime()
     {
-        const QJsonObject order{{"symbol", "ITC"}, {"side", "BUY"}, {"type", "MARKET"}, {"quantity", 1},
-                                {"productType", "MIS"}, {"exchange", "NSE"}, {"clientRequestId", "rest-ist"}};
+        const QJsonObject order{{"symbol", "ITC"},
+                                {"side", "BUY"},
+                                {"type", "MARKET"},
+                                {"quantity", 1},
+                                {"productType", "MIS"},
+                                {"exchange", "NSE"},
+                                {"clientRequestId", "rest-ist"}};
         const auto placed = broker().api("POST", QStringLiteral("/trader/orders"), order, m_client);
         QCOMPARE(placed.status, 200);
         const QString createdAt = placed.data().toObject().value("createdAt").toString();
@@ -477,7 +589,11 @@ private Q_SLOTS:
         QVERIFY2(skew >= -5 && skew < 120, qPrintable(createdAt));
 
         // the seeded history lies in the past, whatever the hour the broker started at
-        const QJsonArray orders = get(QStringLiteral("/trader/orders?page=0&size=1000"), m_client).data().toObject().value("content").toArray();
+        const QJsonArray orders = get(QStringLiteral("/trader/orders?page=0&size=1000"), m_client)
+                                      .data()
+                                      .toObject()
+                                      .value("content")
+                                      .toArray();
         QVERIFY(orders.size() > 3);
         for (const QJsonValue &v : orders) {
             const QString at = v.toObject().value("createdAt").toString();
@@ -498,8 +614,9 @@ private Q_SLOTS:
         // A broker started without --test-control has no such endpoints (the fixture always enables them, so
         // start one by hand).
         QProcess process;
-        process.start(QStringLiteral(DEMO_BROKER_EXE), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
-                                                        QStringLiteral(DEMO_BROKER_SEED)});
+        process.start(QStringLiteral(DEMO_BROKER_EXE),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                       QStringLiteral(DEMO_BROKER_SEED)});
         QVERIFY(process.waitForStarted(10000));
         QByteArray out;
         QDeadlineTimer deadline(30000);
@@ -507,7 +624,8 @@ private Q_SLOTS:
             process.waitForReadyRead(500);
             out += process.readAllStandardOutput();
         }
-        const QString port = QString::fromLatin1(out).section(QLatin1Char('='), 1).section(QLatin1Char('\n'), 0, 0).trimmed();
+        const QString port =
+            QString::fromLatin1(out).section(QLatin1Char('='), 1).section(QLatin1Char('\n'), 0, 0).trimmed();
         QVERIFY(!port.isEmpty());
         const auto reply = broker().request("POST", QStringLiteral("http://127.0.0.1:%1/test-control/fail").arg(port),
                                             R"({"path":"/x","status":500})");

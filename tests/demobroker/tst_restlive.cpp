@@ -10,7 +10,8 @@
 #include <QWebSocket>
 
 namespace {
-struct StompMessage {
+struct StompMessage
+{
     QByteArray command;
     QHash<QByteArray, QByteArray> headers;
     QByteArray body;
@@ -19,11 +20,13 @@ struct StompMessage {
 };
 
 /// A minimal STOMP 1.2 client over the broker's raw WebSocket endpoint.
-class StompProbe : public QObject {
+class StompProbe : public QObject
+{
 public:
     explicit StompProbe(const QString &url)
     {
-        connect(&m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &text) { feed(text.toUtf8()); });
+        connect(&m_socket, &QWebSocket::textMessageReceived, this,
+                [this](const QString &text) { feed(text.toUtf8()); });
         connect(&m_socket, &QWebSocket::disconnected, this, [this] { m_closed = true; });
         m_socket.open(QUrl(url));
     }
@@ -32,8 +35,11 @@ public:
     {
         if (!QTest::qWaitFor([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 10000))
             return false;
-        send("CONNECT", {{"accept-version", "1.2"}, {"host", "localhost"}, {"heart-beat", "0,0"},
-                         {"Authorization", "Bearer " + token.toLatin1()}});
+        send("CONNECT",
+             {{"accept-version", "1.2"},
+              {"host", "localhost"},
+              {"heart-beat", "0,0"},
+              {"Authorization", "Bearer " + token.toLatin1()}});
         QTest::qWaitFor([this] { return has("CONNECTED") || has("ERROR") || m_closed; }, 10000);
         return has("CONNECTED");
     }
@@ -41,13 +47,15 @@ public:
     bool subscribe(const QString &destination)
     {
         const QByteArray receipt = "r-" + QByteArray::number(++m_ids);
-        send("SUBSCRIBE", {{"id", "sub-" + QByteArray::number(m_ids)}, {"destination", destination.toUtf8()},
-                           {"receipt", receipt}});
-        return QTest::qWaitFor([&] {
-            return std::any_of(m_frames.cbegin(), m_frames.cend(), [&](const StompMessage &f) {
-                return f.command == "RECEIPT" && f.headers.value("receipt-id") == receipt;
-            });
-        }, 10000);
+        send("SUBSCRIBE",
+             {{"id", "sub-" + QByteArray::number(m_ids)}, {"destination", destination.toUtf8()}, {"receipt", receipt}});
+        return QTest::qWaitFor(
+            [&] {
+                return std::any_of(m_frames.cbegin(), m_frames.cend(), [&](const StompMessage &f) {
+                    return f.command == "RECEIPT" && f.headers.value("receipt-id") == receipt;
+                });
+            },
+            10000);
     }
 
     /// Waits for a MESSAGE on `destination` whose JSON body satisfies `match`; returns it (empty when none came).
@@ -55,15 +63,17 @@ public:
                              int timeoutMs = 10000)
     {
         StompMessage found;
-        QTest::qWaitFor([&] {
-            for (const StompMessage &frame : std::as_const(m_frames)) {
-                if (frame.command == "MESSAGE" && frame.destination() == destination && match(frame.json())) {
-                    found = frame;
-                    return true;
+        QTest::qWaitFor(
+            [&] {
+                for (const StompMessage &frame : std::as_const(m_frames)) {
+                    if (frame.command == "MESSAGE" && frame.destination() == destination && match(frame.json())) {
+                        found = frame;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, timeoutMs);
+                return false;
+            },
+            timeoutMs);
         return found;
     }
 
@@ -77,9 +87,13 @@ public:
 
     bool has(const QByteArray &command) const
     {
-        return std::any_of(m_frames.cbegin(), m_frames.cend(), [&](const StompMessage &f) { return f.command == command; });
+        return std::any_of(m_frames.cbegin(), m_frames.cend(),
+                           [&](const StompMessage &f) { return f.command == command; });
     }
-    bool waitClosed(int timeoutMs = 10000) { return QTest::qWaitFor([this] { return m_closed; }, timeoutMs); }
+    bool waitClosed(int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([this] { return m_closed; }, timeoutMs);
+    }
 
 private:
     void send(const QByteArray &command, const QList<QPair<QByteArray, QByteArray>> &headers)
@@ -143,18 +157,21 @@ bool settle(DemoBrokerProcess &broker, StompProbe &probe)
 
 QJsonObject marketOrder(const QString &requestId)
 {
-    return QJsonObject{{"symbol", "ITC"}, {"exchange", "NSE"}, {"side", "BUY"}, {"type", "MARKET"},
-                       {"quantity", 1}, {"productType", "MIS"}, {"clientRequestId", requestId}};
+    return QJsonObject{
+        {"symbol", "ITC"},      {"exchange", "NSE"},           {"side", "BUY"}, {"type", "MARKET"}, {"quantity", 1},
+        {"productType", "MIS"}, {"clientRequestId", requestId}};
 }
 
 QString sidOf(const QString &token)
 {
-    const QByteArray payload = QByteArray::fromBase64(token.section(QLatin1Char('.'), 1, 1).toLatin1(), QByteArray::Base64UrlEncoding);
+    const QByteArray payload =
+        QByteArray::fromBase64(token.section(QLatin1Char('.'), 1, 1).toLatin1(), QByteArray::Base64UrlEncoding);
     return QJsonDocument::fromJson(payload).object().value(QStringLiteral("sid")).toString();
 }
 } // namespace
 
-class TestRestLive : public QObject {
+class TestRestLive : public QObject
+{
     Q_OBJECT
 
 private:
@@ -164,7 +181,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{QStringLiteral("--tick-interval-ms"), QStringLiteral("50")});
+        m_broker = std::make_unique<DemoBrokerProcess>(
+            QStringList{QStringLiteral("--tick-interval-ms"), QStringLiteral("50")});
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
     }
 
@@ -196,10 +214,12 @@ private Q_SLOTS:
         const StompMessage replaced = watcher.waitMessage(QStringLiteral("/topic/sessions"), [&](const QJsonObject &m) {
             return m.value("type") == "LOGOUT" && m.value("sessionId") == firstSid;
         });
-        QCOMPARE(replaced.json().value(QStringLiteral("session")).toObject().value(QStringLiteral("username")).toString(),
-                 QStringLiteral("client4"));
+        QCOMPARE(
+            replaced.json().value(QStringLiteral("session")).toObject().value(QStringLiteral("username")).toString(),
+            QStringLiteral("client4"));
 
-        QCOMPARE(broker().api("POST", QStringLiteral("/auth/logout"), QJsonValue(QJsonValue::Undefined), second).status, 200);
+        QCOMPARE(broker().api("POST", QStringLiteral("/auth/logout"), QJsonValue(QJsonValue::Undefined), second).status,
+                 200);
         const StompMessage logout = watcher.waitMessage(QStringLiteral("/topic/sessions"), [&](const QJsonObject &m) {
             return m.value("type") == "LOGOUT" && m.value("sessionId") == sidOf(second);
         });
@@ -213,7 +233,11 @@ private Q_SLOTS:
         QVERIFY(probe.connectWith(token));
         QVERIFY(probe.subscribe(QStringLiteral("/topic/user/105/orders")));
         const QString admin = broker().login(QStringLiteral("admin"), QStringLiteral("Admin@123"));
-        QCOMPARE(broker().api("DELETE", QStringLiteral("/sessions/") + sidOf(token), QJsonValue(QJsonValue::Undefined), admin).status, 200);
+        QCOMPARE(
+            broker()
+                .api("DELETE", QStringLiteral("/sessions/") + sidOf(token), QJsonValue(QJsonValue::Undefined), admin)
+                .status,
+            200);
         QVERIFY(probe.waitClosed());
 
         // A token of an ended session cannot connect again.
@@ -235,33 +259,47 @@ private Q_SLOTS:
         QVERIFY(desk.subscribe(QStringLiteral("/topic/admin/wallet")));
 
         const auto placed = broker().api("POST", QStringLiteral("/trader/orders"),
-                                         QJsonObject{{"symbol", "ITC"}, {"exchange", "NSE"}, {"side", "BUY"}, {"type", "MARKET"},
-                                                     {"quantity", 5}, {"productType", "MIS"}, {"clientRequestId", "live-1"}},
+                                         QJsonObject{{"symbol", "ITC"},
+                                                     {"exchange", "NSE"},
+                                                     {"side", "BUY"},
+                                                     {"type", "MARKET"},
+                                                     {"quantity", 5},
+                                                     {"productType", "MIS"},
+                                                     {"clientRequestId", "live-1"}},
                                          client);
         QCOMPARE(placed.status, 200);
         const qint64 orderId = placed.data().toObject().value(QStringLiteral("id")).toInteger();
 
-        QVERIFY(!own.waitMessage(QStringLiteral("/topic/user/101/orders"), [&](const QJsonObject &o) {
-            return o.value("id").toInteger() == orderId && o.value("status") == "FILLED";
-        }).body.isEmpty());
+        QVERIFY(!own.waitMessage(QStringLiteral("/topic/user/101/orders"),
+                                 [&](const QJsonObject &o) {
+                                     return o.value("id").toInteger() == orderId && o.value("status") == "FILLED";
+                                 })
+                     .body.isEmpty());
         QVERIFY(!own.waitMessage(QStringLiteral("/topic/user/101/positions"),
-                                 [](const QJsonObject &p) { return p.value("symbol") == "ITC"; }).body.isEmpty());
+                                 [](const QJsonObject &p) { return p.value("symbol") == "ITC"; })
+                     .body.isEmpty());
         QVERIFY(!own.waitMessage(QStringLiteral("/topic/user/101/risk"),
-                                 [](const QJsonObject &r) { return r.contains("usedMargin"); }).body.isEmpty());
-        const StompMessage activity = desk.waitMessage(QStringLiteral("/topic/live-activity"), [&](const QJsonObject &e) {
-            return e.value("type") == "ORDER_FILLED" && e.value("clientId").toInteger() == 101;
-        });
+                                 [](const QJsonObject &r) { return r.contains("usedMargin"); })
+                     .body.isEmpty());
+        const StompMessage activity =
+            desk.waitMessage(QStringLiteral("/topic/live-activity"), [&](const QJsonObject &e) {
+                return e.value("type") == "ORDER_FILLED" && e.value("clientId").toInteger() == 101;
+            });
         QCOMPARE(activity.json().value(QStringLiteral("symbol")).toString(), QStringLiteral("ITC"));
 
-        const auto deposit = broker().api("POST", QStringLiteral("/trader/funds/deposit"),
-                                          QJsonObject{{"amount", 1000}, {"method", "BANK"}, {"referenceId", "LIVE-REF"}}, client);
+        const auto deposit =
+            broker().api("POST", QStringLiteral("/trader/funds/deposit"),
+                         QJsonObject{{"amount", 1000}, {"method", "BANK"}, {"referenceId", "LIVE-REF"}}, client);
         QCOMPARE(deposit.status, 200);
-        QVERIFY(!desk.waitMessage(QStringLiteral("/topic/admin/wallet"), [](const QJsonObject &w) {
-            return w.value("referenceId") == "LIVE-REF";
-        }).body.isEmpty());
-        QVERIFY(!desk.waitMessage(QStringLiteral("/topic/live-activity"), [](const QJsonObject &e) {
-            return e.value("type") == "DEPOSIT_REQUESTED" && e.value("amount").toDouble() == 1000;
-        }).body.isEmpty());
+        QVERIFY(!desk.waitMessage(QStringLiteral("/topic/admin/wallet"),
+                                  [](const QJsonObject &w) { return w.value("referenceId") == "LIVE-REF"; })
+                     .body.isEmpty());
+        QVERIFY(!desk.waitMessage(QStringLiteral("/topic/live-activity"),
+                                  [](const QJsonObject &e) {
+                                      return e.value("type") == "DEPOSIT_REQUESTED" &&
+                                          e.value("amount").toDouble() == 1000;
+                                  })
+                     .body.isEmpty());
     }
 
     void testControlsReachLiveConnections()
@@ -313,8 +351,12 @@ private Q_SLOTS:
         QTest::newRow("dealer: live activity") << "dealer2" << dealer << "/topic/live-activity" << false;
         QTest::newRow("dealer: own client") << "dealer2" << dealer << "/topic/user/112/orders" << true;
         QTest::newRow("dealer: another's client") << "dealer2" << dealer << "/topic/user/101/orders" << false;
-        QTest::newRow("manager: live activity") << "manager1" << "Manager@123" << "/topic/live-activity" << true;
-        QTest::newRow("admin: live activity") << "admin" << "Admin@123" << "/topic/live-activity" << true;
+        QTest::newRow("manager: live activity") << "manager1"
+                                                << "Manager@123"
+                                                << "/topic/live-activity" << true;
+        QTest::newRow("admin: live activity") << "admin"
+                                              << "Admin@123"
+                                              << "/topic/live-activity" << true;
     }
 
     void topicsFollowPermissionCodes()
@@ -329,7 +371,8 @@ private Q_SLOTS:
         QVERIFY(probe.connectWith(token));
         // A refused subscription is acknowledged like any other and simply receives nothing.
         QVERIFY(probe.subscribe(destination));
-        broker().control(QStringLiteral("publish"), {{"broker", "demo1"}, {"destination", destination}, {"body", R"({"probe":1})"}});
+        broker().control(QStringLiteral("publish"),
+                         {{"broker", "demo1"}, {"destination", destination}, {"body", R"({"probe":1})"}});
         QVERIFY(settle(broker(), probe));
         QCOMPARE(probe.got(destination), allowed);
         // The connection and its other subscriptions live on: a refusal is not a lost session.
@@ -355,13 +398,18 @@ private Q_SLOTS:
         const QString outside = broker().login(QStringLiteral("client23"), QStringLiteral("Client@123"));
         const QString inside = broker().login(QStringLiteral("client7"), QStringLiteral("Client@123"));
         QCOMPARE(broker().api("POST", QStringLiteral("/trader/orders"), marketOrder("reach-out"), outside).status, 200);
-        QCOMPARE(broker().api("POST", QStringLiteral("/trader/funds/deposit"),
-                              QJsonObject{{"amount", 500}, {"method", "BANK"}, {"referenceId", "REACH-OUT"}}, outside).status, 200);
+        QCOMPARE(broker()
+                     .api("POST", QStringLiteral("/trader/funds/deposit"),
+                          QJsonObject{{"amount", 500}, {"method", "BANK"}, {"referenceId", "REACH-OUT"}}, outside)
+                     .status,
+                 200);
         QCOMPARE(broker().api("POST", QStringLiteral("/trader/orders"), marketOrder("reach-in"), inside).status, 200);
         QVERIFY(settle(broker(), branch));
         QVERIFY(settle(broker(), head));
 
-        auto about = [](qint64 clientId) { return [clientId](const QJsonObject &e) { return e.value("clientId").toInteger() == clientId; }; };
+        auto about = [](qint64 clientId) {
+            return [clientId](const QJsonObject &e) { return e.value("clientId").toInteger() == clientId; };
+        };
         QVERIFY(head.got(QStringLiteral("/topic/live-activity"), about(123)));
         QVERIFY(head.got(QStringLiteral("/topic/admin/wallet"), about(123)));
         QVERIFY(head.got(QStringLiteral("/topic/live-activity"), about(107)));
@@ -386,7 +434,9 @@ private Q_SLOTS:
         QVERIFY(settle(broker(), own));
         QVERIFY(settle(broker(), desk));
         auto loginOf = [](const QString &token) {
-            return [sid = sidOf(token)](const QJsonObject &m) { return m.value("type") == "LOGIN" && m.value("sessionId") == sid; };
+            return [sid = sidOf(token)](const QJsonObject &m) {
+                return m.value("type") == "LOGIN" && m.value("sessionId") == sid;
+            };
         };
         QVERIFY(desk.got(QStringLiteral("/topic/sessions"), loginOf(other)));
         QVERIFY(!own.got(QStringLiteral("/topic/sessions"), loginOf(other))); // a client hears nothing of others
@@ -401,7 +451,8 @@ private Q_SLOTS:
         QVERIFY(own.waitClosed());
         QVERIFY(settle(broker(), desk));
         QVERIFY(!desk.got(QStringLiteral("/topic/sessions"), loginOf(second)));
-        QVERIFY(!desk.got(QStringLiteral("/topic/sessions"), [&](const QJsonObject &m) { return m.value("sessionId") == sidOf(first); }));
+        QVERIFY(!desk.got(QStringLiteral("/topic/sessions"),
+                          [&](const QJsonObject &m) { return m.value("sessionId") == sidOf(first); }));
     }
 
     void subscribedInstrumentsTick()
@@ -410,13 +461,19 @@ private Q_SLOTS:
         StompProbe probe(websocketUrl(broker()));
         QVERIFY(probe.connectWith(client));
         QVERIFY(probe.subscribe(QStringLiteral("/topic/ticks")));
-        QCOMPARE(broker().api("POST", QStringLiteral("/market/subscribe"), QJsonObject{{"tokens", QJsonArray{258571}}}, client).status, 200);
-        const StompMessage tick = probe.waitMessage(QStringLiteral("/topic/ticks"),
-                                                    [](const QJsonObject &t) { return t.value("token").toInteger() == 258571; });
+        QCOMPARE(
+            broker()
+                .api("POST", QStringLiteral("/market/subscribe"), QJsonObject{{"tokens", QJsonArray{258571}}}, client)
+                .status,
+            200);
+        const StompMessage tick = probe.waitMessage(QStringLiteral("/topic/ticks"), [](const QJsonObject &t) {
+            return t.value("token").toInteger() == 258571;
+        });
         QVERIFY(tick.json().value(QStringLiteral("ltp")).toDouble() > 0);
 
         // Unsubscribing by logging out: its instruments stop being requested by this session.
-        QCOMPARE(broker().api("POST", QStringLiteral("/auth/logout"), QJsonValue(QJsonValue::Undefined), client).status, 200);
+        QCOMPARE(broker().api("POST", QStringLiteral("/auth/logout"), QJsonValue(QJsonValue::Undefined), client).status,
+                 200);
         QVERIFY(probe.waitClosed());
     }
 };

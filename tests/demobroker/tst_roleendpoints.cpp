@@ -46,10 +46,10 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<int>("status");
         const QJsonObject granting{{u"name"_s, u"BANKER"_s}, {u"permissions"_s, QJsonArray{u"BANK_MANAGE"_s}}};
-        QTest::newRow("dealer may not write roles") << u"dealer1"_s << u"Dealer@123"_s << QByteArray("POST")
-                                                    << u"/roles"_s << granting << 403;
-        QTest::newRow("manager cannot grant what it lacks") << u"manager1"_s << u"Manager@123"_s
-                                                            << QByteArray("POST") << u"/roles"_s << granting << 400;
+        QTest::newRow("dealer may not write roles")
+            << u"dealer1"_s << u"Dealer@123"_s << QByteArray("POST") << u"/roles"_s << granting << 403;
+        QTest::newRow("manager cannot grant what it lacks")
+            << u"manager1"_s << u"Manager@123"_s << QByteArray("POST") << u"/roles"_s << granting << 400;
         QTest::newRow("unknown code") << u"admin"_s << u"Admin@123"_s << QByteArray("POST") << u"/roles"_s
                                       << QJsonObject{{u"name"_s, u"X_ROLE"_s},
                                                      {u"permissions"_s, QJsonArray{u"NOPE_READ"_s}}}
@@ -58,8 +58,8 @@ private Q_SLOTS:
                                        << QJsonObject{{u"name"_s, u"dealer"_s}} << 409;
         QTest::newRow("SUPER_ADMIN keeps its name") << u"admin"_s << u"Admin@123"_s << QByteArray("PUT")
                                                     << u"/roles/1"_s << QJsonObject{{u"name"_s, u"OWNER"_s}} << 409;
-        QTest::newRow("ADMIN is not deleted") << u"admin"_s << u"Admin@123"_s << QByteArray("DELETE")
-                                              << u"/roles/2"_s << QJsonObject{} << 409;
+        QTest::newRow("ADMIN is not deleted")
+            << u"admin"_s << u"Admin@123"_s << QByteArray("DELETE") << u"/roles/2"_s << QJsonObject{} << 409;
         QTest::newRow("unknown role") << u"admin"_s << u"Admin@123"_s << QByteArray("DELETE") << u"/roles/999"_s
                                       << QJsonObject{} << 404;
     }
@@ -81,7 +81,8 @@ private Q_SLOTS:
     void createChangeDelete()
     {
         auto reply = m_broker->api("POST", u"/roles"_s,
-                                   QJsonObject{{u"name"_s, u"desk lead"_s}, {u"description"_s, u"Leads a desk"_s},
+                                   QJsonObject{{u"name"_s, u"desk lead"_s},
+                                               {u"description"_s, u"Leads a desk"_s},
                                                {u"permissions"_s, QJsonArray{u"CLIENT_READ"_s, u"RISK_READ"_s}}},
                                    m_admin);
         QCOMPARE(reply.status, 200);
@@ -94,7 +95,9 @@ private Q_SLOTS:
                               m_admin);
         QCOMPARE(reply.status, 200);
         reply = m_broker->api("PUT", u"/roles/%1"_s.arg(id),
-                              QJsonObject{{u"id"_s, id}, {u"name"_s, u"DESK_HEAD"_s}, {u"description"_s, u"Heads"_s},
+                              QJsonObject{{u"id"_s, id},
+                                          {u"name"_s, u"DESK_HEAD"_s},
+                                          {u"description"_s, u"Heads"_s},
                                           {u"permissions"_s, QJsonArray{u"CLIENT_READ"_s}}},
                               m_admin);
         QCOMPARE(reply.status, 200);

@@ -25,9 +25,9 @@ inline QJsonArray instruments()
 {
     auto item = [](qint64 token, const char *symbol, const char *exchange, const char *segment, const char *type,
                    double lot, double price) {
-        return QJsonObject{{"instrumentToken", token}, {"tradingsymbol", symbol},  {"name", symbol},
-                           {"exchange", exchange},      {"segment", segment},       {"instrumentType", type},
-                           {"lotSize", lot},            {"tickSize", 0.05},         {"basePrice", price}};
+        return QJsonObject{{"instrumentToken", token}, {"tradingsymbol", symbol}, {"name", symbol},
+                           {"exchange", exchange},     {"segment", segment},      {"instrumentType", type},
+                           {"lotSize", lot},           {"tickSize", 0.05},        {"basePrice", price}};
     };
     return {item(kReliance, "RELIANCE", "NSE", "NSE", "EQ", 1, 1000),
             item(kNiftyFut, "NIFTY26DECFUT", "NFO", "NFO-FUT", "FUT", 75, 26000),
@@ -52,7 +52,8 @@ inline QJsonObject policyJson()
                        {"enableNBP", true}};
 }
 
-struct World {
+struct World
+{
     QDateTime clock = QDateTime(QDate(2026, 12, 16), QTime(5, 0), Qt::UTC);
     std::unique_ptr<MarketSimulator> market;
     std::unique_ptr<TradingEngine> engine;

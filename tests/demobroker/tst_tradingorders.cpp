@@ -7,7 +7,8 @@
 
 using namespace TradingFixture;
 
-class TestTradingOrders : public QObject {
+class TestTradingOrders : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -96,9 +97,11 @@ void TestTradingOrders::stopOrderTriggersThenFills_data()
     QTest::addColumn<double>("triggerLtp"); // reaches it
     QTest::addColumn<double>("fillPrice");
     // stop-market buy above the market: fills at the ask once the last price reaches the trigger
-    QTest::newRow("SL_M buy") << "BUY" << "SL_M" << 0.0 << 1010.0 << 1009.0 << 1010.0 << 1010.5;
+    QTest::newRow("SL_M buy") << "BUY"
+                              << "SL_M" << 0.0 << 1010.0 << 1009.0 << 1010.0 << 1010.5;
     // stop-limit sell below the market: triggered, its limit is marketable, fills at the bid
-    QTest::newRow("SL sell") << "SELL" << "SL" << 985.0 << 990.0 << 991.0 << 989.5 << 989.25;
+    QTest::newRow("SL sell") << "SELL"
+                             << "SL" << 985.0 << 990.0 << 991.0 << 989.5 << 989.25;
 }
 
 void TestTradingOrders::stopOrderTriggersThenFills()
@@ -208,16 +211,22 @@ void TestTradingOrders::policyRejections_data()
     QTest::addColumn<QString>("side");
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("segment") << QJsonObject{} << kCrude << "BUY" << "NRML"
+    QTest::newRow("segment") << QJsonObject{} << kCrude << "BUY"
+                             << "NRML"
                              << "Segment MCX-FUT is not allowed by your trading policy";
-    QTest::newRow("intraday") << QJsonObject{{"intradayAllowed", false}} << kReliance << "BUY" << "MIS"
+    QTest::newRow("intraday") << QJsonObject{{"intradayAllowed", false}} << kReliance << "BUY"
+                              << "MIS"
                               << "Intraday (MIS) trading is not allowed by your trading policy";
-    QTest::newRow("carry forward") << QJsonObject{{"positionalAllowed", false}} << kReliance << "BUY" << "NRML"
+    QTest::newRow("carry forward") << QJsonObject{{"positionalAllowed", false}} << kReliance << "BUY"
+                                   << "NRML"
                                    << "Carry-forward (NRML) trading is not allowed by your trading policy";
     QTest::newRow("option selling") << QJsonObject{{"optionSellingAllowed", false}} << kNiftyCall << "SELL"
-                                    << "NRML" << "Option selling is not allowed by your trading policy";
-    QTest::newRow("order value") << QJsonObject{{"maxOrderValue", 5000}} << kReliance << "BUY" << "NRML"
-                                 << QString::fromUtf8("Order value exceeds the limit of ₹5000.00 set by your trading policy");
+                                    << "NRML"
+                                    << "Option selling is not allowed by your trading policy";
+    QTest::newRow("order value") << QJsonObject{{"maxOrderValue", 5000}} << kReliance << "BUY"
+                                 << "NRML"
+                                 << QString::fromUtf8(
+                                        "Order value exceeds the limit of ₹5000.00 set by your trading policy");
 }
 
 void TestTradingOrders::policyRejections()
@@ -333,7 +342,8 @@ void TestTradingOrders::acceptFillsAtTheOrderPrice()
 void TestTradingOrders::clientCannotTouchAnotherAccount()
 {
     World w;
-    const qint64 theirs = w.order("BUY", 5, "LIMIT", 900, kReliance, {}, std::nullopt, kOtherClient).value("id").toInteger();
+    const qint64 theirs =
+        w.order("BUY", 5, "LIMIT", 900, kReliance, {}, std::nullopt, kOtherClient).value("id").toInteger();
     QCOMPARE(w.engine->cancelOrder(theirs, World::client()).error(), TradingError::NotFound);
     QCOMPARE(w.engine->modifyOrder(theirs, OrderChange{}, World::client()).error(), TradingError::NotFound);
     OrderRequest r;
@@ -358,9 +368,11 @@ void TestTradingOrders::quantityMustBeWholeLots_data()
     QTest::newRow("future, a lot and a unit")
         << kNiftyFut << 76.0 << "Quantity 76 is not a whole number of lots: NIFTY26DECFUT trades in lots of 75";
     QTest::newRow("option, one and a half lots")
-        << kNiftyCall << 112.5 << "Quantity 112.50 is not a whole number of lots: NIFTY26DEC26000CE trades in lots of 75";
+        << kNiftyCall << 112.5
+        << "Quantity 112.50 is not a whole number of lots: NIFTY26DEC26000CE trades in lots of 75";
     QTest::newRow("equity, whole shares") << kReliance << 7.0 << "";
-    QTest::newRow("equity, half a share") << kReliance << 0.5 << "Quantity 0.50 is not a whole number of units of RELIANCE";
+    QTest::newRow("equity, half a share")
+        << kReliance << 0.5 << "Quantity 0.50 is not a whole number of units of RELIANCE";
 }
 
 void TestTradingOrders::quantityMustBeWholeLots()
@@ -439,30 +451,39 @@ void TestTradingOrders::orderBodyIsRead_data()
         << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","type":"MARKET","quantity":10,"price":null,
                           "triggerPrice":null,"productType":"NRML","exchange":"NSE","instrumentToken":1001,
                           "clientRequestId":"a"})")
-        << "" << "MARKET";
+        << ""
+        << "MARKET";
     QTest::newRow("staff limit, numbers as text")
         << QByteArray(R"({"clientId":"7","symbol":"RELIANCE","exchange":"NSE","side":"SELL","quantity":"5",
                           "price":"990.5","orderType":"LIMIT","productType":"MIS","clientRequestId":"b"})")
-        << "" << "LIMIT";
-    QTest::newRow("no side") << QByteArray(R"({"symbol":"RELIANCE","quantity":1})")
-                             << "side must be BUY or SELL" << "";
+        << ""
+        << "LIMIT";
+    QTest::newRow("no side") << QByteArray(R"({"symbol":"RELIANCE","quantity":1})") << "side must be BUY or SELL"
+                             << "";
     QTest::newRow("quantity 0") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":0})")
-                                << "quantity must be greater than 0" << "";
+                                << "quantity must be greater than 0"
+                                << "";
     QTest::newRow("quantity 1e308") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":1e308})")
-                                    << "quantity is too large: at most 1,000,000,000" << "";
+                                    << "quantity is too large: at most 1,000,000,000"
+                                    << "";
     QTest::newRow("quantity just above the limit")
         << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":1000000001})")
-        << "quantity is too large: at most 1,000,000,000" << "";
+        << "quantity is too large: at most 1,000,000,000"
+        << "";
     QTest::newRow("quantity negative") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":-5})")
-                                       << "quantity must be greater than 0" << "";
+                                       << "quantity must be greater than 0"
+                                       << "";
     QTest::newRow("quantity text") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":"ten"})")
-                                   << "Invalid value for 'quantity'" << "";
+                                   << "Invalid value for 'quantity'"
+                                   << "";
     QTest::newRow("odd type") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":1,"type":"ICEBERG"})")
-                              << "type must be MARKET, LIMIT, SL or SL_M" << "";
-    QTest::newRow("no symbol") << QByteArray(R"({"side":"BUY","quantity":1})") << "symbol is required" << "";
-    QTest::newRow("price as object")
-        << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":1,"price":{}})")
-        << "Invalid value for 'price'" << "";
+                              << "type must be MARKET, LIMIT, SL or SL_M"
+                              << "";
+    QTest::newRow("no symbol") << QByteArray(R"({"side":"BUY","quantity":1})") << "symbol is required"
+                               << "";
+    QTest::newRow("price as object") << QByteArray(R"({"symbol":"RELIANCE","side":"BUY","quantity":1,"price":{}})")
+                                     << "Invalid value for 'price'"
+                                     << "";
 }
 
 void TestTradingOrders::orderBodyIsRead()

@@ -7,7 +7,8 @@
 
 using namespace TradingFixture;
 
-class TestTradingPositions : public QObject {
+class TestTradingPositions : public QObject
+{
     Q_OBJECT
 
 private Q_SLOTS:
@@ -174,9 +175,9 @@ void TestTradingPositions::riskFollowsTheQuotes()
 void TestTradingPositions::losingAndThinAccountsAreHighRisk()
 {
     World w;
-    w.order("BUY", 10);                                            // client 7 loses the spread
+    w.order("BUY", 10);                                                          // client 7 loses the spread
     w.order("BUY", 75, "MARKET", 0, kNiftyCall, {}, std::nullopt, kOtherClient); // one lot
-    w.price(kNiftyCall, 230, 229.5, 230.5);                        // client 8 gains
+    w.price(kNiftyCall, 230, 229.5, 230.5);                                      // client 8 gains
     QCOMPARE(w.engine->tokensInUse(), QSet<qint64>({kReliance, kNiftyCall}));
     const QJsonArray rows = w.engine->highRiskPositions(100.0);
     QCOMPARE(rows.size(), 1);
@@ -325,18 +326,35 @@ void TestTradingPositions::seedHistoryLoads()
 {
     World w;
     const QJsonObject seed{
-        {"openPositions", QJsonArray{QJsonObject{{"clientId", kClient}, {"symbol", "RELIANCE"}, {"exchange", "NSE"},
-                                                 {"side", "SELL"}, {"quantity", 20}, {"price", 1010},
-                                                 {"openedAt", "2026-12-15T05:00:00"}},
-                                     QJsonObject{{"clientId", 99}, {"symbol", "RELIANCE"}, {"quantity", 1}}}},
-        {"orders", QJsonArray{QJsonObject{{"clientId", kClient}, {"symbol", "RELIANCE"}, {"side", "BUY"},
-                                          {"type", "LIMIT"}, {"quantity", 5}, {"price", 950}, {"status", "OPEN"}},
-                              QJsonObject{{"clientId", kClient}, {"symbol", "GHOST"}, {"side", "BUY"}}}},
-        {"closedTrades", QJsonArray{QJsonObject{{"clientId", kClient}, {"symbol", "RELIANCE"}, {"side", "BUY"},
-                                                {"quantity", 10}, {"entryPrice", 990}, {"exitPrice", 1000},
-                                                {"closeTime", "2026-12-14T06:00:00"}}}},
-        {"ledger", QJsonArray{QJsonObject{{"clientId", kClient}, {"type", "DEPOSIT"}, {"amount", 100000},
-                                          {"createdAt", "2026-12-01T04:00:00"}}}},
+        {"openPositions",
+         QJsonArray{QJsonObject{{"clientId", kClient},
+                                {"symbol", "RELIANCE"},
+                                {"exchange", "NSE"},
+                                {"side", "SELL"},
+                                {"quantity", 20},
+                                {"price", 1010},
+                                {"openedAt", "2026-12-15T05:00:00"}},
+                    QJsonObject{{"clientId", 99}, {"symbol", "RELIANCE"}, {"quantity", 1}}}},
+        {"orders",
+         QJsonArray{QJsonObject{{"clientId", kClient},
+                                {"symbol", "RELIANCE"},
+                                {"side", "BUY"},
+                                {"type", "LIMIT"},
+                                {"quantity", 5},
+                                {"price", 950},
+                                {"status", "OPEN"}},
+                    QJsonObject{{"clientId", kClient}, {"symbol", "GHOST"}, {"side", "BUY"}}}},
+        {"closedTrades",
+         QJsonArray{QJsonObject{{"clientId", kClient},
+                                {"symbol", "RELIANCE"},
+                                {"side", "BUY"},
+                                {"quantity", 10},
+                                {"entryPrice", 990},
+                                {"exitPrice", 1000},
+                                {"closeTime", "2026-12-14T06:00:00"}}}},
+        {"ledger",
+         QJsonArray{QJsonObject{
+             {"clientId", kClient}, {"type", "DEPOSIT"}, {"amount", 100000}, {"createdAt", "2026-12-01T04:00:00"}}}},
     };
     QSignalSpy anything(w.engine.get(), &TradingEngine::ordersChanged);
     const QStringList problems = w.engine->importHistory(seed);

@@ -18,8 +18,8 @@ Seen decode(QByteArrayView data, qsizetype cut)
     StompDecoder decoder(1 << 16);
     Seen seen;
     auto onFrame = [&](const StompFrameView &f) {
-        seen.items.append(f.command.toByteArray() + '|' + f.body.toByteArray() + '|'
-                          + QByteArray::number(f.headers.size()));
+        seen.items.append(f.command.toByteArray() + '|' + f.body.toByteArray() + '|' +
+                          QByteArray::number(f.headers.size()));
         return true;
     };
     auto onBeat = [&] {
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
             StompHeaders headers;
             for (const auto &h : frame.headers)
                 headers.append({h.name.toByteArray(), h.value.toByteArray()});
-            if (v == StompVersion::V1_2 && frame.command != QByteArrayView("CONNECT")
-                && frame.command != QByteArrayView("CONNECTED") && frame.body.isEmpty()) {
+            if (v == StompVersion::V1_2 && frame.command != QByteArrayView("CONNECT") &&
+                frame.command != QByteArrayView("CONNECTED") && frame.body.isEmpty()) {
                 bool plain = true;
                 for (const auto &[n, value] : headers)
                     plain = plain && !n.contains('\r') && !value.contains('\r');

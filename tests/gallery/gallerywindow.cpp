@@ -19,7 +19,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-GalleryWindow::GalleryWindow(int animationMs, bool chooser) : m_animationMs(animationMs)
+GalleryWindow::GalleryWindow(int animationMs, bool chooser)
+    : m_animationMs(animationMs)
 {
     setObjectName(QStringLiteral("galleryWindow"));
     setWindowTitle(QStringLiteral("Quorvex kit gallery"));
@@ -41,18 +42,17 @@ GalleryWindow::GalleryWindow(int animationMs, bool chooser) : m_animationMs(anim
         h->addWidget(m_chooser);
         h->addStretch(1);
         v->addWidget(bar);
-        connect(m_chooser, &QComboBox::currentTextChanged, this, [this](const QString &p) {
-            QTimer::singleShot(0, this, [this, p] { showPage(p); });
-        });
+        connect(m_chooser, &QComboBox::currentTextChanged, this,
+                [this](const QString &p) { QTimer::singleShot(0, this, [this, p] { showPage(p); }); });
     }
 }
 
 QStringList GalleryWindow::pages()
 {
-    return {QStringLiteral("overview"),       QStringLiteral("dialog"),          QStringLiteral("dialog-wide"),
-            QStringLiteral("dialog-busy"),    QStringLiteral("confirm-danger"),  QStringLiteral("confirm-warning"),
-            QStringLiteral("confirm-info"),   QStringLiteral("confirm-alert"),   QStringLiteral("confirm-busy"),
-            QStringLiteral("menu"),           QStringLiteral("panel-max"),       QStringLiteral("tables"),
+    return {QStringLiteral("overview"),     QStringLiteral("dialog"),         QStringLiteral("dialog-wide"),
+            QStringLiteral("dialog-busy"),  QStringLiteral("confirm-danger"), QStringLiteral("confirm-warning"),
+            QStringLiteral("confirm-info"), QStringLiteral("confirm-alert"),  QStringLiteral("confirm-busy"),
+            QStringLiteral("menu"),         QStringLiteral("panel-max"),      QStringLiteral("tables"),
             QStringLiteral("controls")};
 }
 
@@ -168,8 +168,8 @@ bool GalleryWindow::showPage(const QString &page)
                    ConfirmDialog::Severity::Warning, QStringLiteral("Place Order"));
         } else if (page == QLatin1String("confirm-info")) {
             c->ask(QStringLiteral("Run Settlement"),
-                   QStringLiteral("Settle all accounts for the week ending 12-Sep-2025?"), ConfirmDialog::Severity::Info,
-                   QStringLiteral("Run"));
+                   QStringLiteral("Settle all accounts for the week ending 12-Sep-2025?"),
+                   ConfirmDialog::Severity::Info, QStringLiteral("Run"));
         } else if (page == QLatin1String("confirm-alert")) {
             c->setAlertOnly(true);
             c->ask(QStringLiteral("Order Rejected"),

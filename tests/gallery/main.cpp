@@ -22,8 +22,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption shotOpt(QStringLiteral("screenshot"),
                                      QStringLiteral("Save the window to this PNG file and quit."),
                                      QStringLiteral("path"));
-    const QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Window size WxH."),
-                                     QStringLiteral("size"), QStringLiteral("1280x800"));
+    const QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Window size WxH."), QStringLiteral("size"),
+                                     QStringLiteral("1280x800"));
     const QCommandLineOption listOpt(QStringLiteral("list"), QStringLiteral("Print the page names."));
     parser.addOptions({pageOpt, shotOpt, sizeOpt, listOpt});
     parser.process(app);

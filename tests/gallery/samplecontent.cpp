@@ -53,7 +53,11 @@ QWidget *footerRow(const QStringList &left, const QStringList &right)
 class FeedBadge : public QWidget
 {
 public:
-    explicit FeedBadge(bool live) : m_live(live) { setFixedSize(52, 20); }
+    explicit FeedBadge(bool live)
+        : m_live(live)
+    {
+        setFixedSize(52, 20);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -127,20 +131,20 @@ PanelFrame *marketWatch(QWidget *parent)
          "962.30", "14:32:05", "0.15", 0},
         {"INFY", "INFY", "", "1,512.60", "1,512.90", "1,512.75", "+0.00 (0.00%)", "1,509.20", "1,512.75", "1,519.95",
          "1,503.40", "14:32:06", "0.30", 0},
-        {"GOLD OCT FUT", "GOLD25OCTFUT", "03-Oct-2025", "1,09,842.00", "1,09,861.00", "1,09,850.00",
-         "+612.00 (0.56%)", "1,09,301.00", "1,09,238.00", "1,09,990.00", "1,09,120.00", "14:32:04", "19.00", 0},
-        {"CRUDEOIL SEP FUT", "CRUDEOIL25SEPFUT", "19-Sep-2025", "5,571.00", "5,573.00", "5,572.00",
-         "-48.00 (0.85%)", "5,618.00", "5,620.00", "5,634.00", "5,560.00", "14:32:07", "2.00", 0},
+        {"GOLD OCT FUT", "GOLD25OCTFUT", "03-Oct-2025", "1,09,842.00", "1,09,861.00", "1,09,850.00", "+612.00 (0.56%)",
+         "1,09,301.00", "1,09,238.00", "1,09,990.00", "1,09,120.00", "14:32:04", "19.00", 0},
+        {"CRUDEOIL SEP FUT", "CRUDEOIL25SEPFUT", "19-Sep-2025", "5,571.00", "5,573.00", "5,572.00", "-48.00 (0.85%)",
+         "5,618.00", "5,620.00", "5,634.00", "5,560.00", "14:32:07", "2.00", 0},
         {"NIFTY 25000 CE", "NIFTY2591625000CE", "16-Sep-2025", "182.35", "182.90", "182.60", "+21.85 (13.59%)",
          "158.00", "160.75", "191.20", "149.05", "14:32:07", "0.55", 0},
         {"TATAMOTORS", "TATAMOTORS", "", "—", "—", "712.40", "+4.10 (0.58%)", "709.00", "708.30", "715.80", "706.25",
          "14:31:58", "—", 0},
-        {"USDINR SEP FUT", "USDINR25SEPFUT", "26-Sep-2025", "88.1225", "88.1300", "88.1275", "+0.04 (0.05%)",
-         "88.0900", "88.0850", "88.1525", "88.0700", "14:32:03", "0.01", 0},
+        {"USDINR SEP FUT", "USDINR25SEPFUT", "26-Sep-2025", "88.1225", "88.1300", "88.1275", "+0.04 (0.05%)", "88.0900",
+         "88.0850", "88.1525", "88.0700", "14:32:03", "0.01", 0},
         {"SBIN", "SBIN", "", "818.60", "818.75", "818.70", "-1.95 (0.24%)", "821.00", "820.65", "823.40", "816.10",
          "14:32:06", "0.15", 0},
-        {"BANKNIFTY 54500 PE", "BANKNIFTY25SEP54500PE", "30-Sep-2025", "311.40", "312.60", "312.00",
-         "-38.25 (10.92%)", "355.00", "350.25", "362.10", "298.70", "14:32:07", "1.20", 0},
+        {"BANKNIFTY 54500 PE", "BANKNIFTY25SEP54500PE", "30-Sep-2025", "311.40", "312.60", "312.00", "-38.25 (10.92%)",
+         "355.00", "350.25", "362.10", "298.70", "14:32:07", "1.20", 0},
     };
     QList<KitRow> rows;
     for (const Quote &q : quotes) {
@@ -213,8 +217,9 @@ PanelFrame *positions(QWidget *parent)
                   const char *pnl, double pnlValue, const char *margin, const char *opened) {
         KitRow r;
         r.id = QString::fromLatin1(id);
-        r.cells = {KitCell(sym), KitCell(buy ? "BUY" : "SELL", buy ? KitTone::Profit : KitTone::Loss),
-                   KitCell(qty), KitCell(avg), KitCell(ltp), KitCell::pnl(QString::fromUtf8(pnl), pnlValue),
+        r.cells = {KitCell(sym),    KitCell(buy ? "BUY" : "SELL", buy ? KitTone::Profit : KitTone::Loss),
+                   KitCell(qty),    KitCell(avg),
+                   KitCell(ltp),    KitCell::pnl(QString::fromUtf8(pnl), pnlValue),
                    KitCell(margin), KitCell(opened, KitTone::Muted)};
         r.cells[1].bold = true;
         r.cells[5].bold = true;
@@ -223,8 +228,8 @@ PanelFrame *positions(QWidget *parent)
     QList<KitRow> rows = {
         row("p1", "NIFTY SEP FUT", true, "75", "25,031.20", "25,113.55", "+₹6,176.25", 6176.25, "₹1,42,310.00",
             "12-Sep-2025 09:21 am"),
-        row("p2", "BANKNIFTY SEP FUT", false, "35", "54,760.00", "54,808.75", "-₹1,706.25", -1706.25,
-            "₹1,18,920.00", "12-Sep-2025 10:02 am"),
+        row("p2", "BANKNIFTY SEP FUT", false, "35", "54,760.00", "54,808.75", "-₹1,706.25", -1706.25, "₹1,18,920.00",
+            "12-Sep-2025 10:02 am"),
         row("p3", "RELIANCE", true, "500", "1,381.90", "1,394.20", "+₹6,150.00", 6150.0, "₹1,38,190.00",
             "11-Sep-2025 02:47 pm"),
         row("p4", "NIFTY 25000 CE", true, "150", "171.40", "182.60", "+₹1,680.00", 1680.0, "₹25,710.00",
@@ -238,7 +243,7 @@ PanelFrame *positions(QWidget *parent)
     rows[0].subRows = {detail};
     model->setRows(rows);
     KitRow total;
-    total.cells = {KitCell("TOTAL (5)"), {}, KitCell("860"), {}, {}, KitCell::pnl(QStringLiteral("+₹12,300.00"), 1),
+    total.cells = {KitCell("TOTAL (5)"),    {}, KitCell("860"), {}, {}, KitCell::pnl(QStringLiteral("+₹12,300.00"), 1),
                    KitCell("₹3,81,540.00"), {}};
     model->setFooterRow(total);
 
@@ -273,7 +278,13 @@ PanelFrame *orders(QWidget *parent, bool loading, bool empty)
         {QStringLiteral("status"), QStringLiteral("Status"), Qt::AlignLeft, 80, true},
     });
     if (!empty) {
-        struct O { const char *t, *s; bool buy; const char *q, *p, *st; KitTone tone; };
+        struct O
+        {
+            const char *t, *s;
+            bool buy;
+            const char *q, *p, *st;
+            KitTone tone;
+        };
         const O os[] = {
             {"14:31:02", "RELIANCE", true, "500", "1,380.000", "FILLED", KitTone::Profit},
             {"14:22:47", "NIFTY SEP FUT", true, "75", "25,010.500", "PENDING", KitTone::Warning},
@@ -286,8 +297,12 @@ PanelFrame *orders(QWidget *parent, bool loading, bool empty)
         QList<KitRow> rows;
         for (const O &o : os) {
             KitRow r;
-            r.cells = {KitCell(o.t, KitTone::Muted), KitCell(o.s), KitCell(o.buy ? "BUY" : "SELL",
-                       o.buy ? KitTone::Profit : KitTone::Loss), KitCell(o.q), KitCell(o.p), KitCell(o.st, o.tone)};
+            r.cells = {KitCell(o.t, KitTone::Muted),
+                       KitCell(o.s),
+                       KitCell(o.buy ? "BUY" : "SELL", o.buy ? KitTone::Profit : KitTone::Loss),
+                       KitCell(o.q),
+                       KitCell(o.p),
+                       KitCell(o.st, o.tone)};
             r.cells[2].bold = true;
             r.cells[5].bold = true;
             rows.append(r);
@@ -395,7 +410,8 @@ QList<ContextMenuEntry> marketWatchMenu()
     ContextMenuEntry props = ContextMenuEntry::item(QStringLiteral("Properties"), Icons::Name::Properties, [] {});
     props.visible = false;
     m << props;
-    m << ContextMenuEntry::item(QStringLiteral("Remove Script"), Icons::Name::Trash, [] {}, true);
+    m << ContextMenuEntry::item(
+        QStringLiteral("Remove Script"), Icons::Name::Trash, [] {}, true);
     return m;
 }
 
@@ -407,7 +423,8 @@ QList<ContextMenuEntry> positionMenu()
         ContextMenuEntry::item(QStringLiteral("View Orders"), Icons::Name::Eye, [] {}),
         ContextMenuEntry::item(QStringLiteral("Copy Symbol"), Icons::Name::Copy, [] {}),
         ContextMenuEntry::line(),
-        ContextMenuEntry::item(QStringLiteral("Close Position"), Icons::Name::Close, [] {}, true),
+        ContextMenuEntry::item(
+            QStringLiteral("Close Position"), Icons::Name::Close, [] {}, true),
     };
 }
 
@@ -469,7 +486,8 @@ QWidget *controls()
 
     section(QStringLiteral("Tabs"));
     auto *tabs = new TabStrip;
-    tabs->setTabs({{QStringLiteral("a"), QStringLiteral("Open")}, {QStringLiteral("b"), QStringLiteral("Closed")},
+    tabs->setTabs({{QStringLiteral("a"), QStringLiteral("Open")},
+                   {QStringLiteral("b"), QStringLiteral("Closed")},
                    {QStringLiteral("c"), QStringLiteral("Ledger")}});
     tabs->setActiveTab(QStringLiteral("b"));
     v->addWidget(tabs);
@@ -518,7 +536,8 @@ QWidget *headerBar()
     l->setContentsMargins(12, 0, 12, 0);
     l->setSpacing(18);
     auto *brand = new QLabel(QStringLiteral("QUORVEX"));
-    brand->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; letter-spacing: 1px;").arg(Theme::accent().name()));
+    brand->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px; letter-spacing: 1px;").arg(Theme::accent().name()));
     l->addWidget(brand);
     for (const char *g : {"Home", "View", "Administration", "Help"})
         l->addWidget(new QLabel(QString::fromLatin1(g)));

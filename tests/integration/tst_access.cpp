@@ -58,7 +58,7 @@ struct Run
         QObject context;
         rest->get(path, query, &context, [&](const RestResult &r) { result = r; });
         if (!QTest::qWaitFor([&] { return result.has_value(); }, 15000))
-            return RestResult{ false, -1, {}, QStringLiteral("no answer in time") };
+            return RestResult{false, -1, {}, QStringLiteral("no answer in time")};
         return *result;
     }
 
@@ -73,10 +73,10 @@ struct Run
 };
 
 const QJsonObject kReleasedVersion{
-    { "latestVersion", "1.1.3" },
-    { "forceUpdate", false },
-    { "downloadUrl", "https://downloads.quorvex.example/terminal/Quorvex-Setup-1.1.3.exe" },
-    { "releaseNotes", "Stability improvements." },
+    {"latestVersion", "1.1.3"},
+    {"forceUpdate", false},
+    {"downloadUrl", "https://downloads.quorvex.example/terminal/Quorvex-Setup-1.1.3.exe"},
+    {"releaseNotes", "Stability improvements."},
 };
 
 } // namespace
@@ -139,10 +139,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("staff");
         QTest::addColumn<bool>("clientRead");
 
-        QTest::newRow("admin") << "admin" << "Admin@123" << "ROLE_SUPER_ADMIN" << true << true;
-        QTest::newRow("manager") << "manager1" << "Manager@123" << "ROLE_MANAGER" << true << true;
-        QTest::newRow("dealer") << "dealer1" << "Dealer@123" << "ROLE_DEALER" << true << true;
-        QTest::newRow("client") << "client1" << "Client@123" << "ROLE_CLIENT" << false << false;
+        QTest::newRow("admin") << "admin"
+                               << "Admin@123"
+                               << "ROLE_SUPER_ADMIN" << true << true;
+        QTest::newRow("manager") << "manager1"
+                                 << "Manager@123"
+                                 << "ROLE_MANAGER" << true << true;
+        QTest::newRow("dealer") << "dealer1"
+                                << "Dealer@123"
+                                << "ROLE_DEALER" << true << true;
+        QTest::newRow("client") << "client1"
+                                << "Client@123"
+                                << "ROLE_CLIENT" << false << false;
     }
 
     void everySeededUserSignsInAndOut()
@@ -163,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(m_run->auth->isStaff(), staff);
         QCOMPARE(m_run->auth->isClient(), !staff);
         QCOMPARE(m_run->auth->hasPermission(Permission::ClientRead), clientRead);
-        QCOMPARE(m_run->sounds.played, QStringList{ "login" });
+        QCOMPARE(m_run->sounds.played, QStringList{"login"});
 
         // The token goes with the next request.
         const RestResult own = m_run->get(staff ? RestPath("/clients") : RestPath("/trader/orders"));
@@ -171,7 +179,7 @@ private Q_SLOTS:
 
         m_run->auth->logout();
         QVERIFY(!m_run->auth->isAuthenticated());
-        QCOMPARE(m_run->sounds.played, (QStringList{ "login", "logout" }));
+        QCOMPARE(m_run->sounds.played, (QStringList{"login", "logout"}));
         // The ended session is refused afterwards.
         QTRY_COMPARE(m_broker->api("GET", "/clients", QJsonValue::Undefined, m_run->auth->token()).status, 401);
         QCOMPARE(m_run->forcedLogouts, 0);
@@ -179,22 +187,24 @@ private Q_SLOTS:
 
     void loginFailureTexts_data()
     {
-        QTest::addColumn<QJsonObject>("failure");   // a failure rule for the login path, or none
+        QTest::addColumn<QJsonObject>("failure"); // a failure rule for the login path, or none
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("wrong password") << QJsonObject{} << "nope" << "Invalid username or password";
+        QTest::newRow("wrong password") << QJsonObject{} << "nope"
+                                        << "Invalid username or password";
         QTest::newRow("success false without message")
-            << QJsonObject{ { "status", 200 }, { "body", QJsonObject{ { "success", false } } } } << "Dealer@123"
+            << QJsonObject{{"status", 200}, {"body", QJsonObject{{"success", false}}}} << "Dealer@123"
             << "Login failed";
-        const QJsonObject badToken{ { "success", true }, { "data", QJsonObject{ { "token", "x" } } } };
-        QTest::newRow("undecodable token") << QJsonObject{ { "status", 200 }, { "body", badToken } } << "Dealer@123"
+        const QJsonObject badToken{{"success", true}, {"data", QJsonObject{{"token", "x"}}}};
+        QTest::newRow("undecodable token") << QJsonObject{{"status", 200}, {"body", badToken}} << "Dealer@123"
                                            << "Invalid token received";
-        const QJsonObject maintenance{ { "success", false }, { "message", "Maintenance" } };
-        QTest::newRow("server error with message") << QJsonObject{ { "status", 503 }, { "body", maintenance } }
-                                                   << "Dealer@123" << "Maintenance";
+        const QJsonObject maintenance{{"success", false}, {"message", "Maintenance"}};
+        QTest::newRow("server error with message")
+            << QJsonObject{{"status", 503}, {"body", maintenance}} << "Dealer@123"
+            << "Maintenance";
         QTest::newRow("server error without message")
-            << QJsonObject{ { "status", 500 }, { "body", QJsonObject{} } } << "Dealer@123"
+            << QJsonObject{{"status", 500}, {"body", QJsonObject{}}} << "Dealer@123"
             << "Connection error. Please check your backend.";
     }
 
@@ -245,7 +255,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_run->brokers->loading());
         QTRY_COMPARE(model.loginId(), QStringLiteral("dealer1"));
         QCOMPARE(model.password(), QStringLiteral("Dealer@123"));
-        QVERIFY(!m_run->auth->isAuthenticated());   // nothing of the session is restored
+        QVERIFY(!m_run->auth->isAuthenticated()); // nothing of the session is restored
 
         model.chooseBroker("demo2");
         QTRY_VERIFY(model.loginId().isEmpty());
@@ -255,11 +265,11 @@ private Q_SLOTS:
     void requestAfterBrokerChangeGoesToTheNewBroker()
     {
         QVERIFY(m_run->loadDirectory());
-        control("fail", { { "path", "/demo2/api/public/notifications" }, { "status", 418 } });
-        QCOMPARE(m_run->get("/public/notifications").status, 200);   // still the first broker
+        control("fail", {{"path", "/demo2/api/public/notifications"}, {"status", 418}});
+        QCOMPARE(m_run->get("/public/notifications").status, 200); // still the first broker
 
         m_run->brokers->selectBroker("demo2");
-        QCOMPARE(m_run->get("/public/notifications").status, 418);   // the rule of the second broker answered
+        QCOMPARE(m_run->get("/public/notifications").status, 418); // the rule of the second broker answered
         QCOMPARE(m_run->forcedLogouts, 0);
     }
 
@@ -267,7 +277,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_run->loadDirectory());
         QVERIFY(m_run->login("admin", "Admin@123"));
-        control("fail", { { "path", "/demo1/api/clients" }, { "status", 403 }, { "count", 4 } });
+        control("fail", {{"path", "/demo1/api/clients"}, {"status", 403}, {"count", 4}});
 
         int answered = 0;
         QObject context;
@@ -293,8 +303,8 @@ private Q_SLOTS:
     void refusalsOfLoginAndPublicPathsAreOrdinaryErrors()
     {
         QVERIFY(m_run->loadDirectory());
-        QVERIFY(!m_run->login("dealer1", "wrong"));   // a 401 from /auth/login
-        control("fail", { { "path", "/demo1/api/public/notifications" }, { "status", 401 } });
+        QVERIFY(!m_run->login("dealer1", "wrong")); // a 401 from /auth/login
+        control("fail", {{"path", "/demo1/api/public/notifications"}, {"status", 401}});
         QCOMPARE(m_run->get("/public/notifications").status, 401);
         QCOMPARE(m_run->forcedLogouts, 0);
     }
@@ -316,7 +326,7 @@ private Q_SLOTS:
 
         QueryParams empty;
         empty.add("query", QStringLiteral("client1")).add("size", QStringLiteral(""));
-        QVERIFY(m_run->get("/clients/search", empty).data().isObject());   // an empty value is a value
+        QVERIFY(m_run->get("/clients/search", empty).data().isObject()); // an empty value is a value
     }
 
     void updateCheckAgainstTheDirectory()
@@ -325,8 +335,11 @@ private Q_SLOTS:
         QTRY_VERIFY(!current.checking());
         QVERIFY(!current.updateAvailable());
 
-        control("version", { { "latestVersion", "v1.2.0" }, { "forceUpdate", true }, { "releaseNotes", "New engine" },
-                             { "downloadUrl", "https://downloads.quorvex.example/terminal/Quorvex-Setup-1.2.0.exe" } });
+        control("version",
+                {{"latestVersion", "v1.2.0"},
+                 {"forceUpdate", true},
+                 {"releaseNotes", "New engine"},
+                 {"downloadUrl", "https://downloads.quorvex.example/terminal/Quorvex-Setup-1.2.0.exe"}});
         current.check();
         QTRY_VERIFY(!current.checking());
         QVERIFY(current.forced());
@@ -336,8 +349,8 @@ private Q_SLOTS:
 
     void slowUpdateServer()
     {
-        control("version", { { "latestVersion", "2.0.0" }, { "forceUpdate", true } });
-        control("delay", { { "path", "/companies/companies.json" }, { "ms", 3000 } });
+        control("version", {{"latestVersion", "2.0.0"}, {"forceUpdate", true}});
+        control("delay", {{"path", "/companies/companies.json"}, {"ms", 3000}});
         UpdateChecker checker(*m_run->fetch, m_clock);
         QSignalSpy changed(&checker, &UpdateChecker::stateChanged);
         QVERIFY(checker.checking());

@@ -8,8 +8,8 @@
 #include "admin/roles/roleslistwidget.h"
 #include "admin/roles/rolesmodel.h"
 #include "clients/editor/clienteditorwindow.h"
-#include "clients/navigator/navigatorstore.h"
 #include "clients/editor/moneytransactionwindow.h"
+#include "clients/navigator/navigatorstore.h"
 #include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/rest/restclient.h"
@@ -123,8 +123,8 @@ private Q_SLOTS:
 
         // Create under dealer1.
         int saved = 0;
-        auto *create = new ClientEditorWindow(m_window.get(), *m_rest, std::nullopt, u"dealer-hier-3"_s,
-                                              [&] { ++saved; }, 0);
+        auto *create = new ClientEditorWindow(
+            m_window.get(), *m_rest, std::nullopt, u"dealer-hier-3"_s, [&] { ++saved; }, 0);
         create->setOpen(true);
         auto *combo = create->findChild<QComboBox *>(u"policyCombo"_s);
         QTRY_VERIFY_WITH_TIMEOUT(combo->count() > 1, kWaitMs);
@@ -138,8 +138,8 @@ private Q_SLOTS:
         QVERIFY(create->submit());
         QTRY_COMPARE_WITH_TIMEOUT(saved, 1, kWaitMs);
 
-        const DemoBrokerProcess::Reply found = m_broker->api("GET", u"/clients/search?query="_s + username,
-                                                             QJsonValue(QJsonValue::Undefined), m_token);
+        const DemoBrokerProcess::Reply found =
+            m_broker->api("GET", u"/clients/search?query="_s + username, QJsonValue(QJsonValue::Undefined), m_token);
         const QJsonArray rows = found.data().toArray();
         QCOMPARE(rows.size(), 1);
         const qint64 id = rows.first().toObject().value(u"id"_s).toInteger();
@@ -161,7 +161,8 @@ private Q_SLOTS:
 
         // Edit: only the changed fields travel.
         saved = 0;
-        auto *edit = new ClientEditorWindow(m_window.get(), *m_rest, node, {}, [&] { ++saved; }, 0);
+        auto *edit = new ClientEditorWindow(
+            m_window.get(), *m_rest, node, {}, [&] { ++saved; }, 0);
         edit->setOpen(true);
         QTRY_VERIFY_WITH_TIMEOUT(edit->findChild<QComboBox *>(u"policyCombo"_s)->count() > 1, kWaitMs);
         QCOMPARE(edit->model()->updateBody(), QJsonObject{});
@@ -184,7 +185,8 @@ private Q_SLOTS:
         const QList<std::pair<QString, QString>> posts{{u"DEPOSIT"_s, u"5000"_s}, {u"CREDIT_IN"_s, u"2000"_s}};
         for (const auto &[kind, amount] : posts) {
             int posted = 0;
-            auto *money = new MoneyTransactionWindow(m_window.get(), *m_rest, m_clock, node, [&] { ++posted; }, 0);
+            auto *money = new MoneyTransactionWindow(
+                m_window.get(), *m_rest, m_clock, node, [&] { ++posted; }, 0);
             money->setOpen(true);
             money->findChild<QRadioButton *>(u"type_"_s + kind)->click();
             type(money, u"amountField"_s, amount);
@@ -201,9 +203,9 @@ private Q_SLOTS:
         QCOMPARE(now.value(u"walletBalance"_s).toDouble(), 5000.0);
         QCOMPARE(now.value(u"creditBalance"_s).toDouble(), 2000.0);
         navigator.refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(!navigator.loading() && treeNode()
-                                     && treeNode()->raw.value_or(QJsonObject()).value(u"walletBalance"_s).toDouble()
-                                            == 5000.0,
+        QTRY_VERIFY_WITH_TIMEOUT(!navigator.loading() && treeNode() &&
+                                     treeNode()->raw.value_or(QJsonObject()).value(u"walletBalance"_s).toDouble() ==
+                                         5000.0,
                                  kWaitMs);
 
         // A failed post keeps the dialog open with the server's reason.
@@ -221,8 +223,8 @@ private Q_SLOTS:
     {
         const QString username = u"desk_"_s + QUuid::createUuid().toString(QUuid::Id128).left(6);
         int saved = 0;
-        auto *create = new DealerEditorWindow(m_window.get(), *m_rest, std::nullopt, u"dealer-hier-3"_s,
-                                              [&] { ++saved; }, 0);
+        auto *create = new DealerEditorWindow(
+            m_window.get(), *m_rest, std::nullopt, u"dealer-hier-3"_s, [&] { ++saved; }, 0);
         create->setOpen(true);
         type(create, u"usernameField"_s, username);
         type(create, u"emailField"_s, username + u"@example.com"_s);
@@ -235,9 +237,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(saved, 1, kWaitMs);
 
         QJsonObject record;
-        for (const QJsonValue &v : m_broker->api("GET", u"/users"_s, QJsonValue(QJsonValue::Undefined), m_token)
-                                       .data()
-                                       .toArray()) {
+        for (const QJsonValue &v :
+             m_broker->api("GET", u"/users"_s, QJsonValue(QJsonValue::Undefined), m_token).data().toArray()) {
             if (v.toObject().value(u"username"_s).toString() == username)
                 record = v.toObject();
         }
@@ -246,9 +247,9 @@ private Q_SLOTS:
         const QString id = QString::number(record.value(u"id"_s).toInteger());
 
         saved = 0;
-        auto *edit = new DealerEditorWindow(m_window.get(), *m_rest, NodeRef{u"dealer-hier-"_s + id, username.toUpper(),
-                                                                             record},
-                                            {}, [&] { ++saved; }, 0);
+        auto *edit = new DealerEditorWindow(
+            m_window.get(), *m_rest, NodeRef{u"dealer-hier-"_s + id, username.toUpper(), record}, {}, [&] { ++saved; },
+            0);
         QPointer<DealerEditorWindow> guard(edit);
         edit->setOpen(true);
         clickTab(edit, u"permissions"_s);

@@ -83,9 +83,8 @@ struct Program
     bool settle()
     {
         for (int round = 0; round < 2; ++round) {
-            if (!QTest::qWaitFor([this] {
-                    return restarted() || run().rest().findChildren<QNetworkReply *>().isEmpty();
-                }, kWaitMs))
+            if (!QTest::qWaitFor(
+                    [this] { return restarted() || run().rest().findChildren<QNetworkReply *>().isEmpty(); }, kWaitMs))
                 return false;
             QCoreApplication::processEvents();
         }
@@ -95,9 +94,12 @@ struct Program
     Workspace *signIn(const Login &login)
     {
         RunContext &r = run();
-        if (!QTest::qWaitFor([&] { return r.root().screen() == ApplicationRoot::Screen::Login
-                                          && r.brokers().selectedBroker().has_value(); },
-                             kWaitMs))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return r.root().screen() == ApplicationRoot::Screen::Login &&
+                        r.brokers().selectedBroker().has_value();
+                },
+                kWaitMs))
             return nullptr;
         std::optional<bool> ok;
         r.auth().login(login.user, login.password, r.brokers().selectedBroker()->id, false,
@@ -105,20 +107,25 @@ struct Program
         if (!QTest::qWaitFor([&] { return ok.has_value(); }, kWaitMs) || !*ok)
             return nullptr;
         Workspace *workspace = nullptr;
-        (void)QTest::qWaitFor([&] {
-            workspace = qobject_cast<Workspace *>(r.view()->currentScreen());
-            return workspace != nullptr;
-        }, kWaitMs);
+        (void)QTest::qWaitFor(
+            [&] {
+                workspace = qobject_cast<Workspace *>(r.view()->currentScreen());
+                return workspace != nullptr;
+            },
+            kWaitMs);
         return workspace;
     }
 
     /// Waits until no dialog layer covers the window (a closing dialog keeps its layer while it fades out).
     bool dialogsGone()
     {
-        return QTest::qWaitFor([this] {
-            const auto layers = app->window().findChildren<OverlayLayer *>();
-            return std::none_of(layers.cbegin(), layers.cend(), [](const OverlayLayer *l) { return l->isVisible(); });
-        }, kWaitMs);
+        return QTest::qWaitFor(
+            [this] {
+                const auto layers = app->window().findChildren<OverlayLayer *>();
+                return std::none_of(layers.cbegin(), layers.cend(),
+                                    [](const OverlayLayer *l) { return l->isVisible(); });
+            },
+            kWaitMs);
     }
 
     bool signOut(Workspace *workspace)
@@ -126,9 +133,10 @@ struct Program
         if (!dialogsGone())
             return false;
         QTest::mouseClick(workspace->findChild<QPushButton *>(u"logoutButton"_s), Qt::LeftButton);
-        return QTest::qWaitFor([this] { return restarted() || run().root().screen() == ApplicationRoot::Screen::Login; },
-                               kWaitMs)
-            && !restarted();
+        return QTest::qWaitFor(
+                   [this] { return restarted() || run().root().screen() == ApplicationRoot::Screen::Login; },
+                   kWaitMs) &&
+            !restarted();
     }
 
     DesktopServices desktop;
@@ -223,7 +231,7 @@ class TestAllRoles : public QObject
             windows.closeManualPositionModal();
         }
         if (workspace->navigation().isClient()) {
-            for (const QString &type : { u"DEPOSIT"_s, u"WITHDRAW"_s }) {
+            for (const QString &type : {u"DEPOSIT"_s, u"WITHDRAW"_s}) {
                 windows.openClientFundsModal(type);
                 if (!sessionKept(program, who + u": funds "_s + type))
                     return false;
@@ -261,7 +269,7 @@ private Q_SLOTS:
     void rememberedClientDoesNotSignOutAUserWhoCannotReadClients()
     {
         Program program(*m_broker, m_dir->path(), *m_credentials);
-        Workspace *workspace = program.signIn({ u"admin"_s, u"Admin@123"_s });
+        Workspace *workspace = program.signIn({u"admin"_s, u"Admin@123"_s});
         QVERIFY(workspace);
         program.run().trading().setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
         QVERIFY(program.settle());
@@ -269,7 +277,7 @@ private Q_SLOTS:
 
         // Twice: the saved client stays, and every later sign-in of that user must work as the first.
         for (int attempt = 0; attempt < 2; ++attempt) {
-            workspace = program.signIn({ u"riskdesk"_s, u"Dealer@123"_s });
+            workspace = program.signIn({u"riskdesk"_s, u"Dealer@123"_s});
             QVERIFY(workspace);
             QVERIFY(sessionKept(program, u"riskdesk signing in"_s));
             QVERIFY(!program.run().trading().hasSelectedClient());
@@ -278,7 +286,7 @@ private Q_SLOTS:
         }
 
         // The user who may read clients gets it back.
-        workspace = program.signIn({ u"admin"_s, u"Admin@123"_s });
+        workspace = program.signIn({u"admin"_s, u"Admin@123"_s});
         QVERIFY(workspace);
         QTRY_COMPARE_WITH_TIMEOUT(program.run().trading().selectedClientId(), u"101"_s, kWaitMs);
         QCOMPARE(program.app->runCount(), 1);
@@ -287,14 +295,11 @@ private Q_SLOTS:
     void everyLoginWalksItsViews()
     {
         // One login of each role, riskdesk right after a staff user chose a client.
-        const QList<Login> logins{ { u"admin"_s, u"Admin@123"_s, u"101"_s },
-                                   { u"riskdesk"_s, u"Dealer@123"_s },
-                                   { u"ops1"_s, u"Admin@123"_s, u"112"_s },
-                                   { u"manager1"_s, u"Manager@123"_s, u"121"_s },
-                                   { u"dealer1"_s, u"Dealer@123"_s, u"102"_s },
-                                   { u"subdealer1"_s, u"Dealer@123"_s, u"108"_s },
-                                   { u"client1"_s, u"Client@123"_s },
-                                   { u"riskdesk"_s, u"Dealer@123"_s } };
+        const QList<Login> logins{
+            {u"admin"_s, u"Admin@123"_s, u"101"_s},    {u"riskdesk"_s, u"Dealer@123"_s},
+            {u"ops1"_s, u"Admin@123"_s, u"112"_s},     {u"manager1"_s, u"Manager@123"_s, u"121"_s},
+            {u"dealer1"_s, u"Dealer@123"_s, u"102"_s}, {u"subdealer1"_s, u"Dealer@123"_s, u"108"_s},
+            {u"client1"_s, u"Client@123"_s},           {u"riskdesk"_s, u"Dealer@123"_s}};
         Program program(*m_broker, m_dir->path(), *m_credentials);
         for (const Login &login : logins) {
             Workspace *workspace = program.signIn(login);

@@ -95,9 +95,10 @@ private Q_SLOTS:
         QVERIFY(f.signIn(QStringLiteral("dealer1"), QStringLiteral("Dealer@123"), true));
         QCOMPARE(f.screen(), ApplicationRoot::Screen::Workspace);
 
-        broker.control(QStringLiteral("fail"), {{QStringLiteral("path"), QStringLiteral("/demo1/api/clients")},
-                                                {QStringLiteral("status"), 403},
-                                                {QStringLiteral("count"), 3}});
+        broker.control(QStringLiteral("fail"),
+                       {{QStringLiteral("path"), QStringLiteral("/demo1/api/clients")},
+                        {QStringLiteral("status"), 403},
+                        {QStringLiteral("count"), 3}});
         int runs = 0;
         connect(f.app.get(), &Application::runStarted, this, [&] { ++runs; });
         QPointer<RunContext> old = &f.run();
@@ -132,7 +133,7 @@ private Q_SLOTS:
 
         // The broker restarts on the same address and has forgotten every session; nobody clicks anything.
         broker.reset();
-        broker = std::make_unique<DemoBrokerProcess>(QStringList{ QStringLiteral("--port"), QString::number(port) });
+        broker = std::make_unique<DemoBrokerProcess>(QStringList{QStringLiteral("--port"), QString::number(port)});
         QVERIFY2(broker->isReady(), qPrintable(broker->errorString()));
         QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
@@ -205,7 +206,7 @@ private Q_SLOTS:
         QSignalSpy lastClosed(&f.app->window(), &MainWindow::closed);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!f.app->window().close());   // held until the server has ended the session
+        QVERIFY(!f.app->window().close()); // held until the server has ended the session
         QVERIFY(!f.app->window().isVisible());
         QCOMPARE(lastClosed.count(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(lastClosed.count(), 1, 5000);
@@ -221,8 +222,9 @@ private Q_SLOTS:
         Fixture f(broker);
         QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
         QVERIFY(f.signIn(QStringLiteral("client1"), QStringLiteral("Client@123"), false));
-        broker.control(QStringLiteral("delay"), { { QStringLiteral("path"), QStringLiteral("/demo1/api/auth/logout") },
-                                                  { QStringLiteral("ms"), 20000 } });
+        broker.control(
+            QStringLiteral("delay"),
+            {{QStringLiteral("path"), QStringLiteral("/demo1/api/auth/logout")}, {QStringLiteral("ms"), 20000}});
         QSignalSpy lastClosed(&f.app->window(), &MainWindow::closed);
         QElapsedTimer clock;
         clock.start();
@@ -236,12 +238,14 @@ private Q_SLOTS:
     {
         DemoBrokerProcess broker;
         QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
-        broker.control(QStringLiteral("version"), {{QStringLiteral("latestVersion"), QStringLiteral("v1.2.0")},
-                                                   {QStringLiteral("downloadUrl"), QStringLiteral("https://example.com/q.exe")},
-                                                   {QStringLiteral("forceUpdate"), true},
-                                                   {QStringLiteral("releaseNotes"), QStringLiteral("Faster quotes.")}});
-        broker.control(QStringLiteral("delay"), {{QStringLiteral("path"), QStringLiteral("/companies/companies.json")},
-                                                 {QStringLiteral("ms"), 3000}});
+        broker.control(QStringLiteral("version"),
+                       {{QStringLiteral("latestVersion"), QStringLiteral("v1.2.0")},
+                        {QStringLiteral("downloadUrl"), QStringLiteral("https://example.com/q.exe")},
+                        {QStringLiteral("forceUpdate"), true},
+                        {QStringLiteral("releaseNotes"), QStringLiteral("Faster quotes.")}});
+        broker.control(
+            QStringLiteral("delay"),
+            {{QStringLiteral("path"), QStringLiteral("/companies/companies.json")}, {QStringLiteral("ms"), 3000}});
         QElapsedTimer clock;
         clock.start();
         Fixture f(broker);

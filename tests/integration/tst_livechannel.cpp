@@ -86,9 +86,8 @@ std::unique_ptr<WsService> TestLiveChannel::makeService(SockJsTransportKind kind
 
 void TestLiveChannel::publish(const QString &destination, const QString &body, int broker)
 {
-    m_broker->control(QStringLiteral("publish"), {{"broker", QStringLiteral("demo%1").arg(broker)},
-                                                  {"destination", destination},
-                                                  {"body", body}});
+    m_broker->control(QStringLiteral("publish"),
+                      {{"broker", QStringLiteral("demo%1").arg(broker)}, {"destination", destination}, {"body", body}});
 }
 
 bool TestLiveChannel::waitUntilFlowing(const QString &destination, const Feed &feed, int broker)
@@ -184,7 +183,8 @@ void TestLiveChannel::signOutAndInAsAnotherUser()
     options.sockJs.transports = {kind};
     int brokerNumber = 1;
     const auto apiUrl = [&] { return m_broker->apiUrl(brokerNumber); };
-    WsService ws(apiUrl, [] { return QStringLiteral("Quorvex Demo"); }, [&] { return token; }, options);
+    WsService ws(
+        apiUrl, [] { return QStringLiteral("Quorvex Demo"); }, [&] { return token; }, options);
 
     Feed old;
     LiveSubscription oldSub = ws.subscribe(QStringLiteral("/topic/session-a"), recorder(old));

@@ -109,9 +109,8 @@ void TestLiveChannelFaults::errorFrameThenReconnect()
     QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
     auto ws = makeService(broker, SockJsTransportKind::WebSocket);
     int calls = 0, probes = 0;
-    auto sub = ws->subscribe(QStringLiteral("/topic/err"), [&](const QJsonValue &v) {
-        (v[QStringLiteral("probe")].toBool() ? probes : calls)++;
-    });
+    auto sub = ws->subscribe(QStringLiteral("/topic/err"),
+                             [&](const QJsonValue &v) { (v[QStringLiteral("probe")].toBool() ? probes : calls)++; });
     QSignalSpy connected(ws.get(), &WsService::wsConnected);
     QSignalSpy disconnected(ws.get(), &WsService::wsDisconnected);
     ws->connect();
@@ -178,9 +177,8 @@ void TestLiveChannelFaults::burstOfDrops()
     QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
     auto ws = makeService(broker, kind);
     int calls = 0, probes = 0;
-    auto sub = ws->subscribe(QStringLiteral("/topic/burst"), [&](const QJsonValue &v) {
-        (v[QStringLiteral("probe")].toBool() ? probes : calls)++;
-    });
+    auto sub = ws->subscribe(QStringLiteral("/topic/burst"),
+                             [&](const QJsonValue &v) { (v[QStringLiteral("probe")].toBool() ? probes : calls)++; });
     QSignalSpy connected(ws.get(), &WsService::wsConnected);
     ws->connect();
     QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 15000);

@@ -24,8 +24,8 @@ public:
     {
         const QString script = QFINDTESTDATA("../conformance/sockjs-peer/server.mjs");
         const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        if (script.isEmpty() || node.isEmpty()
-            || !QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("node_modules/sockjs")))) {
+        if (script.isEmpty() || node.isEmpty() ||
+            !QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("node_modules/sockjs")))) {
             m_skipReason = QStringLiteral("sockjs peer not installed: run 'npm ci' in tests/conformance/sockjs-peer");
             return;
         }
@@ -158,16 +158,21 @@ void TestLiveChannelPeer::deliveryAndResubscription()
 
     // Multibyte text: content-length counts octets; the body must arrive whole.
     const QString text = QStringLiteral("₹ 1,23,456.75 — Nifty \"50\"\\");
-    QJsonObject publish{{"destination", "/topic/ticks"},
-                        {"body", QString::fromUtf8(QJsonDocument(QJsonObject{{"token", 256265}, {"text", text}}).toJson(QJsonDocument::Compact))}};
+    QJsonObject publish{
+        {"destination", "/topic/ticks"},
+        {"body",
+         QString::fromUtf8(
+             QJsonDocument(QJsonObject{{"token", 256265}, {"text", text}}).toJson(QJsonDocument::Compact))}};
     QCOMPARE(peer.control(QStringLiteral("publish"), publish)[QStringLiteral("delivered")].toInt(), 1);
     QTRY_COMPARE(got.size(), 1);
     QCOMPARE(got[0][QStringLiteral("text")].toString(), text);
 
     // A frame written in three pieces arrives as three SockJS messages (or fewer): it is put back together.
     const QString subId = state[QStringLiteral("subscriptions")].toArray().at(0)[QStringLiteral("id")].toString();
-    const QString raw = QStringLiteral("MESSAGE\ndestination:/topic/ticks\nsubscription:%1\nmessage-id:r1\n\n{\"token\":2}")
-                                .arg(subId) + QChar(0) + QStringLiteral("\n");
+    const QString raw =
+        QStringLiteral("MESSAGE\ndestination:/topic/ticks\nsubscription:%1\nmessage-id:r1\n\n{\"token\":2}")
+            .arg(subId) +
+        QChar(0) + QStringLiteral("\n");
     peer.control(QStringLiteral("raw"), {{"data", raw}, {"pieces", 3}});
     QTRY_COMPARE(got.size(), 2);
     QCOMPARE(got[1][QStringLiteral("token")].toInt(), 2);
@@ -199,8 +204,10 @@ void TestLiveChannelPeer::deliveryAndResubscription()
         QVERIFY(!cookies.isEmpty());
         QVERIFY(cookies.last()[QStringLiteral("cookie")].toString().contains(QStringLiteral("JSESSIONID=dummy")));
     }
-    QCOMPARE(peer.control(QStringLiteral("publish"), {{"destination", "/topic/ticks"}, {"body", "{\"token\":4}"}})
-                     [QStringLiteral("delivered")].toInt(), 1);
+    QCOMPARE(peer.control(QStringLiteral("publish"),
+                          {{"destination", "/topic/ticks"}, {"body", "{\"token\":4}"}})[QStringLiteral("delivered")]
+                 .toInt(),
+             1);
     QTRY_COMPARE(got.size(), 4);
 
     sub.cancel();
@@ -217,7 +224,8 @@ void TestLiveChannelPeer::streamingAnswerEndsAndContinues()
         QSKIP(qPrintable(peer.skipReason()));
     auto ws = makeService(peer, SockJsTransportKind::XhrStreaming);
     QList<int> got;
-    auto sub = ws->subscribe(QStringLiteral("/topic/x"), [&](const QJsonValue &v) { got.append(v[QStringLiteral("n")].toInt()); });
+    auto sub = ws->subscribe(QStringLiteral("/topic/x"),
+                             [&](const QJsonValue &v) { got.append(v[QStringLiteral("n")].toInt()); });
     QSignalSpy connected(ws.get(), &WsService::wsConnected);
     ws->connect();
     QVERIFY(connected.wait(10000));
@@ -226,8 +234,8 @@ void TestLiveChannelPeer::streamingAnswerEndsAndContinues()
     for (int n = 0; n < 60; ++n) {
         expected.append(n);
         const QJsonObject answer = peer.control(
-                QStringLiteral("publish"),
-                {{"destination", "/topic/x"}, {"body", QStringLiteral("{\"n\":%1,\"pad\":\"%2\"}").arg(n).arg(padding)}});
+            QStringLiteral("publish"),
+            {{"destination", "/topic/x"}, {"body", QStringLiteral("{\"n\":%1,\"pad\":\"%2\"}").arg(n).arg(padding)}});
         QCOMPARE(answer[QStringLiteral("delivered")].toInt(), 1);
     }
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), expected.size(), 10000);
@@ -247,8 +255,8 @@ void TestLiveChannelPeer::sockJsHeartbeatsKeepItAlive()
     // The peer promises STOMP heart-beats every 100 ms but sends none: only its SockJS "h" frames (every 50 ms)
     // show it is alive, and they must count.
     QFETCH(SockJsTransportKind, kind);
-    PeerProcess peer({QStringLiteral("--stomp-heartbeat"), QStringLiteral("100,100"), QStringLiteral("--sockjs-heartbeat"),
-                      QStringLiteral("50")});
+    PeerProcess peer({QStringLiteral("--stomp-heartbeat"), QStringLiteral("100,100"),
+                      QStringLiteral("--sockjs-heartbeat"), QStringLiteral("50")});
     if (!peer.skipReason().isEmpty())
         QSKIP(qPrintable(peer.skipReason()));
     auto ws = makeService(peer, kind, 100, 1000);
@@ -274,12 +282,16 @@ void TestLiveChannelPeer::errorFrameFromPeer()
     QSignalSpy failed(ws.get(), &WsService::connectFailed);
     QTest::ignoreMessage(QtCriticalMsg, "Broker reported error: Invalid token");
     QTest::ignoreMessage(QtCriticalMsg, "Additional details: Authentication failed");
-    ws->connect([&](WsService::ConnectOutcome o, const QString &e) { outcome = o; error = e; });
+    ws->connect([&](WsService::ConnectOutcome o, const QString &e) {
+        outcome = o;
+        error = e;
+    });
     QVERIFY(failed.wait(10000));
     QCOMPARE(outcome, WsService::ConnectOutcome::Failed);
     QCOMPARE(error, QStringLiteral("Invalid token"));
     // It keeps trying with the same token until disconnect.
-    QTRY_VERIFY_WITH_TIMEOUT(peer.control(QStringLiteral("state"))[QStringLiteral("connects")].toArray().size() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(peer.control(QStringLiteral("state"))[QStringLiteral("connects")].toArray().size() >= 2,
+                             10000);
     ws->disconnect();
 }
 
@@ -289,8 +301,8 @@ void TestLiveChannelPeer::fallbacks_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("websocket not offered") << QStringList{"--no-websocket"} << "xhr_streaming";
     QTest::newRow("websocket cut") << QStringList{"--break", "websocket"} << "xhr_streaming";
-    QTest::newRow("websocket and streaming broken") << QStringList{"--break", "websocket", "--break", "xhr_streaming"}
-                                                    << "xhr";
+    QTest::newRow("websocket and streaming broken")
+        << QStringList{"--break", "websocket", "--break", "xhr_streaming"} << "xhr";
 }
 
 void TestLiveChannelPeer::fallbacks()
@@ -306,7 +318,8 @@ void TestLiveChannelPeer::fallbacks()
     WsService ws([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Peer"); },
                  [] { return QStringLiteral("peer-token"); }, options);
     QList<int> got;
-    auto sub = ws.subscribe(QStringLiteral("/topic/x"), [&](const QJsonValue &v) { got.append(v[QStringLiteral("n")].toInt()); });
+    auto sub = ws.subscribe(QStringLiteral("/topic/x"),
+                            [&](const QJsonValue &v) { got.append(v[QStringLiteral("n")].toInt()); });
     QSignalSpy connected(&ws, &WsService::wsConnected);
     ws.connect();
     QVERIFY(connected.wait(15000));

@@ -35,7 +35,8 @@ constexpr int kWaitMs = 20000;
 /// One signed-in staff run: REST client, sign-in, live channel and the trading data store.
 struct Run
 {
-    explicit Run(DemoBrokerProcess &broker) : apiUrl(broker.apiUrl(1))
+    explicit Run(DemoBrokerProcess &broker)
+        : apiUrl(broker.apiUrl(1))
     {
         rest = std::make_unique<RestClient>(
             network, [this] { return apiUrl; }, [this] { return settings->readToken(); }, [] {});
@@ -45,8 +46,8 @@ struct Run
         options.reconnectDelayMs = 500;
         live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
                                            [this] { return settings->readToken(); }, options);
-        store = std::make_unique<TradingStore>(*rest, *live, *settings, sounds, clock, [this] { return auth->user(); },
-                                               50);
+        store = std::make_unique<TradingStore>(
+            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
     }
 
     ~Run()
@@ -63,8 +64,8 @@ struct Run
             return false;
         std::optional<WsService::ConnectOutcome> connected;
         live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
-               && *connected == WsService::ConnectOutcome::Connected;
+        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
+            *connected == WsService::ConnectOutcome::Connected;
     }
 
     std::optional<Position> position(const QString &symbol) const
@@ -131,9 +132,9 @@ private Q_SLOTS:
         host.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
-        ManualPositionWindow window(&host, windows, *run.rest, *run.store, run.sounds, run.clock,
-                                    [&run](const QString &code) { return run.auth->hasPermission(code); },
-                                    ManualPositionTimings{300, 250}, 0);
+        ManualPositionWindow window(
+            &host, windows, *run.rest, *run.store, run.sounds, run.clock,
+            [&run](const QString &code) { return run.auth->hasPermission(code); }, ManualPositionTimings{300, 250}, 0);
         windows.openManualPositionModal();
         QCOMPARE(window.findChild<QLineEdit *>(u"accountField"_s)->text(), u"client1"_s);
         QCOMPARE(window.form().accountId(), u"101"_s);
@@ -174,8 +175,10 @@ private Q_SLOTS:
         QCOMPARE(run.position(u"BANKNIFTY26DECFUT"_s)->netQuantity, -70.0);
 
         const QString adminToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
-        const QJsonArray rows = m_broker->api("GET", u"/positions/client/101"_s, QJsonValue(QJsonValue::Undefined),
-                                              adminToken).data().toArray();
+        const QJsonArray rows =
+            m_broker->api("GET", u"/positions/client/101"_s, QJsonValue(QJsonValue::Undefined), adminToken)
+                .data()
+                .toArray();
         QVERIFY(std::any_of(rows.begin(), rows.end(), [](const QJsonValue &p) {
             return p.toObject().value("symbol").toString() == u"BANKNIFTY26DECFUT"_s;
         }));
@@ -191,9 +194,9 @@ private Q_SLOTS:
         host.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
-        ManualPositionWindow window(&host, windows, *run.rest, *run.store, run.sounds, run.clock,
-                                    [&run](const QString &code) { return run.auth->hasPermission(code); },
-                                    ManualPositionTimings{300, 50}, 0);
+        ManualPositionWindow window(
+            &host, windows, *run.rest, *run.store, run.sounds, run.clock,
+            [&run](const QString &code) { return run.auth->hasPermission(code); }, ManualPositionTimings{300, 50}, 0);
         windows.openManualPositionModal();
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().clients().isEmpty(), kWaitMs);
         window.form().chooseClient(window.form().clients().first());

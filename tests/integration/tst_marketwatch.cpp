@@ -36,10 +36,11 @@ constexpr int kWaitMs = 20000;
 struct Run
 {
     Run(DemoBrokerProcess &broker, TestSettings &settings, PreferencesStorage &prefs)
-        : apiUrl(broker.apiUrl(1)), settings(settings)
+        : apiUrl(broker.apiUrl(1))
+        , settings(settings)
     {
-        rest = std::make_unique<RestClient>(network, [this] { return apiUrl; },
-                                            [this] { return this->settings->readToken(); }, [] {});
+        rest = std::make_unique<RestClient>(
+            network, [this] { return apiUrl; }, [this] { return this->settings->readToken(); }, [] {});
         auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
         auth->initialize();
         WsServiceOptions options;
@@ -194,9 +195,9 @@ private Q_SLOTS:
                 }
             }
             QVERIFY(chosen.instrumentToken != 0);
-            m_broker->control(u"fail"_s, QJsonObject{{u"path"_s, u"/demo1/api/trader/watchlist/db"_s},
-                                                                    {u"status"_s, 500},
-                                                                    {u"count"_s, 1}});
+            m_broker->control(
+                u"fail"_s,
+                QJsonObject{{u"path"_s, u"/demo1/api/trader/watchlist/db"_s}, {u"status"_s, 500}, {u"count"_s, 1}});
             const int loads = run.loads;
             run.model().addInstrument(chosen);
             QVERIFY(run.loaded(loads + 1));

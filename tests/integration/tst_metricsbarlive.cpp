@@ -50,7 +50,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{ u"--tick-interval-ms"_s, u"100"_s });
+        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
         m_settings = std::make_unique<TestSettings>();
     }
@@ -68,12 +68,14 @@ private Q_SLOTS:
         QNetworkAccessManager network;
         RecordingSounds sounds;
         Clock clock;
-        RestClient rest(network, [apiUrl] { return apiUrl; }, [&settings] { return settings->readToken(); }, [] {});
+        RestClient rest(
+            network, [apiUrl] { return apiUrl; }, [&settings] { return settings->readToken(); }, [] {});
         AuthStore auth(rest, *settings, sounds);
         auth.initialize();
         WsService live([apiUrl] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
                        [&settings] { return settings->readToken(); });
-        TradingStore store(rest, live, *settings, sounds, clock, [&auth] { return auth.user(); }, 150);
+        TradingStore store(
+            rest, live, *settings, sounds, clock, [&auth] { return auth.user(); }, 150);
 
         // The foot of the workspace: metrics bar above the ticker strip.
         QWidget foot;

@@ -23,12 +23,12 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
-#include <QHBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -71,7 +71,8 @@ QModelIndex findRow(const QAbstractItemModel &model, const QString &id, const QM
 /// One signed-in run as the terminal builds it, with the navigator panel in a 300 x 700 window.
 struct Run
 {
-    explicit Run(DemoBrokerProcess &broker) : apiUrl(broker.apiUrl(1))
+    explicit Run(DemoBrokerProcess &broker)
+        : apiUrl(broker.apiUrl(1))
     {
         rest = std::make_unique<RestClient>(
             network, [this] { return apiUrl; }, [this] { return settings->readToken(); }, [this] { ++forcedLogouts; });
@@ -81,8 +82,8 @@ struct Run
         options.reconnectDelayMs = 500;
         live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
                                            [this] { return settings->readToken(); }, options);
-        trading = std::make_unique<TradingStore>(*rest, *live, *settings, sounds, clock,
-                                                 [this] { return auth->user(); }, 50);
+        trading = std::make_unique<TradingStore>(
+            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
         store = std::make_unique<NavigatorStore>(*rest, *auth);
     }
     ~Run()
@@ -101,8 +102,8 @@ struct Run
             return false;
         std::optional<WsService::ConnectOutcome> connected;
         live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
-               && *connected == WsService::ConnectOutcome::Connected;
+        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
+            *connected == WsService::ConnectOutcome::Connected;
     }
     bool waitTree()
     {
@@ -198,9 +199,9 @@ private Q_SLOTS:
         QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
         QVERIFY(run.waitTree());
         QCOMPARE(childIds(run.store->node(NavigatorNode::rootDealersId)),
-                 (QStringList{ u"dealer-flat-3"_s, u"dealer-flat-5"_s }));
+                 (QStringList{u"dealer-flat-3"_s, u"dealer-flat-5"_s}));
         QCOMPARE(childIds(run.store->node(NavigatorNode::rootClientsId)),
-                 (QStringList{ u"dealer-hier-3"_s, u"dealer-hier-5"_s }));
+                 (QStringList{u"dealer-hier-3"_s, u"dealer-hier-5"_s}));
         QVERIFY(!run.store->node(u"client-112"_s)); // dealer2's client
         QVERIFY(childIds(run.store->node(u"dealer-hier-5"_s)).contains(u"client-108"_s));
 
@@ -209,12 +210,12 @@ private Q_SLOTS:
         QTest::mouseClick(run.panel->treeView()->viewport(), Qt::LeftButton, {}, run.rowCenter(u"dealer-hier-3"_s));
         QTRY_VERIFY(run.store->node(u"dealer-hier-3"_s)->expanded);
         const QPoint row = run.rowCenter(u"client-101"_s);
-        QVERIFY(run.panel->openMenu(u"client-101"_s, run.panel->treeView()->viewport()->mapTo(run.window.get(),
-                                                                                             QPoint(70, row.y()))));
+        QVERIFY(run.panel->openMenu(u"client-101"_s,
+                                    run.panel->treeView()->viewport()->mapTo(run.window.get(), QPoint(70, row.y()))));
         QStringList labels;
         for (const ContextMenuEntry &e : run.panel->contextMenu()->shownEntries())
             labels.append(e.label);
-        QCOMPARE(labels, QStringList{ u"Edit Client"_s });
+        QCOMPARE(labels, QStringList{u"Edit Client"_s});
         saveShot(run.window.get(), u"navigator-menu-dealer-on-client.png"_s);
         run.panel->contextMenu()->closeMenu();
         QCOMPARE(run.forcedLogouts, 0);
@@ -276,9 +277,9 @@ private Q_SLOTS:
         run.panel->findChild<QLineEdit *>(u"navigatorSearch"_s)->clear();
 
         // The menus of the three kinds of node, as the super administrator sees them.
-        const QList<std::pair<QString, QString>> menus{ { u"root-dealers-only"_s, u"navigator-menu-dealers-root.png"_s },
-                                                        { u"dealer-hier-4"_s, u"navigator-menu-dealer.png"_s },
-                                                        { u"client-101"_s, u"navigator-menu-client.png"_s } };
+        const QList<std::pair<QString, QString>> menus{{u"root-dealers-only"_s, u"navigator-menu-dealers-root.png"_s},
+                                                       {u"dealer-hier-4"_s, u"navigator-menu-dealer.png"_s},
+                                                       {u"client-101"_s, u"navigator-menu-client.png"_s}};
         for (const auto &[id, file] : menus) {
             const QPoint at = run.rowCenter(id);
             QVERIFY(run.panel->openMenu(id, view->viewport()->mapTo(run.window.get(), QPoint(60, at.y()))));

@@ -31,16 +31,15 @@ struct Run
         : apiUrl(broker.apiUrl(1))
     {
         rest = std::make_unique<RestClient>(
-            network, [this] { return apiUrl; }, [this] { return settings->readToken(); },
-            [this] { ++forcedLogouts; });
+            network, [this] { return apiUrl; }, [this] { return settings->readToken(); }, [this] { ++forcedLogouts; });
         auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
         auth->initialize();
         WsServiceOptions options;
         options.reconnectDelayMs = 500;
         live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
                                            [this] { return settings->readToken(); }, options);
-        store = std::make_unique<TradingStore>(*rest, *live, *settings, sounds, clock,
-                                               [this] { return auth->user(); }, 50);
+        store = std::make_unique<TradingStore>(
+            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
         ticket = std::make_unique<OrderTicketModel>(*rest, *store, *auth, windows, sounds, 50, 200);
     }
 
@@ -59,8 +58,8 @@ struct Run
             return false;
         std::optional<WsService::ConnectOutcome> connected;
         live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
-               && *connected == WsService::ConnectOutcome::Connected;
+        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
+            *connected == WsService::ConnectOutcome::Connected;
     }
 
     /// Types a search into the ticket and chooses the result on `exchange`.
@@ -68,13 +67,15 @@ struct Run
     {
         ticket->setInstrumentSearchText(text);
         std::optional<Symbol> found;
-        (void)QTest::qWaitFor([&] {
-            for (const Symbol &s : ticket->results()) {
-                if (s.tradingsymbol == text.toUpper() && s.exchange == exchange)
-                    found = s;
-            }
-            return found.has_value();
-        }, kWaitMs);
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const Symbol &s : ticket->results()) {
+                    if (s.tradingsymbol == text.toUpper() && s.exchange == exchange)
+                        found = s;
+                }
+                return found.has_value();
+            },
+            kWaitMs);
         if (found)
             ticket->chooseInstrument(*found);
         return found.has_value();
@@ -122,7 +123,7 @@ class TestOrderEntryLive : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{ u"--tick-interval-ms"_s, u"100"_s });
+        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
     }
 
@@ -173,9 +174,9 @@ private Q_SLOTS:
         for (const TicketAccount &a : run.ticket->accounts())
             ids.append(a.id);
         QVERIFY(ids.contains(u"101"_s));
-        QVERIFY(ids.contains(u"108"_s));     // a client of the dealer's sub-dealer
-        QVERIFY(!ids.contains(u"112"_s));    // a client of the dealer beside them
-        QVERIFY(!ids.contains(u"121"_s));    // a client of the manager above them
+        QVERIFY(ids.contains(u"108"_s));  // a client of the dealer's sub-dealer
+        QVERIFY(!ids.contains(u"112"_s)); // a client of the dealer beside them
+        QVERIFY(!ids.contains(u"121"_s)); // a client of the manager above them
 
         QVERIFY(run.chooseInstrument(u"tcs"_s, u"NSE"_s));
         run.ticket->setQuantity(2);
@@ -208,13 +209,15 @@ private Q_SLOTS:
         QVERIFY(run.windows.isTradeModalOpen()); // a LIMIT ticket stays open
 
         std::optional<Order> working;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (const Order &o : run.store->orders()) {
-                if (o.symbol == "SBIN"_L1 && o.isWorking())
-                    working = o;
-            }
-            return working.has_value();
-        }(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const Order &o : run.store->orders()) {
+                    if (o.symbol == "SBIN"_L1 && o.isWorking())
+                        working = o;
+                }
+                return working.has_value();
+            }(),
+            kWaitMs);
         QCOMPARE(working->price, far);
 
         ModifyOrderModel modify(*run.rest, *run.store, *working, ModifyOrderModel::endpointFor(*run.auth));
@@ -227,14 +230,14 @@ private Q_SLOTS:
         modify.submit();
         QVERIFY2(succeeded.wait(kWaitMs), qPrintable(modify.errorText()));
 
-        const DemoBrokerProcess::Reply orders = m_broker->api(
-            "GET", u"/trader/orders"_s, QJsonValue(QJsonValue::Undefined), run.settings->readToken());
+        const DemoBrokerProcess::Reply orders =
+            m_broker->api("GET", u"/trader/orders"_s, QJsonValue(QJsonValue::Undefined), run.settings->readToken());
         bool changed = false;
         for (const QJsonValue &v : orders.data().toObject().value("content"_L1).toArray()) {
             const QJsonObject o = v.toObject();
             if (o.value("id"_L1).toInteger() == working->id)
-                changed = o.value("quantity"_L1).toDouble() == 6 && std::abs(o.value("price"_L1).toDouble()
-                                                                             - (far - 0.05)) < 1e-9;
+                changed = o.value("quantity"_L1).toDouble() == 6 &&
+                    std::abs(o.value("price"_L1).toDouble() - (far - 0.05)) < 1e-9;
         }
         QVERIFY(changed);
         QCOMPARE(run.forcedLogouts, 0);

@@ -51,7 +51,9 @@ void shoot(QWidget *w, const QString &name)
 /// One signed-in run, built the way the terminal builds it, with a 1300 x 320 window for the view.
 struct Run
 {
-    Run(DemoBrokerProcess &broker, TestSettings &settings) : apiUrl(broker.apiUrl(1)), settings(settings)
+    Run(DemoBrokerProcess &broker, TestSettings &settings)
+        : apiUrl(broker.apiUrl(1))
+        , settings(settings)
     {
         rest = std::make_unique<RestClient>(
             network, [this] { return apiUrl; }, [this] { return this->settings->readToken(); },
@@ -62,8 +64,8 @@ struct Run
         options.reconnectDelayMs = 500;
         live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
                                            [this] { return this->settings->readToken(); }, options);
-        store = std::make_unique<TradingStore>(*rest, *live, *settings, sounds, clock,
-                                               [this] { return auth->user(); }, 50);
+        store = std::make_unique<TradingStore>(
+            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
         window.resize(1300, 320);
     }
 
@@ -85,14 +87,13 @@ struct Run
             return false;
         std::optional<WsService::ConnectOutcome> connected;
         live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
-               && *connected == WsService::ConnectOutcome::Connected;
+        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
+            *connected == WsService::ConnectOutcome::Connected;
     }
 
     bool waitLoaded(int positions)
     {
-        return QTest::qWaitFor([&] { return !store->loading() && store->positions().size() == positions; },
-                               kWaitMs);
+        return QTest::qWaitFor([&] { return !store->loading() && store->positions().size() == positions; }, kWaitMs);
     }
 
     std::optional<Position> position(const QString &symbol) const
@@ -114,7 +115,7 @@ struct Run
         return true;
     }
 
-    template<typename View>
+    template <typename View>
     View *place(View *view)
     {
         view->setParent(&window);
@@ -161,7 +162,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{ u"--tick-interval-ms"_s, u"100"_s });
+        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
         m_settings = std::make_unique<TestSettings>();
     }
@@ -187,8 +188,8 @@ private Q_SLOTS:
         const double balanceBefore = run.store->balance()->balance;
         const double usedBefore = run.store->balance()->usedMargin;
         const QString key = QString::number(reliance.id);
-        const QRect rowRect = view->table()->visualRect(
-            view->viewModel()->table()->index(view->viewModel()->table()->rowOf(key), PositionsViewModel::ScriptColumn));
+        const QRect rowRect = view->table()->visualRect(view->viewModel()->table()->index(
+            view->viewModel()->table()->rowOf(key), PositionsViewModel::ScriptColumn));
         view->openContextMenu(key, view->table()->viewport()->mapTo(&run.window, rowRect.center()));
         QVERIFY(view->contextMenu()->isOpen());
         QVERIFY(chooseEntry(view->contextMenu(), u"Close Position (Market): RELIANCE"_s));
@@ -215,8 +216,8 @@ private Q_SLOTS:
         const double realised = trade->value("realizedPnL").toDouble();
         const double brokerage = trade->value("brokerage").toDouble();
         QVERIFY(std::abs(realised) > 0.0);
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(run.store->balance()->balance - (balanceBefore + realised - brokerage)) < 0.011,
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::abs(run.store->balance()->balance - (balanceBefore + realised - brokerage)) < 0.011, kWaitMs);
         QVERIFY(run.store->balance()->usedMargin < usedBefore); // its margin is released
         QCOMPARE(run.forcedLogouts, 0);
     }
@@ -246,15 +247,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(run.waitLoaded(3), kWaitMs);
         view->viewModel()->toggleAll();
         QCOMPARE(view->viewModel()->selection().size(), 3);
-        m_broker->control(u"fail"_s, QJsonObject{ { "path", "/demo1/api/orders/place" }, { "status", 500 },
-                                                  { "count", 1 } });
+        m_broker->control(u"fail"_s, QJsonObject{{"path", "/demo1/api/orders/place"}, {"status", 500}, {"count", 1}});
         view->askBulkClose();
         QTRY_VERIFY(view->confirmDialog()->isSettled());
         shoot(view, u"positions-bulk-confirm-live"_s);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Close failed:"_s));
         QTest::mouseClick(view->confirmDialog()->confirmButton(), Qt::LeftButton);
         QVERIFY(toasts.wait(kWaitMs));
-        QCOMPARE(toasts.last(), (QList<QVariant>{ u"Closed 2 positions, 1 failed"_s, false }));
+        QCOMPARE(toasts.last(), (QList<QVariant>{u"Closed 2 positions, 1 failed"_s, false}));
         QTRY_VERIFY_WITH_TIMEOUT(run.waitLoaded(1), kWaitMs);
         QVERIFY(view->viewModel()->selection().isEmpty());
         QTRY_VERIFY(!view->confirmDialog()->isVisible());

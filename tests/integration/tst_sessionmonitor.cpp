@@ -67,8 +67,8 @@ struct Run
             return false;
         std::optional<WsService::ConnectOutcome> connected;
         live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
-               && *connected == WsService::ConnectOutcome::Connected;
+        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
+            *connected == WsService::ConnectOutcome::Connected;
     }
 
     const Alert *alertTitled(const QString &title, const QString &messageStart = QString()) const
@@ -109,9 +109,11 @@ class TestSessionMonitorLive : public QObject
         const QString probe = u"probe (TEST)"_s;
         for (int attempt = 0; attempt < 50; ++attempt) {
             m_broker->control(u"publish"_s,
-                              QJsonObject{ { "broker", "demo1" }, { "destination", "/topic/sessions" },
-                                           { "body", R"({"type":"LOGIN","session":{"sessionId":"p","username":"probe",)"
-                                                     R"("role":"ROLE_TEST","ipAddress":"127.0.0.1"}})" } });
+                              QJsonObject{{"broker", "demo1"},
+                                          {"destination", "/topic/sessions"},
+                                          {"body",
+                                           R"({"type":"LOGIN","session":{"sessionId":"p","username":"probe",)"
+                                           R"("role":"ROLE_TEST","ipAddress":"127.0.0.1"}})"}});
             if (QTest::qWaitFor([&] { return run.alertTitled(probe) != nullptr; }, 200)) {
                 run.alerts->removeAlert(run.alertTitled(probe)->id);
                 return true;
@@ -175,8 +177,8 @@ private Q_SLOTS:
         // An administrator ends the client's own session.
         const QString staffToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
         QTest::ignoreMessage(QtInfoMsg, "Current session has been terminated by server.");
-        const auto ended = m_broker->api("DELETE", u"/sessions/"_s + ownSession,
-                                         QJsonValue(QJsonValue::Undefined), staffToken);
+        const auto ended =
+            m_broker->api("DELETE", u"/sessions/"_s + ownSession, QJsonValue(QJsonValue::Undefined), staffToken);
         QVERIFY2(ended.success(), qPrintable(ended.message()));
         QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(SessionMonitor::terminatedTitle()) != nullptr, kWaitMs);
         QCOMPARE(run.alertTitled(SessionMonitor::terminatedTitle())->message, SessionMonitor::terminatedMessage());

@@ -59,16 +59,17 @@ struct StaffListener
     {
         std::optional<WsService::ConnectOutcome> connected;
         live.connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        if (!QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
-            || *connected != WsService::ConnectOutcome::Connected)
+        if (!QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) ||
+            *connected != WsService::ConnectOutcome::Connected)
             return false;
         return QTest::qWaitFor(
             [&] {
                 if (!walletMessages.isEmpty() && !activities.isEmpty())
                     return true;
                 for (const char *topic : {"/topic/admin/wallet", "/topic/live-activity"})
-                    broker.control(u"publish"_s, QJsonObject{{"broker", "demo1"}, {"destination", topic},
-                                                             {"body", R"({"probe":true})"}});
+                    broker.control(
+                        u"publish"_s,
+                        QJsonObject{{"broker", "demo1"}, {"destination", topic}, {"body", R"({"probe":true})"}});
                 return false;
             },
             kWaitMs);
@@ -78,9 +79,9 @@ struct StaffListener
     {
         const bool inWallet = std::any_of(walletMessages.begin(), walletMessages.end(), [&](const QJsonValue &v) {
             const QJsonObject o = v.toObject();
-            return o.value("status").toString() == u"PENDING"_s
-                   && (o.value("referenceId").toString() == reference
-                       || o.value("withdrawalDetails").toString() == reference);
+            return o.value("status").toString() == u"PENDING"_s &&
+                (o.value("referenceId").toString() == reference ||
+                 o.value("withdrawalDetails").toString() == reference);
         });
         const bool inActivity = std::any_of(activities.begin(), activities.end(), [&](const QJsonValue &v) {
             return v.toObject().value("type").toString() == activityType;
@@ -112,13 +113,15 @@ class TestTraderFundsLive : public QObject
     /// client1's pending wallet request of that type whose reference or details are `text`.
     QJsonObject pendingRequest(const QString &type, const QString &text)
     {
-        const QJsonArray rows = m_broker->api("GET", u"/trader/funds/requests"_s, QJsonValue(QJsonValue::Undefined),
-                                              m_settings->store->readToken()).data().toArray();
+        const QJsonArray rows = m_broker
+                                    ->api("GET", u"/trader/funds/requests"_s, QJsonValue(QJsonValue::Undefined),
+                                          m_settings->store->readToken())
+                                    .data()
+                                    .toArray();
         for (const QJsonValue &row : rows) {
             const QJsonObject o = row.toObject();
-            const bool matches = o.value("referenceId").toString() == text
-                                 || o.value("withdrawalDetails").toString() == text
-                                 || o.value("details").toString() == text;
+            const bool matches = o.value("referenceId").toString() == text ||
+                o.value("withdrawalDetails").toString() == text || o.value("details").toString() == text;
             if (matches && o.value("type").toString() == type)
                 return o;
         }
@@ -230,7 +233,8 @@ private Q_SLOTS:
         windows.openClientFundsModal(u"WITHDRAW"_s);
         QCOMPARE(window.title(), u"Request Withdrawal"_s);
         window.findChild<QPushButton *>(u"quick1000"_s)->click();
-        const QString details = u"HDFC BANK A/C 50100012345 IFSC HDFC0000123 "_s + QUuid::createUuid().toString(QUuid::Id128).left(6);
+        const QString details =
+            u"HDFC BANK A/C 50100012345 IFSC HDFC0000123 "_s + QUuid::createUuid().toString(QUuid::Id128).left(6);
         auto *detailsField = window.findChild<QPlainTextEdit *>(u"detailsField"_s);
         detailsField->setFocus();
         QTest::keyClicks(detailsField, details);

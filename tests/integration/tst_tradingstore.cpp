@@ -40,8 +40,8 @@ struct Run
         options.reconnectDelayMs = 500;
         live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
                                            [this] { return this->settings->readToken(); }, options);
-        store = std::make_unique<TradingStore>(*rest, *live, *settings, sounds, clock,
-                                               [this] { return auth->user(); }, 50);
+        store = std::make_unique<TradingStore>(
+            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
     }
 
     ~Run()
@@ -58,14 +58,13 @@ struct Run
             return false;
         std::optional<WsService::ConnectOutcome> connected;
         live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs)
-               && *connected == WsService::ConnectOutcome::Connected;
+        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
+            *connected == WsService::ConnectOutcome::Connected;
     }
 
     bool waitLoaded(int positions)
     {
-        return QTest::qWaitFor([&] { return !store->loading() && store->positions().size() == positions; },
-                               kWaitMs);
+        return QTest::qWaitFor([&] { return !store->loading() && store->positions().size() == positions; }, kWaitMs);
     }
 
     std::optional<Position> position(const QString &symbol) const
@@ -92,8 +91,8 @@ struct Run
         if (!store->balance())
             return false;
         const AccountSummary s = *store->balance();
-        return std::abs(s.totalPnl - store->positionsPnl()) < 1e-6
-               && std::abs(s.equity - (s.balance + s.credit + s.totalPnl)) < 1e-6;
+        return std::abs(s.totalPnl - store->positionsPnl()) < 1e-6 &&
+            std::abs(s.equity - (s.balance + s.credit + s.totalPnl)) < 1e-6;
     }
 
     /// Waits for the next quote batch and checks the figures at the moment it was applied.
@@ -123,9 +122,13 @@ struct Run
 
 QJsonObject marketOrder(const QString &symbol, double quantity)
 {
-    return QJsonObject{ { "symbol", symbol }, { "exchange", "NSE" }, { "side", "BUY" }, { "type", "MARKET" },
-                        { "productType", "NRML" }, { "quantity", quantity },
-                        { "clientRequestId", QUuid::createUuid().toString(QUuid::WithoutBraces) } };
+    return QJsonObject{{"symbol", symbol},
+                       {"exchange", "NSE"},
+                       {"side", "BUY"},
+                       {"type", "MARKET"},
+                       {"productType", "NRML"},
+                       {"quantity", quantity},
+                       {"clientRequestId", QUuid::createUuid().toString(QUuid::WithoutBraces)}};
 }
 
 } // namespace
@@ -155,9 +158,8 @@ class TestTradingStoreLive : public QObject
         // Its instrument was asked for: quotes for it arrive and revalue it.
         QTRY_VERIFY_WITH_TIMEOUT(run.store->tick(token) != nullptr, kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(run.position(symbol)->ltp == run.store->tick(token)->ltp, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(std::abs(run.position(symbol)->pnl
-                                          - run.position(symbol)->pnlAt(run.store->tick(token))) < 1e-6,
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::abs(run.position(symbol)->pnl - run.position(symbol)->pnlAt(run.store->tick(token))) < 1e-6, kWaitMs);
         QVERIFY(run.nextBatchFollowsQuotes());
         QCOMPARE(run.forcedLogouts, 0);
     }
@@ -165,7 +167,7 @@ class TestTradingStoreLive : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{ u"--tick-interval-ms"_s, u"100"_s });
+        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
         m_settings = std::make_unique<TestSettings>();
     }
@@ -227,7 +229,7 @@ private Q_SLOTS:
     void staffLastClientOutOfReachIsDiscarded()
     {
         // A saved client that the dealer's list does not hold.
-        m_settings->store->saveLastClient(LastClient{ u"999999"_s, u"nobody"_s });
+        m_settings->store->saveLastClient(LastClient{u"999999"_s, u"nobody"_s});
         Run run(*m_broker, *m_settings);
         QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
         QSignalSpy initialized(run.store.get(), &TradingStore::clientInitialized);

@@ -82,19 +82,24 @@ struct Program
     Workspace *signIn(const QString &user, const QString &password)
     {
         RunContext &r = run();
-        if (!QTest::qWaitFor([&] { return r.root().screen() == ApplicationRoot::Screen::Login
-                                          && r.brokers().selectedBroker().has_value(); },
-                             kWaitMs))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return r.root().screen() == ApplicationRoot::Screen::Login &&
+                        r.brokers().selectedBroker().has_value();
+                },
+                kWaitMs))
             return nullptr;
         std::optional<bool> ok;
         r.auth().login(user, password, r.brokers().selectedBroker()->id, false, [&](bool result) { ok = result; });
         if (!QTest::qWaitFor([&] { return ok.has_value(); }, kWaitMs) || !*ok)
             return nullptr;
         Workspace *workspace = nullptr;
-        (void)QTest::qWaitFor([&] {
-            workspace = qobject_cast<Workspace *>(r.view()->currentScreen());
-            return workspace != nullptr;
-        }, kWaitMs);
+        (void)QTest::qWaitFor(
+            [&] {
+                workspace = qobject_cast<Workspace *>(r.view()->currentScreen());
+                return workspace != nullptr;
+            },
+            kWaitMs);
         return workspace;
     }
 
@@ -104,7 +109,7 @@ struct Program
 };
 
 /// The visible widgets of a kind that float on the main window.
-template<typename T>
+template <typename T>
 QList<T *> shownOn(QWidget *window)
 {
     QList<T *> out;
@@ -180,8 +185,7 @@ private Q_SLOTS:
         QVERIFY(workspace);
         QTRY_COMPARE_WITH_TIMEOUT(workspace->findChild<QPushButton *>(u"withdrawButton"_s) != nullptr, withdrawal,
                                   kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(workspace->findChild<QPushButton *>(u"depositButton"_s) != nullptr, deposit,
-                                  kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->findChild<QPushButton *>(u"depositButton"_s) != nullptr, deposit, kWaitMs);
         QCOMPARE(workspace->findChild<QLabel *>(u"userLine"_s)->text(), user + u" / CLIENT"_s);
         // A client is its own active client.
         QTRY_COMPARE_WITH_TIMEOUT(badgeText(workspace), user.toUpper(), kWaitMs);
@@ -319,14 +323,14 @@ private Q_SLOTS:
         shoot(window, u"lifetimes-before-signout"_s);
         QList<QPointer<QWidget>> left;
         for (QWidget *w : window->findChildren<QWidget *>())
-            if (qobject_cast<DialogWindow *>(w) || qobject_cast<ContextMenu *>(w) || qobject_cast<OverlayLayer *>(w)
-                || qobject_cast<OrderTicketWindow *>(w))
+            if (qobject_cast<DialogWindow *>(w) || qobject_cast<ContextMenu *>(w) || qobject_cast<OverlayLayer *>(w) ||
+                qobject_cast<OrderTicketWindow *>(w))
                 left.append(w);
 
         // The server ends the session: back at the login screen, nothing of the session is left on the window.
         const QString staffToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
-        const auto ended = m_broker->api("DELETE", u"/sessions/"_s + session, QJsonValue(QJsonValue::Undefined),
-                                         staffToken);
+        const auto ended =
+            m_broker->api("DELETE", u"/sessions/"_s + session, QJsonValue(QJsonValue::Undefined), staffToken);
         QVERIFY2(ended.success(), qPrintable(ended.message()));
         QTRY_COMPARE_WITH_TIMEOUT(program.run().root().screen(), ApplicationRoot::Screen::Login, kWaitMs);
         QVERIFY(shownOn<DialogWindow>(window).isEmpty());
@@ -348,8 +352,8 @@ private Q_SLOTS:
         QTRY_COMPARE(shownOn<DialogWindow>(window).size(), 1);
         QList<QPointer<QWidget>> old;
         for (QWidget *w : window->findChildren<QWidget *>())
-            if (qobject_cast<DialogWindow *>(w) || qobject_cast<OverlayLayer *>(w)
-                || qobject_cast<OrderTicketWindow *>(w))
+            if (qobject_cast<DialogWindow *>(w) || qobject_cast<OverlayLayer *>(w) ||
+                qobject_cast<OrderTicketWindow *>(w))
                 old.append(w);
         QVERIFY(!old.isEmpty());
         QSignalSpy restarted(program.app.get(), &Application::runStarted);
@@ -378,9 +382,11 @@ private:
         };
         for (int attempt = 0; attempt < 50; ++attempt) {
             m_broker->control(u"publish"_s,
-                              QJsonObject{ { "broker", "demo1" }, { "destination", "/topic/sessions" },
-                                           { "body", R"({"type":"LOGIN","session":{"sessionId":"p","username":"probe",)"
-                                                     R"("role":"ROLE_TEST","ipAddress":"127.0.0.1"}})" } });
+                              QJsonObject{{"broker", "demo1"},
+                                          {"destination", "/topic/sessions"},
+                                          {"body",
+                                           R"({"type":"LOGIN","session":{"sessionId":"p","username":"probe",)"
+                                           R"("role":"ROLE_TEST","ipAddress":"127.0.0.1"}})"}});
             if (QTest::qWaitFor(probeShown, 200))
                 return true;
         }

@@ -56,7 +56,8 @@ public:
 /// A token with the given claims (header and signature are not checked by the terminal).
 inline QString makeToken(const QJsonObject &claims)
 {
-    const QByteArray payload = QJsonDocument(claims).toJson(QJsonDocument::Compact)
+    const QByteArray payload = QJsonDocument(claims)
+                                   .toJson(QJsonDocument::Compact)
                                    .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     return QStringLiteral("eyJhbGciOiJIUzI1NiJ9.") + QString::fromLatin1(payload) + QStringLiteral(".c2ln");
 }

@@ -20,7 +20,8 @@ private Q_SLOTS:
         QTest::addColumn<Screen>("screen");
         QTest::newRow("not ready beats everything") << false << true << true << false << true << Screen::Splash;
         QTest::newRow("forced update beats workspace") << true << true << true << false << true << Screen::ForcedUpdate;
-        QTest::newRow("forced update beats initializing") << true << true << true << true << false << Screen::ForcedUpdate;
+        QTest::newRow("forced update beats initializing")
+            << true << true << true << true << false << Screen::ForcedUpdate;
         QTest::newRow("force flag without update") << true << false << true << false << true << Screen::Workspace;
         QTest::newRow("optional update, signed in") << true << true << false << false << true << Screen::Workspace;
         QTest::newRow("initializing") << true << false << false << true << false << Screen::Splash;
@@ -64,16 +65,16 @@ private Q_SLOTS:
         QTRY_VERIFY(root.isReady());
         root.setUpdateState(true, true, false, false);
         QVERIFY(root.updateCardVisible());
-        root.setUpdateState(true, true, false, true);   // dismissed
+        root.setUpdateState(true, true, false, true); // dismissed
         QVERIFY(!root.updateCardVisible());
-        root.setUpdateState(true, true, false, false);  // a later check clears the dismissal
+        root.setUpdateState(true, true, false, false); // a later check clears the dismissal
         QVERIFY(root.updateCardVisible());
         root.setUpdateState(true, false, false, false); // no info
         QVERIFY(!root.updateCardVisible());
-        root.setUpdateState(true, true, true, false);   // forced: screen, not card
+        root.setUpdateState(true, true, true, false); // forced: screen, not card
         QVERIFY(!root.updateCardVisible());
         root.setUpdateState(true, true, false, false);
-        root.setAuthState(false, true);                 // splash: no card
+        root.setAuthState(false, true); // splash: no card
         QVERIFY(!root.updateCardVisible());
     }
 
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QSignalSpy restarts(&root, &ApplicationRoot::restartRequested);
         for (int i = 0; i < 5; ++i)
             root.requestRestart();
-        QCOMPARE(restarts.size(), 0);   // never inside the caller
+        QCOMPARE(restarts.size(), 0); // never inside the caller
         QTRY_COMPARE(restarts.size(), 1);
         QTest::qWait(20);
         QCOMPARE(restarts.size(), 1);

@@ -14,13 +14,13 @@
 
 namespace {
 
-const QJsonObject kDealerClaims{ { "userId", 11 }, { "sub", "dealer1" },
-                                 { "roles", "ROLE_DEALER,CLIENT_READ,RISK_READ" }, { "sid", "sess-1" } };
+const QJsonObject kDealerClaims{
+    {"userId", 11}, {"sub", "dealer1"}, {"roles", "ROLE_DEALER,CLIENT_READ,RISK_READ"}, {"sid", "sess-1"}};
 
 QByteArray loginAnswer(const QString &token)
 {
-    return QJsonDocument(QJsonObject{ { "success", true }, { "message", "Login successful" },
-                                      { "data", QJsonObject{ { "token", token } } } })
+    return QJsonDocument(
+               QJsonObject{{"success", true}, {"message", "Login successful"}, {"data", QJsonObject{{"token", token}}}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(request.method, QByteArray("POST"));
         QCOMPARE(request.target, QByteArray("/demo1/api/auth/login"));
         QCOMPARE(QJsonDocument::fromJson(request.body).object(),
-                 (QJsonObject{ { "username", "dealer1" }, { "password", "Dealer@123" } }));
+                 (QJsonObject{{"username", "dealer1"}, {"password", "Dealer@123"}}));
 
         QVERIFY(m_auth->isAuthenticated());
         QCOMPARE(m_auth->token(), token);
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(!m_auth->loading());
         QCOMPARE(loading.count(), 2);
         QCOMPARE(authenticated.count(), 1);
-        QCOMPARE(m_sounds.played, QStringList{ "login" });
+        QCOMPARE(m_sounds.played, QStringList{"login"});
         QCOMPARE((*m_settings)->readToken(), token);
         QCOMPARE((*m_settings)->readUserData()->value("role").toString(), QStringLiteral("ROLE_DEALER"));
         QTRY_COMPARE(m_settings->credentials->entries().value("jwt_token"), token);
@@ -145,11 +145,11 @@ private Q_SLOTS:
         QTest::newRow("success false with message")
             << 200 << QByteArray(R"({"success":false,"message":"Account is locked"})") << "Account is locked";
         QTest::newRow("success false without message") << 200 << QByteArray(R"({"success":false})") << "Login failed";
-        QTest::newRow("401 with message") << 401 << QByteArray(R"({"success":false,"message":"Invalid credentials"})")
-                                          << "Invalid credentials";
+        QTest::newRow("401 with message")
+            << 401 << QByteArray(R"({"success":false,"message":"Invalid credentials"})") << "Invalid credentials";
         QTest::newRow("500 without body") << 500 << QByteArray() << "Connection error. Please check your backend.";
-        QTest::newRow("403 body without message") << 403 << QByteArray(R"({"error":"Forbidden"})")
-                                                  << "Connection error. Please check your backend.";
+        QTest::newRow("403 body without message")
+            << 403 << QByteArray(R"({"error":"Forbidden"})") << "Connection error. Please check your backend.";
         QTest::newRow("token without a dot") << 200 << loginAnswer("abc") << "Invalid token received";
         QTest::newRow("no token") << 200 << QByteArray(R"({"success":true,"data":{}})") << "Invalid token received";
         QTest::newRow("token with bad payload") << 200 << loginAnswer("a.!!!.c") << "Invalid token received";
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QVERIFY((*m_settings)->readToken().isEmpty());
         QVERIFY(!(*m_settings)->readUserData());
         QVERIFY(remembered(1).isEmpty());
-        QCOMPARE(m_forcedLogouts, 0);   // a rejected login is an ordinary error
+        QCOMPARE(m_forcedLogouts, 0); // a rejected login is an ordinary error
         QVERIFY(!m_auth->hasPermission("CLIENT_READ"));
 
         // The error stays until the next attempt clears it.
@@ -196,7 +196,7 @@ private Q_SLOTS:
         m_server->answer(loginAnswer(makeToken(kDealerClaims)));
         QVERIFY(login("dealer1", "first", QJsonValue(1)));
         QVERIFY(login("client1", "c-pass", QJsonValue(1)));
-        QVERIFY(login("dealer1", "second", QJsonValue(1)));   // replaces the password in place
+        QVERIFY(login("dealer1", "second", QJsonValue(1))); // replaces the password in place
         QVERIFY(login("other", "o", QJsonValue("demo2")));
 
         QList<RememberedLogin> logins = remembered(1);
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(logins.size(), 1);
         QCOMPARE(logins[0].username, QStringLiteral("client1"));
         QCOMPARE(logins[0].password, QStringLiteral("Client@123"));
-        QCOMPARE(remembered("demo2").size(), 1);   // the same name at another broker stays
+        QCOMPARE(remembered("demo2").size(), 1); // the same name at another broker stays
 
         // It stays forgotten in the next run.
         m_auth.reset();
@@ -331,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(!m_auth->user());
         QVERIFY(m_auth->token().isEmpty());
         QCOMPARE(authenticated.count(), 1);
-        QCOMPARE(m_sounds.played, QStringList{ "logout" });
+        QCOMPARE(m_sounds.played, QStringList{"logout"});
         QVERIFY((*m_settings)->readToken().isEmpty());
         QVERIFY(!(*m_settings)->readUserData());
         QVERIFY(!m_auth->hasPermission("CLIENT_READ"));
@@ -340,7 +340,7 @@ private Q_SLOTS:
         const auto request = m_server->requests().last();
         QCOMPARE(request.target, QByteArray("/demo1/api/auth/logout"));
         QCOMPARE(request.headers.value("authorization"), "Bearer " + token.toUtf8());
-        QVERIFY(!remembered(1).isEmpty());   // remembered logins stay
+        QVERIFY(!remembered(1).isEmpty()); // remembered logins stay
     }
 
     void logoutWithNetworkDown()
@@ -348,23 +348,23 @@ private Q_SLOTS:
         m_server->answer(loginAnswer(makeToken(kDealerClaims)));
         QVERIFY(login("dealer1", "Dealer@123"));
         m_sounds.played.clear();
-        m_server.reset();   // the server is gone
+        m_server.reset(); // the server is gone
 
         m_auth->logout();
         QVERIFY(!m_auth->isAuthenticated());
-        QCOMPARE(m_sounds.played, QStringList{ "logout" });
+        QCOMPARE(m_sounds.played, QStringList{"logout"});
         QVERIFY((*m_settings)->readToken().isEmpty());
         QCOMPARE(m_forcedLogouts, 0);
     }
 
     void clientAndSuperRoles()
     {
-        m_server->answer(loginAnswer(makeToken({ { "userId", 3 }, { "sub", "client1" }, { "roles", "ROLE_CLIENT" } })));
+        m_server->answer(loginAnswer(makeToken({{"userId", 3}, {"sub", "client1"}, {"roles", "ROLE_CLIENT"}})));
         QVERIFY(login("client1", "x"));
         QVERIFY(m_auth->isClient());
         QVERIFY(!m_auth->isStaff());
 
-        m_server->answer(loginAnswer(makeToken({ { "sub", "boss" }, { "roles", "ROLE_SUPER_ADMIN,AUDIT_READ" } })));
+        m_server->answer(loginAnswer(makeToken({{"sub", "boss"}, {"roles", "ROLE_SUPER_ADMIN,AUDIT_READ"}})));
         QVERIFY(login("boss", "x"));
         QVERIFY(m_auth->isSuperRole());
         QVERIFY(m_auth->isStaff());

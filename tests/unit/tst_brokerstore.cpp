@@ -14,20 +14,20 @@ namespace {
 
 QByteArray directory(const QJsonArray &companies)
 {
-    return QJsonDocument(QJsonObject{ { "companies", companies }, { "latestVersion", "1.1.3" } })
+    return QJsonDocument(QJsonObject{{"companies", companies}, {"latestVersion", "1.1.3"}})
         .toJson(QJsonDocument::Compact);
 }
 
-const QJsonObject kDemo1{ { "id", 1 },
-                          { "name", "Quorvex Demo" },
-                          { "tagline", "Equity and F&O" },
-                          { "apiUrl", "http://127.0.0.1:1/demo1/api" },
-                          { "forgot_password_url", "http://127.0.0.1:1/forgot" },
-                          { "register_url", "http://127.0.0.1:1/register" } };
-const QJsonObject kDemo2{ { "id", "demo2" },
-                          { "name", "Quorvex Demo 2" },
-                          { "tagline", "Commodities" },
-                          { "apiUrl", "http://127.0.0.1:1/demo2/api" } };
+const QJsonObject kDemo1{{"id", 1},
+                         {"name", "Quorvex Demo"},
+                         {"tagline", "Equity and F&O"},
+                         {"apiUrl", "http://127.0.0.1:1/demo1/api"},
+                         {"forgot_password_url", "http://127.0.0.1:1/forgot"},
+                         {"register_url", "http://127.0.0.1:1/register"}};
+const QJsonObject kDemo2{{"id", "demo2"},
+                         {"name", "Quorvex Demo 2"},
+                         {"tagline", "Commodities"},
+                         {"apiUrl", "http://127.0.0.1:1/demo2/api"}};
 
 } // namespace
 
@@ -68,9 +68,9 @@ private Q_SLOTS:
 
     void readsBrokers()
     {
-        m_server->answer(directory({ kDemo1, kDemo2, QJsonValue("not a broker"), QJsonObject{ { "name", "no id" } } }));
+        m_server->answer(directory({kDemo1, kDemo2, QJsonValue("not a broker"), QJsonObject{{"name", "no id"}}}));
         load();
-        QCOMPARE(m_server->requests().first().target, QByteArray("/companies/companies.json"));   // no cache-buster
+        QCOMPARE(m_server->requests().first().target, QByteArray("/companies/companies.json")); // no cache-buster
         const QList<Broker> companies = m_store->companies();
         QCOMPARE(companies.size(), 2);
         QCOMPARE(companies[0].name, QStringLiteral("Quorvex Demo"));
@@ -87,16 +87,15 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("stored");
 
         const QJsonValue none(QJsonValue::Undefined);
-        QTest::newRow("remembered and listed") << QJsonValue("demo2") << QJsonArray{ kDemo1, kDemo2 }
-                                               << QJsonValue("demo2") << QJsonValue("demo2");
-        QTest::newRow("numeric id") << QJsonValue(1) << QJsonArray{ kDemo2, kDemo1 } << QJsonValue(1)
-                                    << QJsonValue(1);
-        QTest::newRow("same text, other type") << QJsonValue("1") << QJsonArray{ kDemo2, kDemo1 }
-                                               << QJsonValue("demo2") << QJsonValue("demo2");
-        QTest::newRow("no longer listed") << QJsonValue("gone") << QJsonArray{ kDemo1, kDemo2 } << QJsonValue(1)
-                                          << QJsonValue(1);
-        QTest::newRow("nothing remembered") << none << QJsonArray{ kDemo2, kDemo1 } << QJsonValue("demo2")
-                                            << QJsonValue("demo2");
+        QTest::newRow("remembered and listed")
+            << QJsonValue("demo2") << QJsonArray{kDemo1, kDemo2} << QJsonValue("demo2") << QJsonValue("demo2");
+        QTest::newRow("numeric id") << QJsonValue(1) << QJsonArray{kDemo2, kDemo1} << QJsonValue(1) << QJsonValue(1);
+        QTest::newRow("same text, other type")
+            << QJsonValue("1") << QJsonArray{kDemo2, kDemo1} << QJsonValue("demo2") << QJsonValue("demo2");
+        QTest::newRow("no longer listed")
+            << QJsonValue("gone") << QJsonArray{kDemo1, kDemo2} << QJsonValue(1) << QJsonValue(1);
+        QTest::newRow("nothing remembered")
+            << none << QJsonArray{kDemo2, kDemo1} << QJsonValue("demo2") << QJsonValue("demo2");
         QTest::newRow("nothing remembered, empty list") << none << QJsonArray{} << none << none;
         QTest::newRow("remembered, empty list") << QJsonValue("gone") << QJsonArray{} << none << QJsonValue("gone");
     }
@@ -124,7 +123,7 @@ private Q_SLOTS:
 
     void selectBroker()
     {
-        m_server->answer(directory({ kDemo1, kDemo2 }));
+        m_server->answer(directory({kDemo1, kDemo2}));
         load();
         QSignalSpy selection(m_store.get(), &BrokerStore::selectedBrokerChanged);
 
@@ -151,7 +150,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("server error") << 500 << directory({ kDemo2 });
+        QTest::newRow("server error") << 500 << directory({kDemo2});
         QTest::newRow("invalid json") << 200 << QByteArray("{\"companies\": [");
         QTest::newRow("companies missing") << 200 << QByteArray(R"({"latestVersion":"1.1.3"})");
         QTest::newRow("companies not a list") << 200 << QByteArray(R"({"companies":{}})");
@@ -162,7 +161,7 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        m_server->answer(directory({ kDemo1, kDemo2 }));
+        m_server->answer(directory({kDemo1, kDemo2}));
         load();
         m_store->selectBroker("demo2");
 
@@ -176,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(errors.count(), 1);
 
         // The next load clears the error.
-        m_server->answer(directory({ kDemo1 }));
+        m_server->answer(directory({kDemo1}));
         load();
         QVERIFY(m_store->error().isEmpty());
         QCOMPARE(m_store->selectedBroker()->id, QJsonValue(1));
@@ -205,7 +204,7 @@ private Q_SLOTS:
         load();
         QCOMPARE(m_store->error(), QStringLiteral("Failed to fetch broker configurations"));
         QVERIFY(!m_store->selectedBroker());
-        QVERIFY(silent.hasPendingConnections());   // it was reached, not refused
+        QVERIFY(silent.hasPendingConnections()); // it was reached, not refused
     }
 
     void overlappingLoadsLaterAnswerWins()
@@ -213,14 +212,14 @@ private Q_SLOTS:
         // The first load answers last.
         int n = 0;
         m_server->setHandler([&n](const LoopbackRequest &) {
-            return ++n == 1 ? LoopbackResponse{ 200, directory({ kDemo2 }), 300 }
-                            : LoopbackResponse{ 200, directory({ kDemo1, kDemo2 }), 0 };
+            return ++n == 1 ? LoopbackResponse{200, directory({kDemo2}), 300}
+                            : LoopbackResponse{200, directory({kDemo1, kDemo2}), 0};
         });
         QSignalSpy loading(m_store.get(), &BrokerStore::loadingChanged);
         m_store->fetchCompanies();
         m_store->fetchCompanies();
         QTRY_COMPARE(m_store->companies().size(), 2);
-        QVERIFY(m_store->loading());   // the first is still under way
+        QVERIFY(m_store->loading()); // the first is still under way
         QTRY_VERIFY(!m_store->loading());
         QCOMPARE(m_store->companies().size(), 1);
         QCOMPARE(loading.count(), 2);

@@ -19,13 +19,18 @@ private Q_SLOTS:
         QTest::newRow("https directory") << https << https << true;
         QTest::newRow("https with cache buster") << https << https + QStringLiteral("?t=1765000000000") << true;
         QTest::newRow("other path") << https << QStringLiteral("https://brokers.example.com/other.json") << false;
-        QTest::newRow("other host") << https << QStringLiteral("https://evil.example.org/companies/companies.json") << false;
-        QTest::newRow("downgraded to http") << https << QStringLiteral("http://brokers.example.com/companies/companies.json") << false;
-        QTest::newRow("user info") << https << QStringLiteral("https://a@brokers.example.com/companies/companies.json") << false;
+        QTest::newRow("other host") << https << QStringLiteral("https://evil.example.org/companies/companies.json")
+                                    << false;
+        QTest::newRow("downgraded to http")
+            << https << QStringLiteral("http://brokers.example.com/companies/companies.json") << false;
+        QTest::newRow("user info") << https << QStringLiteral("https://a@brokers.example.com/companies/companies.json")
+                                   << false;
         QTest::newRow("loopback http") << loop << loop << true;
-        QTest::newRow("loopback other port") << loop << QStringLiteral("http://127.0.0.1:9/companies/companies.json") << false;
-        QTest::newRow("plain http remote") << QStringLiteral("http://brokers.example.com/companies/companies.json")
-                                           << QStringLiteral("http://brokers.example.com/companies/companies.json") << false;
+        QTest::newRow("loopback other port")
+            << loop << QStringLiteral("http://127.0.0.1:9/companies/companies.json") << false;
+        QTest::newRow("plain http remote")
+            << QStringLiteral("http://brokers.example.com/companies/companies.json")
+            << QStringLiteral("http://brokers.example.com/companies/companies.json") << false;
         QTest::newRow("file scheme") << loop << QStringLiteral("file:///etc/passwd") << false;
     }
     void allowedAddresses()

@@ -44,27 +44,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         const QString fb = QStringLiteral("Save failed");
-        QTest::newRow("500 with message") << answer(500, R"({"success":false,"message":"Duplicate"})") << false
-                                          << false << "Duplicate";
+        QTest::newRow("500 with message")
+            << answer(500, R"({"success":false,"message":"Duplicate"})") << false << false << "Duplicate";
         QTest::newRow("500 without body") << answer(500, {}) << false << false << fb;
-        QTest::newRow("message wins over error") << answer(400, R"({"message":"M","error":"E"})") << true << true
-                                                 << "M";
-        QTest::newRow("error member when allowed") << answer(400, R"({"error":"Bad Request"})") << true << false
-                                                   << "Bad Request";
-        QTest::newRow("error member not allowed") << answer(400, R"({"error":"Bad Request"})") << false << false
-                                                  << fb;
-        QTest::newRow("empty message falls through") << answer(400, R"({"message":"","error":"E"})") << true
-                                                     << false << "E";
+        QTest::newRow("message wins over error")
+            << answer(400, R"({"message":"M","error":"E"})") << true << true << "M";
+        QTest::newRow("error member when allowed")
+            << answer(400, R"({"error":"Bad Request"})") << true << false << "Bad Request";
+        QTest::newRow("error member not allowed") << answer(400, R"({"error":"Bad Request"})") << false << false << fb;
+        QTest::newRow("empty message falls through")
+            << answer(400, R"({"message":"","error":"E"})") << true << false << "E";
         QTest::newRow("message that is not text") << answer(400, R"({"message":12})") << false << false << fb;
-        QTest::newRow("status text when allowed") << answer(404, {}) << false << true
-                                                  << "Request failed with status code 404";
-        QTest::newRow("transport text when allowed") << noAnswer("Connection refused") << true << true
-                                                     << "Connection refused";
+        QTest::newRow("status text when allowed")
+            << answer(404, {}) << false << true << "Request failed with status code 404";
+        QTest::newRow("transport text when allowed")
+            << noAnswer("Connection refused") << true << true << "Connection refused";
         QTest::newRow("transport text not allowed") << noAnswer("Connection refused") << true << false << fb;
-        QTest::newRow("2xx, success false, message") << answer(200, R"({"success":false,"message":"Closed"})")
-                                                     << false << false << "Closed";
-        QTest::newRow("2xx, success false, no message") << answer(200, R"({"success":false,"error":"E"})") << true
-                                                        << true << fb;
+        QTest::newRow("2xx, success false, message")
+            << answer(200, R"({"success":false,"message":"Closed"})") << false << false << "Closed";
+        QTest::newRow("2xx, success false, no message")
+            << answer(200, R"({"success":false,"error":"E"})") << true << true << fb;
         QTest::newRow("list body") << answer(500, "[1]") << true << false << fb;
     }
 
@@ -74,7 +73,7 @@ private Q_SLOTS:
         QFETCH(bool, useErrorMember);
         QFETCH(bool, useTransportText);
         QFETCH(QString, expected);
-        QCOMPARE(::errorText(result, QStringLiteral("Save failed"), { useErrorMember, useTransportText }), expected);
+        QCOMPARE(::errorText(result, QStringLiteral("Save failed"), {useErrorMember, useTransportText}), expected);
     }
 
     void readingAnswers()
@@ -94,7 +93,7 @@ private Q_SLOTS:
 
         const RestResult nullData = answer(200, R"({"success":true,"data":null})");
         QVERIFY(nullData.list().isEmpty());
-        QCOMPARE(nullData.object().value("success").toBool(), true);   // the whole body
+        QCOMPARE(nullData.object().value("success").toBool(), true); // the whole body
 
         const RestResult numberData = answer(200, R"({"success":true,"data":5})");
         QCOMPARE(numberData.data().toInt(), 5);
@@ -104,7 +103,6 @@ private Q_SLOTS:
         QVERIFY(noAnswer("x").object().isEmpty());
     }
 };
-
 
 QTEST_GUILESS_MAIN(ErrorTextTest)
 #include "tst_errortext.moc"

@@ -228,8 +228,7 @@ private Q_SLOTS:
         QTest::newRow("lakh and thousand") << 250500.0 << "Two Lakh Fifty Thousand Five Hundred Rupees";
         QTest::newRow("crore") << 10000000.0 << "One Crore Rupees";
         QTest::newRow("every group")
-            << 123456789.0
-            << "Twelve Crore Thirty-Four Lakh Fifty-Six Thousand Seven Hundred Eighty-Nine Rupees";
+            << 123456789.0 << "Twelve Crore Thirty-Four Lakh Fifty-Six Thousand Seven Hundred Eighty-Nine Rupees";
         QTest::newRow("hundred crore") << 1e9 << "One Hundred Crore Rupees";
         QTest::newRow("lakh crore") << 1e12 << "One Lakh Crore Rupees";
         QTest::newRow("crore of crores") << 1e14 << "One Crore Crore Rupees";
@@ -279,9 +278,9 @@ private Q_SLOTS:
         QTest::newRow("enInDateTime") << "enInDateTime" << afternoon << "1/12/2025, 2:05:09 pm";
         QTest::newRow("enInDateTime midnight") << "enInDateTime" << afterMidnight << "5/1/2026, 12:30:00 am";
         QTest::newRow("localMillis") << "localMillis" << afternoon.addMSecs(250) << "2025-12-01T14:05:09.250";
-        for (const char *kind : {"dayMonYear", "dayMonYearTime12", "dayMonYearTime24", "dayMonTime12",
-                                 "numericDateTime12", "isoDateTime24", "time24", "enInDateTime", "systemDate",
-                                 "systemDateTime"}) {
+        for (const char *kind :
+             {"dayMonYear", "dayMonYearTime12", "dayMonYearTime24", "dayMonTime12", "numericDateTime12",
+              "isoDateTime24", "time24", "enInDateTime", "systemDate", "systemDateTime"}) {
             QTest::newRow(qPrintable(QStringLiteral("%1 invalid").arg(QLatin1String(kind))))
                 << QString::fromLatin1(kind) << QDateTime() << kDash;
         }
@@ -301,18 +300,39 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("plain") << "dayMonTime12" << "2025-12-14T15:35:00" << "14 Dec, 03:35 pm";
-        QTest::newRow("fraction") << "dayMonTime12" << "2025-12-14T15:35:00.123456" << "14 Dec, 03:35 pm";
-        QTest::newRow("blank for T") << "dayMonYearTime12" << "2025-12-01 14:05:00" << "01-Dec-2025, 02:05 pm";
-        QTest::newRow("no seconds") << "dayMonYearTime24" << "2025-12-01T14:05" << "01-Dec-2025, 14:05";
-        QTest::newRow("date only") << "dayMonYear" << "2025-12-01" << "01-Dec-2025";
-        QTest::newRow("numeric") << "numericDateTime12" << "2026-01-05T14:30:15" << "05-01-2026 02:30:15 pm";
-        QTest::newRow("iso 24") << "isoDateTime24" << "2026-01-05T14:30:15" << "2026-01-05 14:30:15";
-        QTest::newRow("time") << "time24" << "2026-01-05T09:03:04" << "09:03:04";
-        QTest::newRow("empty") << "dayMonYear" << "" << kDash;
-        QTest::newRow("blank") << "time24" << "  " << kDash;
-        QTest::newRow("unreadable as received") << "dayMonTime12" << "yesterday" << "yesterday";
-        QTest::newRow("impossible date as received") << "dayMonYear" << "2025-13-01T00:00:00"
+        QTest::newRow("plain") << "dayMonTime12"
+                               << "2025-12-14T15:35:00"
+                               << "14 Dec, 03:35 pm";
+        QTest::newRow("fraction") << "dayMonTime12"
+                                  << "2025-12-14T15:35:00.123456"
+                                  << "14 Dec, 03:35 pm";
+        QTest::newRow("blank for T") << "dayMonYearTime12"
+                                     << "2025-12-01 14:05:00"
+                                     << "01-Dec-2025, 02:05 pm";
+        QTest::newRow("no seconds") << "dayMonYearTime24"
+                                    << "2025-12-01T14:05"
+                                    << "01-Dec-2025, 14:05";
+        QTest::newRow("date only") << "dayMonYear"
+                                   << "2025-12-01"
+                                   << "01-Dec-2025";
+        QTest::newRow("numeric") << "numericDateTime12"
+                                 << "2026-01-05T14:30:15"
+                                 << "05-01-2026 02:30:15 pm";
+        QTest::newRow("iso 24") << "isoDateTime24"
+                                << "2026-01-05T14:30:15"
+                                << "2026-01-05 14:30:15";
+        QTest::newRow("time") << "time24"
+                              << "2026-01-05T09:03:04"
+                              << "09:03:04";
+        QTest::newRow("empty") << "dayMonYear"
+                               << "" << kDash;
+        QTest::newRow("blank") << "time24"
+                               << "  " << kDash;
+        QTest::newRow("unreadable as received") << "dayMonTime12"
+                                                << "yesterday"
+                                                << "yesterday";
+        QTest::newRow("impossible date as received") << "dayMonYear"
+                                                     << "2025-13-01T00:00:00"
                                                      << "2025-13-01T00:00:00";
     }
 

@@ -23,10 +23,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("secret");
-        QTest::newRow("bearer header") << QStringLiteral("Authorization: Bearer abc.def-ghi") << QStringLiteral("abc.def-ghi");
+        QTest::newRow("bearer header") << QStringLiteral("Authorization: Bearer abc.def-ghi")
+                                       << QStringLiteral("abc.def-ghi");
         QTest::newRow("bare token") << QStringLiteral("token eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ4In0.sig_nature-1 end")
                                     << QStringLiteral("eyJzdWIiOiJ4In0");
-        QTest::newRow("password member") << QStringLiteral("{\"username\":\"a\",\"password\":\"hunter2\"}") << QStringLiteral("hunter2");
+        QTest::newRow("password member") << QStringLiteral("{\"username\":\"a\",\"password\":\"hunter2\"}")
+                                         << QStringLiteral("hunter2");
         QTest::newRow("escaped quote") << QStringLiteral("{\"password\":\"a\\\"b c\"}") << QStringLiteral("b c");
     }
     void secretsAreMasked()

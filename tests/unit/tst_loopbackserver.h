@@ -17,8 +17,8 @@
 struct LoopbackRequest
 {
     QByteArray method;
-    QByteArray target;                      // path with query, as sent
-    QHash<QByteArray, QByteArray> headers;  // names lower-cased
+    QByteArray target;                     // path with query, as sent
+    QHash<QByteArray, QByteArray> headers; // names lower-cased
     QByteArray body;
 
     QByteArray path() const { return target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?')); }
@@ -51,14 +51,11 @@ public:
     /// Answers every request with `body` and `status`.
     void answer(const QByteArray &body, int status = 200, int delayMs = 0)
     {
-        m_handler = [=](const LoopbackRequest &) { return LoopbackResponse{ status, body, delayMs }; };
+        m_handler = [=](const LoopbackRequest &) { return LoopbackResponse{status, body, delayMs}; };
     }
 
     quint16 port() const { return m_server.serverPort(); }
-    QUrl url(const QString &path) const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
-    }
+    QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path)); }
     QList<LoopbackRequest> requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
     /// Answers written so far (delayed answers count once written).
@@ -90,7 +87,7 @@ private:
             request.body = buffer->mid(headerEnd + 4, length);
             buffer->clear();
             m_requests.append(request);
-            const LoopbackResponse response = m_handler ? m_handler(request) : LoopbackResponse{ 404, {} };
+            const LoopbackResponse response = m_handler ? m_handler(request) : LoopbackResponse{404, {}};
             QPointer<QTcpSocket> guard(socket);
             auto send = [this, guard, response] {
                 if (!guard)

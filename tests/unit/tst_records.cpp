@@ -116,8 +116,8 @@ private Q_SLOTS:
         QTest::newRow("seven numbers") << "[2025,12,1,10,15,30,250000000]" << at.addMSecs(250);
         QTest::newRow("five numbers") << "[2025,12,1,10,15]" << at.addSecs(-30);
         QTest::newRow("numbers as text") << "[\"2025\",\"12\",\"1\",10,15,30]" << at;
-        QTest::newRow("utc text")
-            << "\"2025-12-01T10:15:30Z\"" << QDateTime(QDate(2025, 12, 1), QTime(10, 15, 30), Qt::UTC).toLocalTime();
+        QTest::newRow("utc text") << "\"2025-12-01T10:15:30Z\""
+                                  << QDateTime(QDate(2025, 12, 1), QTime(10, 15, 30), Qt::UTC).toLocalTime();
         QTest::newRow("offset text") << "\"2025-12-01T15:45:30+05:30\""
                                      << QDateTime(QDate(2025, 12, 1), QTime(10, 15, 30), Qt::UTC).toLocalTime();
         QTest::newRow("epoch ms") << "1764584130000" << QDateTime::fromMSecsSinceEpoch(Q_INT64_C(1764584130000));
@@ -252,10 +252,9 @@ private Q_SLOTS:
                                << "a" << true;
         QTest::newRow("login without session") << R"({"type":"LOGIN"})" << int(T::Other) << "" << false;
         QTest::newRow("logout by id") << R"({"type":"LOGOUT","sessionId":"b"})" << int(T::Logout) << "b" << false;
-        QTest::newRow("logout numeric id") << R"({"type":"LOGOUT","sessionId":12})" << int(T::Logout) << "12"
-                                           << false;
-        QTest::newRow("logout with session only") << R"({"type":"LOGOUT","session":{"sessionId":"c"}})"
-                                                  << int(T::Logout) << "c" << true;
+        QTest::newRow("logout numeric id") << R"({"type":"LOGOUT","sessionId":12})" << int(T::Logout) << "12" << false;
+        QTest::newRow("logout with session only")
+            << R"({"type":"LOGOUT","session":{"sessionId":"c"}})" << int(T::Logout) << "c" << true;
         QTest::newRow("logout without id") << R"({"type":"LOGOUT"})" << int(T::Other) << "" << false;
         QTest::newRow("other type") << R"({"type":"HEARTBEAT","sessionId":"d"})" << int(T::Other) << "" << false;
     }

@@ -22,7 +22,7 @@ quint16 closedPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();   // closed again when probe goes away
+    return probe.serverPort(); // closed again when probe goes away
 }
 
 } // namespace
@@ -43,7 +43,7 @@ class RestClientTest : public QObject
         auto answers = std::make_shared<QList<RestResult>>();
         send([answers](const RestResult &r) { answers->append(r); });
         if (!QTest::qWaitFor([&] { return !answers->isEmpty(); }, 5000))
-            return RestResult{ false, -1, {}, QStringLiteral("no answer in time") };
+            return RestResult{false, -1, {}, QStringLiteral("no answer in time")};
         return answers->first();
     }
 
@@ -114,8 +114,8 @@ private Q_SLOTS:
     {
         m_server->answer("{}");
         QVERIFY(call([&](auto done) {
-            m_client->get("/reports", QueryParams{ { "dealerId", QVariant() } }, this, done);
-        }).ok);
+                    m_client->get("/reports", QueryParams{{"dealerId", QVariant()}}, this, done);
+                }).ok);
         QCOMPARE(m_server->requests().first().target, QByteArray("/demo1/api/reports"));
     }
 
@@ -124,8 +124,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QByteArray>("target");
         QTest::newRow("plain") << "42" << QByteArray("/demo1/api/risk/client/42/summary");
-        QTest::newRow("slash and query")
-            << "1/../../admin?x=1#f" << QByteArray("/demo1/api/risk/client/1%2F..%2F..%2Fadmin%3Fx%3D1%23f/summary");
+        QTest::newRow("slash and query") << "1/../../admin?x=1#f"
+                                         << QByteArray(
+                                                "/demo1/api/risk/client/1%2F..%2F..%2Fadmin%3Fx%3D1%23f/summary");
         QTest::newRow("percent") << "a%2Fb" << QByteArray("/demo1/api/risk/client/a%252Fb/summary");
         QTest::newRow("blank and unicode") << "ä x" << QByteArray("/demo1/api/risk/client/%C3%A4%20x/summary");
         QTest::newRow("three dots") << "..." << QByteArray("/demo1/api/risk/client/.../summary");
@@ -136,9 +137,8 @@ private Q_SLOTS:
         QFETCH(QString, id);
         QFETCH(QByteArray, target);
         m_server->answer("{}");
-        QVERIFY(call([&](auto done) {
-            m_client->get(RestClient::path(u"/risk/client/%1/summary", id), this, done);
-        }).ok);
+        QVERIFY(
+            call([&](auto done) { m_client->get(RestClient::path(u"/risk/client/%1/summary", id), this, done); }).ok);
         QCOMPARE(m_server->requests().first().target, target);
     }
 
@@ -178,9 +178,9 @@ private Q_SLOTS:
     {
         m_server->answer(R"({"success":true})");
         QVERIFY(call([&](auto done) {
-            m_client->post("/auth/login", QJsonObject{ { "username", "a" }, { "password", "p\"w" } }, this, done);
-        }).ok);
-        QVERIFY(call([&](auto done) { m_client->patch("/x", QJsonArray{ 1, 2 }, this, done); }).ok);
+                    m_client->post("/auth/login", QJsonObject{{"username", "a"}, {"password", "p\"w"}}, this, done);
+                }).ok);
+        QVERIFY(call([&](auto done) { m_client->patch("/x", QJsonArray{1, 2}, this, done); }).ok);
         QVERIFY(call([&](auto done) { m_client->post("/auth/logout", QJsonValue::Undefined, this, done); }).ok);
         QVERIFY(call([&](auto done) { m_client->put("/y", QJsonObject{}, this, done); }).ok);
 
@@ -203,10 +203,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("2xx success false is still ok") << 200 << QByteArray(R"({"success":false,"message":"No"})")
-                                                       << true << "No";
-        QTest::newRow("500 with envelope") << 500 << QByteArray(R"({"success":false,"message":"Duplicate"})")
-                                           << false << "Duplicate";
+        QTest::newRow("2xx success false is still ok")
+            << 200 << QByteArray(R"({"success":false,"message":"No"})") << true << "No";
+        QTest::newRow("500 with envelope")
+            << 500 << QByteArray(R"({"success":false,"message":"Duplicate"})") << false << "Duplicate";
         QTest::newRow("502 html page") << 502 << QByteArray("<html>bad gateway</html>") << false << "";
         QTest::newRow("204 empty") << 204 << QByteArray() << true << "";
     }
@@ -276,7 +276,7 @@ private Q_SLOTS:
         m_server->answer(R"({"success":false,"message":"Denied"})", status);
         const RestResult r = call([&](auto done) { m_client->get(path, this, done); });
         QCOMPARE(r.status, status);
-        QCOMPARE(r.message(), QStringLiteral("Denied"));   // the caller still hears the error
+        QCOMPARE(r.message(), QStringLiteral("Denied")); // the caller still hears the error
         QCOMPARE(m_forcedLogouts, logout ? 1 : 0);
         QCOMPARE(m_client->forcedLogoutTriggered(), logout);
     }
@@ -287,13 +287,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("inUseAtAnswer");
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("logout");
-        QTest::newRow("same session, 403") << "tok-a" << "tok-a" << 403 << true;
-        QTest::newRow("same session, 401") << "tok-a" << "tok-a" << 401 << true;
-        QTest::newRow("no token before and after") << "" << "" << 401 << true;
-        QTest::newRow("signed out meanwhile") << "tok-a" << "" << 403 << false;
-        QTest::newRow("another user signed in meanwhile") << "tok-a" << "tok-b" << 403 << false;
+        QTest::newRow("same session, 403") << "tok-a"
+                                           << "tok-a" << 403 << true;
+        QTest::newRow("same session, 401") << "tok-a"
+                                           << "tok-a" << 401 << true;
+        QTest::newRow("no token before and after") << ""
+                                                   << "" << 401 << true;
+        QTest::newRow("signed out meanwhile") << "tok-a"
+                                              << "" << 403 << false;
+        QTest::newRow("another user signed in meanwhile") << "tok-a"
+                                                          << "tok-b" << 403 << false;
         // A request sent after a sign-out, answered once the next user is in.
-        QTest::newRow("sent signed out, next user in") << "" << "tok-b" << 401 << false;
+        QTest::newRow("sent signed out, next user in") << ""
+                                                       << "tok-b" << 401 << false;
     }
 
     void rejectionEndsOnlyTheSessionItWasSentWith()
@@ -352,20 +358,20 @@ private Q_SLOTS:
         bool called = false;
         m_client->get("/clients", context.get(), [&](const RestResult &) { called = true; });
         context.reset();
-        QTRY_COMPARE(m_forcedLogouts, 1);   // the session rule still applies, and the answer was handled
+        QTRY_COMPARE(m_forcedLogouts, 1); // the session rule still applies, and the answer was handled
         QVERIFY(!called);
     }
 
     void destroyedClientAnswersNothing()
     {
-        m_server->setHandler([](const LoopbackRequest &) { return LoopbackResponse{ 200, "{}", 200 }; });
+        m_server->setHandler([](const LoopbackRequest &) { return LoopbackResponse{200, "{}", 200}; });
         bool called = false;
         m_client->get("/slow", this, [&](const RestResult &) { called = true; });
         QTRY_COMPARE(m_server->requestCount(), 1);
         m_client.reset();
         // A second client's answer, as slow as the first one would have been, marks the time it would have come.
         init();
-        m_server->setHandler([](const LoopbackRequest &) { return LoopbackResponse{ 200, "{}", 200 }; });
+        m_server->setHandler([](const LoopbackRequest &) { return LoopbackResponse{200, "{}", 200}; });
         QVERIFY(call([&](auto done) { m_client->get("/slow", this, done); }).ok);
         QVERIFY(!called);
     }

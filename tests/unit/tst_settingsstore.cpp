@@ -172,7 +172,8 @@ private Q_SLOTS:
         {
             Fixture f(dir.path());
             f.settings.saveToken(QStringLiteral("eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJ4In0.c2lnbmF0dXJl"));
-            f.settings.saveUserData(QJsonObject{{QStringLiteral("id"), 5}, {QStringLiteral("username"), QStringLiteral("eve")}});
+            f.settings.saveUserData(
+                QJsonObject{{QStringLiteral("id"), 5}, {QStringLiteral("username"), QStringLiteral("eve")}});
             f.remember(1, QStringLiteral("eve"), QStringLiteral("S3cret-Pass!"));
             f.preferences.setValue(QStringLiteral("pinned_bottom_tabs"), QStringLiteral("[\"positions\"]"));
         }

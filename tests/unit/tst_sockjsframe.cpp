@@ -11,7 +11,7 @@ Q_DECLARE_METATYPE(SockJsFrameType)
 
 namespace {
 
-template<size_t N>
+template <size_t N>
 QByteArray B(const char (&s)[N])
 {
     return QByteArray(s, qsizetype(N - 1));
@@ -47,8 +47,8 @@ void TestSockJsFrame::frameTypes_data()
     QTest::newRow("close") << B("c[3000,\"Go away!\"]") << SockJsFrameType::Close << 3000 << QByteArray("Go away!");
     QTest::newRow("close with blanks") << B("c[ 2010 , \"Another connection still open\" ]") << SockJsFrameType::Close
                                        << 2010 << QByteArray("Another connection still open");
-    QTest::newRow("close escaped reason") << B("c[1002,\"a\\\"b\\u00e9\"]") << SockJsFrameType::Close << 1002
-                                          << QByteArray("a\"b\xc3\xa9");
+    QTest::newRow("close escaped reason")
+        << B("c[1002,\"a\\\"b\\u00e9\"]") << SockJsFrameType::Close << 1002 << QByteArray("a\"b\xc3\xa9");
     QTest::newRow("close without reason") << B("c[1000]") << SockJsFrameType::Close << 1000 << QByteArray();
     QTest::newRow("close garbage") << B("c[abc]") << SockJsFrameType::Invalid << 0 << QByteArray();
     QTest::newRow("close unterminated") << B("c[3000,\"x\"") << SockJsFrameType::Invalid << 0 << QByteArray();

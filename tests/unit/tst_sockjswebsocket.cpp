@@ -14,7 +14,7 @@ Q_DECLARE_METATYPE(WebSocketParseStatus)
 
 namespace {
 
-template<size_t N>
+template <size_t N>
 QByteArray B(const char (&s)[N])
 {
     return QByteArray(s, qsizetype(N - 1));
@@ -79,7 +79,9 @@ void TestSockJsWebSocket::headers_data()
     QTest::newRow("short text") << B("\x81\x05hello") << F << 1 << true << 5ull << 2;
     QTest::newRow("16-bit length") << B("\x82\x7e\x01\x00") << F << 2 << true << 256ull << 4;
     QTest::newRow("64-bit length") << B("\x81\x7f\x00\x00\x00\x00\x00\x01\x00\x00") << F << 1 << true << 65536ull << 10;
-    QTest::newRow("fragment start") << B("\x01\x03" "abc") << F << 1 << false << 3ull << 2;
+    QTest::newRow("fragment start") << B("\x01\x03"
+                                         "abc")
+                                    << F << 1 << false << 3ull << 2;
     QTest::newRow("ping") << B("\x89\x00") << F << 9 << true << 0ull << 2;
     QTest::newRow("one byte") << B("\x81") << M << 0 << false << 0ull << 0;
     QTest::newRow("half a 16-bit length") << B("\x81\x7e\x01") << M << 0 << false << 0ull << 0;

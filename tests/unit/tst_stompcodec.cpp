@@ -36,8 +36,15 @@ QList<Decoded> decodeAll(const QList<QByteArray> &pieces, int *heartbeats = null
     bool good = true;
     for (const QByteArray &piece : pieces) {
         good = decoder.feed(
-                piece, [&](const StompFrameView &f) { frames.append(copy(f)); return true; },
-                [&] { ++beats; return true; });
+            piece,
+            [&](const StompFrameView &f) {
+                frames.append(copy(f));
+                return true;
+            },
+            [&] {
+                ++beats;
+                return true;
+            });
         if (!good)
             break;
     }
@@ -48,7 +55,7 @@ QList<Decoded> decodeAll(const QList<QByteArray> &pieces, int *heartbeats = null
     return frames;
 }
 
-template<size_t N>
+template <size_t N>
 QByteArray B(const char (&s)[N])
 {
     return QByteArray(s, qsizetype(N - 1));
@@ -91,59 +98,56 @@ void TestStompCodec::parse_data()
     const QByteArray msg = B("MESSAGE\ndestination:/topic/ticks\nsubscription:sub-0\n\n{\"a\":1}\0");
 
     QTest::newRow("lf") << msg << V12 << Frame << QByteArray("MESSAGE")
-                        << Headers{{"destination", "/topic/ticks"}, {"subscription", "sub-0"}} << QByteArray("{\"a\":1}")
-                        << int(msg.size());
+                        << Headers{{"destination", "/topic/ticks"}, {"subscription", "sub-0"}}
+                        << QByteArray("{\"a\":1}") << int(msg.size());
     const QByteArray crlf = B("MESSAGE\r\ndestination:/x\r\n\r\nbody\0");
     QTest::newRow("crlf") << crlf << V12 << Frame << QByteArray("MESSAGE") << Headers{{"destination", "/x"}}
                           << QByteArray("body") << int(crlf.size());
     QTest::newRow("trailing bytes stay") << B("RECEIPT\nreceipt-id:1\n\n\0\nMESS") << V12 << Frame
-                                         << QByteArray("RECEIPT") << Headers{{"receipt-id", "1"}} << QByteArray()
-                                         << 23;
-    QTest::newRow("escapes") << B("MESSAGE\nk\\cey:a\\cb\\nc\\\\d\\re\n\n\0") << V12 << Frame
-                             << QByteArray("MESSAGE") << Headers{{"k:ey", "a:b\nc\\d\re"}} << QByteArray() << -1;
+                                         << QByteArray("RECEIPT") << Headers{{"receipt-id", "1"}} << QByteArray() << 23;
+    QTest::newRow("escapes") << B("MESSAGE\nk\\cey:a\\cb\\nc\\\\d\\re\n\n\0") << V12 << Frame << QByteArray("MESSAGE")
+                             << Headers{{"k:ey", "a:b\nc\\d\re"}} << QByteArray() << -1;
     QTest::newRow("CONNECTED is never unescaped")
-            << B("CONNECTED\nversion:1.2\nserver:a\\cb\n\n\0") << V12 << Frame << QByteArray("CONNECTED")
-            << Headers{{"version", "1.2"}, {"server", "a\\cb"}} << QByteArray() << -1;
+        << B("CONNECTED\nversion:1.2\nserver:a\\cb\n\n\0") << V12 << Frame << QByteArray("CONNECTED")
+        << Headers{{"version", "1.2"}, {"server", "a\\cb"}} << QByteArray() << -1;
     QTest::newRow("1.0 has no escapes") << B("MESSAGE\nk:a\\tb\n\n\0") << StompVersion::V1_0 << Frame
                                         << QByteArray("MESSAGE") << Headers{{"k", "a\\tb"}} << QByteArray() << -1;
-    QTest::newRow("undefined escape") << B("MESSAGE\nk:a\\tb\n\n\0") << V12 << Error << QByteArray()
-                                      << Headers{} << QByteArray() << 0;
-    QTest::newRow("\\r is not 1.1") << B("MESSAGE\nk:a\\rb\n\n\0") << StompVersion::V1_1 << Error
-                                    << QByteArray() << Headers{} << QByteArray() << 0;
-    QTest::newRow("escape at end") << B("MESSAGE\nk:a\\\n\n\0") << V12 << Error << QByteArray()
-                                   << Headers{} << QByteArray() << 0;
+    QTest::newRow("undefined escape") << B("MESSAGE\nk:a\\tb\n\n\0") << V12 << Error << QByteArray() << Headers{}
+                                      << QByteArray() << 0;
+    QTest::newRow("\\r is not 1.1") << B("MESSAGE\nk:a\\rb\n\n\0") << StompVersion::V1_1 << Error << QByteArray()
+                                    << Headers{} << QByteArray() << 0;
+    QTest::newRow("escape at end") << B("MESSAGE\nk:a\\\n\n\0") << V12 << Error << QByteArray() << Headers{}
+                                   << QByteArray() << 0;
     QTest::newRow("repeated header keeps both, first wins on lookup")
-            << B("MESSAGE\nk:1\nk:2\n\n\0") << V12 << Frame << QByteArray("MESSAGE")
-            << Headers{{"k", "1"}, {"k", "2"}} << QByteArray() << -1;
+        << B("MESSAGE\nk:1\nk:2\n\n\0") << V12 << Frame << QByteArray("MESSAGE") << Headers{{"k", "1"}, {"k", "2"}}
+        << QByteArray() << -1;
     QTest::newRow("empty value and colon in value")
-            << B("MESSAGE\nempty:\nurl:http://x\n\n\0") << V12 << Frame << QByteArray("MESSAGE")
-            << Headers{{"empty", ""}, {"url", "http://x"}} << QByteArray() << -1;
+        << B("MESSAGE\nempty:\nurl:http://x\n\n\0") << V12 << Frame << QByteArray("MESSAGE")
+        << Headers{{"empty", ""}, {"url", "http://x"}} << QByteArray() << -1;
 
     // content-length counts octets; the body may hold NULs and multibyte characters.
     const QByteArray body = kRupee + B("1,23,456\0tail");
-    const QByteArray withLength = "MESSAGE\ncontent-length:" + QByteArray::number(body.size()) + "\n\n" + body
-            + QByteArray(1, '\0');
-    QTest::newRow("content-length multibyte with NUL") << withLength << V12 << Frame << QByteArray("MESSAGE")
-                                                       << Headers{{"content-length", QByteArray::number(body.size())}}
-                                                       << body << int(withLength.size());
+    const QByteArray withLength =
+        "MESSAGE\ncontent-length:" + QByteArray::number(body.size()) + "\n\n" + body + QByteArray(1, '\0');
+    QTest::newRow("content-length multibyte with NUL")
+        << withLength << V12 << Frame << QByteArray("MESSAGE")
+        << Headers{{"content-length", QByteArray::number(body.size())}} << body << int(withLength.size());
     QTest::newRow("content-length too short")
-            << B("MESSAGE\ncontent-length:2\n\nabc\0") << V12 << Error << QByteArray() << Headers{}
-            << QByteArray() << 0;
+        << B("MESSAGE\ncontent-length:2\n\nabc\0") << V12 << Error << QByteArray() << Headers{} << QByteArray() << 0;
     QTest::newRow("content-length waits for its octets")
-            << B("MESSAGE\ncontent-length:5\n\nab\0") << V12 << NeedMore << QByteArray() << Headers{}
-            << QByteArray() << 0;
-    QTest::newRow("content-length not a number") << B("MESSAGE\ncontent-length:-1\n\n\0") << V12 << Error
-                                                 << QByteArray() << Headers{} << QByteArray() << 0;
+        << B("MESSAGE\ncontent-length:5\n\nab\0") << V12 << NeedMore << QByteArray() << Headers{} << QByteArray() << 0;
+    QTest::newRow("content-length not a number")
+        << B("MESSAGE\ncontent-length:-1\n\n\0") << V12 << Error << QByteArray() << Headers{} << QByteArray() << 0;
     QTest::newRow("no NUL yet") << QByteArray("MESSAGE\nk:v\n\nbody") << V12 << NeedMore << QByteArray() << Headers{}
                                 << QByteArray() << 0;
     QTest::newRow("inside headers") << QByteArray("MESSAGE\nk:v") << V12 << NeedMore << QByteArray() << Headers{}
                                     << QByteArray() << 0;
     QTest::newRow("inside command") << QByteArray("MESS") << V12 << NeedMore << QByteArray() << Headers{}
                                     << QByteArray() << 0;
-    QTest::newRow("header without colon") << B("MESSAGE\nnocolon\n\n\0") << V12 << Error << QByteArray()
-                                          << Headers{} << QByteArray() << 0;
-    QTest::newRow("lower-case command") << B("message\n\n\0") << V12 << Error << QByteArray()
-                                        << Headers{} << QByteArray() << 0;
+    QTest::newRow("header without colon")
+        << B("MESSAGE\nnocolon\n\n\0") << V12 << Error << QByteArray() << Headers{} << QByteArray() << 0;
+    QTest::newRow("lower-case command") << B("message\n\n\0") << V12 << Error << QByteArray() << Headers{}
+                                        << QByteArray() << 0;
     QTest::newRow("heart-beat lf") << QByteArray("\nMESSAGE") << V12 << StompParseStatus::Heartbeat << QByteArray()
                                    << Headers{} << QByteArray() << 1;
     QTest::newRow("heart-beat crlf") << QByteArray("\r\n") << V12 << StompParseStatus::Heartbeat << QByteArray()
@@ -181,9 +185,9 @@ void TestStompCodec::splitAtEveryByte()
 {
     // Two frames and heart-beats in every EOL form; split into two pieces at each position, then bytewise.
     const QByteArray body = kRupee + B("\0x");
-    const QByteArray stream = QByteArray("\r\n") + "MESSAGE\r\nsubscription:sub-1\r\ncontent-length:"
-            + QByteArray::number(body.size()) + "\r\n\r\n" + body + QByteArray(1, '\0') + "\n\n"
-            + B("MESSAGE\nsubscription:sub-2\nk:a\\cb\n\n{}\0\n");
+    const QByteArray stream = QByteArray("\r\n") +
+        "MESSAGE\r\nsubscription:sub-1\r\ncontent-length:" + QByteArray::number(body.size()) + "\r\n\r\n" + body +
+        QByteArray(1, '\0') + "\n\n" + B("MESSAGE\nsubscription:sub-2\nk:a\\cb\n\n{}\0\n");
     int beats = 0;
     const QList<Decoded> whole = decodeAll({stream}, &beats);
     QCOMPARE(whole.size(), 2);
@@ -224,7 +228,8 @@ void TestStompCodec::oversizedFrameIsRefused()
     QVERIFY(!decoder.feed("\n", none, beat)); // stays failed
 
     StompFrameView frame;
-    const StompParseResult r = parseStompFrame("MESSAGE\ncontent-length:999999999\n\n", StompVersion::V1_2, frame, 1024);
+    const StompParseResult r =
+        parseStompFrame("MESSAGE\ncontent-length:999999999\n\n", StompVersion::V1_2, frame, 1024);
     QCOMPARE(r.status, StompParseStatus::Error);
 }
 
@@ -237,14 +242,13 @@ void TestStompCodec::encode_data()
 
     QTest::newRow("subscribe") << QByteArray("SUBSCRIBE")
                                << Headers{{"id", "sub-0"}, {"destination", "/topic/a:b"}, {"ack", "auto"}}
-                               << QByteArray()
-                               << B("SUBSCRIBE\nid:sub-0\ndestination:/topic/a\\cb\nack:auto\n\n\0");
+                               << QByteArray() << B("SUBSCRIBE\nid:sub-0\ndestination:/topic/a\\cb\nack:auto\n\n\0");
     QTest::newRow("connect is not escaped")
-            << QByteArray("CONNECT") << Headers{{"Authorization", "Bearer a:b"}, {"accept-version", "1.2,1.1,1.0"}}
-            << QByteArray() << B("CONNECT\nAuthorization:Bearer a:b\naccept-version:1.2,1.1,1.0\n\n\0");
+        << QByteArray("CONNECT") << Headers{{"Authorization", "Bearer a:b"}, {"accept-version", "1.2,1.1,1.0"}}
+        << QByteArray() << B("CONNECT\nAuthorization:Bearer a:b\naccept-version:1.2,1.1,1.0\n\n\0");
     QTest::newRow("body gets content-length in octets")
-            << QByteArray("SEND") << Headers{} << kRupee
-            << QByteArray("SEND\ncontent-length:3\n\n") + kRupee + QByteArray(1, '\0');
+        << QByteArray("SEND") << Headers{} << kRupee
+        << QByteArray("SEND\ncontent-length:3\n\n") + kRupee + QByteArray(1, '\0');
 }
 
 void TestStompCodec::encode()

@@ -72,18 +72,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("permissions");
 
         QTest::newRow("role and codes") << QJsonValue("ROLE_DEALER,CLIENT_READ,RISK_READ") << "ROLE_DEALER"
-                                        << QStringList{ "ROLE_DEALER", "CLIENT_READ", "RISK_READ" };
-        QTest::newRow("no role entry") << QJsonValue("CLIENT_READ") << "ROLE_USER" << QStringList{ "CLIENT_READ" };
+                                        << QStringList{"ROLE_DEALER", "CLIENT_READ", "RISK_READ"};
+        QTest::newRow("no role entry") << QJsonValue("CLIENT_READ") << "ROLE_USER" << QStringList{"CLIENT_READ"};
         QTest::newRow("two roles, first wins") << QJsonValue("AUDIT_READ,ROLE_MANAGER,ROLE_ADMIN") << "ROLE_MANAGER"
-                                               << QStringList{ "AUDIT_READ", "ROLE_MANAGER", "ROLE_ADMIN" };
+                                               << QStringList{"AUDIT_READ", "ROLE_MANAGER", "ROLE_ADMIN"};
         QTest::newRow("blanks kept") << QJsonValue("ROLE_ADMIN, AUDIT_READ") << "ROLE_ADMIN"
-                                     << QStringList{ "ROLE_ADMIN", " AUDIT_READ" };
+                                     << QStringList{"ROLE_ADMIN", " AUDIT_READ"};
         QTest::newRow("absent") << QJsonValue(QJsonValue::Undefined) << "ROLE_USER" << QStringList{};
         QTest::newRow("empty text") << QJsonValue("") << "ROLE_USER" << QStringList{};
-        QTest::newRow("role prefix is case-sensitive") << QJsonValue("role_admin") << "ROLE_USER"
-                                                       << QStringList{ "role_admin" };
-        QTest::newRow("list of texts") << QJsonValue(QJsonArray{ "ROLE_CLIENT", "X" }) << "ROLE_CLIENT"
-                                       << QStringList{ "ROLE_CLIENT", "X" };
+        QTest::newRow("role prefix is case-sensitive")
+            << QJsonValue("role_admin") << "ROLE_USER" << QStringList{"role_admin"};
+        QTest::newRow("list of texts") << QJsonValue(QJsonArray{"ROLE_CLIENT", "X"}) << "ROLE_CLIENT"
+                                       << QStringList{"ROLE_CLIENT", "X"};
     }
 
     void userFromClaims()
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QFETCH(QString, role);
         QFETCH(QStringList, permissions);
 
-        QJsonObject claims{ { "userId", 42 }, { "sub", "dealer1" }, { "sid", "s-1" } };
+        QJsonObject claims{{"userId", 42}, {"sub", "dealer1"}, {"sid", "s-1"}};
         if (!roles.isUndefined())
             claims.insert("roles", roles);
         const User user = User::fromClaims(claims);
@@ -105,20 +105,20 @@ private Q_SLOTS:
 
     void userIdKeepsItsType()
     {
-        QVERIFY(User::fromClaims({ { "userId", 5 } }).id.isDouble());
-        QCOMPARE(User::fromClaims({ { "userId", "c-5" } }).id, QJsonValue("c-5"));
+        QVERIFY(User::fromClaims({{"userId", 5}}).id.isDouble());
+        QCOMPARE(User::fromClaims({{"userId", "c-5"}}).id, QJsonValue("c-5"));
         QVERIFY(User::fromClaims({}).id.isNull());
     }
 
     void userRecordAsStored()
     {
-        const User user = User::fromClaims(
-            { { "userId", 3 }, { "sub", "client1" }, { "roles", "ROLE_CLIENT" }, { "sid", "abc" } });
+        const User user =
+            User::fromClaims({{"userId", 3}, {"sub", "client1"}, {"roles", "ROLE_CLIENT"}, {"sid", "abc"}});
         const QJsonObject stored = user.toJson();
         QCOMPARE(stored.value("id"), QJsonValue(3));
         QCOMPARE(stored.value("username").toString(), QStringLiteral("client1"));
         QCOMPARE(stored.value("role").toString(), QStringLiteral("ROLE_CLIENT"));
-        QCOMPARE(stored.value("permissions").toArray(), QJsonArray{ "ROLE_CLIENT" });
+        QCOMPARE(stored.value("permissions").toArray(), QJsonArray{"ROLE_CLIENT"});
         QCOMPARE(stored.value("sessionId").toString(), QStringLiteral("abc"));
     }
 
@@ -131,16 +131,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("super");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("client") << "ROLE_CLIENT" << "client1" << true << false << false << "CLIENT";
-        QTest::newRow("dealer") << "ROLE_DEALER" << "dealer1" << false << true << false << "DEALER";
-        QTest::newRow("manager") << "ROLE_MANAGER" << "m" << false << true << false << "MANAGER";
-        QTest::newRow("super admin") << "ROLE_SUPER_ADMIN" << "boss" << false << true << true << "SUPER_ADMIN";
-        QTest::newRow("lower-case staff role") << "role_head_dealer" << "x" << false << true << false
-                                               << "role_head_dealer";
-        QTest::newRow("plain user") << "ROLE_USER" << "someone" << false << false << false << "USER";
-        QTest::newRow("user named admin") << "ROLE_USER" << "AdMiN" << false << true << false << "USER";
-        QTest::newRow("client role is exact") << "ROLE_CLIENT_X" << "c" << false << false << false << "CLIENT_X";
-        QTest::newRow("first ROLE_ only") << "ROLE_ROLE_X" << "c" << false << false << false << "ROLE_X";
+        QTest::newRow("client") << "ROLE_CLIENT"
+                                << "client1" << true << false << false << "CLIENT";
+        QTest::newRow("dealer") << "ROLE_DEALER"
+                                << "dealer1" << false << true << false << "DEALER";
+        QTest::newRow("manager") << "ROLE_MANAGER"
+                                 << "m" << false << true << false << "MANAGER";
+        QTest::newRow("super admin") << "ROLE_SUPER_ADMIN"
+                                     << "boss" << false << true << true << "SUPER_ADMIN";
+        QTest::newRow("lower-case staff role") << "role_head_dealer"
+                                               << "x" << false << true << false << "role_head_dealer";
+        QTest::newRow("plain user") << "ROLE_USER"
+                                    << "someone" << false << false << false << "USER";
+        QTest::newRow("user named admin") << "ROLE_USER"
+                                          << "AdMiN" << false << true << false << "USER";
+        QTest::newRow("client role is exact") << "ROLE_CLIENT_X"
+                                              << "c" << false << false << false << "CLIENT_X";
+        QTest::newRow("first ROLE_ only") << "ROLE_ROLE_X"
+                                          << "c" << false << false << false << "ROLE_X";
     }
 
     void roleTests()

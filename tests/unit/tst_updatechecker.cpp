@@ -26,8 +26,10 @@ QByteArray versionDoc(const QJsonObject &record)
     return QJsonDocument(doc).toJson(QJsonDocument::Compact);
 }
 
-const QJsonObject kNewer{ { "latestVersion", "1.2.0" }, { "downloadUrl", "https://example.test/q.exe" },
-                          { "forceUpdate", false }, { "releaseNotes", "Faster charts" } };
+const QJsonObject kNewer{{"latestVersion", "1.2.0"},
+                         {"downloadUrl", "https://example.test/q.exe"},
+                         {"forceUpdate", false},
+                         {"releaseNotes", "Faster charts"}};
 
 } // namespace
 
@@ -45,10 +47,7 @@ class UpdateCheckerTest : public QObject
         return std::make_unique<UpdateChecker>(*m_fetch, m_clock, pollMs);
     }
 
-    static void waitIdle(UpdateChecker &checker)
-    {
-        QTRY_VERIFY(!checker.checking());
-    }
+    static void waitIdle(UpdateChecker &checker) { QTRY_VERIFY(!checker.checking()); }
 
 private Q_SLOTS:
     void init()
@@ -86,13 +85,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("available");
         QTest::addColumn<bool>("forced");
 
-        QTest::newRow("forced") << QJsonObject{ { "latestVersion", "v2.0.0" }, { "forceUpdate", true } } << true
-                                << true;
-        QTest::newRow("forceUpdate missing") << QJsonObject{ { "latestVersion", "1.1.4" } } << true << false;
-        QTest::newRow("same version") << QJsonObject{ { "latestVersion", "1.1.3" }, { "forceUpdate", true } } << false
+        QTest::newRow("forced") << QJsonObject{{"latestVersion", "v2.0.0"}, {"forceUpdate", true}} << true << true;
+        QTest::newRow("forceUpdate missing") << QJsonObject{{"latestVersion", "1.1.4"}} << true << false;
+        QTest::newRow("same version") << QJsonObject{{"latestVersion", "1.1.3"}, {"forceUpdate", true}} << false
                                       << false;
-        QTest::newRow("no version") << QJsonObject{ { "forceUpdate", true } } << false << false;
-        QTest::newRow("older") << QJsonObject{ { "latestVersion", "1.0.9" } } << false << false;
+        QTest::newRow("no version") << QJsonObject{{"forceUpdate", true}} << false << false;
+        QTest::newRow("older") << QJsonObject{{"latestVersion", "1.0.9"}} << false << false;
     }
 
     void results()
@@ -107,7 +105,7 @@ private Q_SLOTS:
         QCOMPARE(checker->info().has_value(), available);
         QCOMPARE(checker->forced(), forced);
         if (available)
-            QVERIFY(checker->info()->releaseNotes.isEmpty());   // absent reads as empty
+            QVERIFY(checker->info()->releaseNotes.isEmpty()); // absent reads as empty
     }
 
     void sameVersionClearsAnEarlierReport()
@@ -117,7 +115,7 @@ private Q_SLOTS:
         waitIdle(*checker);
         QVERIFY(checker->updateAvailable());
 
-        m_server->answer(versionDoc({ { "latestVersion", "1.1.3" } }));
+        m_server->answer(versionDoc({{"latestVersion", "1.1.3"}}));
         checker->check();
         waitIdle(*checker);
         QVERIFY(!checker->updateAvailable());
@@ -190,7 +188,7 @@ private Q_SLOTS:
         DirectoryFetch otherFetch(m_network, otherServer.url("/companies/companies.json"));
         UpdateChecker other(otherFetch, m_clock, 30);
         QTRY_VERIFY(otherServer.requestCount() >= 3);
-        QVERIFY(m_server->requestCount() <= count + 1);   // at most one that was already on its way
+        QVERIFY(m_server->requestCount() <= count + 1); // at most one that was already on its way
     }
 };
 

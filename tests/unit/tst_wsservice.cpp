@@ -80,10 +80,11 @@ QByteArray connectedFrame(const QByteArray &heartbeat = "0,0")
 
 QByteArray messageFrame(const QByteArray &subscription, const QByteArray &body, const QByteArray &destination = "/x")
 {
-    return encodeStompFrame("MESSAGE", {{"destination", destination},
-                                        {"subscription", subscription},
-                                        {"message-id", "m-1"},
-                                        {"content-type", "application/json"}},
+    return encodeStompFrame("MESSAGE",
+                            {{"destination", destination},
+                             {"subscription", subscription},
+                             {"message-id", "m-1"},
+                             {"content-type", "application/json"}},
                             body);
 }
 
@@ -179,11 +180,15 @@ void TestWsService::endpointFromApiUrl_data()
 {
     QTest::addColumn<QString>("apiUrl");
     QTest::addColumn<QString>("endpoint");
-    QTest::newRow("demo") << "http://127.0.0.1:18480/demo1/api" << "http://127.0.0.1:18480/demo1/ws";
-    QTest::newRow("https kept") << "https://broker.in/api" << "https://broker.in/ws";
-    QTest::newRow("first /api only") << "https://broker.in/api/v1/api" << "https://broker.in/ws/v1/api";
+    QTest::newRow("demo") << "http://127.0.0.1:18480/demo1/api"
+                          << "http://127.0.0.1:18480/demo1/ws";
+    QTest::newRow("https kept") << "https://broker.in/api"
+                                << "https://broker.in/ws";
+    QTest::newRow("first /api only") << "https://broker.in/api/v1/api"
+                                     << "https://broker.in/ws/v1/api";
     // The host is not part of the search: "api." hosts stay intact.
-    QTest::newRow("api host") << "https://api.broker.in/api" << "https://api.broker.in/ws";
+    QTest::newRow("api host") << "https://api.broker.in/api"
+                              << "https://api.broker.in/ws";
 }
 
 void TestWsService::endpointFromApiUrl()
@@ -197,8 +202,9 @@ void TestWsService::queuedSubscriptionIsMadeOnConnect()
     WsService &ws = make();
     QList<int> received;
     QTest::ignoreMessage(QtInfoMsg, "Queueing subscription for: /topic/ticks");
-    LiveSubscription sub = ws.subscribe(QStringLiteral("/topic/ticks"),
-                                        [&](const QJsonValue &v) { received.append(v[QStringLiteral("ltp")].toInt()); });
+    LiveSubscription sub = ws.subscribe(QStringLiteral("/topic/ticks"), [&](const QJsonValue &v) {
+        received.append(v[QStringLiteral("ltp")].toInt());
+    });
     QCOMPARE(ws.queuedCount(), 1);
     QVERIFY(sub.isActive());
 
@@ -286,7 +292,7 @@ void TestWsService::cancellingWhileQueuedSendsNothing()
 {
     WsService &ws = make();
     QTest::ignoreMessage(QtInfoMsg, "Queueing subscription for: /topic/a");
-    auto sub = ws.subscribe(QStringLiteral("/topic/a"), [](const QJsonValue &) { });
+    auto sub = ws.subscribe(QStringLiteral("/topic/a"), [](const QJsonValue &) {});
     sub.cancel();
     QCOMPARE(ws.queuedCount(), 0);
     FakeTransport *t = connectNow();
@@ -444,7 +450,8 @@ void TestWsService::contextDestructionRemovesListener()
     LiveSubscription sub;
     {
         QObject view;
-        sub = ws.subscribe(QStringLiteral("/topic/x"), [&](const QJsonValue &) { ++calls; }, &view);
+        sub = ws.subscribe(
+            QStringLiteral("/topic/x"), [&](const QJsonValue &) { ++calls; }, &view);
     }
     QVERIFY(!sub.isActive());
     QCOMPARE(t->frames("UNSUBSCRIBE").size(), 1);
@@ -455,7 +462,8 @@ void TestWsService::splitAndPackedFramesAcrossMessages()
     WsService &ws = make();
     FakeTransport *t = connectNow();
     QList<int> got;
-    auto sub = ws.subscribe(QStringLiteral("/topic/x"), [&](const QJsonValue &v) { got.append(v[QStringLiteral("n")].toInt()); });
+    auto sub = ws.subscribe(QStringLiteral("/topic/x"),
+                            [&](const QJsonValue &v) { got.append(v[QStringLiteral("n")].toInt()); });
     const QByteArray id = t->frames("SUBSCRIBE")[0].headers.value("id");
 
     const QByteArray one = messageFrame(id, R"({"n":1,"name":"₹ Nifty"})");
@@ -475,7 +483,10 @@ void TestWsService::errorFrameFailsPendingConnectAndReconnects()
     QSignalSpy disconnected(&ws, &WsService::wsDisconnected);
     std::optional<WsService::ConnectOutcome> outcome;
     QString error;
-    ws.connect([&](WsService::ConnectOutcome o, const QString &e) { outcome = o; error = e; });
+    ws.connect([&](WsService::ConnectOutcome o, const QString &e) {
+        outcome = o;
+        error = e;
+    });
     FakeTransport *t = last();
     t->serverOpen();
 
@@ -518,7 +529,8 @@ void TestWsService::connectWhenConnectedDoesNothing()
     WsService &ws = make();
     connectNow();
     int done = 0;
-    ws.connect([&](WsService::ConnectOutcome o, const QString &) { done += o == WsService::ConnectOutcome::Connected; });
+    ws.connect(
+        [&](WsService::ConnectOutcome o, const QString &) { done += o == WsService::ConnectOutcome::Connected; });
     QCOMPARE(done, 1);
     QCOMPARE(m_transports.size(), 1);
 }
@@ -540,7 +552,8 @@ void TestWsService::signOutAndInAsAnotherUser()
     WsService &ws = make();
     FakeTransport *first = connectNow();
     int oldCalls = 0, newCalls = 0;
-    LiveSubscription old = ws.subscribe(QStringLiteral("/topic/user/7/orders"), [&](const QJsonValue &) { ++oldCalls; });
+    LiveSubscription old =
+        ws.subscribe(QStringLiteral("/topic/user/7/orders"), [&](const QJsonValue &) { ++oldCalls; });
     const QByteArray oldId = first->frames("SUBSCRIBE")[0].headers.value("id");
 
     QSignalSpy disconnected(&ws, &WsService::wsDisconnected);
@@ -682,7 +695,7 @@ void TestWsService::refusedTokenOnReconnectIsReported()
     last()->serverSend(encodeStompFrame("ERROR", {{"message", "Unauthorized"}}, "A valid bearer token is required."));
     QCOMPARE(refused.size(), 1);
     QCOMPARE(refused.first().first().toString(), QStringLiteral("Unauthorized"));
-    QCOMPARE(failed.size(), 0);   // no connect was pending: only the refusal tells
+    QCOMPARE(failed.size(), 0); // no connect was pending: only the refusal tells
 
     // A refusal of another kind is only retried.
     QTRY_COMPARE(m_transports.size(), 3);

@@ -27,7 +27,7 @@ constexpr int kLogoutDelayMs = 40;
 
 QByteArray envelope(const QJsonValue &data)
 {
-    return QJsonDocument(QJsonObject{ { "success", true }, { "message", "" }, { "data", data } })
+    return QJsonDocument(QJsonObject{{"success", true}, {"message", ""}, {"data", data}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -73,12 +73,12 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<LoopbackServer>();
-        const QString token = makeToken(QJsonObject{ { "userId", 7 }, { "sub", "client1" },
-                                                     { "roles", "ROLE_CLIENT" }, { "sid", kOwnSession } });
+        const QString token =
+            makeToken(QJsonObject{{"userId", 7}, {"sub", "client1"}, {"roles", "ROLE_CLIENT"}, {"sid", kOwnSession}});
         m_server->setHandler([token](const LoopbackRequest &r) {
             if (r.path() == "/api/auth/login")
-                return LoopbackResponse{ 200, envelope(QJsonObject{ { "token", token } }) };
-            return LoopbackResponse{ 200, envelope(QJsonValue()) };
+                return LoopbackResponse{200, envelope(QJsonObject{{"token", token}})};
+            return LoopbackResponse{200, envelope(QJsonValue())};
         });
         m_network = std::make_unique<QNetworkAccessManager>();
         m_settings = std::make_unique<TestSettings>();
@@ -88,8 +88,8 @@ private Q_SLOTS:
             *m_network, [base] { return base; }, [this] { return m_auth ? m_auth->token() : QString(); }, [] {});
         m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, m_sounds);
         m_auth->initialize();
-        m_live = std::make_unique<WsService>([] { return QString(); }, [] { return QString(); },
-                                             [] { return QString(); });
+        m_live =
+            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         m_alerts = std::make_unique<AlertStore>(m_clock, 60000);
         m_monitor = std::make_unique<SessionMonitor>(*m_auth, *m_live, *m_alerts, kLogoutDelayMs);
     }
@@ -121,23 +121,21 @@ private Q_SLOTS:
     void messages_data()
     {
         QTest::addColumn<QByteArray>("message");
-        QTest::addColumn<QString>("type");   // empty: no alert
+        QTest::addColumn<QString>("type"); // empty: no alert
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("logsOut");
 
-        QTest::newRow("login")
-            << QByteArray(R"({"type":"LOGIN","sessionId":"s2","session":{"sessionId":"s2","userId":3,
+        QTest::newRow("login") << QByteArray(R"({"type":"LOGIN","sessionId":"s2","session":{"sessionId":"s2","userId":3,
                  "username":"dealer1","role":"ROLE_DEALER","ipAddress":"10.0.0.7"}})")
-            << u"LOGIN"_s << u"dealer1 (DEALER)"_s << u"Logged in from 10.0.0.7"_s << false;
+                               << u"LOGIN"_s << u"dealer1 (DEALER)"_s << u"Logged in from 10.0.0.7"_s << false;
         QTest::newRow("login: only the first ROLE_ goes")
             << QByteArray(R"({"type":"LOGIN","session":{"sessionId":"s3","username":"odd",
                  "role":"ROLE_ROLE_X","ipAddress":"::1"}})")
             << u"LOGIN"_s << u"odd (ROLE_X)"_s << u"Logged in from ::1"_s << false;
         QTest::newRow("own session ended")
-            << QByteArray(R"({"type":"LOGOUT","sessionId":"a1b2c3d4-own-session"})")
-            << u"LOGOUT"_s << u"Session Terminated"_s
-            << u"Your session has been closed from another device or by admin."_s << true;
+            << QByteArray(R"({"type":"LOGOUT","sessionId":"a1b2c3d4-own-session"})") << u"LOGOUT"_s
+            << u"Session Terminated"_s << u"Your session has been closed from another device or by admin."_s << true;
         QTest::newRow("own session ended, with its record")
             << QByteArray(R"({"type":"LOGOUT","sessionId":"a1b2c3d4-own-session","reason":"FORCE_LOGOUT",
                  "session":{"sessionId":"a1b2c3d4-own-session","username":"client1","role":"ROLE_CLIENT",
@@ -153,16 +151,15 @@ private Q_SLOTS:
                  "username":"client2","role":"ROLE_CLIENT"}})")
             << u"LOGOUT"_s << u"client2 (CLIENT)"_s << u"Logged out from Unknown IP"_s << false;
         QTest::newRow("other session without a record")
-            << QByteArray(R"({"type":"LOGOUT","sessionId":"9f8e7d6c5b4a-3210"})")
-            << u"LOGOUT"_s << u"User Logged Out"_s << u"Session 9f8e7d6c has been terminated."_s << false;
+            << QByteArray(R"({"type":"LOGOUT","sessionId":"9f8e7d6c5b4a-3210"})") << u"LOGOUT"_s << u"User Logged Out"_s
+            << u"Session 9f8e7d6c has been terminated."_s << false;
         QTest::newRow("own id as a prefix is not own")
-            << QByteArray(R"({"type":"LOGOUT","sessionId":"a1b2c3d4"})")
-            << u"LOGOUT"_s << u"User Logged Out"_s << u"Session a1b2c3d4 has been terminated."_s << false;
-        QTest::newRow("unknown type")
-            << QByteArray(R"({"type":"REFRESH","sessionId":"a1b2c3d4-own-session"})")
-            << QString() << QString() << QString() << false;
-        QTest::newRow("not JSON") << QByteArray("LOGOUT a1b2c3d4-own-session")
-                                  << QString() << QString() << QString() << false;
+            << QByteArray(R"({"type":"LOGOUT","sessionId":"a1b2c3d4"})") << u"LOGOUT"_s << u"User Logged Out"_s
+            << u"Session a1b2c3d4 has been terminated."_s << false;
+        QTest::newRow("unknown type") << QByteArray(R"({"type":"REFRESH","sessionId":"a1b2c3d4-own-session"})")
+                                      << QString() << QString() << QString() << false;
+        QTest::newRow("not JSON") << QByteArray("LOGOUT a1b2c3d4-own-session") << QString() << QString() << QString()
+                                  << false;
     }
 
     void messages()
@@ -203,13 +200,14 @@ private Q_SLOTS:
 
     void ownSessionEndSaysWhy_data()
     {
-        QTest::addColumn<QString>("serverReason");   // empty: the event has none
+        QTest::addColumn<QString>("serverReason"); // empty: the event has none
         QTest::addColumn<QString>("reason");
         QTest::newRow("signed in elsewhere") << u"REPLACED"_s << u"Your session ended: signed in from another place"_s;
-        QTest::newRow("by an administrator") << u"FORCE_LOGOUT"_s << u"Your session ended: closed by an administrator"_s;
+        QTest::newRow("by an administrator")
+            << u"FORCE_LOGOUT"_s << u"Your session ended: closed by an administrator"_s;
         QTest::newRow("expired") << u"EXPIRED"_s << u"Your session ended: it expired"_s;
-        QTest::newRow("no reason given")
-            << QString() << u"Your session ended: closed from another device or by an administrator"_s;
+        QTest::newRow("no reason given") << QString()
+                                         << u"Your session ended: closed from another device or by an administrator"_s;
         QTest::newRow("a reason of its own")
             << u"MAINTENANCE"_s << u"Your session ended: closed from another device or by an administrator"_s;
     }
@@ -219,7 +217,7 @@ private Q_SLOTS:
         QFETCH(QString, serverReason);
         QFETCH(QString, reason);
         QVERIFY(signIn());
-        QJsonObject event{ { "type", "LOGOUT" }, { "sessionId", "a1b2c3d4-own-session" } };
+        QJsonObject event{{"type", "LOGOUT"}, {"sessionId", "a1b2c3d4-own-session"}};
         if (!serverReason.isEmpty())
             event.insert("reason", serverReason);
         QTest::ignoreMessage(QtInfoMsg, "Current session has been terminated by server.");

@@ -122,8 +122,8 @@ private Q_SLOTS:
         m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s); // same title and message: no second card
         m_store->addAlert(u"LOGOUT"_s, u"b"_s, u"m"_s);
         QCOMPARE(stack->cards().size(), 2);
-        QCOMPARE(m_sounds.played, (QStringList{ QString(SoundKey::SessionActivity),
-                                                QString(SoundKey::SessionActivity) }));
+        QCOMPARE(m_sounds.played,
+                 (QStringList{QString(SoundKey::SessionActivity), QString(SoundKey::SessionActivity)}));
         m_host->hide();
         m_host->show();
         QCOMPARE(m_sounds.played.size(), 2);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(window.children().last(), static_cast<QObject *>(stack.data()));
         // A context menu is the one thing drawn above them.
         auto *menu = new ContextMenu(host);
-        QVERIFY(menu->popup(QPoint(900, 500), { ContextMenuEntry::item(u"Entry"_s, std::nullopt, [] {}) }));
+        QVERIFY(menu->popup(QPoint(900, 500), {ContextMenuEntry::item(u"Entry"_s, std::nullopt, [] {})}));
         QCOMPARE(window.children().last(), static_cast<QObject *>(menu));
         menu->closeMenu();
 

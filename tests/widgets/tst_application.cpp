@@ -77,7 +77,8 @@ private Q_SLOTS:
         Fixture f;
         RunContext &run = f.app->run();
         QTRY_COMPARE(run.root().screen(), ApplicationRoot::Screen::Login);
-        run.view()->setRelease(QStringLiteral("1.2.0"), QString(), QStringLiteral("https://downloads.example.com/q.exe"));
+        run.view()->setRelease(QStringLiteral("1.2.0"), QString(),
+                               QStringLiteral("https://downloads.example.com/q.exe"));
         run.root().setUpdateState(true, true, false, false);
         QTRY_VERIFY(run.view()->updateCard()->isShown());
         QTest::qWait(400);

@@ -22,11 +22,17 @@ namespace {
 /// A record as the navigator holds it, with every member the editor compares.
 QJsonObject fullRecord()
 {
-    return QJsonObject{{u"id"_s, 42}, {u"username"_s, u"client42"_s}, {u"email"_s, u"c42@example.com"_s},
-                       {u"mobile"_s, QJsonValue()}, {u"parentId"_s, 3},
+    return QJsonObject{{u"id"_s, 42},
+                       {u"username"_s, u"client42"_s},
+                       {u"email"_s, u"c42@example.com"_s},
+                       {u"mobile"_s, QJsonValue()},
+                       {u"parentId"_s, 3},
                        {u"tradingPolicy"_s, QJsonObject{{u"id"_s, 1}, {u"name"_s, u"Standard"_s}}},
-                       {u"withdrawalAllowed"_s, true}, {u"depositAllowed"_s, false}, {u"tradingFrozen"_s, false},
-                       {u"ignoreLiquidation"_s, true}, {u"multiSession"_s, false}};
+                       {u"withdrawalAllowed"_s, true},
+                       {u"depositAllowed"_s, false},
+                       {u"tradingFrozen"_s, false},
+                       {u"ignoreLiquidation"_s, true},
+                       {u"multiSession"_s, false}};
 }
 
 /// Applies typed changes to a form: text members, "policyId" (number or null), flags.
@@ -34,14 +40,22 @@ void applyChanges(ClientEditorModel::Form &f, const QJsonObject &changes)
 {
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         const QString k = it.key();
-        if (k == "email"_L1) f.email = it->toString();
-        else if (k == "mobile"_L1) f.mobile = it->toString();
-        else if (k == "password"_L1) f.password = it->toString();
-        else if (k == "policyId"_L1) f.policyId = it->isNull() ? std::nullopt : std::optional<qint64>(it->toInteger());
-        else if (k == "tradingFrozen"_L1) f.tradingFrozen = it->toBool();
-        else if (k == "multiSession"_L1) f.multiSession = it->toBool();
-        else if (k == "depositAllowed"_L1) f.depositAllowed = it->toBool();
-        else QFAIL(qPrintable("unknown change " + k));
+        if (k == "email"_L1)
+            f.email = it->toString();
+        else if (k == "mobile"_L1)
+            f.mobile = it->toString();
+        else if (k == "password"_L1)
+            f.password = it->toString();
+        else if (k == "policyId"_L1)
+            f.policyId = it->isNull() ? std::nullopt : std::optional<qint64>(it->toInteger());
+        else if (k == "tradingFrozen"_L1)
+            f.tradingFrozen = it->toBool();
+        else if (k == "multiSession"_L1)
+            f.multiSession = it->toBool();
+        else if (k == "depositAllowed"_L1)
+            f.depositAllowed = it->toBool();
+        else
+            QFAIL(qPrintable("unknown change " + k));
     }
 }
 
@@ -82,16 +96,16 @@ private Q_SLOTS:
         const QJsonObject full = fullRecord();
         const QJsonObject idOnly = with(without(full, {u"tradingPolicy"_s}), {{u"tradingPolicyId"_s, 2}});
         QTest::newRow("nothing changed") << full << QJsonObject{} << QJsonObject{};
-        QTest::newRow("stored empty email becomes null") << with(full, {{u"email"_s, u""_s}}) << QJsonObject{}
-                                                         << QJsonObject{{u"email"_s, QJsonValue()}};
-        QTest::newRow("blank email typed") << full << QJsonObject{{u"email"_s, u"   "_s}}
-                                           << QJsonObject{{u"email"_s, QJsonValue()}};
+        QTest::newRow("stored empty email becomes null")
+            << with(full, {{u"email"_s, u""_s}}) << QJsonObject{} << QJsonObject{{u"email"_s, QJsonValue()}};
+        QTest::newRow("blank email typed")
+            << full << QJsonObject{{u"email"_s, u"   "_s}} << QJsonObject{{u"email"_s, QJsonValue()}};
         QTest::newRow("mobile trimmed") << full << QJsonObject{{u"mobile"_s, u" 98450 12345 "_s}}
                                         << QJsonObject{{u"mobile"_s, u"98450 12345"_s}};
-        QTest::newRow("email equal after trimming") << full << QJsonObject{{u"email"_s, u" c42@example.com "_s}}
-                                                    << QJsonObject{};
-        QTest::newRow("policy by bare id, only password") << idOnly << QJsonObject{{u"password"_s, u"Secret@1"_s}}
-                                                          << QJsonObject{{u"password"_s, u"Secret@1"_s}};
+        QTest::newRow("email equal after trimming")
+            << full << QJsonObject{{u"email"_s, u" c42@example.com "_s}} << QJsonObject{};
+        QTest::newRow("policy by bare id, only password")
+            << idOnly << QJsonObject{{u"password"_s, u"Secret@1"_s}} << QJsonObject{{u"password"_s, u"Secret@1"_s}};
         QTest::newRow("blank password not sent") << idOnly << QJsonObject{{u"password"_s, u"   "_s}} << QJsonObject{};
         QTest::newRow("policy changed") << idOnly << QJsonObject{{u"policyId"_s, 3}}
                                         << QJsonObject{{u"tradingPolicyId"_s, 3}};
@@ -137,10 +151,10 @@ private Q_SLOTS:
         f.password = u" pass word "_s;
         f.policyId = 2;
         const QJsonObject expected{
-            {u"username"_s, u"newbie"_s}, {u"email"_s, QJsonValue()}, {u"mobile"_s, u"9845012345"_s},
-            {u"password"_s, u" pass word "_s}, {u"policyId"_s, u"2"_s}, {u"tradingPolicyId"_s, 2},
-            {u"withdrawalAllowed"_s, true}, {u"depositAllowed"_s, true}, {u"tradingFrozen"_s, false},
-            {u"ignoreLiquidation"_s, false}, {u"multiSession"_s, false}, {u"parentId"_s, parentId}};
+            {u"username"_s, u"newbie"_s},      {u"email"_s, QJsonValue()},  {u"mobile"_s, u"9845012345"_s},
+            {u"password"_s, u" pass word "_s}, {u"policyId"_s, u"2"_s},     {u"tradingPolicyId"_s, 2},
+            {u"withdrawalAllowed"_s, true},    {u"depositAllowed"_s, true}, {u"tradingFrozen"_s, false},
+            {u"ignoreLiquidation"_s, false},   {u"multiSession"_s, false},  {u"parentId"_s, parentId}};
         QCOMPARE(model.createBody(), expected);
     }
 
@@ -157,8 +171,8 @@ private Q_SLOTS:
                                          << false;
         QTest::newRow("edit: empty email is fine") << false << u"common"_s << QJsonObject{{u"email"_s, u" "_s}} << true;
         QTest::newRow("edit: password may stay empty") << false << u"security"_s << QJsonObject{} << true;
-        QTest::newRow("edit: other tabs are the backend's") << false << u"security"_s
-                                                           << QJsonObject{{u"policyId"_s, QJsonValue()}} << true;
+        QTest::newRow("edit: other tabs are the backend's")
+            << false << u"security"_s << QJsonObject{{u"policyId"_s, QJsonValue()}} << true;
     }
 
     void validation()
@@ -185,8 +199,8 @@ private Q_SLOTS:
                                   QJsonObject{{u"id"_s, 2}, {u"name"_s, u"Intraday Pro"_s}}};
         h.route({{"GET /policies/active", {200, EditorHarness::ok(policies)}}});
         const QJsonObject record = with(without(fullRecord(), {u"tradingPolicy"_s}), {{u"tradingPolicyId"_s, 2}});
-        auto *w = new ClientEditorWindow(h.window.get(), *h.rest, clientNode(record, u"client-standalone-42"_s), {},
-                                         {}, 0);
+        auto *w =
+            new ClientEditorWindow(h.window.get(), *h.rest, clientNode(record, u"client-standalone-42"_s), {}, {}, 0);
         w->setOpen(true);
         QCOMPARE(w->title(), u"Client Account Update"_s);
         QCOMPARE(w->subtitle(), u"UID: client-standalone-42"_s);
@@ -236,8 +250,8 @@ private Q_SLOTS:
         EditorHarness h;
         h.route({{"GET /policies/active", {200, EditorHarness::ok(QJsonArray())}}, {"PUT /clients/42", {400, answer}}});
         int saved = 0;
-        auto *w = new ClientEditorWindow(h.window.get(), *h.rest, clientNode(fullRecord(), u"client-standalone-42"_s),
-                                         {}, [&] { ++saved; }, 0);
+        auto *w = new ClientEditorWindow(
+            h.window.get(), *h.rest, clientNode(fullRecord(), u"client-standalone-42"_s), {}, [&] { ++saved; }, 0);
         w->setOpen(true);
         QVERIFY(w->submit());
         QVERIFY(w->isOkBusy());
@@ -282,8 +296,8 @@ private Q_SLOTS:
         h.route({{"GET /policies/active", {200, EditorHarness::ok(QJsonArray())}},
                  {"PUT /clients/42", {200, EditorHarness::ok(fullRecord())}}});
         int saved = 0;
-        auto *w = new ClientEditorWindow(h.window.get(), *h.rest, clientNode(fullRecord(), u"client-standalone-42"_s),
-                                         {}, [&] { ++saved; }, 0);
+        auto *w = new ClientEditorWindow(
+            h.window.get(), *h.rest, clientNode(fullRecord(), u"client-standalone-42"_s), {}, [&] { ++saved; }, 0);
         QPointer<ClientEditorWindow> guard(w);
         w->setOpen(true);
         // Switching tabs keeps the values: the password typed on Security is sent with the flag from Trading.

@@ -51,7 +51,8 @@ struct EditorHarness
 
     static QJsonObject ok(const QJsonValue &data = QJsonValue())
     {
-        return QJsonObject{{QStringLiteral("success"), true}, {QStringLiteral("message"), QStringLiteral("ok")},
+        return QJsonObject{{QStringLiteral("success"), true},
+                           {QStringLiteral("message"), QStringLiteral("ok")},
                            {QStringLiteral("data"), data}};
     }
     static QJsonObject failed(const QString &message)

@@ -20,9 +20,12 @@ namespace {
 
 QJsonObject dealerRecord()
 {
-    return QJsonObject{{u"id"_s, 5}, {u"username"_s, u"subdealer1"_s}, {u"email"_s, u"sd1@example.com"_s},
+    return QJsonObject{{u"id"_s, 5},
+                       {u"username"_s, u"subdealer1"_s},
+                       {u"email"_s, u"sd1@example.com"_s},
                        {u"roles"_s, QJsonArray{u"DEALER"_s, QJsonObject{{u"id"_s, 5}, {u"name"_s, u"RISK_VIEWER"_s}}}},
-                       {u"multiSession"_s, false}, {u"parentId"_s, 3}};
+                       {u"multiSession"_s, false},
+                       {u"parentId"_s, 3}};
 }
 
 NodeRef dealerNode(const QJsonObject &record = dealerRecord())
@@ -58,8 +61,8 @@ private Q_SLOTS:
         const QString email = u"sd1@example.com"_s;
         QTest::newRow("nothing changed") << QStringList{u"DEALER"_s, u"RISK_VIEWER"_s} << email << QString() << false
                                          << QJsonObject{};
-        QTest::newRow("only the order of roles") << QStringList{u"RISK_VIEWER"_s, u"DEALER"_s} << email << QString()
-                                                 << false << QJsonObject{};
+        QTest::newRow("only the order of roles")
+            << QStringList{u"RISK_VIEWER"_s, u"DEALER"_s} << email << QString() << false << QJsonObject{};
         QTest::newRow("an extra role sends the full list")
             << QStringList{u"DEALER"_s, u"RISK_VIEWER"_s, u"MANAGER"_s} << email << QString() << false
             << QJsonObject{{u"roles"_s, QJsonArray{u"DEALER"_s, u"RISK_VIEWER"_s, u"MANAGER"_s}}};
@@ -100,9 +103,12 @@ private Q_SLOTS:
         model.setRoleTicked(u"DEALER"_s, true);
         f.multiSession = true;
         QCOMPARE(model.createBody(),
-                 (QJsonObject{{u"username"_s, u"desk9"_s}, {u"email"_s, u"desk9@example.com"_s},
-                              {u"password"_s, u"Desk@999"_s}, {u"roles"_s, QJsonArray{u"DEALER"_s}},
-                              {u"multiSession"_s, true}, {u"parentId"_s, 3}}));
+                 (QJsonObject{{u"username"_s, u"desk9"_s},
+                              {u"email"_s, u"desk9@example.com"_s},
+                              {u"password"_s, u"Desk@999"_s},
+                              {u"roles"_s, QJsonArray{u"DEALER"_s}},
+                              {u"multiSession"_s, true},
+                              {u"parentId"_s, 3}}));
     }
 
     void validation_data()
@@ -134,8 +140,10 @@ private Q_SLOTS:
     void rolesListAndTicks()
     {
         EditorHarness h;
-        h.route({{"GET /roles", {200, EditorHarness::ok(roleList({u"SUPER_ADMIN"_s, u"DEALER"_s, u"ROLE_AUDITOR"_s,
-                                                                  u"RISK_VIEWER"_s}))}}});
+        h.route(
+            {{"GET /roles",
+              {200,
+               EditorHarness::ok(roleList({u"SUPER_ADMIN"_s, u"DEALER"_s, u"ROLE_AUDITOR"_s, u"RISK_VIEWER"_s}))}}});
         auto *w = new DealerEditorWindow(h.window.get(), *h.rest, dealerNode(), {}, {}, 0);
         w->setOpen(true);
         QCOMPARE(w->title(), u"Dealer Profile: subdealer1"_s);
@@ -189,8 +197,9 @@ private Q_SLOTS:
         QVERIFY(confirm && confirm->isOpen());
         QCOMPARE(confirm->title(), u"Delete Dealer"_s);
         QCOMPARE(confirm->severity(), ConfirmDialog::Severity::Danger);
-        QCOMPARE(confirm->message(), u"Are you sure you want to permanently delete dealer \"subdealer1\"? This action "
-                                     "cannot be undone."_s);
+        QCOMPARE(confirm->message(),
+                 u"Are you sure you want to permanently delete dealer \"subdealer1\"? This action "
+                 "cannot be undone."_s);
         QCOMPARE(h.count("DELETE", "/users/5"), 0);
         confirm->confirmButton()->click();
         QTRY_COMPARE(w->findChild<QLabel *>(u"errorLabel"_s)->text(), shown);
@@ -204,7 +213,8 @@ private Q_SLOTS:
         h.route({{"GET /roles", {200, EditorHarness::ok(QJsonArray())}},
                  {"PUT /users/5", {200, EditorHarness::ok(dealerRecord())}}});
         int saved = 0;
-        auto *w = new DealerEditorWindow(h.window.get(), *h.rest, dealerNode(), {}, [&] { ++saved; }, 0);
+        auto *w = new DealerEditorWindow(
+            h.window.get(), *h.rest, dealerNode(), {}, [&] { ++saved; }, 0);
         QPointer<DealerEditorWindow> guard(w);
         w->setOpen(true);
         w->findChild<QCheckBox *>(u"multiSessionCheck"_s)->click();

@@ -63,7 +63,7 @@ private Q_SLOTS:
 
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_A);
-        QTest::keyClick(edit, Qt::Key_U, Qt::ControlModifier);   // would clear the line otherwise
+        QTest::keyClick(edit, Qt::Key_U, Qt::ControlModifier); // would clear the line otherwise
         QTest::keyClick(edit, Qt::Key_F5);
         QCOMPARE(edit->text(), QStringLiteral("a"));
 
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(filter(guard, &widget, &shortcut), blocked);
         QApplication::sendEvent(&widget, &press);
         // A blocked key never reaches the widget; any other key does.
-        QCOMPARE(widget.keys, blocked ? QList<int>() : QList<int>{ key });
+        QCOMPARE(widget.keys, blocked ? QList<int>() : QList<int>{key});
         qApp->removeEventFilter(&guard);
     }
 
@@ -110,11 +110,11 @@ private Q_SLOTS:
         MenuRecordingEdit edit;
         QContextMenuEvent onRecorder(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(2, 2));
         QApplication::sendEvent(&widget, &onRecorder);
-        QCOMPARE(widget.menus, 1);   // a plain widget's own handler still runs
+        QCOMPARE(widget.menus, 1); // a plain widget's own handler still runs
         QContextMenuEvent onEdit(QContextMenuEvent::Mouse, QPoint(2, 2), QPoint(2, 2));
         QApplication::sendEvent(&edit, &onEdit);
-        QCOMPARE(edit.menus, 0);   // a field's built-in menu is taken away
-        edit.setProperty("ownContextMenu", true);   // a view that draws its own menu on a field
+        QCOMPARE(edit.menus, 0);                  // a field's built-in menu is taken away
+        edit.setProperty("ownContextMenu", true); // a view that draws its own menu on a field
         QApplication::sendEvent(&edit, &onEdit);
         QCOMPARE(edit.menus, 1);
         qApp->removeEventFilter(&guard);

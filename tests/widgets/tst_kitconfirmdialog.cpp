@@ -46,13 +46,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<int>("icon");
         QTest::addColumn<int>("variant");
-        QTest::newRow("danger") << "danger" << "Critical Action Required" << int(Icons::Name::Alert)
+        QTest::newRow("danger") << "danger"
+                                << "Critical Action Required" << int(Icons::Name::Alert)
                                 << int(KitButton::Variant::Danger);
-        QTest::newRow("warning") << "warning" << "Potential Risk Detected" << int(Icons::Name::Warning)
+        QTest::newRow("warning") << "warning"
+                                 << "Potential Risk Detected" << int(Icons::Name::Warning)
                                  << int(KitButton::Variant::Primary);
-        QTest::newRow("info") << "info" << "System Confirmation" << int(Icons::Name::Question)
+        QTest::newRow("info") << "info"
+                              << "System Confirmation" << int(Icons::Name::Question)
                               << int(KitButton::Variant::Primary);
-        QTest::newRow("any other value") << "success" << "System Confirmation" << int(Icons::Name::Question)
+        QTest::newRow("any other value") << "success"
+                                         << "System Confirmation" << int(Icons::Name::Question)
                                          << int(KitButton::Variant::Primary);
     }
     void severities()
@@ -83,8 +87,8 @@ private Q_SLOTS:
     {
         ConfirmDialog c(m_window, 0);
         c.setAlertOnly(true);
-        c.ask(QStringLiteral("Order Rejected"), QStringLiteral("Insufficient margin."),
-              ConfirmDialog::Severity::Danger, QStringLiteral("OK"));
+        c.ask(QStringLiteral("Order Rejected"), QStringLiteral("Insufficient margin."), ConfirmDialog::Severity::Danger,
+              QStringLiteral("OK"));
         const QList<KitButton *> buttons = shownButtons(&c);
         QCOMPARE(buttons.size(), 1);
         QCOMPARE(buttons.first(), c.confirmButton());

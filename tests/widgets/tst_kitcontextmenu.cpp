@@ -29,8 +29,8 @@ class TstKitContextMenu : public QObject
                                                          [this] { m_calls << QStringLiteral("chart"); });
         hidden.visible = false;
         e << hidden;
-        e << ContextMenuEntry::item(QStringLiteral("Remove Script"), Icons::Name::Trash,
-                                    [this] { m_calls << QStringLiteral("remove"); }, true);
+        e << ContextMenuEntry::item(
+            QStringLiteral("Remove Script"), Icons::Name::Trash, [this] { m_calls << QStringLiteral("remove"); }, true);
         return e;
     }
 

@@ -5,8 +5,8 @@
 #include "ui/kit/theme.h"
 
 #include <QAbstractItemModelTester>
-#include <QHeaderView>
 #include <QApplication>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,10 +61,7 @@ class TstKitDataTable : public QObject
         return out;
     }
 
-    QPoint cellCenter(int row, int col = 0) const
-    {
-        return m_table->visualRect(m_model->index(row, col)).center();
-    }
+    QPoint cellCenter(int row, int col = 0) const { return m_table->visualRect(m_model->index(row, col)).center(); }
 
 private Q_SLOTS:
     void initTestCase() { Theme::apply(*qApp); }
@@ -79,8 +76,8 @@ private Q_SLOTS:
         lay->addWidget(m_table);
         m_model = new SelectingModel;
         m_model->setParent(m_table);
-        m_tester = new QAbstractItemModelTester(m_model, QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                                m_model);
+        m_tester =
+            new QAbstractItemModelTester(m_model, QAbstractItemModelTester::FailureReportingMode::QtTest, m_model);
         m_model->setColumns({{QStringLiteral("sym"), QStringLiteral("Symbol"), Qt::AlignLeft, 120},
                              {QStringLiteral("qty"), QStringLiteral("Qty"), Qt::AlignRight, 80, true}});
         m_table->setModel(m_model);
@@ -103,8 +100,8 @@ private Q_SLOTS:
         QTest::newRow("loading, no rows") << true << 0 << QString() << QStringLiteral("Loading...");
         QTest::newRow("loading with rows shows rows") << true << 3 << QString() << QString();
         QTest::newRow("empty default") << false << 0 << QString() << QStringLiteral("NO DATA AVAILABLE");
-        QTest::newRow("empty own message") << false << 0 << QStringLiteral("No open positions")
-                                           << QStringLiteral("NO OPEN POSITIONS");
+        QTest::newRow("empty own message")
+            << false << 0 << QStringLiteral("No open positions") << QStringLiteral("NO OPEN POSITIONS");
         QTest::newRow("rows") << false << 2 << QString() << QString();
     }
     void states()

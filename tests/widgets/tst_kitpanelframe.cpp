@@ -74,8 +74,8 @@ private Q_SLOTS:
 
         m_panel->setShowSearch(false);
         QVERIFY(!row->isVisible());
-        m_panel->setTabs({{QStringLiteral("open"), QStringLiteral("Open")},
-                          {QStringLiteral("closed"), QStringLiteral("Closed")}});
+        m_panel->setTabs(
+            {{QStringLiteral("open"), QStringLiteral("Open")}, {QStringLiteral("closed"), QStringLiteral("Closed")}});
         m_panel->setActiveTab(QStringLiteral("open"));
         QVERIFY(row->isVisible());
         QVERIFY(!search->isVisible());

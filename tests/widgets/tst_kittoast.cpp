@@ -71,10 +71,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("right");
         QTest::addColumn<bool>("top");
         QTest::newRow("top right") << int(Qt::TopRightCorner) << QMargins(12, 12, 12, 12) << true << true;
-        QTest::newRow("bottom right above a footer") << int(Qt::BottomRightCorner) << QMargins(12, 12, 12, 38)
-                                                     << true << false;
-        QTest::newRow("top left below a title row") << int(Qt::TopLeftCorner) << QMargins(8, 40, 8, 8) << false
-                                                    << true;
+        QTest::newRow("bottom right above a footer")
+            << int(Qt::BottomRightCorner) << QMargins(12, 12, 12, 38) << true << false;
+        QTest::newRow("top left below a title row") << int(Qt::TopLeftCorner) << QMargins(8, 40, 8, 8) << false << true;
     }
 
     void placement()

@@ -31,7 +31,7 @@ namespace {
 
 QJsonObject broker(const QJsonValue &id, const QString &name, const QString &tagline, const QString &apiUrl)
 {
-    return { { "id", id }, { "name", name }, { "tagline", tagline }, { "apiUrl", apiUrl } };
+    return {{"id", id}, {"name", name}, {"tagline", tagline}, {"apiUrl", apiUrl}};
 }
 
 } // namespace
@@ -54,7 +54,7 @@ class LoginTest : public QObject
     std::unique_ptr<LoginScreen> m_screen;
     std::unique_ptr<QWidget> m_host;
 
-    template<typename T>
+    template <typename T>
     T *find(const char *name) const
     {
         return m_screen->findChild<T *>(QString::fromLatin1(name));
@@ -88,8 +88,8 @@ class LoginTest : public QObject
     {
         m_host = std::make_unique<QWidget>();
         m_host->resize(size);
-        m_screen = std::make_unique<LoginScreen>(*m_brokers, *m_auth, **m_settings,
-                                                 [this](const QUrl &url) { m_opened.append(url); }, m_host.get());
+        m_screen = std::make_unique<LoginScreen>(
+            *m_brokers, *m_auth, **m_settings, [this](const QUrl &url) { m_opened.append(url); }, m_host.get());
         m_screen->setGeometry(m_host->rect());
         m_host->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
@@ -99,9 +99,10 @@ class LoginTest : public QObject
     QString signedInAnswer() const
     {
         return QString::fromUtf8(
-            QJsonDocument(QJsonObject{ { "success", true },
-                                       { "data", QJsonObject{ { "token", makeToken({ { "sub", "dealer1" },
-                                                                                     { "roles", "ROLE_DEALER" } }) } } } })
+            QJsonDocument(
+                QJsonObject{
+                    {"success", true},
+                    {"data", QJsonObject{{"token", makeToken({{"sub", "dealer1"}, {"roles", "ROLE_DEALER"}})}}}})
                 .toJson());
     }
 
@@ -143,15 +144,15 @@ private Q_SLOTS:
         QJsonObject first = broker(1, "Quorvex Demo", "Equity & derivatives", api1);
         first.insert("forgot_password_url", "https://demo.example/forgot");
         first.insert("register_url", "https://demo.example/register");
-        m_companies = { first, broker("demo2", "Quorvex Demo 2", "COMMODITIES desk", api2),
-                        broker(3, "Northwind Securities", "Discount broking", api2) };
-        m_loginAnswer = { 200, R"({"success":false,"message":"Invalid username or password"})" };
+        m_companies = {first, broker("demo2", "Quorvex Demo 2", "COMMODITIES desk", api2),
+                       broker(3, "Northwind Securities", "Discount broking", api2)};
+        m_loginAnswer = {200, R"({"success":false,"message":"Invalid username or password"})"};
         m_server->setHandler([this](const LoopbackRequest &r) {
             if (r.path() == "/companies/companies.json")
-                return LoopbackResponse{ 200, QJsonDocument(QJsonObject{ { "companies", m_companies } }).toJson() };
+                return LoopbackResponse{200, QJsonDocument(QJsonObject{{"companies", m_companies}}).toJson()};
             if (r.path().endsWith("/auth/login"))
                 return m_loginAnswer;
-            return LoopbackResponse{ 404, "{}" };
+            return LoopbackResponse{404, "{}"};
         });
         m_settings = std::make_unique<TestSettings>();
         m_fetch = std::make_unique<DirectoryFetch>(m_network, m_server->url("/companies/companies.json"));
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().first().path(), QByteArray("/companies/companies.json"));
         QCOMPARE(picker()->text(), QStringLiteral("Quorvex Demo"));
         QVERIFY(!picker()->isPlaceholder());
-        QTRY_COMPARE(loginEdit()->text(), QStringLiteral("dealer1"));   // the one remembered first
+        QTRY_COMPARE(loginEdit()->text(), QStringLiteral("dealer1")); // the one remembered first
         QCOMPARE(passwordEdit()->text(), QStringLiteral("Dealer@123"));
         QCOMPARE(passwordEdit()->echoMode(), QLineEdit::Password);
         QVERIFY(m_screen->model().remember());
@@ -221,10 +222,10 @@ private Q_SLOTS:
         QVERIFY(picker()->isOpen());
         QTRY_VERIFY(searchEdit()->hasFocus());
         QCOMPARE(searchEdit()->placeholderText(), QStringLiteral("Search servers..."));
-        QCOMPARE(rows(), (QStringList{ "Quorvex Demo", "Quorvex Demo 2", "Northwind Securities" }));
+        QCOMPARE(rows(), (QStringList{"Quorvex Demo", "Quorvex Demo 2", "Northwind Securities"}));
 
-        QTest::keyClicks(searchEdit(), "commod");   // only the tagline has it, in capitals
-        QCOMPARE(rows(), QStringList{ "Quorvex Demo 2" });
+        QTest::keyClicks(searchEdit(), "commod"); // only the tagline has it, in capitals
+        QCOMPARE(rows(), QStringList{"Quorvex Demo 2"});
         QTest::keyClicks(searchEdit(), "x");
         QCOMPARE(m_screen->model().visibleBrokers().size(), 0);
 
@@ -284,12 +285,12 @@ private Q_SLOTS:
         QTest::mouseClick(loginButton(), Qt::LeftButton);
         QTRY_COMPARE(loginRequests().size(), 1);
         QCOMPARE(QJsonDocument::fromJson(loginRequests().first().body).object(),
-                 (QJsonObject{ { "username", "" }, { "password", "" } }));
+                 (QJsonObject{{"username", ""}, {"password", ""}}));
     }
 
     void failedLoginShowsTheErrorAndSpins()
     {
-        m_loginAnswer = { 401, R"({"success":false,"message":"Invalid username or password"})", 300 };
+        m_loginAnswer = {401, R"({"success":false,"message":"Invalid username or password"})", 300};
         showScreen();
         auto *error = find<ErrorBox>("loginError");
         QVERIFY(!error->isVisible());
@@ -306,11 +307,13 @@ private Q_SLOTS:
 
     void successfulLogin()
     {
-        m_loginAnswer = { 200, QJsonDocument(QJsonObject{
-                                   { "success", true },
-                                   { "data", QJsonObject{ { "token", makeToken({ { "sub", "dealer1" },
-                                                                                 { "roles", "ROLE_DEALER" } }) } } } })
-                                   .toJson() };
+        m_loginAnswer = {
+            200,
+            QJsonDocument(
+                QJsonObject{
+                    {"success", true},
+                    {"data", QJsonObject{{"token", makeToken({{"sub", "dealer1"}, {"roles", "ROLE_DEALER"}})}}}})
+                .toJson()};
         showScreen();
         QSignalSpy submitted(&m_screen->model(), &LoginModel::submitted);
         QTest::keyClicks(loginEdit(), "dealer1");
@@ -319,7 +322,7 @@ private Q_SLOTS:
         QTRY_COMPARE(submitted.count(), 1);
         QCOMPARE(submitted.first().first().toBool(), true);
         QVERIFY(m_auth->isAuthenticated());
-        QTRY_COMPARE(remembered(1), QStringList{ "dealer1" });
+        QTRY_COMPARE(remembered(1), QStringList{"dealer1"});
     }
 
     void registrationOnlyWithItsAddress()
@@ -332,12 +335,12 @@ private Q_SLOTS:
         QCOMPARE(divider->text(), QStringLiteral("or"));
         QTest::mouseClick(reg, Qt::LeftButton);
         QTest::mouseClick(find<QAbstractButton>("forgotPassword"), Qt::LeftButton);
-        QCOMPARE(m_opened, (QList<QUrl>{ QUrl("https://demo.example/register"), QUrl("https://demo.example/forgot") }));
+        QCOMPARE(m_opened, (QList<QUrl>{QUrl("https://demo.example/register"), QUrl("https://demo.example/forgot")}));
 
         m_brokers->selectBroker("demo2");
         QVERIFY(!reg->isVisible());
         QVERIFY(!divider->isVisible());
-        QTest::mouseClick(find<QAbstractButton>("forgotPassword"), Qt::LeftButton);   // no address: nothing
+        QTest::mouseClick(find<QAbstractButton>("forgotPassword"), Qt::LeftButton); // no address: nothing
         QCOMPARE(m_opened.size(), 2);
     }
 
@@ -378,7 +381,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_brokers->loading());
         QVERIFY(loginEdit()->text().isEmpty());
         QVERIFY(m_screen->model().remember());
-        QCOMPARE(m_server->requestCount(), 2);   // the directory again
+        QCOMPARE(m_server->requestCount(), 2); // the directory again
     }
 
     void headlineOnlyOnWideWindows()
@@ -390,7 +393,7 @@ private Q_SLOTS:
         m_screen->resize(900, 800);
         QTRY_VERIFY(!hero->isVisible());
         QVERIFY(find<QWidget>("loginCard")->width() <= 430);
-        const QStringList headline{ "TRADE.", "ANALYZE.", "SUCCEED.", QString::fromUtf8("POWERFUL • FAST • RELIABLE") };
+        const QStringList headline{"TRADE.", "ANALYZE.", "SUCCEED.", QString::fromUtf8("POWERFUL • FAST • RELIABLE")};
         QCOMPARE(LoginHero::texts().mid(0, 4), headline);
     }
 
@@ -413,7 +416,10 @@ private Q_SLOTS:
         const QRect inView = QRect(reg->mapTo(scroll->viewport(), QPoint(0, 0)), reg->size());
         QVERIFY2(scroll->viewport()->rect().contains(inView),
                  qPrintable(QStringLiteral("register button at %1,%2 %3x%4 in a viewport of %5")
-                                .arg(inView.x()).arg(inView.y()).arg(inView.width()).arg(inView.height())
+                                .arg(inView.x())
+                                .arg(inView.y())
+                                .arg(inView.width())
+                                .arg(inView.height())
                                 .arg(scroll->viewport()->height())));
     }
 
@@ -427,7 +433,9 @@ private Q_SLOTS:
     void messageLeavesTheButtonsInPlace()
     {
         QFETCH(QSize, size);
-        m_loginAnswer = { 200, R"({"success":false,"message":"Invalid username or password, or the account is locked: ask your dealer to unlock it before trying again"})" };
+        m_loginAnswer = {
+            200,
+            R"({"success":false,"message":"Invalid username or password, or the account is locked: ask your dealer to unlock it before trying again"})"};
         showHosted(size);
         QTest::qWait(20);
         auto *card = find<QWidget>("loginCard");
@@ -453,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(box->isVisible());
         QCOMPARE(box->text(), QStringLiteral("Your session ended: signed in from another place"));
         QCOMPARE(box->tone(), ErrorBox::Tone::Notice);
-        QCOMPARE(box->shownText(), box->text());   // one line's worth: shown whole
+        QCOMPARE(box->shownText(), box->text()); // one line's worth: shown whole
 
         // Reopening the screen keeps it; the next attempt replaces it with its own outcome.
         m_screen->hide();
@@ -470,7 +478,7 @@ private Q_SLOTS:
     {
         remember(1, "dealer1", "Dealer@123");
         remember(1, "client1", "Client@123");
-        m_loginAnswer = { 200, signedInAnswer().toUtf8() };
+        m_loginAnswer = {200, signedInAnswer().toUtf8()};
         showHosted(QSize(1280, 800));
         QTRY_COMPARE(loginEdit()->text(), QStringLiteral("dealer1"));
         QTest::mouseClick(find<QAbstractButton>("rememberMe"), Qt::LeftButton);
@@ -479,7 +487,7 @@ private Q_SLOTS:
         QTest::mouseClick(loginButton(), Qt::LeftButton);
         QTRY_COMPARE(submitted.count(), 1);
         QVERIFY(submitted.first().first().toBool());
-        QTRY_COMPARE(remembered(1), QStringList{ "client1" });
+        QTRY_COMPARE(remembered(1), QStringList{"client1"});
         QVERIFY(!m_settings->credentials->entries().contains(QStringLiteral("creds_1/dealer1")));
 
         // The next opening fills in the login that is still remembered.
@@ -499,10 +507,10 @@ private Q_SLOTS:
         QDir().mkpath(folder);
         const QString scale = QString::number(qApp->devicePixelRatio());
         remember(1, "dealer1", "Dealer@123");
-        m_loginAnswer = { 401, R"({"success":false,"message":"Invalid username or password"})" };
+        m_loginAnswer = {401, R"({"success":false,"message":"Invalid username or password"})"};
 
-        const QList<std::pair<QString, QSize>> sizes{ { "wide", QSize(1440, 900) }, { "narrow", QSize(860, 820) },
-                                                        { "small", QSize(1024, 700) } };
+        const QList<std::pair<QString, QSize>> sizes{
+            {"wide", QSize(1440, 900)}, {"narrow", QSize(860, 820)}, {"small", QSize(1024, 700)}};
         for (const auto &[name, size] : sizes) {
             showScreen(size);
             QTRY_COMPARE(loginEdit()->text(), QStringLiteral("dealer1"));
@@ -515,7 +523,7 @@ private Q_SLOTS:
             QVERIFY(m_screen->grab().save(QStringLiteral("%1/login-%2-error@%3x.png").arg(folder, name, scale)));
 
             QTest::mouseClick(picker(), Qt::LeftButton);
-            QTest::qWait(250);   // the chevron's turn
+            QTest::qWait(250); // the chevron's turn
             QVERIFY(m_screen->grab().save(QStringLiteral("%1/login-%2-picker@%3x.png").arg(folder, name, scale)));
             m_screen.reset();
         }

@@ -55,8 +55,11 @@ QJsonArray clientRows(int n)
 
 Symbol reliance()
 {
-    return Symbol::fromJson(QJsonObject{{"instrumentToken", 256001}, {"tradingsymbol", "RELIANCE"},
-                                        {"exchange", "NSE"}, {"segment", "NSE"}, {"lotSize", 1}});
+    return Symbol::fromJson(QJsonObject{{"instrumentToken", 256001},
+                                        {"tradingsymbol", "RELIANCE"},
+                                        {"exchange", "NSE"},
+                                        {"segment", "NSE"},
+                                        {"lotSize", 1}});
 }
 
 } // namespace
@@ -121,16 +124,17 @@ private Q_SLOTS:
         m_settings = std::make_unique<TestSettings>();
         m_sounds = std::make_unique<RecordingSounds>();
         const QString base = m_server->url(u"/api"_s).toString();
-        m_rest = std::make_unique<RestClient>(*m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
-        m_live = std::make_unique<WsService>([] { return QString(); }, [] { return QString(); },
-                                             [] { return QString(); });
+        m_rest = std::make_unique<RestClient>(
+            *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
+        m_live =
+            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         m_clock = std::make_unique<FixedClock>();
         m_user = User{};
         m_user->id = QJsonValue(1);
         m_user->username = u"admin"_s;
         m_user->role = u"ROLE_SUPER_ADMIN"_s;
-        m_store = std::make_unique<TradingStore>(*m_rest, *m_live, **m_settings, *m_sounds, *m_clock,
-                                                 [this] { return m_user; }, 20);
+        m_store = std::make_unique<TradingStore>(
+            *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 20);
         m_codes = QStringList{u"CLIENT_READ"_s, u"MANUAL_TRADE_EXECUTE"_s};
         m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_sounds, *m_clock, holds(), kFast);
     }
@@ -152,13 +156,13 @@ private Q_SLOTS:
         // The members in the documented order, not sorted by name.
         const QByteArray head = "{\"clientId\":101,\"symbol\":\"RELIANCE\",\"exchange\":\"NSE\",\"side\":\"SELL\","
                                 "\"amount\":2,\"isLot\":false,\"price\":1545,";
-        QTest::newRow("cleared time")
-            << QDateTime() << u"Phone order"_s
-            << head + "\"comment\":\"Phone order\",\"brokerage\":0,\"productType\":\"MIS\",\"transactionDate\":null}";
+        QTest::newRow("cleared time") << QDateTime() << u"Phone order"_s
+                                      << head +
+                "\"comment\":\"Phone order\",\"brokerage\":0,\"productType\":\"MIS\",\"transactionDate\":null}";
         QTest::newRow("time and a comment that needs escaping")
             << QDateTime(QDate(2026, 3, 9), QTime(9, 15), Qt::UTC) << u"Call \"B\"\n₹ ok"_s
-            << head + "\"comment\":\"Call \\\"B\\\"\\n" + QString(u"₹"_s).toUtf8()
-                   + " ok\",\"brokerage\":0,\"productType\":\"MIS\",\"transactionDate\":\"2026-03-09T09:15:00.000Z\"}";
+            << head + "\"comment\":\"Call \\\"B\\\"\\n" + QString(u"₹"_s).toUtf8() +
+                " ok\",\"brokerage\":0,\"productType\":\"MIS\",\"transactionDate\":\"2026-03-09T09:15:00.000Z\"}";
     }
 
     void bodyBytesAsSent()
@@ -189,7 +193,7 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("expected");
 
         const QJsonObject base{{"clientId", 101}, {"symbol", "RELIANCE"}, {"exchange", "NSE"}, {"side", "BUY"},
-                               {"price", 1545.5}, {"comment", ""}, {"brokerage", 0}, {"productType", "NRML"}};
+                               {"price", 1545.5}, {"comment", ""},        {"brokerage", 0},    {"productType", "NRML"}};
         auto with = [&](QJsonObject o, std::initializer_list<std::pair<QString, QJsonValue>> more) {
             for (const auto &[k, v] : more)
                 o.insert(k, v);
@@ -197,11 +201,12 @@ private Q_SLOTS:
         };
         const QDateTime ist(QDate(2026, 1, 5), QTime(14, 30), Qt::OffsetFromUTC, 19800);
         QTest::newRow("lots") << u"101"_s << 2.0 << true << ist
-                              << with(base, {{"amount", 2}, {"isLot", true},
-                                             {"transactionDate", "2026-01-05T09:00:00.000Z"}});
-        QTest::newRow("units") << u"101"_s << 50.0 << false << ist
-                               << with(base, {{"amount", 50}, {"isLot", false},
-                                              {"transactionDate", "2026-01-05T09:00:00.000Z"}});
+                              << with(
+                                     base,
+                                     {{"amount", 2}, {"isLot", true}, {"transactionDate", "2026-01-05T09:00:00.000Z"}});
+        QTest::newRow("units")
+            << u"101"_s << 50.0 << false << ist
+            << with(base, {{"amount", 50}, {"isLot", false}, {"transactionDate", "2026-01-05T09:00:00.000Z"}});
         QTest::newRow("cleared time is null")
             << u"101"_s << 1.0 << true << QDateTime()
             << with(base, {{"amount", 1}, {"isLot", true}, {"transactionDate", QJsonValue::Null}});
@@ -297,10 +302,10 @@ private Q_SLOTS:
                                       << u"Internal Server Error"_s;
         QTest::newRow("failure text") << 502 << QByteArray() << u"Request failed with status code 502"_s;
         // The envelope decides, whatever the status.
-        QTest::newRow("ok, success false") << 200 << envelope(QJsonValue(), false, u"Client account is frozen"_s)
-                                           << u"Client account is frozen"_s;
-        QTest::newRow("created, success false without message") << 201 << envelope(QJsonValue(), false)
-                                                                << u"Execution Failed"_s;
+        QTest::newRow("ok, success false")
+            << 200 << envelope(QJsonValue(), false, u"Client account is frozen"_s) << u"Client account is frozen"_s;
+        QTest::newRow("created, success false without message")
+            << 201 << envelope(QJsonValue(), false) << u"Execution Failed"_s;
     }
 
     void failureTexts()
@@ -401,12 +406,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<qint64>>("ids");
-        QTest::newRow("empty offers the first ten") << QString()
-                                                    << QList<qint64>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110};
+        QTest::newRow("empty offers the first ten")
+            << QString() << QList<qint64>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110};
         QTest::newRow("username ignoring case") << u"CLIENT12"_s << QList<qint64>{112};
         QTest::newRow("id as text") << u"115"_s << QList<qint64>{115};
-        QTest::newRow("at most ten") << u"client1"_s
-                                     << QList<qint64>{101, 110, 111, 112, 113, 114, 115, 116, 117, 118};
+        QTest::newRow("at most ten") << u"client1"_s << QList<qint64>{101, 110, 111, 112, 113, 114, 115, 116, 117, 118};
         QTest::newRow("nothing") << u"zz"_s << QList<qint64>{};
     }
 

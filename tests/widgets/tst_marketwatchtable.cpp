@@ -30,14 +30,15 @@ WatchlistItem item(const QString &token, const QString &symbol, const QString &e
 
 QJsonObject quote(qint64 token, double ltp, double bid, double ask, double close = 100)
 {
-    return QJsonObject{{u"token"_s, double(token)}, {u"ltp"_s, ltp}, {u"bid"_s, bid}, {u"ask"_s, ask},
-                       {u"close"_s, close}, {u"open"_s, 99.5}, {u"high"_s, 110.0}, {u"low"_s, 95.0}};
+    return QJsonObject{{u"token"_s, double(token)}, {u"ltp"_s, ltp},   {u"bid"_s, bid},    {u"ask"_s, ask},
+                       {u"close"_s, close},         {u"open"_s, 99.5}, {u"high"_s, 110.0}, {u"low"_s, 95.0}};
 }
 
 /// A model with rows for tokens 1 and 2 under an item model tester.
 struct Board
 {
-    explicit Board(int flashMs = 600) : model(flashMs)
+    explicit Board(int flashMs = 600)
+        : model(flashMs)
     {
         model.setWatchlist({item(u"1"_s, u"RELIANCE"_s), item(u"2"_s, u"NIFTY25DECFUT"_s, u"2025-12-30"_s)});
     }
@@ -67,7 +68,10 @@ private Q_SLOTS:
             << QJsonObject{{u"ltp"_s, 1394.2}, {u"close"_s, 1381.75}, {u"bid"_s, 1394.1}, {u"ask"_s, 1394.3}}
             << u"1,394.10"_s << u"1,394.20"_s << u"+12.45 (0.90%)"_s << up << u"0.20"_s;
         QTest::newRow("fall, the feed's percentage")
-            << QJsonObject{{u"ltp"_s, 964.9}, {u"close"_s, 968.05}, {u"change"_s, -0.5}, {u"bid"_s, 964.85},
+            << QJsonObject{{u"ltp"_s, 964.9},
+                           {u"close"_s, 968.05},
+                           {u"change"_s, -0.5},
+                           {u"bid"_s, 964.85},
                            {u"ask"_s, 965.0}}
             << u"964.85"_s << u"964.90"_s << u"-3.15 (-0.50%)"_s << down << u"0.15"_s;
         QTest::newRow("change of exactly 0")
@@ -148,13 +152,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("bid");
         QTest::addColumn<QString>("spread");
         using Q = QList<QList<double>>;
-        QTest::newRow("first live quote never flashes") << true << Q{{105, 104.9, 105.1}} << 0 << u"104.90"_s
-                                                        << u"0.20"_s;
-        QTest::newRow("rise") << false << Q{{100, 99.9, 100.1}, {101, 100.9, 101.1}} << 1 << u"100.90"_s
-                              << u"0.20"_s;
+        QTest::newRow("first live quote never flashes")
+            << true << Q{{105, 104.9, 105.1}} << 0 << u"104.90"_s << u"0.20"_s;
+        QTest::newRow("rise") << false << Q{{100, 99.9, 100.1}, {101, 100.9, 101.1}} << 1 << u"100.90"_s << u"0.20"_s;
         QTest::newRow("fall") << false << Q{{100, 99.9, 100.1}, {99, 98.9, 99.1}} << -1 << u"98.90"_s << u"0.20"_s;
-        QTest::newRow("equal ltp: no flash") << false << Q{{100, 99.9, 100.1}, {100, 99.8, 100.2}} << 0
-                                             << u"99.80"_s << u"0.40"_s;
+        QTest::newRow("equal ltp: no flash")
+            << false << Q{{100, 99.9, 100.1}, {100, 99.8, 100.2}} << 0 << u"99.80"_s << u"0.40"_s;
         QTest::newRow("bid 0 keeps the earlier bid")
             << false << Q{{100, 99.5, 100.5}, {100, 0, 100.25}} << 0 << u"99.50"_s << u"0.75"_s;
         QTest::newRow("ask 0 keeps the earlier ask")
@@ -229,8 +232,8 @@ private Q_SLOTS:
     {
         Board b;
         b.model.applyLiveQuote(quote(1, 100, 99.9, 100.1));
-        b.model.setWatchlist({item(u"1"_s, u"RELIANCE"_s), item(u"2"_s, u"NIFTY25DECFUT"_s, u"2025-12-30"_s),
-                              item(u"3"_s, u"TCS"_s)});
+        b.model.setWatchlist(
+            {item(u"1"_s, u"RELIANCE"_s), item(u"2"_s, u"NIFTY25DECFUT"_s, u"2025-12-30"_s), item(u"3"_s, u"TCS"_s)});
         QVERIFY(b.model.moveItem(0, 2));
         QCOMPARE(b.model.watchlist().at(2).instrumentToken, u"1"_s);
         QCOMPARE(b.model.rowOfToken(1), 2);

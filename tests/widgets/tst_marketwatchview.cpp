@@ -40,15 +40,17 @@ namespace {
 
 QJsonObject symbol(qint64 token, const QString &tradingsymbol, const QString &exchange, const QString &expiry = {})
 {
-    return QJsonObject{{u"instrumentToken"_s, double(token)}, {u"tradingsymbol"_s, tradingsymbol},
-                       {u"name"_s, QString()},                {u"exchange"_s, exchange},
+    return QJsonObject{{u"instrumentToken"_s, double(token)},
+                       {u"tradingsymbol"_s, tradingsymbol},
+                       {u"name"_s, QString()},
+                       {u"exchange"_s, exchange},
                        {u"expiry"_s, expiry}};
 }
 
 QJsonObject entry(const QString &token, const QString &symbol)
 {
-    return QJsonObject{{u"instrumentToken"_s, token}, {u"symbol"_s, symbol}, {u"exchange"_s, u"NSE"_s},
-                       {u"expiry"_s, QString()}};
+    return QJsonObject{
+        {u"instrumentToken"_s, token}, {u"symbol"_s, symbol}, {u"exchange"_s, u"NSE"_s}, {u"expiry"_s, QString()}};
 }
 
 QByteArray envelope(const QJsonValue &data, bool success = true)
@@ -71,8 +73,8 @@ struct Backend
                     return {200, envelope(watchlist), watchlistDelayMs};
                 if (r.method == "POST") {
                     const QJsonObject body = QJsonDocument::fromJson(r.body).object();
-                    watchlist.append(entry(body.value(u"instrumentToken"_s).toString(),
-                                           body.value(u"symbol"_s).toString()));
+                    watchlist.append(
+                        entry(body.value(u"instrumentToken"_s).toString(), body.value(u"symbol"_s).toString()));
                     return {200, envelope(body)};
                 }
                 if (r.method == "DELETE") {
@@ -89,7 +91,8 @@ struct Backend
             if (path == "/api/market/search")
                 return {200, envelope(QJsonObject{{u"content"_s, results}})};
             if (path == "/api/market/ticks")
-                return {200, envelope(QJsonArray{QJsonObject{{u"token"_s, 11}, {u"ltp"_s, 1545.5}, {u"close"_s, 1540}}})};
+                return {200,
+                        envelope(QJsonArray{QJsonObject{{u"token"_s, 11}, {u"ltp"_s, 1545.5}, {u"close"_s, 1540}}})};
             if (path == "/api/market/subscribe")
                 return {200, envelope(QJsonValue())};
             return {404, envelope(QJsonValue(), false)};
@@ -118,10 +121,11 @@ struct Backend
 struct Run
 {
     explicit Run(Backend &backend, PreferencesStorage &prefs)
-        : rest(network, [&backend] { return u"http://127.0.0.1:%1/api"_s.arg(backend.server.port()); },
-               [this] { return token; }, [] {}),
-          live([] { return QString(); }, [] { return QString(); }, [] { return QString(); }),
-          view(rest, live, prefs, windows, nullptr, 40, 60)
+        : rest(
+              network, [&backend] { return u"http://127.0.0.1:%1/api"_s.arg(backend.server.port()); },
+              [this] { return token; }, [] {})
+        , live([] { return QString(); }, [] { return QString(); }, [] { return QString(); })
+        , view(rest, live, prefs, windows, nullptr, 40, 60)
     {
         view.resize(1100, 420);
         QObject::connect(view.model(), &MarketWatchModel::watchlistLoaded, &view, [this] { ++loads; });
@@ -156,10 +160,7 @@ class TestMarketWatchView : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Theme::apply(*qApp);
-    }
+    void initTestCase() { Theme::apply(*qApp); }
 
     void loadsServerItemsThenLocalOnes_data()
     {
@@ -167,12 +168,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("local");
         QTest::addColumn<QStringList>("tokens");
         QTest::newRow("server, then local ones not on it")
-            << false << uR"([{"instrumentToken":"12","symbol":"NIFTY25DECFUT"},{"instrumentToken":"15","symbol":"TCS"}])"_s
+            << false
+            << uR"([{"instrumentToken":"12","symbol":"NIFTY25DECFUT"},{"instrumentToken":"15","symbol":"TCS"}])"_s
             << QStringList{u"11"_s, u"12"_s, u"15"_s};
         QTest::newRow("server refuses: local only")
             << true << uR"([{"instrumentToken":"15","symbol":"TCS"}])"_s << QStringList{u"15"_s};
-        QTest::newRow("unreadable local list: server only")
-            << false << u"[{broken"_s << QStringList{u"11"_s, u"12"_s};
+        QTest::newRow("unreadable local list: server only") << false << u"[{broken"_s << QStringList{u"11"_s, u"12"_s};
     }
     void loadsServerItemsThenLocalOnes()
     {
@@ -190,7 +191,9 @@ private Q_SLOTS:
         // All listed instruments are asked for, as numbers.
         QTRY_VERIFY(!backend.requests("POST", "/api/market/subscribe").isEmpty());
         const QJsonArray sent = QJsonDocument::fromJson(backend.requests("POST", "/api/market/subscribe").first().body)
-                                    .object().value(u"tokens"_s).toArray();
+                                    .object()
+                                    .value(u"tokens"_s)
+                                    .toArray();
         QCOMPARE(sent.size(), tokens.size());
         QCOMPARE(sent.first().toInteger(), tokens.first().toLongLong());
     }
@@ -374,7 +377,7 @@ private Q_SLOTS:
         QVERIFY(run.loaded());
         QHeaderView *header = run.view.table()->horizontalHeader();
         QCOMPARE(header->sectionSize(4), 94); // automatic: ceil(8 x 7.5) + 34
-        header->resizeSection(4, 130);         // what a drag on the edge does
+        header->resizeSection(4, 130);        // what a drag on the edge does
         QCOMPARE(prefs.value(u"mw_admin_col_widths"_s), uR"({"ltp":130})"_s);
         run.model().setUserColumnWidth(4, 10);
         QCOMPARE(header->sectionSize(4), 30); // never below 30

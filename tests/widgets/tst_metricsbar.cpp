@@ -35,7 +35,7 @@ public:
 
 QByteArray envelope(const QJsonValue &data)
 {
-    return QJsonDocument(QJsonObject{ { "success", true }, { "message", "" }, { "data", data } })
+    return QJsonDocument(QJsonObject{{"success", true}, {"message", ""}, {"data", data}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -95,21 +95,21 @@ private Q_SLOTS:
         m_answers.clear();
         m_server = std::make_unique<LoopbackServer>();
         m_server->setHandler([this](const LoopbackRequest &r) {
-            return m_answers.value(r.path(), LoopbackResponse{ 200, envelope(QJsonObject{}) });
+            return m_answers.value(r.path(), LoopbackResponse{200, envelope(QJsonObject{})});
         });
         m_network = std::make_unique<QNetworkAccessManager>();
         m_settings = std::make_unique<TestSettings>();
         const QString base = m_server->url(u"/api"_s).toString();
         m_rest = std::make_unique<RestClient>(
             *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
-        m_live = std::make_unique<WsService>([] { return QString(); }, [] { return QString(); },
-                                             [] { return QString(); });
+        m_live =
+            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         User dealer;
         dealer.id = QJsonValue(3);
         dealer.username = u"dealer1"_s;
         dealer.role = u"ROLE_DEALER"_s;
-        m_store = std::make_unique<TradingStore>(*m_rest, *m_live, **m_settings, m_sounds, m_clock,
-                                                 [dealer] { return std::optional<User>(dealer); }, 20);
+        m_store = std::make_unique<TradingStore>(
+            *m_rest, *m_live, **m_settings, m_sounds, m_clock, [dealer] { return std::optional<User>(dealer); }, 20);
     }
 
     void cleanup()
@@ -130,32 +130,31 @@ private Q_SLOTS:
 
         QTest::newRow("no summary: zeros")
             << false << QList<double>{} << false << 0.0
-            << QStringList{ "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00%" };
+            << QStringList{"0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00", "0.00%"};
         QTest::newRow("no positions: the server's floating P&L")
-            << true << QList<double>{ 100000, 5000, 250, 20000, 1000 } << false << 0.0
-            << QStringList{ "100,000.00", "250.00", "5,000.00", "20,000.00", "1,000.00", "84,250.00",
-                            "105,250.00", "526.25%" };
+            << true << QList<double>{100000, 5000, 250, 20000, 1000} << false << 0.0
+            << QStringList{"100,000.00", "250.00",    "5,000.00",   "20,000.00",
+                           "1,000.00",   "84,250.00", "105,250.00", "526.25%"};
         QTest::newRow("positions: valued at the quotes")
-            << true << QList<double>{ 100000, 5000, 250, 20000, 1000 } << true << -1234.567
-            << QStringList{ "100,000.00", "-1,234.57", "5,000.00", "20,000.00", "1,000.00", "82,765.43",
-                            "103,765.43", "518.83%" };
+            << true << QList<double>{100000, 5000, 250, 20000, 1000} << true << -1234.567
+            << QStringList{"100,000.00", "-1,234.57", "5,000.00",   "20,000.00",
+                           "1,000.00",   "82,765.43", "103,765.43", "518.83%"};
         QTest::newRow("positions without prices: 0, not the server's figure")
-            << true << QList<double>{ 100000, 0, 999, 0, 0 } << true << 0.0
-            << QStringList{ "100,000.00", "0.00", "0.00", "0.00", "0.00", "100,000.00", "100,000.00", "0.00%" };
+            << true << QList<double>{100000, 0, 999, 0, 0} << true << 0.0
+            << QStringList{"100,000.00", "0.00", "0.00", "0.00", "0.00", "100,000.00", "100,000.00", "0.00%"};
         QTest::newRow("used margin 0: level 0.00%")
-            << true << QList<double>{ 5000, 0, 0, 0, 700 } << false << 0.0
-            << QStringList{ "5,000.00", "0.00", "0.00", "0.00", "700.00", "4,300.00", "5,000.00", "0.00%" };
+            << true << QList<double>{5000, 0, 0, 0, 700} << false << 0.0
+            << QStringList{"5,000.00", "0.00", "0.00", "0.00", "700.00", "4,300.00", "5,000.00", "0.00%"};
         QTest::newRow("negative equity: level 0.00%")
-            << true << QList<double>{ -5000, 1000, 0, 500, 0 } << true << 200.0
-            << QStringList{ "-5,000.00", "200.00", "1,000.00", "500.00", "0.00", "-4,300.00", "-3,800.00",
-                            "0.00%" };
+            << true << QList<double>{-5000, 1000, 0, 500, 0} << true << 200.0
+            << QStringList{"-5,000.00", "200.00", "1,000.00", "500.00", "0.00", "-4,300.00", "-3,800.00", "0.00%"};
         QTest::newRow("millions, en-US grouping")
-            << true << QList<double>{ 1234567.891, 0, 0, 1000000, 0 } << false << 0.0
-            << QStringList{ "1,234,567.89", "0.00", "0.00", "1,000,000.00", "0.00", "234,567.89",
-                            "1,234,567.89", "123.46%" };
+            << true << QList<double>{1234567.891, 0, 0, 1000000, 0} << false << 0.0
+            << QStringList{"1,234,567.89", "0.00",       "0.00",         "1,000,000.00",
+                           "0.00",         "234,567.89", "1,234,567.89", "123.46%"};
         QTest::newRow("tiny loss rounds to zero without a minus")
-            << true << QList<double>{ 10, 0, 0, 0, 0 } << true << -0.004
-            << QStringList{ "10.00", "0.00", "0.00", "0.00", "0.00", "10.00", "10.00", "0.00%" };
+            << true << QList<double>{10, 0, 0, 0, 0} << true << -0.004
+            << QStringList{"10.00", "0.00", "0.00", "0.00", "0.00", "10.00", "10.00", "0.00%"};
     }
 
     void figures()
@@ -169,11 +168,11 @@ private Q_SLOTS:
         if (hasSummary)
             s = AccountSummary::compute(summary[0], summary[1], summary[2], summary[3], summary[4]);
         const AccountFigures f = AccountFigures::compute(s, hasPositions, positionsPnl);
-        const QStringList shown{ AccountFigures::amountText(f.balance),     AccountFigures::amountText(f.floatingPnl),
-                                 AccountFigures::amountText(f.credit),      AccountFigures::amountText(f.usedMargin),
-                                 AccountFigures::amountText(f.blockedMargin),
-                                 AccountFigures::amountText(f.freeMargin),  AccountFigures::amountText(f.equity),
-                                 AccountFigures::marginLevelText(f.marginLevel) };
+        const QStringList shown{
+            AccountFigures::amountText(f.balance),       AccountFigures::amountText(f.floatingPnl),
+            AccountFigures::amountText(f.credit),        AccountFigures::amountText(f.usedMargin),
+            AccountFigures::amountText(f.blockedMargin), AccountFigures::amountText(f.freeMargin),
+            AccountFigures::amountText(f.equity),        AccountFigures::marginLevelText(f.marginLevel)};
         QCOMPARE(shown, texts);
     }
 
@@ -187,8 +186,8 @@ private Q_SLOTS:
 
         m_store->handleRiskMessage(json(kRisk));
         QCOMPARE(values(bar.model()),
-                 (QStringList{ "100,000.00", "250.00", "5,000.00", "20,000.00", "1,000.00", "84,250.00",
-                               "105,250.00", "526.25%" }));
+                 (QStringList{"100,000.00", "250.00", "5,000.00", "20,000.00", "1,000.00", "84,250.00", "105,250.00",
+                              "526.25%"}));
 
         // Positions without any price add nothing; the server's 250 no longer counts.
         m_store->handlePositionsMessage(json(kPositions));
@@ -196,15 +195,15 @@ private Q_SLOTS:
 
         // Long exits at the bid, short at the ask: (104 - 100) x 10 + (200 - 203) x 5 = 25.
         QSignalSpy changed(&bar.model(), &AccountMetricsModel::figuresChanged);
-        m_store->updateTicks({ { 256001, quote(256001, 105, 104, 106) }, { 257285, quote(257285, 202, 201, 203) } });
+        m_store->updateTicks({{256001, quote(256001, 105, 104, 106)}, {257285, quote(257285, 202, 201, 203)}});
         QCOMPARE(changed.count(), 1);
         QCOMPARE(values(bar.model()),
-                 (QStringList{ "100,000.00", "25.00", "5,000.00", "20,000.00", "1,000.00", "84,025.00",
-                               "105,025.00", "525.13%" }));
+                 (QStringList{"100,000.00", "25.00", "5,000.00", "20,000.00", "1,000.00", "84,025.00", "105,025.00",
+                              "525.13%"}));
         QCOMPARE(bar.valueColour(AccountMetricsModel::Figure::FloatingPnl), Theme::profit());
 
         // The same figures again change nothing.
-        m_store->updateTicks({ { 256001, quote(256001, 105, 104, 106) } });
+        m_store->updateTicks({{256001, quote(256001, 105, 104, 106)}});
         QCOMPARE(changed.count(), 1);
     }
 
@@ -219,12 +218,12 @@ private Q_SLOTS:
         // Balance plus credit is negative while the positions gain: P&L green, equity and strip red.
         m_store->handleRiskMessage(json(R"({"balance":-5000,"creditBalance":1000,"usedMargin":500})"));
         m_store->handlePositionsMessage(json(kPositions));
-        m_store->updateTicks({ { 256001, quote(256001, 120, 120, 121) } });
+        m_store->updateTicks({{256001, quote(256001, 120, 120, 121)}});
         QCOMPARE(bar.model().figures().floatingPnl, 200.0);
         QCOMPARE(bar.valueColour(AccountMetricsModel::Figure::FloatingPnl), Theme::profit());
         QCOMPARE(bar.stripTarget(), Theme::loss());
-        QVERIFY(bar.valueColour(AccountMetricsModel::Figure::Equity).red()
-                > bar.valueColour(AccountMetricsModel::Figure::Equity).green());
+        QVERIFY(bar.valueColour(AccountMetricsModel::Figure::Equity).red() >
+                bar.valueColour(AccountMetricsModel::Figure::Equity).green());
         QTRY_COMPARE(bar.stripColour(), Theme::loss());
 
         m_store->handleRiskMessage(json(R"({"balance":5000,"creditBalance":1000,"usedMargin":500})"));
@@ -234,9 +233,9 @@ private Q_SLOTS:
 
     void showsOnlyTheLoadingLineWhileLoading()
     {
-        m_answers.insert("/api/risk/client/7", LoopbackResponse{ 200, envelope(json(kRisk)), 150 });
-        m_answers.insert("/api/positions/client/7", LoopbackResponse{ 200, envelope(json("[]")), 150 });
-        m_answers.insert("/api/orders/client/7", LoopbackResponse{ 200, envelope(json("[]")), 150 });
+        m_answers.insert("/api/risk/client/7", LoopbackResponse{200, envelope(json(kRisk)), 150});
+        m_answers.insert("/api/positions/client/7", LoopbackResponse{200, envelope(json("[]")), 150});
+        m_answers.insert("/api/orders/client/7", LoopbackResponse{200, envelope(json("[]")), 150});
         AccountMetricsBar bar(*m_store, m_clock);
         m_store->setSelectedClient(QJsonValue(u"client-7"_s), u"Seven"_s);
         QVERIFY(m_store->loading());
@@ -283,7 +282,7 @@ private Q_SLOTS:
         m_store->handleRiskMessage(json(R"({"balance":12345678.9,"creditBalance":-500000,"usedMargin":2345.5,
                                             "blockedMargin":123456.78})"));
         m_store->handlePositionsMessage(json(kPositions));
-        m_store->updateTicks({ { 256001, quote(256001, 1.5, 1.5, 1.6) }, { 257285, quote(257285, 9999, 9999, 9999.5) } });
+        m_store->updateTicks({{256001, quote(256001, 1.5, 1.5, 1.6)}, {257285, quote(257285, 9999, 9999, 9999.5)}});
         QCoreApplication::sendPostedEvents(); // pending layouts
         QCOMPARE(bar->width(), width);
 
@@ -293,8 +292,12 @@ private Q_SLOTS:
             const AccountMetricsBar::Shown &a = shown.at(i);
             texts.append(a.text);
             const QString what = u"'%1' at %2,%3 %4x%5 in a bar of %6x%7"_s.arg(a.text)
-                                     .arg(a.rect.x()).arg(a.rect.y()).arg(a.rect.width()).arg(a.rect.height())
-                                     .arg(bar->width()).arg(bar->height());
+                                     .arg(a.rect.x())
+                                     .arg(a.rect.y())
+                                     .arg(a.rect.width())
+                                     .arg(a.rect.height())
+                                     .arg(bar->width())
+                                     .arg(bar->height());
             QVERIFY2(bar->rect().contains(a.rect), qPrintable(what));
             const QFontMetrics fm(a.font);
             if (a.text != u"|"_s) { // separators are drawn as lines
@@ -308,8 +311,10 @@ private Q_SLOTS:
             QVERIFY2(texts.contains(item.value), qPrintable(item.value));
         const QString clock = bar->model().clockText();
         QVERIFY(texts.contains(clock) || texts.contains(clock.right(8))); // the date may be left to the tooltip
-        QCOMPARE(texts.count(u"|"_s), 9 - (bar->rows() - 1)); // one after each figure and the clock, none at a row's end
-        QCOMPARE(bar->height(), AccountMetricsBar::kStrip + bar->rows() * (AccountMetricsBar::kHeight - AccountMetricsBar::kStrip));
+        QCOMPARE(texts.count(u"|"_s),
+                 9 - (bar->rows() - 1)); // one after each figure and the clock, none at a row's end
+        QCOMPARE(bar->height(),
+                 AccountMetricsBar::kStrip + bar->rows() * (AccountMetricsBar::kHeight - AccountMetricsBar::kStrip));
         if (width >= 1280)
             QCOMPARE(bar->rows(), 1);
         // The words stay whole whatever is drawn.
@@ -329,8 +334,8 @@ private Q_SLOTS:
         m_store->handleRiskMessage(json(R"({"balance":1245830.5,"creditBalance":50000,"usedMargin":312400,
                                             "blockedMargin":18250})"));
         m_store->handlePositionsMessage(json(kPositions));
-        m_store->updateTicks({ { 256001, quote(256001, 131.4, 131.35, 131.45) },
-                               { 257285, quote(257285, 188.2, 188.15, 188.25) } });
+        m_store->updateTicks(
+            {{256001, quote(256001, 131.4, 131.35, 131.45)}, {257285, quote(257285, 188.2, 188.15, 188.25)}});
         QTRY_COMPARE(bar.stripColour(), Theme::profit());
         QVERIFY(bar.grab().save(folder + u"/metricsbar_gain.png"_s));
 

@@ -25,9 +25,9 @@ namespace {
 
 Order order(const QString &type, double quantity, double lotSize, double price = 0, const QString &side = u"BUY"_s)
 {
-    QJsonObject o{ { "id", 7 }, { "orderId", "7" }, { "symbol", "NIFTY26DECFUT" }, { "instrumentToken", 13001 },
-                   { "side", side }, { "type", type }, { "productType", "NRML" }, { "quantity", quantity },
-                   { "status", "OPEN" } };
+    QJsonObject o{{"id", 7},         {"orderId", "7"}, {"symbol", "NIFTY26DECFUT"}, {"instrumentToken", 13001},
+                  {"side", side},    {"type", type},   {"productType", "NRML"},     {"quantity", quantity},
+                  {"status", "OPEN"}};
     if (lotSize > 0)
         o.insert("lotSize", lotSize);
     if (price > 0)
@@ -156,12 +156,13 @@ private Q_SLOTS:
                                       << json(R"({"quantity":75,"type":"LIMIT","price":101.5})").toObject();
         QTest::newRow("market leaves the price out") << u"LIMIT"_s << u"MARKET"_s << u"101.5"_s << false
                                                      << json(R"({"quantity":50,"type":"MARKET"})").toObject();
-        QTest::newRow("market to limit, empty price") << u"MARKET"_s << u"LIMIT"_s << QString() << false
-                                                      << json(R"({"quantity":50,"type":"LIMIT"})").toObject();
+        QTest::newRow("market to limit, empty price")
+            << u"MARKET"_s << u"LIMIT"_s << QString() << false << json(R"({"quantity":50,"type":"LIMIT"})").toObject();
         QTest::newRow("zero price") << u"LIMIT"_s << u"SL"_s << u"0"_s << false
                                     << json(R"({"quantity":50,"type":"SL"})").toObject();
-        QTest::newRow("stop-loss market starts as SL") << u"SL_M"_s << u"SL_M"_s << u"99.95"_s << true
-                                                       << json(R"({"quantity":75,"type":"SL","price":99.95})").toObject();
+        QTest::newRow("stop-loss market starts as SL")
+            << u"SL_M"_s << u"SL_M"_s << u"99.95"_s << true
+            << json(R"({"quantity":75,"type":"SL","price":99.95})").toObject();
     }
     void bodies()
     {
@@ -194,9 +195,9 @@ private Q_SLOTS:
         host.resize(1000, 700);
         host.show();
         int successes = 0;
-        QPointer<ModifyOrderWindow> w = ModifyOrderWindow::open(&host, *m_rig->rest, *m_rig->store,
-                                                                order(u"LIMIT"_s, 75, 50, 101.25), endpoint,
-                                                                [&successes] { ++successes; });
+        QPointer<ModifyOrderWindow> w =
+            ModifyOrderWindow::open(&host, *m_rig->rest, *m_rig->store, order(u"LIMIT"_s, 75, 50, 101.25), endpoint,
+                                    [&successes] { ++successes; });
         QVERIFY(w->isOpen());
         QCOMPARE(w->title(), u"Modify Order #7 — NIFTY DEC"_s);
         QCOMPARE(w->subtitle(), u"NIFTY26DECFUT · BUY · NRML · LIMIT"_s);
@@ -233,8 +234,9 @@ private Q_SLOTS:
         host.resize(1000, 700);
         host.show();
         int successes = 0;
-        ModifyOrderWindow w(&host, *m_rig->rest, *m_rig->store, order(u"LIMIT"_s, 75, 50, 101.25),
-                            ModifyOrderModel::Endpoint::Client, [&successes] { ++successes; }, 0);
+        ModifyOrderWindow w(
+            &host, *m_rig->rest, *m_rig->store, order(u"LIMIT"_s, 75, 50, 101.25), ModifyOrderModel::Endpoint::Client,
+            [&successes] { ++successes; }, 0);
         w.setOpen(true);
         auto *price = w.findChild<QLineEdit *>(u"modifyPrice"_s);
         price->selectAll();

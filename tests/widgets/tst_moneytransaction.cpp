@@ -116,7 +116,8 @@ private Q_SLOTS:
         EditorHarness h;
         h.route({{"POST /clients/42/transactions", {200, EditorHarness::ok(QJsonObject{{u"id"_s, 9}})}}});
         int posted = 0;
-        auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(), [&] { ++posted; }, 0);
+        auto *w = new MoneyTransactionWindow(
+            h.window.get(), *h.rest, m_clock, node(), [&] { ++posted; }, 0);
         QPointer<MoneyTransactionWindow> guard(w);
         w->setOpen(true);
         w->findChild<QRadioButton *>(u"type_DEPOSIT"_s)->click();
@@ -129,8 +130,11 @@ private Q_SLOTS:
         QCOMPARE(w->okButton()->text(), u"Processing..."_s);
         QTRY_COMPARE(posted, 1);
         const QJsonObject body = h.lastBody("POST", "/clients/42/transactions");
-        QCOMPARE(body, (QJsonObject{{u"type"_s, u"DEPOSIT"_s}, {u"amount"_s, 2500.75},
-                                    {u"description"_s, u"Branch cash"_s}, {u"transactionDate"_s, date}}));
+        QCOMPARE(body,
+                 (QJsonObject{{u"type"_s, u"DEPOSIT"_s},
+                              {u"amount"_s, 2500.75},
+                              {u"description"_s, u"Branch cash"_s},
+                              {u"transactionDate"_s, date}}));
         if (!date.isNull())
             QVERIFY(QDateTime::fromString(date.toString(), Qt::ISODateWithMs).isValid());
         QTRY_VERIFY(guard.isNull());
@@ -142,7 +146,8 @@ private Q_SLOTS:
         h.route({{"POST /clients/42/transactions", {200, EditorHarness::ok(QJsonObject{{u"id"_s, 9}})}}});
         Toast toast(h.window.get());
         int posted = 0;
-        auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(), [&] { ++posted; }, 0);
+        auto *w = new MoneyTransactionWindow(
+            h.window.get(), *h.rest, m_clock, node(), [&] { ++posted; }, 0);
         QPointer<MoneyTransactionWindow> guard(w);
         w->setSuccessToast(&toast);
         w->setOpen(true);
@@ -198,8 +203,8 @@ private Q_SLOTS:
                              "\u091f\u094d\u0930\u0947\u0921\u0930\u094d\u0938 \u090f\u0902\u0921 "
                              "\u0907\u0928\u094d\u0935\u0947\u0938\u094d\u091f\u092e\u0947\u0902\u091f\u094d\u0938"_s;
         EditorHarness h;
-        auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(u"client-77"_s, u"77: "_s + name),
-                                             {}, 0);
+        auto *w =
+            new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(u"client-77"_s, u"77: "_s + name), {}, 0);
         w->setOpen(true);
         QTest::keyClicks(w->findChild<QLineEdit *>(u"amountField"_s), u"123456789.5"_s);
         QVERIFY(w->submit());

@@ -20,17 +20,17 @@
 #include "../unit/tst_accessfixture.h"
 #include "../unit/tst_loopbackserver.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStackedWidget>
-#include <QAbstractButton>
 #include <QNetworkAccessManager>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -43,7 +43,7 @@ constexpr int kWaitMs = 15000;
 
 QByteArray envelope(const QJsonValue &data, bool success = true, const QString &message = {})
 {
-    return QJsonDocument(QJsonObject{ { "success", success }, { "message", message }, { "data", data } })
+    return QJsonDocument(QJsonObject{{"success", success}, {"message", message}, {"data", data}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -113,13 +113,12 @@ QModelIndex findRow(const QAbstractItemModel &model, const QString &id, const QM
 
 QJsonObject sessionJson(const QString &sid, qint64 userId, const QString &username)
 {
-    return QJsonObject{ { "sessionId", sid }, { "userId", double(userId) }, { "username", username },
-                        { "role", "ROLE_CLIENT" } };
+    return QJsonObject{{"sessionId", sid}, {"userId", double(userId)}, {"username", username}, {"role", "ROLE_CLIENT"}};
 }
 
 QJsonObject loginMessage(const QString &sid, qint64 userId, const QString &username)
 {
-    return QJsonObject{ { "type", "LOGIN" }, { "session", sessionJson(sid, userId, username) } };
+    return QJsonObject{{"type", "LOGIN"}, {"session", sessionJson(sid, userId, username)}};
 }
 
 } // namespace
@@ -146,11 +145,11 @@ class TestNavigator : public QObject
 
     void answer(const QByteArray &methodAndPath, const QJsonValue &data, int status = 200, int delayMs = 0)
     {
-        m_answers.insert(methodAndPath, LoopbackResponse{ status, envelope(data), delayMs });
+        m_answers.insert(methodAndPath, LoopbackResponse{status, envelope(data), delayMs});
     }
     void answerRaw(const QByteArray &methodAndPath, const QByteArray &body, int status)
     {
-        m_answers.insert(methodAndPath, LoopbackResponse{ status, body, 0 });
+        m_answers.insert(methodAndPath, LoopbackResponse{status, body, 0});
     }
     QList<QByteArray> requested() const
     {
@@ -165,10 +164,10 @@ class TestNavigator : public QObject
     /// Signs in with a token carrying that role, user id and permissions.
     void signIn(const QString &role, const QString &username, qint64 userId, const QStringList &permissions)
     {
-        QStringList roles{ role };
+        QStringList roles{role};
         roles += permissions;
-        m_claims = QJsonObject{ { "userId", double(userId) }, { "sub", username }, { "roles", roles.join(u',') },
-                                { "sid", "sess-own" }, { "iat", 1 }, { "exp", 4102444800.0 } };
+        m_claims = QJsonObject{{"userId", double(userId)}, {"sub", username}, {"roles", roles.join(u',')},
+                               {"sid", "sess-own"},        {"iat", 1},        {"exp", 4102444800.0}};
         QSignalSpy built(m_store.get(), &NavigatorStore::treeDataChanged);
         std::optional<bool> ok;
         m_auth->login(username, u"pw"_s, QJsonValue(1), false, [&](bool done) { ok = done; });
@@ -187,8 +186,8 @@ class TestNavigator : public QObject
         m_window->resize(300, 700);
         auto *lay = new QVBoxLayout(m_window.get());
         lay->setContentsMargins(0, 0, 0, 0);
-        m_panel = new NavigatorPanel(*m_store, *m_rest, *m_live, *m_auth, *m_trading, std::move(actions),
-                                     m_window.get());
+        m_panel =
+            new NavigatorPanel(*m_store, *m_rest, *m_live, *m_auth, *m_trading, std::move(actions), m_window.get());
         lay->addWidget(m_panel);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -234,8 +233,8 @@ private Q_SLOTS:
         m_server = std::make_unique<LoopbackServer>();
         m_server->setHandler([this](const LoopbackRequest &r) {
             if (r.path() == "/api/auth/login")
-                return LoopbackResponse{ 200, envelope(QJsonObject{ { "token", makeToken(m_claims) } }) };
-            return m_answers.value(r.method + ' ' + r.path().mid(4), LoopbackResponse{ 404, envelope({}, false) });
+                return LoopbackResponse{200, envelope(QJsonObject{{"token", makeToken(m_claims)}})};
+            return m_answers.value(r.method + ' ' + r.path().mid(4), LoopbackResponse{404, envelope({}, false)});
         });
         m_network = std::make_unique<QNetworkAccessManager>();
         m_settings = std::make_unique<TestSettings>();
@@ -244,13 +243,13 @@ private Q_SLOTS:
         m_rest = std::make_unique<RestClient>(
             *m_network, [api] { return api; }, [this] { return m_auth ? m_auth->token() : QString(); },
             [this] { ++m_forcedLogouts; });
-        m_live = std::make_unique<WsService>([] { return QString(); }, [] { return QString(); },
-                                             [] { return QString(); });
+        m_live =
+            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         m_clock = std::make_unique<Clock>();
         m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, *m_sounds);
         m_auth->initialize();
-        m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, **m_settings, *m_sounds, *m_clock,
-                                                   [this] { return m_auth->user(); }, 10);
+        m_trading = std::make_unique<TradingStore>(
+            *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_auth->user(); }, 10);
         m_store = std::make_unique<NavigatorStore>(*m_rest, *m_auth);
     }
 
@@ -278,27 +277,33 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("requests");
 
         QTest::newRow("USER_READ only: dealers, even those without clients")
-            << "ROLE_MANAGER" << "manager1" << QStringList{ "USER_READ" }
-            << "root-dealers-only+[dealer-flat-3 dealer-flat-4 dealer-flat-5]" << QStringList{ "GET /users" };
+            << "ROLE_MANAGER"
+            << "manager1" << QStringList{"USER_READ"} << "root-dealers-only+[dealer-flat-3 dealer-flat-4 dealer-flat-5]"
+            << QStringList{"GET /users"};
         QTest::newRow("CLIENT_READ only: every client standalone")
-            << "ROLE_DEALER" << "dealer1" << QStringList{ "CLIENT_READ" }
+            << "ROLE_DEALER"
+            << "dealer1" << QStringList{"CLIENT_READ"}
             << "root-clients+[client-standalone-101 client-standalone-102 client-standalone-103 "
                "client-standalone-104 client-standalone-105]"
-            << QStringList{ "GET /clients" };
+            << QStringList{"GET /clients"};
         QTest::newRow("both: dealers without clients only under DEALERS")
-            << "ROLE_SUPER_ADMIN" << "admin" << QStringList{ "USER_READ", "CLIENT_READ" }
+            << "ROLE_SUPER_ADMIN"
+            << "admin" << QStringList{"USER_READ", "CLIENT_READ"}
             << "root-dealers-only+[dealer-flat-3 dealer-flat-4 dealer-flat-5] "
                "root-clients+[dealer-hier-3[client-101 client-102] dealer-hier-5[client-103] "
                "client-standalone-104 client-standalone-105]"
-            << QStringList{ "GET /clients", "GET /users" };
+            << QStringList{"GET /clients", "GET /users"};
         QTest::newRow("a client: its own node, nothing asked")
-            << "ROLE_CLIENT" << "client1" << QStringList{} << "client-client1" << QStringList{};
+            << "ROLE_CLIENT"
+            << "client1" << QStringList{} << "client-client1" << QStringList{};
         QTest::newRow("a client holding CLIENT_READ is still only itself")
-            << "ROLE_CLIENT" << "client1" << QStringList{ "CLIENT_READ" } << "client-client1" << QStringList{};
+            << "ROLE_CLIENT"
+            << "client1" << QStringList{"CLIENT_READ"} << "client-client1" << QStringList{};
         QTest::newRow("staff role without either permission")
-            << "ROLE_DEALER" << "dealer9" << QStringList{ "RISK_READ" } << "" << QStringList{};
-        QTest::newRow("neither staff nor client") << "ROLE_USER" << "someone" << QStringList{} << ""
-                                                  << QStringList{};
+            << "ROLE_DEALER"
+            << "dealer9" << QStringList{"RISK_READ"} << "" << QStringList{};
+        QTest::newRow("neither staff nor client") << "ROLE_USER"
+                                                  << "someone" << QStringList{} << "" << QStringList{};
     }
     void tree()
     {
@@ -325,7 +330,7 @@ private Q_SLOTS:
 
     void nodeFields()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s, u"CLIENT_READ"_s });
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
         QVERIFY(waitLoaded());
         const NavigatorNode *dealers = m_store->node(NavigatorNode::rootDealersId);
         QVERIFY(dealers);
@@ -367,7 +372,7 @@ private Q_SLOTS:
 
     void failedLists()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s, u"CLIENT_READ"_s });
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
         QVERIFY(waitLoaded());
         const QString full = outline(m_store->treeData());
 
@@ -393,7 +398,7 @@ private Q_SLOTS:
 
     void signOutClearsTree()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s });
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s});
         QVERIFY(waitLoaded());
         m_store->setSelectedNode(*m_store->node(u"dealer-flat-3"_s));
         QVERIFY(!m_store->treeData().isEmpty());
@@ -404,7 +409,7 @@ private Q_SLOTS:
 
     void expansionAndWidth()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s, u"CLIENT_READ"_s });
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
         QVERIFY(waitLoaded());
         QSignalSpy flipped(m_store.get(), &NavigatorStore::nodeExpandedChanged);
         m_store->toggleExpand(u"dealer-hier-3"_s);
@@ -413,7 +418,7 @@ private Q_SLOTS:
         QVERIFY(!m_store->node(u"root-clients"_s)->expanded);
         m_store->toggleExpand(u"no-such-node"_s);
         QCOMPARE(flipped.count(), 2);
-        QCOMPARE(flipped.first(), (QVariantList{ u"dealer-hier-3"_s, true }));
+        QCOMPARE(flipped.first(), (QVariantList{u"dealer-hier-3"_s, true}));
     }
 
     void width_data()
@@ -446,24 +451,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("a client keeps its dealer and root")
-            << "client3" << "root-clients[dealer-hier-5[client-103]]";
-        QTest::newRow("ignoring case") << "CLIENT2" << "root-clients[dealer-hier-3[client-102]]";
+        QTest::newRow("a client keeps its dealer and root") << "client3"
+                                                            << "root-clients[dealer-hier-5[client-103]]";
+        QTest::newRow("ignoring case") << "CLIENT2"
+                                       << "root-clients[dealer-hier-3[client-102]]";
         QTest::newRow("a matching dealer keeps only matching clients")
-            << "dealer1" << "root-dealers-only[dealer-flat-3] root-clients[dealer-hier-3]";
-        QTest::newRow("a number") << "10" << "root-clients[dealer-hier-3[client-101 client-102] dealer-hier-5[client-103] "
-                                             "client-standalone-104 client-standalone-105]";
-        QTest::newRow("nothing matches") << "zzz" << "";
+            << "dealer1"
+            << "root-dealers-only[dealer-flat-3] root-clients[dealer-hier-3]";
+        QTest::newRow("a number") << "10"
+                                  << "root-clients[dealer-hier-3[client-101 client-102] dealer-hier-5[client-103] "
+                                     "client-standalone-104 client-standalone-105]";
+        QTest::newRow("nothing matches") << "zzz"
+                                         << "";
         QTest::newRow("empty shows all")
-            << "" << "root-dealers-only[dealer-flat-3 dealer-flat-4 dealer-flat-5] "
-                     "root-clients[dealer-hier-3[client-101 client-102] dealer-hier-5[client-103] "
-                     "client-standalone-104 client-standalone-105]";
+            << ""
+            << "root-dealers-only[dealer-flat-3 dealer-flat-4 dealer-flat-5] "
+               "root-clients[dealer-hier-3[client-101 client-102] dealer-hier-5[client-103] "
+               "client-standalone-104 client-standalone-105]";
     }
     void search()
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s, u"CLIENT_READ"_s });
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
         QVERIFY(waitLoaded());
         openPanel();
         QAbstractItemModelTester tester(m_panel->proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -484,7 +494,7 @@ private Q_SLOTS:
 
     void searchOpensBranchesWithMatches()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s, u"CLIENT_READ"_s });
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
         QVERIFY(waitLoaded());
         openPanel();
         QTreeView *view = m_panel->treeView();
@@ -527,7 +537,7 @@ private Q_SLOTS:
 
     void reloadKeepsThePlace()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s, u"CLIENT_READ"_s, u"FINANCE_MANAGE"_s });
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s, u"FINANCE_MANAGE"_s});
         QVERIFY(waitLoaded());
         NavigatorActions::Saved saved;
         NavigatorActions actions;
@@ -595,20 +605,22 @@ private Q_SLOTS:
 
         const QJsonValue none(QJsonValue::Undefined);
         QTest::newRow("client- id names the session's username")
-            << "client-client1" << "client" << none << qint64(900) << "client1" << true;
-        QTest::newRow("username must match exactly")
-            << "client-Client1" << "client" << none << qint64(900) << "client1" << false;
-        QTest::newRow("raw id is the session's user id")
-            << "client-standalone-abc" << "client" << QJsonValue(42) << qint64(42) << "x" << true;
-        QTest::newRow("digits of the id are a session user id")
-            << "dealer-flat-7" << "dealer" << none << qint64(7) << "x" << true;
-        QTest::newRow("digits of a hierarchy dealer id")
-            << "dealer-hier-12" << "dealer" << QJsonValue(99) << qint64(12) << "x" << true;
-        QTest::newRow("digits reading zero never match")
-            << "client-standalone-0" << "client" << none << qint64(0) << "x" << false;
-        QTest::newRow("another user") << "client-101" << "client" << QJsonValue(101) << qint64(102) << "client2"
-                                      << false;
-        QTest::newRow("roots are never online") << "root-clients" << "root" << none << qint64(0) << "x" << false;
+            << "client-client1"
+            << "client" << none << qint64(900) << "client1" << true;
+        QTest::newRow("username must match exactly") << "client-Client1"
+                                                     << "client" << none << qint64(900) << "client1" << false;
+        QTest::newRow("raw id is the session's user id") << "client-standalone-abc"
+                                                         << "client" << QJsonValue(42) << qint64(42) << "x" << true;
+        QTest::newRow("digits of the id are a session user id") << "dealer-flat-7"
+                                                                << "dealer" << none << qint64(7) << "x" << true;
+        QTest::newRow("digits of a hierarchy dealer id") << "dealer-hier-12"
+                                                         << "dealer" << QJsonValue(99) << qint64(12) << "x" << true;
+        QTest::newRow("digits reading zero never match") << "client-standalone-0"
+                                                         << "client" << none << qint64(0) << "x" << false;
+        QTest::newRow("another user") << "client-101"
+                                      << "client" << QJsonValue(101) << qint64(102) << "client2" << false;
+        QTest::newRow("roots are never online") << "root-clients"
+                                                << "root" << none << qint64(0) << "x" << false;
     }
     void onlineRules()
     {
@@ -623,7 +635,7 @@ private Q_SLOTS:
         node.id = nodeId;
         node.type = *NavigatorNode::typeFromText(type);
         if (!rawId.isUndefined())
-            node.raw = QJsonObject{ { "id", rawId } };
+            node.raw = QJsonObject{{"id", rawId}};
         OnlineSessions sessions(*m_rest, *m_live);
         QVERIFY(!sessions.isOnline(node));
         sessions.applyMessage(loginMessage(u"s1"_s, sessionUserId, sessionUsername));
@@ -634,33 +646,33 @@ private Q_SLOTS:
     {
         // The list arrives late: a LOGIN that came meanwhile is kept on top of it.
         answer("GET /sessions/active",
-               QJsonArray{ sessionJson(u"a"_s, 101, u"client1"_s), sessionJson(u"a"_s, 101, u"client1"_s),
-                           sessionJson(u"b"_s, 3, u"dealer1"_s) },
+               QJsonArray{sessionJson(u"a"_s, 101, u"client1"_s), sessionJson(u"a"_s, 101, u"client1"_s),
+                          sessionJson(u"b"_s, 3, u"dealer1"_s)},
                200, 300);
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"SESSION_READ"_s });
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"SESSION_READ"_s});
         OnlineSessions sessions(*m_rest, *m_live);
         QSignalSpy changed(&sessions, &OnlineSessions::changed);
         sessions.start(true);
         sessions.applyMessage(loginMessage(u"c"_s, 102, u"client2"_s));
         QTRY_COMPARE_WITH_TIMEOUT(sessions.sessions().size(), 4, kWaitMs);
         QCOMPARE(sessions.sessions().first().sessionId, u"c"_s);
-        QCOMPARE(sessions.userIds(), (QSet<qint64>{ 101, 102, 3 }));
+        QCOMPARE(sessions.userIds(), (QSet<qint64>{101, 102, 3}));
 
         const qsizetype emitted = changed.count();
         sessions.applyMessage(loginMessage(u"c"_s, 102, u"client2"_s)); // listed already
         QCOMPARE(sessions.sessions().size(), 4);
         QCOMPARE(changed.count(), emitted);
-        sessions.applyMessage(QJsonObject{ { "type", "LOGOUT" }, { "sessionId", "a" } });
+        sessions.applyMessage(QJsonObject{{"type", "LOGOUT"}, {"sessionId", "a"}});
         QCOMPARE(sessions.sessions().size(), 2);
         QVERIFY(!sessions.userIds().contains(101));
-        sessions.applyMessage(QJsonObject{ { "type", "PING" }, { "sessionId", "b" } });
+        sessions.applyMessage(QJsonObject{{"type", "PING"}, {"sessionId", "b"}});
         sessions.applyMessage(QJsonValue(u"not an object"_s));
         QCOMPARE(sessions.sessions().size(), 2);
     }
 
     void sessionsListOnlyWithPermission()
     {
-        signIn(u"ROLE_DEALER"_s, u"dealer1"_s, 3, { u"USER_READ"_s, u"CLIENT_READ"_s });
+        signIn(u"ROLE_DEALER"_s, u"dealer1"_s, 3, {u"USER_READ"_s, u"CLIENT_READ"_s});
         QVERIFY(waitLoaded());
         openPanel();
         m_store->refresh(); // answered after anything the panel asked when it opened
@@ -674,12 +686,11 @@ private Q_SLOTS:
 
     void rowsFollowStoreAndSessions()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s, u"CLIENT_READ"_s, u"SESSION_READ"_s });
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s, u"SESSION_READ"_s});
         QVERIFY(waitLoaded());
         openPanel();
         QAbstractItemModelTester tester(m_panel->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModelTester proxyTester(m_panel->proxy(),
-                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester proxyTester(m_panel->proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         NavigatorTreeModel *model = m_panel->model();
 
         // A LOGIN for client 102 marks its row, and only the rows it names.
@@ -688,7 +699,7 @@ private Q_SLOTS:
         QVERIFY(model->indexOf(u"client-102"_s).data(NavigatorTreeModel::OnlineRole).toBool());
         QVERIFY(!model->indexOf(u"client-101"_s).data(NavigatorTreeModel::OnlineRole).toBool());
         QCOMPARE(changed.count(), 1);
-        m_panel->sessions()->applyMessage(QJsonObject{ { "type", "LOGOUT" }, { "sessionId", "s9" } });
+        m_panel->sessions()->applyMessage(QJsonObject{{"type", "LOGOUT"}, {"sessionId", "s9"}});
         QVERIFY(!model->indexOf(u"client-102"_s).data(NavigatorTreeModel::OnlineRole).toBool());
 
         // Click: expands a dealer and selects it; the view follows.
@@ -728,11 +739,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nodeId");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<bool>("match");
-        QTest::newRow("client-") << "client-7" << "7" << true;
-        QTest::newRow("client-standalone-") << "client-standalone-7" << "7" << true;
-        QTest::newRow("other id") << "client-17" << "7" << false;
-        QTest::newRow("dealer") << "dealer-hier-7" << "7" << false;
-        QTest::newRow("nothing selected") << "client-7" << "" << false;
+        QTest::newRow("client-") << "client-7"
+                                 << "7" << true;
+        QTest::newRow("client-standalone-") << "client-standalone-7"
+                                            << "7" << true;
+        QTest::newRow("other id") << "client-17"
+                                  << "7" << false;
+        QTest::newRow("dealer") << "dealer-hier-7"
+                                << "7" << false;
+        QTest::newRow("nothing selected") << "client-7"
+                                          << "" << false;
     }
     void activeClientMatch()
     {
@@ -745,7 +761,7 @@ private Q_SLOTS:
     void panelStates()
     {
         answer("GET /users", QJsonArray{});
-        signIn(u"ROLE_SUPER_ADMIN"_s, u"admin"_s, 1, { u"USER_READ"_s });
+        signIn(u"ROLE_SUPER_ADMIN"_s, u"admin"_s, 1, {u"USER_READ"_s});
         openPanel();
         auto *area = m_panel->findChild<QStackedWidget *>(u"navigatorArea"_s);
         const auto page = [area] { return area->currentWidget()->objectName(); };
@@ -781,32 +797,31 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("permissions");
         QTest::addColumn<QString>("nodeId");
         QTest::addColumn<QStringList>("labels");
-        const QStringList all{ "USER_CREATE", "USER_UPDATE", "USER_DELETE", "CLIENT_CREATE", "CLIENT_UPDATE",
-                               "CLIENT_DELETE", "CLIENT_HARD_DELETE", "FINANCE_MANAGE" };
-        QTest::newRow("DEALERS root") << all << "root-dealers-only" << QStringList{ "Add Dealer" };
-        QTest::newRow("CLIENTS root") << all << "root-clients" << QStringList{ "Add Client" };
+        const QStringList all{"USER_CREATE",   "USER_UPDATE",   "USER_DELETE",        "CLIENT_CREATE",
+                              "CLIENT_UPDATE", "CLIENT_DELETE", "CLIENT_HARD_DELETE", "FINANCE_MANAGE"};
+        QTest::newRow("DEALERS root") << all << "root-dealers-only" << QStringList{"Add Dealer"};
+        QTest::newRow("CLIENTS root") << all << "root-clients" << QStringList{"Add Client"};
         QTest::newRow("dealer, everything")
-            << all << "dealer-hier-3" << QStringList{ "Add Dealer", "Add Client", "-", "Edit Dealer", "Delete Dealer" };
+            << all << "dealer-hier-3" << QStringList{"Add Dealer", "Add Client", "-", "Edit Dealer", "Delete Dealer"};
         QTest::newRow("client, everything")
             << all << "client-101"
-            << QStringList{ "Money Transaction", "-", "Edit Client", "Delete Client", "Hard Delete Client" };
+            << QStringList{"Money Transaction", "-", "Edit Client", "Delete Client", "Hard Delete Client"};
         QTest::newRow("dealer, creating clients only: no dangling line")
-            << QStringList{ "CLIENT_CREATE" } << "dealer-flat-3" << QStringList{ "Add Client" };
-        QTest::newRow("client, editing only") << QStringList{ "CLIENT_UPDATE" } << "client-standalone-104"
-                                              << QStringList{ "Edit Client" };
-        QTest::newRow("client, money and delete")
-            << QStringList{ "FINANCE_MANAGE", "CLIENT_DELETE" } << "client-101"
-            << QStringList{ "Money Transaction", "-", "Delete Client" };
+            << QStringList{"CLIENT_CREATE"} << "dealer-flat-3" << QStringList{"Add Client"};
+        QTest::newRow("client, editing only")
+            << QStringList{"CLIENT_UPDATE"} << "client-standalone-104" << QStringList{"Edit Client"};
+        QTest::newRow("client, money and delete") << QStringList{"FINANCE_MANAGE", "CLIENT_DELETE"} << "client-101"
+                                                  << QStringList{"Money Transaction", "-", "Delete Client"};
         QTest::newRow("no permission: no menu") << QStringList{} << "dealer-hier-3" << QStringList{};
-        QTest::newRow("DEALERS root without USER_CREATE") << QStringList{ "CLIENT_CREATE" } << "root-dealers-only"
-                                                           << QStringList{};
+        QTest::newRow("DEALERS root without USER_CREATE")
+            << QStringList{"CLIENT_CREATE"} << "root-dealers-only" << QStringList{};
     }
     void menu()
     {
         QFETCH(QStringList, permissions);
         QFETCH(QString, nodeId);
         QFETCH(QStringList, labels);
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, QStringList{ u"USER_READ"_s, u"CLIENT_READ"_s } + permissions);
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, QStringList{u"USER_READ"_s, u"CLIENT_READ"_s} + permissions);
         QVERIFY(waitLoaded());
         openPanel();
         const bool shown = m_panel->openMenu(nodeId, QPoint(40, 80));
@@ -822,8 +837,8 @@ private Q_SLOTS:
     void menuOpensEditors()
     {
         signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7,
-               { u"USER_READ"_s, u"CLIENT_READ"_s, u"USER_CREATE"_s, u"CLIENT_CREATE"_s, u"CLIENT_UPDATE"_s,
-                 u"FINANCE_MANAGE"_s, u"USER_UPDATE"_s });
+               {u"USER_READ"_s, u"CLIENT_READ"_s, u"USER_CREATE"_s, u"CLIENT_CREATE"_s, u"CLIENT_UPDATE"_s,
+                u"FINANCE_MANAGE"_s, u"USER_UPDATE"_s});
         QVERIFY(waitLoaded());
         QStringList calls;
         NavigatorActions::Saved lastSaved;
@@ -836,8 +851,12 @@ private Q_SLOTS:
             calls.append(u"newClient:"_s + (parent ? QString::number(*parent) : u"none"_s));
             lastSaved = saved;
         };
-        actions.editDealer = [&](const NavigatorNode &n, NavigatorActions::Saved) { calls.append(u"editDealer:"_s + n.id); };
-        actions.editClient = [&](const NavigatorNode &n, NavigatorActions::Saved) { calls.append(u"editClient:"_s + n.id); };
+        actions.editDealer = [&](const NavigatorNode &n, NavigatorActions::Saved) {
+            calls.append(u"editDealer:"_s + n.id);
+        };
+        actions.editClient = [&](const NavigatorNode &n, NavigatorActions::Saved) {
+            calls.append(u"editClient:"_s + n.id);
+        };
         actions.clientTransaction = [&](const NavigatorNode &n, NavigatorActions::Saved saved) {
             calls.append(u"transaction:"_s + n.id + u':' + n.raw->value("username").toString());
             lastSaved = saved;
@@ -855,8 +874,9 @@ private Q_SLOTS:
         choose(u"dealer-hier-3"_s, u"Add Client"_s);
         choose(u"dealer-hier-5"_s, u"Edit Dealer"_s);
         choose(u"client-standalone-104"_s, u"Edit Client"_s);
-        QCOMPARE(calls, (QStringList{ "newDealer:none", "newClient:none", "newDealer:4", "newClient:3",
-                                      "editDealer:dealer-hier-5", "editClient:client-standalone-104" }));
+        QCOMPARE(calls,
+                 (QStringList{"newDealer:none", "newClient:none", "newDealer:4", "newClient:3",
+                              "editDealer:dealer-hier-5", "editClient:client-standalone-104"}));
 
         // After a saved transaction on the active client: the tree and that client's figures reload.
         m_trading->setSelectedClient(QJsonValue(u"client-101"_s), u"101: CLIENT1"_s);
@@ -870,8 +890,9 @@ private Q_SLOTS:
         for (qsizetype i = before; i < m_server->requests().size(); ++i)
             after.append(QString::fromLatin1(m_server->requests().at(i).path().mid(4)));
         after.sort();
-        QCOMPARE(after, (QStringList{ "/clients", "/orders/client/101", "/positions/client/101",
-                                      "/risk/client/101", "/users" }));
+        QCOMPARE(
+            after,
+            (QStringList{"/clients", "/orders/client/101", "/positions/client/101", "/risk/client/101", "/users"}));
 
         // On another client only the tree reloads.
         choose(u"client-102"_s, u"Money Transaction"_s);
@@ -895,15 +916,15 @@ private Q_SLOTS:
         QTest::newRow("client-") << "client-101" << false << QByteArray("DELETE /clients/101");
         QTest::newRow("client-standalone-") << "client-standalone-104" << false << QByteArray("DELETE /clients/104");
         QTest::newRow("hard client-") << "client-103" << true << QByteArray("DELETE /clients/103/hard");
-        QTest::newRow("hard client-standalone-") << "client-standalone-105" << true
-                                                 << QByteArray("DELETE /clients/105/hard");
+        QTest::newRow("hard client-standalone-")
+            << "client-standalone-105" << true << QByteArray("DELETE /clients/105/hard");
     }
     void deleteIds()
     {
         QFETCH(QString, nodeId);
         QFETCH(bool, hard);
         QFETCH(QByteArray, request);
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, { u"USER_READ"_s, u"CLIENT_READ"_s });
+        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
         QVERIFY(waitLoaded());
         answer(request, QJsonValue(QJsonValue::Null));
         const NavigatorNode node = *m_store->node(nodeId);
@@ -931,19 +952,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failTitle");
         QTest::addColumn<QString>("failText");
         QTest::newRow("dealer, server message")
-            << "dealer-hier-3" << "Delete Dealer" << "Delete DEALER"
+            << "dealer-hier-3"
+            << "Delete Dealer"
+            << "Delete DEALER"
             << "Are you sure you want to permanently delete dealer \"DEALER1\"? This action cannot be undone."
             << QByteArray("DELETE /users/3") << envelope({}, false, u"Dealer still has clients"_s)
-            << "Operation Restricted" << "Dealer still has clients";
+            << "Operation Restricted"
+            << "Dealer still has clients";
         QTest::newRow("client, fallback")
-            << "client-101" << "Delete Client" << "Delete CLIENT"
+            << "client-101"
+            << "Delete Client"
+            << "Delete CLIENT"
             << "Are you sure you want to permanently delete client \"CLIENT1\"? This action cannot be undone."
-            << QByteArray("DELETE /clients/101") << QByteArray() << "Operation Restricted" << "Delete failed";
+            << QByteArray("DELETE /clients/101") << QByteArray() << "Operation Restricted"
+            << "Delete failed";
         QTest::newRow("hard delete, fallback")
-            << "client-standalone-104" << "Hard Delete Client" << "Hard Delete CLIENT"
+            << "client-standalone-104"
+            << "Hard Delete Client"
+            << "Hard Delete CLIENT"
             << "CRITICAL ACTION: Are you sure you want to PERMANENTLY delete client \"ORPHAN\" and ALL associated "
                "history? THIS CANNOT BE UNDONE."
-            << QByteArray("DELETE /clients/104/hard") << QByteArray() << "Operation Failed" << "Hard delete failed";
+            << QByteArray("DELETE /clients/104/hard") << QByteArray() << "Operation Failed"
+            << "Hard delete failed";
     }
     void deleteFlow()
     {
@@ -956,7 +986,7 @@ private Q_SLOTS:
         QFETCH(QString, failTitle);
         QFETCH(QString, failText);
         signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7,
-               { u"USER_READ"_s, u"CLIENT_READ"_s, u"USER_DELETE"_s, u"CLIENT_DELETE"_s, u"CLIENT_HARD_DELETE"_s });
+               {u"USER_READ"_s, u"CLIENT_READ"_s, u"USER_DELETE"_s, u"CLIENT_DELETE"_s, u"CLIENT_HARD_DELETE"_s});
         QVERIFY(waitLoaded());
         openPanel();
         answerRaw(request, failure, 409);
@@ -1000,7 +1030,7 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("QUORVEX_SCREENSHOTS"))
             QSKIP("QUORVEX_SCREENSHOTS names no folder");
         answer("GET /users", QJsonArray{});
-        signIn(u"ROLE_SUPER_ADMIN"_s, u"admin"_s, 1, { u"USER_READ"_s });
+        signIn(u"ROLE_SUPER_ADMIN"_s, u"admin"_s, 1, {u"USER_READ"_s});
         openPanel();
         answer("GET /users", QJsonArray{}, 200, 60000);
         m_store->refresh();

@@ -36,10 +36,9 @@ QByteArray body(const QStringList &contents, bool success = true)
     QJsonArray list;
     int id = 1;
     for (const QString &c : contents)
-        list.append(QJsonObject{ { "id", id++ }, { "content", c }, { "priority", 0 }, { "active", true } });
-    return QJsonDocument(QJsonObject{ { "success", success },
-                                      { "message", success ? "" : "Service unavailable" },
-                                      { "data", list } })
+        list.append(QJsonObject{{"id", id++}, {"content", c}, {"priority", 0}, {"active", true}});
+    return QJsonDocument(
+               QJsonObject{{"success", success}, {"message", success ? "" : "Service unavailable"}, {"data", list}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -89,11 +88,11 @@ private Q_SLOTS:
         m_server = std::make_unique<LoopbackServer>();
         m_server->setHandler([this](const LoopbackRequest &r) {
             if (r.path() != "/api/public/notifications")
-                return LoopbackResponse{ 404, QByteArray() };
+                return LoopbackResponse{404, QByteArray()};
             if (m_answers.isEmpty())
-                return LoopbackResponse{ 200, body(m_contents) };
+                return LoopbackResponse{200, body(m_contents)};
             const Answer a = m_answers.takeFirst();
-            return LoopbackResponse{ a.status, body(contentsOf(a.count), a.success) };
+            return LoopbackResponse{a.status, body(contentsOf(a.count), a.success)};
         });
         m_network = std::make_unique<QNetworkAccessManager>();
         const QString base = m_server->url(u"/api"_s).toString();
@@ -113,19 +112,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("sounds");
         QTest::addColumn<int>("finalCount");
 
-        const Answer fail500{ 0, 500, true };
-        const Answer failEnvelope{ 0, 200, false };
-        const Answer fail401{ 0, 401, true };
-        QTest::newRow("first fetch is silent") << QList<Answer>{ { 3 } } << 0 << 3;
-        QTest::newRow("2 to 3 sounds") << QList<Answer>{ { 2 }, { 3 } } << 1 << 3;
-        QTest::newRow("0 to 1 is silent") << QList<Answer>{ { 0 }, { 1 } } << 0 << 1;
-        QTest::newRow("3 to 2 is silent") << QList<Answer>{ { 3 }, { 2 } } << 0 << 2;
-        QTest::newRow("same count is silent") << QList<Answer>{ { 2 }, { 2 } } << 0 << 2;
-        QTest::newRow("1 to 0 to 1 is silent") << QList<Answer>{ { 1 }, { 0 }, { 1 } } << 0 << 1;
-        QTest::newRow("failure keeps the list and count") << QList<Answer>{ { 2 }, fail500, { 3 } } << 1 << 3;
-        QTest::newRow("success false keeps the list") << QList<Answer>{ { 2 }, failEnvelope, { 3 } } << 1 << 3;
-        QTest::newRow("401 keeps the list, no forced logout") << QList<Answer>{ { 2 }, fail401, { 3 } } << 1 << 3;
-        QTest::newRow("first fetch fails") << QList<Answer>{ fail500, { 2 }, { 3 } } << 1 << 3;
+        const Answer fail500{0, 500, true};
+        const Answer failEnvelope{0, 200, false};
+        const Answer fail401{0, 401, true};
+        QTest::newRow("first fetch is silent") << QList<Answer>{{3}} << 0 << 3;
+        QTest::newRow("2 to 3 sounds") << QList<Answer>{{2}, {3}} << 1 << 3;
+        QTest::newRow("0 to 1 is silent") << QList<Answer>{{0}, {1}} << 0 << 1;
+        QTest::newRow("3 to 2 is silent") << QList<Answer>{{3}, {2}} << 0 << 2;
+        QTest::newRow("same count is silent") << QList<Answer>{{2}, {2}} << 0 << 2;
+        QTest::newRow("1 to 0 to 1 is silent") << QList<Answer>{{1}, {0}, {1}} << 0 << 1;
+        QTest::newRow("failure keeps the list and count") << QList<Answer>{{2}, fail500, {3}} << 1 << 3;
+        QTest::newRow("success false keeps the list") << QList<Answer>{{2}, failEnvelope, {3}} << 1 << 3;
+        QTest::newRow("401 keeps the list, no forced logout") << QList<Answer>{{2}, fail401, {3}} << 1 << 3;
+        QTest::newRow("first fetch fails") << QList<Answer>{fail500, {2}, {3}} << 1 << 3;
     }
 
     void fetchesAndSounds()
@@ -163,7 +162,7 @@ private Q_SLOTS:
 
     void logsEachFetch()
     {
-        m_answers = { { 2 }, { 0, 503, true } };
+        m_answers = {{2}, {0, 503, true}};
         QTest::ignoreMessage(QtInfoMsg, "Fetched 2 notifications");
         auto ticker = makeTicker();
         QVERIFY(ticker);
@@ -186,13 +185,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("contents");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("drawn");
-        QTest::newRow("one") << QStringList{ u"Market"_s } << u"Public News **** Market"_s
+        QTest::newRow("one") << QStringList{u"Market"_s} << u"Public News **** Market"_s
                              << u"PUBLIC NEWS **** MARKET"_s;
-        QTest::newRow("two") << QStringList{ u"Market opens at 9:15"_s, u"MCX till 23:55"_s }
+        QTest::newRow("two") << QStringList{u"Market opens at 9:15"_s, u"MCX till 23:55"_s}
                              << u"Public News **** Market opens at 9:15  ****  Public News **** MCX till 23:55"_s
                              << u"PUBLIC NEWS **** MARKET OPENS AT 9:15  ****  PUBLIC NEWS **** MCX TILL 23:55"_s;
-        QTest::newRow("empty content") << QStringList{ QString() } << u"Public News **** "_s
-                                       << u"PUBLIC NEWS **** "_s;
+        QTest::newRow("empty content") << QStringList{QString()} << u"Public News **** "_s << u"PUBLIC NEWS **** "_s;
     }
 
     void line()
@@ -212,7 +210,7 @@ private Q_SLOTS:
 
     void stripTakesNoSpaceWhileEmptyAndScrollsOnlyWhenShown()
     {
-        m_answers = { { 0 }, { 2 }, { 0 } };
+        m_answers = {{0}, {2}, {0}};
         auto ticker = makeTicker();
         QVERIFY(ticker);
 
@@ -261,9 +259,9 @@ private Q_SLOTS:
         const QString folder = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
         if (folder.isEmpty())
             QSKIP("QUORVEX_SCREENSHOTS is not set");
-        m_contents = { u"Welcome to the Quorvex demo broker. Prices are simulated."_s,
-                       u"Monthly derivative expiry this Thursday: square off or roll over your positions."_s,
-                       u"MCX trading runs until 23:55 on weekdays."_s };
+        m_contents = {u"Welcome to the Quorvex demo broker. Prices are simulated."_s,
+                      u"Monthly derivative expiry this Thursday: square off or roll over your positions."_s,
+                      u"MCX trading runs until 23:55 on weekdays."_s};
         auto ticker = makeTicker();
         QVERIFY(ticker);
         NewsTickerBar bar(*ticker, nullptr, 30000);

@@ -17,9 +17,9 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
-#include <QToolButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QUrlQuery>
 
 using namespace Qt::Literals::StringLiterals;
@@ -146,7 +146,7 @@ private Q_SLOTS:
         makeModel();
         QVERIFY(vm->loading());
         QVERIFY(waitLoaded());
-        QCOMPARE(rowIds(), (QStringList{ "42", "41", "44" }));
+        QCOMPARE(rowIds(), (QStringList{"42", "41", "44"}));
         QCOMPARE(vm->footerText(), u"Total Pending: 3"_s);
         QCOMPARE(vm->partiallyFilledText(), u"PARTIALLY FILLED: 1"_s);
         QCOMPARE(vm->subtitle(), u"Your Active Market Orders"_s);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QCOMPARE(queryValue(sent, u"endDate"_s), u"2026-03-10T23:59:59"_s);
 
         vm->setFilter(u"trigger"_s); // status matches too
-        QCOMPARE(rowIds(), (QStringList{ "42" }));
+        QCOMPARE(rowIds(), (QStringList{"42"}));
         vm->setFilter(u"zz"_s);
         QCOMPARE(vm->emptyText(), u"No orders match your filter"_s);
         vm->setFilter(QString());
@@ -172,17 +172,17 @@ private Q_SLOTS:
         QTest::newRow("stop-loss market without stopLoss shows its trigger")
             << R"({"id":1,"symbol":"NIFTY26DECFUT","instrumentToken":21,"side":"SELL","type":"SL_M","quantity":1234.5,
                    "price":0,"triggerPrice":26100.25,"status":"trigger_pending","createdAt":"2026-03-10T09:15:00.123456"})"
-            << QStringList{ "SELL", "SL_M", "1234.50", "—", "26,150.50", "26,100.250", "—", "2026-03-10 09:15:00",
-                            "TRIGGER_PENDING" };
+            << QStringList{"SELL",           "SL_M",       "1234.50", "—",
+                           "26,150.50",      "26,100.250", "—",       "2026-03-10 09:15:00",
+                           "TRIGGER_PENDING"};
         QTest::newRow("limit with attached stop and target")
             << R"({"id":1,"symbol":"SBIN","token":99,"side":"BUY","type":"LIMIT","quantity":10,"price":1234.5,
                    "triggerPrice":1200,"stopLoss":1180,"takeProfitPrice":1300.125,"status":"OPEN"})"
-            << QStringList{ "BUY", "LIMIT", "10.00", "1,234.500", "812.40", "1,180.000", "1,300.125", "—", "OPEN" };
+            << QStringList{"BUY", "LIMIT", "10.00", "1,234.500", "812.40", "1,180.000", "1,300.125", "—", "OPEN"};
         QTest::newRow("current price by symbol, no stop")
             << R"({"id":1,"symbol":"TCS","side":"BUY","type":"LIMIT","quantity":1,"price":3400,"triggerPrice":3390,
                    "status":"PENDING","createdAt":"2026-03-10T10:00:00"})"
-            << QStringList{ "BUY", "LIMIT", "1.00", "3,400.000", "3,455.00", "—", "—", "2026-03-10 10:00:00",
-                            "PENDING" };
+            << QStringList{"BUY", "LIMIT", "1.00", "3,400.000", "3,455.00", "—", "—", "2026-03-10 10:00:00", "PENDING"};
     }
 
     void cells()
@@ -196,11 +196,10 @@ private Q_SLOTS:
         f->answer("/trader/orders", qPrintable(u"["_s + order + u"]"_s));
         makeModel();
         QVERIFY(waitLoaded());
-        const QStringList shown{ cell("1", VM::SideColumn),         cell("1", VM::TypeColumn),
-                                 cell("1", VM::QuantityColumn),     cell("1", VM::OrderPriceColumn),
-                                 cell("1", VM::CurrentPriceColumn), cell("1", VM::StopLossColumn),
-                                 cell("1", VM::TakeProfitColumn),   cell("1", VM::TimeColumn),
-                                 cell("1", VM::StatusColumn) };
+        const QStringList shown{
+            cell("1", VM::SideColumn),       cell("1", VM::TypeColumn),         cell("1", VM::QuantityColumn),
+            cell("1", VM::OrderPriceColumn), cell("1", VM::CurrentPriceColumn), cell("1", VM::StopLossColumn),
+            cell("1", VM::TakeProfitColumn), cell("1", VM::TimeColumn),         cell("1", VM::StatusColumn)};
         QCOMPARE(shown, cells);
         const KitTone side = cellTone(*vm->table(), "1", VM::SideColumn);
         QCOMPARE(side, cells.first() == "BUY"_L1 ? KitTone::Accent : KitTone::Loss);
@@ -230,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(waitLoaded()); // 7's answer comes first and is dropped
         disconnect(watch);
         QVERIFY(!oldRowsShown);
-        QCOMPARE(rowIds(), (QStringList{ "81" }));
+        QCOMPARE(rowIds(), (QStringList{"81"}));
         QCOMPARE(queryValue(f->requestsTo("/orders/client/8"), u"size"_s), u"500"_s);
         QVERIFY(vm->isFollowingLive());
         QCOMPARE(f->live->queuedCount() > 0, true);
@@ -300,19 +299,19 @@ private Q_SLOTS:
         const QByteArray ok = R"({"success":true,"data":{}})";
         QTest::newRow("client cancels") << true << int(VM::CancelAction) << 200 << ok
                                         << QByteArray("/trader/orders/41/cancel") << QString();
-        QTest::newRow("staff cancels") << false << int(VM::CancelAction) << 200 << ok
-                                       << QByteArray("/orders/41/cancel") << QString();
+        QTest::newRow("staff cancels") << false << int(VM::CancelAction) << 200 << ok << QByteArray("/orders/41/cancel")
+                                       << QString();
         QTest::newRow("cancel refused with a message")
-            << false << int(VM::CancelAction) << 409 << QByteArray(R"({"success":false,"message":"Order 41 is FILLED"})")
-            << QByteArray("/orders/41/cancel") << u"Order 41 is FILLED"_s;
-        QTest::newRow("cancel fails without a message") << true << int(VM::CancelAction) << 500 << QByteArray()
-                                                        << QByteArray("/trader/orders/41/cancel")
-                                                        << u"Failed to cancel order"_s;
-        QTest::newRow("staff accepts") << false << int(VM::AcceptAction) << 200 << ok
-                                       << QByteArray("/orders/41/accept") << QString();
-        QTest::newRow("accept fails") << false << int(VM::AcceptAction) << 200
-                                      << QByteArray(R"({"success":false})") << QByteArray("/orders/41/accept")
-                                      << u"Failed to accept/execute order"_s;
+            << false << int(VM::CancelAction) << 409
+            << QByteArray(R"({"success":false,"message":"Order 41 is FILLED"})") << QByteArray("/orders/41/cancel")
+            << u"Order 41 is FILLED"_s;
+        QTest::newRow("cancel fails without a message")
+            << true << int(VM::CancelAction) << 500 << QByteArray() << QByteArray("/trader/orders/41/cancel")
+            << u"Failed to cancel order"_s;
+        QTest::newRow("staff accepts") << false << int(VM::AcceptAction) << 200 << ok << QByteArray("/orders/41/accept")
+                                       << QString();
+        QTest::newRow("accept fails") << false << int(VM::AcceptAction) << 200 << QByteArray(R"({"success":false})")
+                                      << QByteArray("/orders/41/accept") << u"Failed to accept/execute order"_s;
     }
 
     void cancelAndAccept()
@@ -372,8 +371,8 @@ private Q_SLOTS:
         QList<Order> modified;
         QWidget window;
         window.resize(1300, 320);
-        auto *view = new OrdersView(*f->rest, *f->store, *f->auth, *f->live, f->clock,
-                                    [&](const Order &o) { modified.append(o); }, &window);
+        auto *view = new OrdersView(
+            *f->rest, *f->store, *f->auth, *f->live, f->clock, [&](const Order &o) { modified.append(o); }, &window);
         view->setGeometry(window.rect());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

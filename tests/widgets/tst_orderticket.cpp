@@ -145,43 +145,43 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("expected");
 
         // Quote: last 2500.5. A client's MARKET order carries price null and never a trigger price.
-        QTest::newRow("client market") << u"client"_s << u"MARKET"_s << u"BUY"_s << true << 0.0 << 5.0
-            << QByteArray("/trader/orders")
+        QTest::newRow("client market")
+            << u"client"_s << u"MARKET"_s << u"BUY"_s << true << 0.0 << 5.0 << QByteArray("/trader/orders")
             << json(R"({"symbol":"RELIANCE","side":"BUY","type":"MARKET","quantity":10,"price":null,
                         "triggerPrice":null,"productType":"NRML","exchange":"NSE","instrumentToken":738561})")
                    .toObject();
-        QTest::newRow("client limit with trigger") << u"client"_s << u"LIMIT"_s << u"SELL"_s << true << 2490.25 << 2495.0
-            << QByteArray("/trader/orders")
+        QTest::newRow("client limit with trigger")
+            << u"client"_s << u"LIMIT"_s << u"SELL"_s << true << 2490.25 << 2495.0 << QByteArray("/trader/orders")
             << json(R"({"symbol":"RELIANCE","side":"SELL","type":"LIMIT","quantity":10,"price":2490.25,
                         "triggerPrice":2495,"productType":"NRML","exchange":"NSE","instrumentToken":738561})")
                    .toObject();
-        QTest::newRow("client limit, empty trigger") << u"client"_s << u"LIMIT"_s << u"BUY"_s << true << 2480.0 << 0.0
-            << QByteArray("/trader/orders")
+        QTest::newRow("client limit, empty trigger")
+            << u"client"_s << u"LIMIT"_s << u"BUY"_s << true << 2480.0 << 0.0 << QByteArray("/trader/orders")
             << json(R"({"symbol":"RELIANCE","side":"BUY","type":"LIMIT","quantity":10,"price":2480,
                         "triggerPrice":null,"productType":"NRML","exchange":"NSE","instrumentToken":738561})")
                    .toObject();
-        QTest::newRow("client limit follows the quote") << u"client"_s << u"LIMIT"_s << u"BUY"_s << true << 0.0 << 0.0
-            << QByteArray("/trader/orders")
+        QTest::newRow("client limit follows the quote")
+            << u"client"_s << u"LIMIT"_s << u"BUY"_s << true << 0.0 << 0.0 << QByteArray("/trader/orders")
             << json(R"({"symbol":"RELIANCE","side":"BUY","type":"LIMIT","quantity":10,"price":2500.5,
                         "triggerPrice":null,"productType":"NRML","exchange":"NSE","instrumentToken":738561})")
                    .toObject();
-        QTest::newRow("client market without quotes") << u"client"_s << u"MARKET"_s << u"BUY"_s << false << 0.0 << 0.0
-            << QByteArray("/trader/orders")
+        QTest::newRow("client market without quotes")
+            << u"client"_s << u"MARKET"_s << u"BUY"_s << false << 0.0 << 0.0 << QByteArray("/trader/orders")
             << json(R"({"symbol":"RELIANCE","side":"BUY","type":"MARKET","quantity":10,"price":null,
                         "triggerPrice":null,"productType":"NRML","exchange":"NSE","instrumentToken":738561})")
                    .toObject();
-        QTest::newRow("staff market") << u"staff"_s << u"MARKET"_s << u"SELL"_s << true << 0.0 << 5.0
-            << QByteArray("/orders/place")
+        QTest::newRow("staff market")
+            << u"staff"_s << u"MARKET"_s << u"SELL"_s << true << 0.0 << 5.0 << QByteArray("/orders/place")
             << json(R"({"clientId":"101","symbol":"RELIANCE","exchange":"NSE","side":"SELL","quantity":10,"price":0,
                         "triggerPrice":null,"orderType":"MARKET","productType":"NRML"})")
                    .toObject();
-        QTest::newRow("staff market without quotes") << u"staff"_s << u"MARKET"_s << u"BUY"_s << false << 0.0 << 0.0
-            << QByteArray("/orders/place")
+        QTest::newRow("staff market without quotes")
+            << u"staff"_s << u"MARKET"_s << u"BUY"_s << false << 0.0 << 0.0 << QByteArray("/orders/place")
             << json(R"({"clientId":"101","symbol":"RELIANCE","exchange":"NSE","side":"BUY","quantity":10,"price":0,
                         "triggerPrice":null,"orderType":"MARKET","productType":"NRML"})")
                    .toObject();
-        QTest::newRow("staff limit") << u"staff"_s << u"LIMIT"_s << u"BUY"_s << true << 2470.0 << 2475.5
-            << QByteArray("/orders/place")
+        QTest::newRow("staff limit")
+            << u"staff"_s << u"LIMIT"_s << u"BUY"_s << true << 2470.0 << 2475.5 << QByteArray("/orders/place")
             << json(R"({"clientId":"101","symbol":"RELIANCE","exchange":"NSE","side":"BUY","quantity":10,
                         "price":2470,"triggerPrice":2475.5,"orderType":"LIMIT","productType":"NRML"})")
                    .toObject();
@@ -279,30 +279,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("success");
 
-        QTest::newRow("rejected with reason") << 200
-            << envelope(json(R"({"status":"REJECTED","rejectionReason":"Insufficient margin"})"), false, "x")
+        QTest::newRow("rejected with reason")
+            << 200 << envelope(json(R"({"status":"REJECTED","rejectionReason":"Insufficient margin"})"), false, "x")
             << u"Insufficient margin"_s << QString();
-        QTest::newRow("rejected without reason") << 200 << envelope(json(R"({"status":"REJECTED"})"))
-            << u"Order Rejected"_s << QString();
-        QTest::newRow("accepted") << 200 << envelope(json(R"({"status":"OPEN"})")) << QString()
-                                  << u"Order placed!"_s;
+        QTest::newRow("rejected without reason")
+            << 200 << envelope(json(R"({"status":"REJECTED"})")) << u"Order Rejected"_s << QString();
+        QTest::newRow("accepted") << 200 << envelope(json(R"({"status":"OPEN"})")) << QString() << u"Order placed!"_s;
         // The envelope decides: a refusal is a refusal whatever the status.
-        QTest::newRow("ok, success false") << 200 << envelope(QJsonObject{}, false, "Trading is frozen")
-                                           << u"Trading is frozen"_s << QString();
-        QTest::newRow("created, success false") << 201 << envelope(QJsonObject{}, false)
-                                                << u"Error executing order"_s << QString();
-        QTest::newRow("created, no envelope") << 201 << QByteArray(R"({"id":9001,"status":"OPEN"})") << QString()
-                                              << u"Order placed!"_s;
-        QTest::newRow("other 2xx, not successful") << 202 << envelope(QJsonObject{}, false, "Queued elsewhere")
-            << u"Queued elsewhere"_s << QString();
-        QTest::newRow("other 2xx, no message") << 202 << envelope(QJsonObject{}, false)
-            << u"Error executing order"_s << QString();
-        QTest::newRow("refused with message") << 400 << envelope(QJsonValue(), false, "Market is closed")
-            << u"Market is closed"_s << QString();
-        QTest::newRow("refused with error member") << 500 << QByteArray(R"({"error":"Internal Server Error"})")
-            << u"Internal Server Error"_s << QString();
-        QTest::newRow("refused without text") << 502 << QByteArray()
-            << u"Request failed with status code 502"_s << QString();
+        QTest::newRow("ok, success false")
+            << 200 << envelope(QJsonObject{}, false, "Trading is frozen") << u"Trading is frozen"_s << QString();
+        QTest::newRow("created, success false")
+            << 201 << envelope(QJsonObject{}, false) << u"Error executing order"_s << QString();
+        QTest::newRow("created, no envelope")
+            << 201 << QByteArray(R"({"id":9001,"status":"OPEN"})") << QString() << u"Order placed!"_s;
+        QTest::newRow("other 2xx, not successful")
+            << 202 << envelope(QJsonObject{}, false, "Queued elsewhere") << u"Queued elsewhere"_s << QString();
+        QTest::newRow("other 2xx, no message")
+            << 202 << envelope(QJsonObject{}, false) << u"Error executing order"_s << QString();
+        QTest::newRow("refused with message")
+            << 400 << envelope(QJsonValue(), false, "Market is closed") << u"Market is closed"_s << QString();
+        QTest::newRow("refused with error member")
+            << 500 << QByteArray(R"({"error":"Internal Server Error"})") << u"Internal Server Error"_s << QString();
+        QTest::newRow("refused without text")
+            << 502 << QByteArray() << u"Request failed with status code 502"_s << QString();
     }
 
     void answers()
@@ -333,8 +332,8 @@ private Q_SLOTS:
         QVERIFY(dead.listen(QHostAddress::LocalHost));
         const quint16 port = dead.serverPort();
         dead.close();
-        RestClient rest(m_rig->network, [port] { return u"http://127.0.0.1:%1/api"_s.arg(port); },
-                        [] { return QString(); }, [] {});
+        RestClient rest(
+            m_rig->network, [port] { return u"http://127.0.0.1:%1/api"_s.arg(port); }, [] { return QString(); }, [] {});
         OrderTicketModel other(rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds);
         fill(other, u"MARKET"_s, 1);
         other.place(u"BUY"_s);
@@ -426,13 +425,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path"); // empty: refused, nothing sent
 
         QTest::newRow("client") << u"ROLE_CLIENT"_s << QStringList{} << u"/trader/orders"_s;
-        QTest::newRow("dealer with TRADING_EXECUTE") << u"ROLE_DEALER"_s << QStringList{ u"TRADING_EXECUTE"_s }
-                                                     << u"/orders/place"_s;
-        QTest::newRow("dealer without it") << u"ROLE_DEALER"_s << QStringList{ u"CLIENT_READ"_s } << QString();
+        QTest::newRow("dealer with TRADING_EXECUTE")
+            << u"ROLE_DEALER"_s << QStringList{u"TRADING_EXECUTE"_s} << u"/orders/place"_s;
+        QTest::newRow("dealer without it") << u"ROLE_DEALER"_s << QStringList{u"CLIENT_READ"_s} << QString();
         // Neither client nor staff: the client-only path would answer 403 and end the session.
-        QTest::newRow("risk viewer") << u"ROLE_RISK_VIEWER"_s << QStringList{ u"RISK_READ"_s } << QString();
-        QTest::newRow("plain user with the code") << u"ROLE_USER"_s << QStringList{ u"TRADING_EXECUTE"_s }
-                                                  << QString();
+        QTest::newRow("risk viewer") << u"ROLE_RISK_VIEWER"_s << QStringList{u"RISK_READ"_s} << QString();
+        QTest::newRow("plain user with the code") << u"ROLE_USER"_s << QStringList{u"TRADING_EXECUTE"_s} << QString();
     }
 
     void placingNeedsItsCode()
@@ -443,7 +441,7 @@ private Q_SLOTS:
         QVERIFY(m_rig->signIn(role, 8, u"user8"_s, codes));
         OrderTicketModel &m = model();
         fill(m, u"MARKET"_s, 1);
-        m.chooseAccount(TicketAccount{ u"101"_s, u"client1"_s });
+        m.chooseAccount(TicketAccount{u"101"_s, u"client1"_s});
         QVERIFY(m.account());
         const QStringList before = pendingPaths();
         m.place(u"SELL"_s);
@@ -467,12 +465,12 @@ private Q_SLOTS:
 
         const QString c = u"CLIENT_READ"_s;
         const QString u = u"USER_READ"_s;
-        QTest::newRow("both") << QStringList{ c, u } << QStringList{ u"/clients"_s, u"/users"_s }
-                              << QStringList{ u"101"_s, u"102"_s, u"108"_s };
+        QTest::newRow("both") << QStringList{c, u} << QStringList{u"/clients"_s, u"/users"_s}
+                              << QStringList{u"101"_s, u"102"_s, u"108"_s};
         // Without the dealer list the hierarchy is the dealer alone.
-        QTest::newRow("clients only") << QStringList{ c } << QStringList{ u"/clients"_s }
-                                      << QStringList{ u"101"_s, u"102"_s };
-        QTest::newRow("users only") << QStringList{ u } << QStringList{} << QStringList{};
+        QTest::newRow("clients only") << QStringList{c} << QStringList{u"/clients"_s}
+                                      << QStringList{u"101"_s, u"102"_s};
+        QTest::newRow("users only") << QStringList{u} << QStringList{} << QStringList{};
         QTest::newRow("neither") << QStringList{} << QStringList{} << QStringList{};
     }
 
@@ -481,7 +479,7 @@ private Q_SLOTS:
         QFETCH(QStringList, codes);
         QFETCH(QStringList, requests);
         QFETCH(QStringList, accounts);
-        QVERIFY(m_rig->signIn(u"ROLE_DEALER"_s, 3, u"dealer1"_s, codes + QStringList{ u"TRADING_EXECUTE"_s }));
+        QVERIFY(m_rig->signIn(u"ROLE_DEALER"_s, 3, u"dealer1"_s, codes + QStringList{u"TRADING_EXECUTE"_s}));
         OrderTicketModel &m = model();
         m.open();
         QCOMPARE(pendingPaths(), requests);
@@ -496,14 +494,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("userId");
         QTest::addColumn<bool>("superRole");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("dealer: own and sub-dealer's clients") << qint64(3) << false
-                                                             << QStringList{ "101", "102", "108" };
-        QTest::newRow("dealer without sub-dealers") << qint64(4) << false << QStringList{ "112", "117" };
-        QTest::newRow("manager: the whole branch") << qint64(2) << false
-                                                  << QStringList{ "101", "102", "108", "112", "117", "121" };
-        QTest::newRow("sub-dealer: not the dealer above") << qint64(5) << false << QStringList{ "108" };
-        QTest::newRow("super: every client") << qint64(5) << true
-                                            << QStringList{ "101", "102", "108", "112", "117", "121", "123" };
+        QTest::newRow("dealer: own and sub-dealer's clients") << qint64(3) << false << QStringList{"101", "102", "108"};
+        QTest::newRow("dealer without sub-dealers") << qint64(4) << false << QStringList{"112", "117"};
+        QTest::newRow("manager: the whole branch")
+            << qint64(2) << false << QStringList{"101", "102", "108", "112", "117", "121"};
+        QTest::newRow("sub-dealer: not the dealer above") << qint64(5) << false << QStringList{"108"};
+        QTest::newRow("super: every client")
+            << qint64(5) << true << QStringList{"101", "102", "108", "112", "117", "121", "123"};
         QTest::newRow("unknown user") << qint64(99) << false << QStringList{};
     }
 
@@ -529,7 +526,7 @@ private Q_SLOTS:
         QVERIFY(m.isStaff());
         QVERIFY(!m.isSuperRole());
         m.open();
-        QTRY_COMPARE(ids(m.accounts()), (QStringList{ "101", "102", "108" }));
+        QTRY_COMPARE(ids(m.accounts()), (QStringList{"101", "102", "108"}));
         QVERIFY(!m.account().has_value());
         QVERIFY(m.accountFieldText().isEmpty());
 
@@ -556,7 +553,7 @@ private Q_SLOTS:
         m_rig->store->setSelectedClient(QJsonValue(u"client-102"_s), QString());
         OrderTicketModel &m = model();
         m.open();
-        QCOMPARE(m.account(), (std::optional<TicketAccount>(TicketAccount{ u"102"_s, u"102"_s })));
+        QCOMPARE(m.account(), (std::optional<TicketAccount>(TicketAccount{u"102"_s, u"102"_s})));
         m_rig->store->setSelectedClient(QJsonValue(101), u"client1"_s);
         m.open();
         QCOMPARE(m.account()->id, u"101"_s);
@@ -581,14 +578,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("empty: first 15") << QString() << QStringList{ "1", "2", "3", "4", "5", "6", "7", "8", "9",
-                                                                      "10", "11", "12", "13", "14", "15" };
-        QTest::newRow("name, ignoring case") << u"TRADER1"_s
-                                            << QStringList{ "1", "10", "11", "12", "13", "14", "15", "16", "17",
-                                                            "18", "19" };
-        QTest::newRow("id") << u"20"_s << QStringList{ "20" };
-        QTest::newRow("at most 15") << u"trader"_s << QStringList{ "1", "2", "3", "4", "5", "6", "7", "8", "9",
-                                                                   "10", "11", "12", "13", "14", "15" };
+        QTest::newRow("empty: first 15") << QString() << QStringList{"1", "2",  "3",  "4",  "5",  "6",  "7", "8",
+                                                                     "9", "10", "11", "12", "13", "14", "15"};
+        QTest::newRow("name, ignoring case")
+            << u"TRADER1"_s << QStringList{"1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"};
+        QTest::newRow("id") << u"20"_s << QStringList{"20"};
+        QTest::newRow("at most 15") << u"trader"_s << QStringList{"1", "2",  "3",  "4",  "5",  "6",  "7", "8",
+                                                                  "9", "10", "11", "12", "13", "14", "15"};
         QTest::newRow("nothing") << u"zz"_s << QStringList{};
     }
 
@@ -598,7 +594,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QList<TicketAccount> all;
         for (int i = 1; i <= 20; ++i)
-            all.append(TicketAccount{ QString::number(i), u"trader%1"_s.arg(i) });
+            all.append(TicketAccount{QString::number(i), u"trader%1"_s.arg(i)});
         QCOMPARE(ids(OrderTicketModel::filterAccounts(all, text)), expected);
     }
 
@@ -609,7 +605,7 @@ private Q_SLOTS:
         m.open();
         QTRY_COMPARE(m.accounts().size(), qsizetype(3));
         m.setAccountSearchText(u"8"_s);
-        QCOMPARE(ids(m.shownAccounts()), QStringList{ "108" });
+        QCOMPARE(ids(m.shownAccounts()), QStringList{"108"});
         m.chooseAccount(m.shownAccounts().first());
         QCOMPARE(m.account()->id, u"108"_s);
         QVERIFY(!m.accountListOpen());

@@ -27,7 +27,7 @@ namespace OrderRig {
 
 inline QByteArray envelope(const QJsonValue &data, bool success = true, const QString &message = QString())
 {
-    return QJsonDocument(QJsonObject{ { "success", success }, { "message", message }, { "data", data } })
+    return QJsonDocument(QJsonObject{{"success", success}, {"message", message}, {"data", data}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -83,7 +83,7 @@ struct Rig
     Rig()
     {
         server.setHandler([this](const LoopbackRequest &r) {
-            return answers.value(r.path(), LoopbackResponse{ 404, envelope(QJsonValue(), false, "Not found") });
+            return answers.value(r.path(), LoopbackResponse{404, envelope(QJsonValue(), false, "Not found")});
         });
         answer("/market/subscribe", QJsonObject{});
         const QString base = server.url(QStringLiteral("/api")).toString();
@@ -91,10 +91,10 @@ struct Rig
             network, [base] { return base; }, [this] { return settings->readToken(); }, [] {});
         auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
         auth->initialize();
-        live = std::make_unique<WsService>([] { return QString(); }, [] { return QString(); },
-                                           [] { return QString(); });
-        store = std::make_unique<TradingStore>(*rest, *live, *settings, sounds, clock,
-                                               [this] { return auth->user(); }, 20);
+        live =
+            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
+        store = std::make_unique<TradingStore>(
+            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 20);
     }
 
     ~Rig()
@@ -105,23 +105,24 @@ struct Rig
 
     void answer(const QByteArray &path, const QJsonValue &data, int status = 200, int delayMs = 0)
     {
-        answers.insert("/api" + path, LoopbackResponse{ status, envelope(data), delayMs });
+        answers.insert("/api" + path, LoopbackResponse{status, envelope(data), delayMs});
     }
     void answerRaw(const QByteArray &path, const QByteArray &body, int status = 200, int delayMs = 0)
     {
-        answers.insert("/api" + path, LoopbackResponse{ status, body, delayMs });
+        answers.insert("/api" + path, LoopbackResponse{status, body, delayMs});
     }
 
     /// Signs in with a token of that role and those permission codes; the answer of /auth/login is set for the
     /// purpose.
     bool signIn(const QString &role, qint64 userId, const QString &username,
-                const QStringList &codes = { QStringLiteral("CLIENT_READ"), QStringLiteral("USER_READ"),
-                                             QStringLiteral("TRADING_EXECUTE") })
+                const QStringList &codes = {QStringLiteral("CLIENT_READ"), QStringLiteral("USER_READ"),
+                                            QStringLiteral("TRADING_EXECUTE")})
     {
-        const QJsonObject claims{ { "userId", userId }, { "sub", username },
-                                  { "roles", QStringList(QStringList{ role } + codes).join(QLatin1Char(',')) },
-                                  { "sid", "s-1" } };
-        answer("/auth/login", QJsonObject{ { "token", makeToken(claims) } });
+        const QJsonObject claims{{"userId", userId},
+                                 {"sub", username},
+                                 {"roles", QStringList(QStringList{role} + codes).join(QLatin1Char(','))},
+                                 {"sid", "s-1"}};
+        answer("/auth/login", QJsonObject{{"token", makeToken(claims)}});
         std::optional<bool> ok;
         auth->login(username, QStringLiteral("pw"), QJsonValue(), false, [&](bool r) { ok = r; });
         return QTest::qWaitFor([&] { return ok.has_value(); }, 10000) && *ok;
@@ -143,7 +144,7 @@ struct Rig
         return list.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(list.last().body).object();
     }
 
-    void quote(const Tick &t) { store->updateTicks({ { t.token, t } }); }
+    void quote(const Tick &t) { store->updateTicks({{t.token, t}}); }
 };
 
 } // namespace OrderRig

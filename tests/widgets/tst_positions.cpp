@@ -72,9 +72,8 @@ class TestPositions : public QObject
     QString footer(int column) const
     {
         const KitTableModel &m = *vm->table();
-        return m.hasFooterRow() && m.rowCount() > m.dataRowCount()
-                   ? m.index(m.dataRowCount(), column).data().toString()
-                   : u"<no footer>"_s;
+        return m.hasFooterRow() && m.rowCount() > m.dataRowCount() ? m.index(m.dataRowCount(), column).data().toString()
+                                                                   : u"<no footer>"_s;
     }
 
 private Q_SLOTS:
@@ -99,28 +98,26 @@ private Q_SLOTS:
         const int profit = int(KitTone::Profit), loss = int(KitTone::Loss), muted = int(KitTone::Muted);
         QTest::newRow("long, exits at the bid")
             << R"({"id":1,"symbol":"RELIANCE","instrumentToken":11,"productType":"NRML","netQuantity":10,"averagePrice":100})"
-            << QList<double>{ 105, 104.5, 105.5 }
-            << QStringList{ "Buy", "NRML", "10.00", "100.00", "105.00", "+45.00", "1,000.00" } << profit;
+            << QList<double>{105, 104.5, 105.5}
+            << QStringList{"Buy", "NRML", "10.00", "100.00", "105.00", "+45.00", "1,000.00"} << profit;
         QTest::newRow("short, exits at the ask")
             << R"({"id":1,"symbol":"TCS","instrumentToken":11,"product":"MIS","netQuantity":-5,"averagePrice":200})"
-            << QList<double>{ 190, 189.5, 190.5 }
-            << QStringList{ "Sell", "MIS", "5.00", "200.00", "190.00", "+47.50", "1,000.00" } << profit;
+            << QList<double>{190, 189.5, 190.5}
+            << QStringList{"Sell", "MIS", "5.00", "200.00", "190.00", "+47.50", "1,000.00"} << profit;
         QTest::newRow("long without bid: last price")
             << R"({"id":1,"symbol":"X","instrumentToken":11,"netQuantity":2.5,"averagePrice":1000})"
-            << QList<double>{ 990, 0, 0 }
-            << QStringList{ "Buy", "—", "2.50", "1,000.00", "990.00", "-25.00", "2,500.00" } << loss;
+            << QList<double>{990, 0, 0} << QStringList{"Buy", "—", "2.50", "1,000.00", "990.00", "-25.00", "2,500.00"}
+            << loss;
         QTest::newRow("no quote")
             << R"({"id":1,"symbol":"X","instrumentToken":11,"netQuantity":0.125,"averagePrice":1234567,"ltp":99})"
-            << QList<double>{}
-            << QStringList{ "Buy", "—", "0.125", "12,34,567.00", "—", "—", "1,54,320.88" } << muted;
+            << QList<double>{} << QStringList{"Buy", "—", "0.125", "12,34,567.00", "—", "—", "1,54,320.88"} << muted;
         QTest::newRow("quote without last price")
             << R"({"id":1,"symbol":"X","instrumentToken":11,"netQuantity":-3,"averagePrice":0})"
-            << QList<double>{ 0, 10, 11 }
-            << QStringList{ "Sell", "—", "3.00", "0.00", "—", "—", "—" } << muted;
+            << QList<double>{0, 10, 11} << QStringList{"Sell", "—", "3.00", "0.00", "—", "—", "—"} << muted;
         QTest::newRow("break-even shows plus zero")
             << R"({"id":1,"symbol":"X","instrumentToken":11,"netQuantity":1000,"averagePrice":12.5})"
-            << QList<double>{ 12.5, 0, 0 }
-            << QStringList{ "Buy", "—", "1,000.00", "12.50", "12.50", "+0.00", "12,500.00" } << profit;
+            << QList<double>{12.5, 0, 0} << QStringList{"Buy", "—", "1,000.00", "12.50", "12.50", "+0.00", "12,500.00"}
+            << profit;
     }
 
     void cells()
@@ -133,10 +130,10 @@ private Q_SLOTS:
         makeModel();
         if (!quote.isEmpty())
             f->quote(11, quote[0], quote[1], quote[2]);
-        const QStringList shown{ cell("1", VM::SideColumn),         cell("1", VM::ProductColumn),
-                                 cell("1", VM::NetQuantityColumn),  cell("1", VM::AveragePriceColumn),
-                                 cell("1", VM::CurrentPriceColumn), cell("1", VM::PnlColumn),
-                                 cell("1", VM::NetValueColumn) };
+        const QStringList shown{cell("1", VM::SideColumn),         cell("1", VM::ProductColumn),
+                                cell("1", VM::NetQuantityColumn),  cell("1", VM::AveragePriceColumn),
+                                cell("1", VM::CurrentPriceColumn), cell("1", VM::PnlColumn),
+                                cell("1", VM::NetValueColumn)};
         QCOMPARE(shown, cells);
         QCOMPARE(int(cellTone(*vm->table(), "1", VM::PnlColumn)), pnlTone);
         QCOMPARE(cellText(*vm->table(), "1", VM::ScriptColumn), symbolOf(position));
@@ -157,13 +154,12 @@ private Q_SLOTS:
             const QModelIndex a = c.at(0).toModelIndex(), b = c.at(1).toModelIndex();
             for (int r = a.row(); r <= b.row(); ++r)
                 for (int col = a.column(); col <= b.column(); ++col)
-                    touched.insert({ r, col });
+                    touched.insert({r, col});
         }
         const int reliance = vm->table()->rowOf("1");
         const int totals = vm->table()->dataRowCount();
-        const QSet<QPair<int, int>> expected{ { reliance, VM::CurrentPriceColumn },
-                                              { reliance, VM::PnlColumn },
-                                              { totals, VM::PnlColumn } };
+        const QSet<QPair<int, int>> expected{
+            {reliance, VM::CurrentPriceColumn}, {reliance, VM::PnlColumn}, {totals, VM::PnlColumn}};
         QCOMPARE(touched, expected);
         QCOMPARE(cell("1", VM::PnlColumn), u"+110.00"_s);
     }
@@ -175,10 +171,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("value");
         // RELIANCE +100 (110 - 100) x 10, TCS +50 (200 - 190) x 5, RELCAP without any price adds nothing
-        QTest::newRow("no filter") << QString() << QStringList{ "1", "2", "3" } << u"19.00"_s << u"2,200.00"_s;
-        QTest::newRow("lower case finds upper case") << u"rel"_s << QStringList{ "1", "3" } << u"14.00"_s
-                                                     << u"1,200.00"_s;
-        QTest::newRow("one row") << u"TcS"_s << QStringList{ "2" } << u"5.00"_s << u"1,000.00"_s;
+        QTest::newRow("no filter") << QString() << QStringList{"1", "2", "3"} << u"19.00"_s << u"2,200.00"_s;
+        QTest::newRow("lower case finds upper case")
+            << u"rel"_s << QStringList{"1", "3"} << u"14.00"_s << u"1,200.00"_s;
+        QTest::newRow("one row") << u"TcS"_s << QStringList{"2"} << u"5.00"_s << u"1,000.00"_s;
         QTest::newRow("nothing") << u"ZZZ"_s << QStringList{} << u"<no footer>"_s << u"<no footer>"_s;
     }
 
@@ -256,7 +252,7 @@ private Q_SLOTS:
         vm->setFilter(u"rel"_s);
         QCOMPARE(vm->headerBox(), VM::HeaderBox::Unchecked);
         vm->toggleAll();
-        QCOMPARE(vm->selection(), (QSet<qint64>{ 1, 3 }));
+        QCOMPARE(vm->selection(), (QSet<qint64>{1, 3}));
         QCOMPARE(vm->headerBox(), VM::HeaderBox::Checked);
         QCOMPARE(cell("1", VM::SelectColumn), VM::selectedMark.toString());
         QCOMPARE(vm->closeSelectedText(), u"Close Selected (2)"_s);
@@ -267,13 +263,13 @@ private Q_SLOTS:
         vm->toggleSelected(4);
         QCOMPARE(vm->headerBox(), VM::HeaderBox::Partial);
         vm->toggleAll(); // the row without id cannot be selected
-        QCOMPARE(vm->selection(), (QSet<qint64>{ 1, 3, 4 }));
+        QCOMPARE(vm->selection(), (QSet<qint64>{1, 3, 4}));
         QCOMPARE(vm->headerBox(), VM::HeaderBox::Checked);
         QCOMPARE(int(cellTone(*vm->table(), "#1", VM::SelectColumn)), int(KitTone::Muted));
 
         // a position that goes away leaves the selection
         f->store->handlePositionsMessage(jsonOf(R"({"id":3,"symbol":"RELCAP","netQuantity":0,"status":"CLOSED"})"));
-        QCOMPARE(vm->selection(), (QSet<qint64>{ 1, 4 }));
+        QCOMPARE(vm->selection(), (QSet<qint64>{1, 4}));
     }
 
     void clientClosesOnePosition()
@@ -290,13 +286,13 @@ private Q_SLOTS:
         QCOMPARE(vm->table()->index(vm->table()->rowOf("2"), 0).data(KitTableModel::RowStyleRole).toInt(),
                  int(KitRowStyle::Muted));
         QVERIFY(toasts.wait(10000));
-        QCOMPARE(toasts.first(), (QList<QVariant>{ u"Closed TCS successfully"_s, true }));
+        QCOMPARE(toasts.first(), (QList<QVariant>{u"Closed TCS successfully"_s, true}));
         QCOMPARE(f->sounds.played.count(u"position_close"_s), 1);
         QVERIFY(!vm->isClosing());
         QVERIFY(vm->selection().isEmpty());
         const QList<LoopbackRequest> sent = f->requestsTo("/trader/positions/2/close");
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(bodyOf(sent.first()), (QJsonObject{ { "type", "MARKET" }, { "quantity", 5 } }));
+        QCOMPARE(bodyOf(sent.first()), (QJsonObject{{"type", "MARKET"}, {"quantity", 5}}));
         QTRY_COMPARE(int(f->requestsTo("/trader/positions/open").size()), loadsBefore + 1);
     }
 
@@ -309,8 +305,8 @@ private Q_SLOTS:
                                         << u"Market is closed"_s;
         QTest::newRow("error member") << 500 << QByteArray(R"({"error":"Internal Server Error"})")
                                       << u"Internal Server Error"_s;
-        QTest::newRow("refused in a 2xx envelope") << 200 << QByteArray(R"({"success":false,"data":null})")
-                                                   << u"Failed to close TCS"_s;
+        QTest::newRow("refused in a 2xx envelope")
+            << 200 << QByteArray(R"({"success":false,"data":null})") << u"Failed to close TCS"_s;
     }
 
     void closeFailureTexts()
@@ -326,7 +322,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Close failed:"_s));
         vm->closePosition(2);
         QVERIFY(toasts.wait(10000));
-        QCOMPARE(toasts.first(), (QList<QVariant>{ text, false }));
+        QCOMPARE(toasts.first(), (QList<QVariant>{text, false}));
         QVERIFY(f->sounds.played.isEmpty() || !f->sounds.played.contains(u"position_close"_s));
         QVERIFY(!vm->isClosing());
         QCOMPARE(int(f->requestsTo("/trader/positions/open").size()), loadsBefore);
@@ -337,17 +333,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("id");
         QTest::addColumn<QJsonObject>("expected");
         QTest::newRow("long: sell") << qint64(1)
-                                    << QJsonObject{ { "clientId", 7 },        { "symbol", "RELIANCE" },
-                                                    { "side", "SELL" },       { "quantity", 10 },
-                                                    { "orderType", "MARKET" }, { "price", 0 },
-                                                    { "exchange", "NSE" },     { "productType", "NRML" },
-                                                    { "positionId", 1 } };
-        QTest::newRow("short: buy, defaults") << qint64(2)
-                                              << QJsonObject{ { "clientId", 7 },        { "symbol", "GOLD26DECFUT" },
-                                                              { "side", "BUY" },        { "quantity", 1.5 },
-                                                              { "orderType", "MARKET" }, { "price", 0 },
-                                                              { "exchange", "NSE" },     { "productType", "NRML" },
-                                                              { "positionId", 2 } };
+                                    << QJsonObject{{"clientId", 7},     {"symbol", "RELIANCE"},  {"side", "SELL"},
+                                                   {"quantity", 10},    {"orderType", "MARKET"}, {"price", 0},
+                                                   {"exchange", "NSE"}, {"productType", "NRML"}, {"positionId", 1}};
+        QTest::newRow("short: buy, defaults")
+            << qint64(2) << QJsonObject{{"clientId", 7},     {"symbol", "GOLD26DECFUT"}, {"side", "BUY"},
+                                        {"quantity", 1.5},   {"orderType", "MARKET"},    {"price", 0},
+                                        {"exchange", "NSE"}, {"productType", "NRML"},    {"positionId", 2}};
     }
 
     void staffClosesWithTheOppositeOrder()
@@ -378,9 +370,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("success");
         QTest::addColumn<bool>("reloads");
         QTest::newRow("all closed") << QList<int>{} << u"Closed 3 positions"_s << true << true;
-        QTest::newRow("one of three fails") << QList<int>{ 2 } << u"Closed 2 positions, 1 failed"_s << false << true;
-        QTest::newRow("one closed") << QList<int>{ 1, 2 } << u"Closed 1 position, 2 failed"_s << false << true;
-        QTest::newRow("all fail") << QList<int>{ 1, 2, 3 } << u"Failed to close 3 positions"_s << false << false;
+        QTest::newRow("one of three fails") << QList<int>{2} << u"Closed 2 positions, 1 failed"_s << false << true;
+        QTest::newRow("one closed") << QList<int>{1, 2} << u"Closed 1 position, 2 failed"_s << false << true;
+        QTest::newRow("all fail") << QList<int>{1, 2, 3} << u"Failed to close 3 positions"_s << false << false;
     }
 
     void bulkClose()
@@ -391,7 +383,7 @@ private Q_SLOTS:
         QFETCH(bool, reloads);
         QVERIFY(f->clientWithPositions(kThree));
         makeModel();
-        for (int id : { 1, 2, 3 }) {
+        for (int id : {1, 2, 3}) {
             const QByteArray path = "/trader/positions/" + QByteArray::number(id) + "/close";
             if (failing.contains(id))
                 f->answerRaw(path, R"({"success":false,"message":"Rejected"})", 422, 50);
@@ -399,8 +391,7 @@ private Q_SLOTS:
                 f->answer(path, R"({"status":"FILLED"})", 200, 20 * id);
         }
         vm->toggleAll();
-        QCOMPARE(vm->bulkCloseMessage(),
-                 u"Are you sure you want to close 3 selected positions at market price?"_s);
+        QCOMPARE(vm->bulkCloseMessage(), u"Are you sure you want to close 3 selected positions at market price?"_s);
         const int loadsBefore = int(f->requestsTo("/trader/positions/open").size());
         QSignalSpy toasts(vm.get(), &VM::toastRequested);
         for (int i = 0; i < failing.size(); ++i)
@@ -410,8 +401,8 @@ private Q_SLOTS:
         QVERIFY(vm->isRowClosing(1) && vm->isRowClosing(3));
         QVERIFY(toasts.wait(10000));
         QCOMPARE(toasts.size(), 1); // one report when all have answered
-        QCOMPARE(toasts.first(), (QList<QVariant>{ text, success }));
-        for (int id : { 1, 2, 3 })
+        QCOMPARE(toasts.first(), (QList<QVariant>{text, success}));
+        for (int id : {1, 2, 3})
             QCOMPARE(f->requestsTo("/trader/positions/" + QByteArray::number(id) + "/close").size(), 1);
         QVERIFY(!vm->isClosing());
         QVERIFY(vm->selection().isEmpty());
@@ -444,11 +435,11 @@ private Q_SLOTS:
         // the row's tick box and the header box
         const QRect box = view->table()->visualRect(view->viewModel()->table()->index(0, VM::SelectColumn));
         QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, box.center());
-        QCOMPARE(view->viewModel()->selection(), (QSet<qint64>{ 1 }));
+        QCOMPARE(view->viewModel()->selection(), (QSet<qint64>{1}));
         QVERIFY(!closeSelected->isHidden());
         QCOMPARE(closeSelected->text(), u"Close Selected (1)"_s);
         QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, view->header()->boxRect().center());
-        QCOMPARE(view->viewModel()->selection(), (QSet<qint64>{ 1, 2, 3 }));
+        QCOMPARE(view->viewModel()->selection(), (QSet<qint64>{1, 2, 3}));
 
         // the context menu of a selected row
         view->openContextMenu(u"2"_s, QPoint(300, 150));
@@ -456,7 +447,7 @@ private Q_SLOTS:
         QStringList labels;
         for (const ContextMenuEntry &e : view->contextMenu()->shownEntries())
             labels << (e.separator ? u"---"_s : e.label);
-        QCOMPARE(labels, (QStringList{ u"Close Position (Market): TCS"_s, u"---"_s, u"Deselect"_s }));
+        QCOMPARE(labels, (QStringList{u"Close Position (Market): TCS"_s, u"---"_s, u"Deselect"_s}));
         QVERIFY(view->contextMenu()->shownEntries().first().danger);
         view->contextMenu()->closeMenu();
 

@@ -40,7 +40,7 @@ inline QJsonValue jsonOf(const char *text)
 
 inline QByteArray envelopeOf(const QJsonValue &data, bool success = true, const QString &message = QString())
 {
-    return QJsonDocument(QJsonObject{ { "success", success }, { "message", message }, { "data", data } })
+    return QJsonDocument(QJsonObject{{"success", success}, {"message", message}, {"data", data}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -61,7 +61,7 @@ struct TradingFixture
     TradingFixture()
     {
         server.setHandler([this](const LoopbackRequest &r) {
-            return answers.value(r.path(), LoopbackResponse{ 404, envelopeOf(QJsonValue(), false, "Not found") });
+            return answers.value(r.path(), LoopbackResponse{404, envelopeOf(QJsonValue(), false, "Not found")});
         });
         answer("/market/subscribe", "{}");
         const QString base = server.url(QStringLiteral("/api")).toString();
@@ -69,10 +69,10 @@ struct TradingFixture
             network, [base] { return base; }, [this] { return auth ? auth->token() : QString(); }, [] {});
         auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
         auth->initialize();
-        live = std::make_unique<WsService>([] { return QString(); }, [] { return QString(); },
-                                           [] { return QString(); });
-        store = std::make_unique<TradingStore>(*rest, *live, *settings, sounds, clock,
-                                               [this] { return auth->user(); }, 20);
+        live =
+            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
+        store = std::make_unique<TradingStore>(
+            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 20);
     }
 
     ~TradingFixture()
@@ -85,11 +85,11 @@ struct TradingFixture
 
     void answer(const QByteArray &path, const char *data, int status = 200, int delayMs = 0)
     {
-        answers.insert("/api" + path, LoopbackResponse{ status, envelopeOf(jsonOf(data)), delayMs });
+        answers.insert("/api" + path, LoopbackResponse{status, envelopeOf(jsonOf(data)), delayMs});
     }
     void answerRaw(const QByteArray &path, const QByteArray &body, int status = 200, int delayMs = 0)
     {
-        answers.insert("/api" + path, LoopbackResponse{ status, body, delayMs });
+        answers.insert("/api" + path, LoopbackResponse{status, body, delayMs});
     }
 
     QList<LoopbackRequest> requestsTo(const QByteArray &path) const
@@ -105,10 +105,9 @@ struct TradingFixture
     /// Signs in as `role` with user id `id`.
     bool signIn(const QString &role, qint64 id, const QString &name)
     {
-        const QString token = makeToken(QJsonObject{ { "userId", double(id) }, { "sub", name },
-                                                     { "roles", role }, { "sid", "s1" },
-                                                     { "exp", 4102444800.0 } });
-        answer("/auth/login", QJsonDocument(QJsonObject{ { "token", token } }).toJson().constData());
+        const QString token = makeToken(
+            QJsonObject{{"userId", double(id)}, {"sub", name}, {"roles", role}, {"sid", "s1"}, {"exp", 4102444800.0}});
+        answer("/auth/login", QJsonDocument(QJsonObject{{"token", token}}).toJson().constData());
         std::optional<bool> outcome;
         auth->login(name, QStringLiteral("pw"), QJsonValue(1), false, [&](bool ok) { outcome = ok; });
         return QTest::qWaitFor([&] { return outcome.has_value(); }, 10000) && *outcome;
@@ -146,7 +145,7 @@ struct TradingFixture
         t.bid = bid;
         t.ask = ask;
         t.symbol = symbol;
-        store->updateTicks({ { token, t } });
+        store->updateTicks({{token, t}});
     }
 };
 

@@ -29,16 +29,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList kCatalogue{u"USER_READ"_s, u"USER_CREATE"_s, u"CLIENT_READ"_s, u"CLIENT_CREATE"_s,
-                             u"CLIENT_DELETE"_s, u"TRADING_READ"_s, u"FINANCE_MANAGE"_s, u"RISK_READ"_s,
-                             u"SETTLEMENT_READ"_s};
+const QStringList kCatalogue{u"USER_READ"_s,      u"USER_CREATE"_s,   u"CLIENT_READ"_s,
+                             u"CLIENT_CREATE"_s,  u"CLIENT_DELETE"_s, u"TRADING_READ"_s,
+                             u"FINANCE_MANAGE"_s, u"RISK_READ"_s,     u"SETTLEMENT_READ"_s};
 
 QJsonObject roleJson(int id, const QString &name, const QStringList &codes, const QString &description = {})
 {
     QJsonArray perms;
     for (const QString &c : codes)
         perms.append(QJsonObject{{u"id"_s, int(kCatalogue.indexOf(c)) + 1}, {u"name"_s, c}});
-    return QJsonObject{{u"id"_s, id}, {u"name"_s, name},
+    return QJsonObject{{u"id"_s, id},
+                       {u"name"_s, name},
                        {u"description"_s, description.isEmpty() ? QJsonValue() : QJsonValue(description)},
                        {u"permissions"_s, perms}};
 }
@@ -75,8 +76,8 @@ private Q_SLOTS:
         QTest::newRow("app update") << u"APP_UPDATE_READ"_s << u"Settings & Audit"_s << u"APP UPDATE READ"_s;
         QTest::newRow("global symbols") << u"GLOBAL_SYMBOL_EDIT"_s << u"Symbols"_s << u"GLOBAL SYMBOL EDIT"_s;
         QTest::newRow("no prefix") << u"MANUAL_TRADE_EXECUTE"_s << u"Other Permissions"_s << u"MANUAL TRADE EXECUTE"_s;
-        QTest::newRow("prefix must begin the code") << u"SETTLEMENT_READ"_s << u"Other Permissions"_s
-                                                    << u"SETTLEMENT READ"_s;
+        QTest::newRow("prefix must begin the code")
+            << u"SETTLEMENT_READ"_s << u"Other Permissions"_s << u"SETTLEMENT READ"_s;
     }
 
     void groupOfCode()
@@ -124,7 +125,8 @@ private Q_SLOTS:
     void groupSelection()
     {
         EditorHarness h;
-        auto *w = new RoleEditorWindow(h.window.get(), *h.rest, {}, kCatalogue, std::nullopt, u"permissions"_s, 1200, 0);
+        auto *w =
+            new RoleEditorWindow(h.window.get(), *h.rest, {}, kCatalogue, std::nullopt, u"permissions"_s, 1200, 0);
         w->setOpen(true);
         auto *groups = w->findChild<QListWidget *>(u"groupList"_s);
         QCOMPARE(groups->item(0)->text(), u"User Management"_s);
@@ -155,7 +157,9 @@ private Q_SLOTS:
         QVERIFY(model.save());
         QVERIFY(saved.wait());
         QCOMPARE(h.lastBody("PUT", "/roles/7"),
-                 (QJsonObject{{u"id"_s, 7}, {u"name"_s, u"DESK"_s}, {u"description"_s, u"Trading desk"_s},
+                 (QJsonObject{{u"id"_s, 7},
+                              {u"name"_s, u"DESK"_s},
+                              {u"description"_s, u"Trading desk"_s},
                               {u"permissions"_s, QJsonArray{u"CLIENT_READ"_s}}}));
         QCOMPARE(model.message(), u"Role updated!"_s);
     }

@@ -16,12 +16,12 @@ class SoundsTest : public QObject
     static QStringList shippedFiles()
     {
         QStringList files;
-        for (const char *key : { "login", "logout", "notification", "client_select", "position_new", "position_close",
-                                 "session_activity" })
+        for (const char *key :
+             {"login", "logout", "notification", "client_select", "position_new", "position_close", "session_activity"})
             files << SoundPlayer::fileForKey(QString::fromLatin1(key));
-        for (const char *type : { "ORDER_FILLED", "ORDER_PLACED", "ORDER_REJECTED", "ORDER_CANCELLED",
-                                  "POSITION_CLOSED", "LIQUIDATION", "DEPOSIT_APPROVED", "DEPOSIT_REQUESTED",
-                                  "WITHDRAWAL_APPROVED", "WITHDRAWAL_REQUESTED", "WITHDRAWAL_REJECTED" })
+        for (const char *type : {"ORDER_FILLED", "ORDER_PLACED", "ORDER_REJECTED", "ORDER_CANCELLED", "POSITION_CLOSED",
+                                 "LIQUIDATION", "DEPOSIT_APPROVED", "DEPOSIT_REQUESTED", "WITHDRAWAL_APPROVED",
+                                 "WITHDRAWAL_REQUESTED", "WITHDRAWAL_REJECTED"})
             files << SoundPlayer::fileForActivity(QString::fromLatin1(type));
         files.removeDuplicates();
         return files;
@@ -34,26 +34,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
         const QList<std::pair<const char *, const char *>> events{
-            { "login", "Land.wav" },
-            { "logout", "TakeOff.wav" },
-            { "notification", "NewsReceived.wav" },
-            { "client_select", "SelectUser.wav" },
-            { "position_new", "LiveNew.wav" },
-            { "position_close", "CloseDeal.wav" },
-            { "session_activity", "LiveNew.wav" },
+            {"login", "Land.wav"},
+            {"logout", "TakeOff.wav"},
+            {"notification", "NewsReceived.wav"},
+            {"client_select", "SelectUser.wav"},
+            {"position_new", "LiveNew.wav"},
+            {"position_close", "CloseDeal.wav"},
+            {"session_activity", "LiveNew.wav"},
         };
         const QList<std::pair<const char *, const char *>> activities{
-            { "ORDER_FILLED", "AddDeal.wav" },
-            { "ORDER_PLACED", "AddEntry.wav" },
-            { "ORDER_REJECTED", "Faild.wav" },
-            { "ORDER_CANCELLED", "DeleteEntry.wav" },
-            { "POSITION_CLOSED", "CloseDeal.wav" },
-            { "LIQUIDATION", "MarginCall.wav" },
-            { "DEPOSIT_APPROVED", "NewMoney.wav" },
-            { "DEPOSIT_REQUESTED", "UpdateMoneyTrasaction.wav" },
-            { "WITHDRAWAL_APPROVED", "UpdateMoneyTrasaction.wav" },
-            { "WITHDRAWAL_REQUESTED", "UpdateMoneyTrasaction.wav" },
-            { "WITHDRAWAL_REJECTED", "Faild.wav" },
+            {"ORDER_FILLED", "AddDeal.wav"},
+            {"ORDER_PLACED", "AddEntry.wav"},
+            {"ORDER_REJECTED", "Faild.wav"},
+            {"ORDER_CANCELLED", "DeleteEntry.wav"},
+            {"POSITION_CLOSED", "CloseDeal.wav"},
+            {"LIQUIDATION", "MarginCall.wav"},
+            {"DEPOSIT_APPROVED", "NewMoney.wav"},
+            {"DEPOSIT_REQUESTED", "UpdateMoneyTrasaction.wav"},
+            {"WITHDRAWAL_APPROVED", "UpdateMoneyTrasaction.wav"},
+            {"WITHDRAWAL_REQUESTED", "UpdateMoneyTrasaction.wav"},
+            {"WITHDRAWAL_REJECTED", "Faild.wav"},
         };
         for (const auto &[key, file] : events)
             QTest::addRow("key %s", key) << false << QString::fromLatin1(key) << QString::fromLatin1(file);
@@ -87,11 +87,11 @@ private Q_SLOTS:
             QVERIFY2(head.startsWith("RIFF") && head.mid(8, 8) == "WAVEfmt ", qPrintable(name));
             const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(head.constData() + at); };
             const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(head.constData() + at); };
-            QCOMPARE(u16(20), quint16(1));       // PCM
-            QCOMPARE(u16(22), quint16(1));       // mono
+            QCOMPARE(u16(20), quint16(1)); // PCM
+            QCOMPARE(u16(22), quint16(1)); // mono
             QCOMPARE(u32(24), quint32(44100));
-            QCOMPARE(u16(34), quint16(16));      // 16-bit
-            QVERIFY(file.size() > 44 + 44100 / 20 * 2);   // at least 50 ms of sound
+            QCOMPARE(u16(34), quint16(16));             // 16-bit
+            QVERIFY(file.size() > 44 + 44100 / 20 * 2); // at least 50 ms of sound
         }
     }
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
         player.playActivity("ORDER_FILLED");
         QSoundEffect *first = player.activityPlayer("AddDeal.wav");
         QVERIFY(first);
-        player.playActivity("ORDER_FILLED");   // a second fill right after restarts the same sound
+        player.playActivity("ORDER_FILLED"); // a second fill right after restarts the same sound
         QCOMPARE(player.activityPlayer("AddDeal.wav"), first);
         // Without an audio output Qt's sink reports full volume whatever was set, so only a real output can tell.
         if (!QMediaDevices::audioOutputs().isEmpty())
@@ -156,8 +156,8 @@ private Q_SLOTS:
         QSoundEffect *voice = player.eventPlayers("Land.wav").value(0);
         QVERIFY(voice);
         QTRY_VERIFY(player.isUnplayable(voice));
-        player.play("login");   // reported once only
-        player.playActivity("LIQUIDATION");   // activity sounds fail silently
+        player.play("login");               // reported once only
+        player.playActivity("LIQUIDATION"); // activity sounds fail silently
         QTRY_VERIFY(player.isUnplayable(player.activityPlayer("MarginCall.wav")));
     }
 };

@@ -36,12 +36,23 @@ QByteArray envelope(const QJsonValue &data, bool success = true, const QString &
 }
 
 const QJsonArray kInstructions{
-    QJsonObject{{"type", "BANK"}, {"accountHolderName", "QUORVEX SECURITIES PVT LTD"}, {"bankName", "HDFC BANK"},
-                {"accountNumber", "50200012345678"}, {"ifscCode", "HDFC0001234"}, {"upiId", QJsonValue::Null}},
-    QJsonObject{{"type", "BANK"}, {"accountHolderName", "QUORVEX SECURITIES PVT LTD"}, {"bankName", "ICICI BANK"},
-                {"accountNumber", "000405012345"}, {"ifscCode", "ICIC0000004"}},
-    QJsonObject{{"type", "UPI"}, {"accountHolderName", "QUORVEX SECURITIES"}, {"bankName", "UPI"},
-                {"accountNumber", "0"}, {"ifscCode", "UPI0000000"}, {"upiId", "quorvex.pay@hdfcbank"}},
+    QJsonObject{{"type", "BANK"},
+                {"accountHolderName", "QUORVEX SECURITIES PVT LTD"},
+                {"bankName", "HDFC BANK"},
+                {"accountNumber", "50200012345678"},
+                {"ifscCode", "HDFC0001234"},
+                {"upiId", QJsonValue::Null}},
+    QJsonObject{{"type", "BANK"},
+                {"accountHolderName", "QUORVEX SECURITIES PVT LTD"},
+                {"bankName", "ICICI BANK"},
+                {"accountNumber", "000405012345"},
+                {"ifscCode", "ICIC0000004"}},
+    QJsonObject{{"type", "UPI"},
+                {"accountHolderName", "QUORVEX SECURITIES"},
+                {"bankName", "UPI"},
+                {"accountNumber", "0"},
+                {"ifscCode", "UPI0000000"},
+                {"upiId", "quorvex.pay@hdfcbank"}},
 };
 
 } // namespace
@@ -82,9 +93,11 @@ private Q_SLOTS:
         });
         m_network = std::make_unique<QNetworkAccessManager>();
         const QString base = m_server->url(u"/api"_s).toString();
-        m_rest = std::make_unique<RestClient>(*m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
+        m_rest = std::make_unique<RestClient>(
+            *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
         m_copied.clear();
-        m_form = std::make_unique<TraderFundsForm>(*m_rest, [this](const QString &t) { m_copied.append(t); }, kFast);
+        m_form = std::make_unique<TraderFundsForm>(
+            *m_rest, [this](const QString &t) { m_copied.append(t); }, kFast);
     }
 
     void cleanup()
@@ -106,12 +119,12 @@ private Q_SLOTS:
                                         << u"upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR"_s;
         QTest::newRow("amount as typed") << u"a@b"_s << u"X"_s << u"250.50"_s
                                          << u"upi://pay?pa=a@b&pn=X&cu=INR&am=250.50"_s;
-        QTest::newRow("ampersand, equals and plus") << u"a@b"_s << u"A&B=C+D"_s << QString()
-                                                    << u"upi://pay?pa=a@b&pn=A%26B%3DC%2BD&cu=INR"_s;
-        QTest::newRow("marks a URI component keeps") << u"a@b"_s << u"O'Neil (HUF) *1*"_s << QString()
-                                                     << u"upi://pay?pa=a@b&pn=O'Neil%20(HUF)%20*1*&cu=INR"_s;
-        QTest::newRow("non-ASCII in UTF-8") << u"a@b"_s << u"Rāj Kumār"_s << QString()
-                                            << u"upi://pay?pa=a@b&pn=R%C4%81j%20Kum%C4%81r&cu=INR"_s;
+        QTest::newRow("ampersand, equals and plus")
+            << u"a@b"_s << u"A&B=C+D"_s << QString() << u"upi://pay?pa=a@b&pn=A%26B%3DC%2BD&cu=INR"_s;
+        QTest::newRow("marks a URI component keeps")
+            << u"a@b"_s << u"O'Neil (HUF) *1*"_s << QString() << u"upi://pay?pa=a@b&pn=O'Neil%20(HUF)%20*1*&cu=INR"_s;
+        QTest::newRow("non-ASCII in UTF-8")
+            << u"a@b"_s << u"Rāj Kumār"_s << QString() << u"upi://pay?pa=a@b&pn=R%C4%81j%20Kum%C4%81r&cu=INR"_s;
     }
 
     void upiLink()
@@ -190,8 +203,10 @@ private Q_SLOTS:
                                              "A/C No=50200012345678", "IFSC=HDFC0001234"};
         QTest::newRow("upi") << kInstructions[2].toObject() << u"quorvex.pay@hdfcbank"_s
                              << QStringList{"Payee=QUORVEX SECURITIES", "UPI ID=quorvex.pay@hdfcbank"};
-        QTest::newRow("crypto address") << QJsonObject{{"type", "CRYPTO"}, {"accountHolderName", "Q"},
-                                                       {"accountNumber", "TQ7x"}, {"upiId", "ignored"}}
+        QTest::newRow("crypto address") << QJsonObject{{"type", "CRYPTO"},
+                                                       {"accountHolderName", "Q"},
+                                                       {"accountNumber", "TQ7x"},
+                                                       {"upiId", "ignored"}}
                                         << u"ignored"_s << QStringList{"Payee=Q", "Address=TQ7x"};
         QTest::newRow("crypto falls back to the UPI id")
             << QJsonObject{{"type", "CRYPTO"}, {"accountHolderName", "Q"}, {"accountNumber", ""}, {"upiId", "w@x"}}
@@ -376,8 +391,8 @@ private Q_SLOTS:
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb px = image.pixel(x, y);
                 QVERIFY(px == qRgb(0, 0, 0) || px == qRgb(255, 255, 255));
-                const bool inside = x >= offset && y >= offset && x < offset + module * m.size()
-                                    && y < offset + module * m.size();
+                const bool inside =
+                    x >= offset && y >= offset && x < offset + module * m.size() && y < offset + module * m.size();
                 const bool dark = inside && m.isDark((x - offset) / module, (y - offset) / module);
                 if ((px == qRgb(0, 0, 0)) != dark)
                     QFAIL(qPrintable(u"pixel %1,%2 off the module grid"_s.arg(x).arg(y)));

@@ -41,7 +41,7 @@ QJsonValue json(const char *text)
 
 QByteArray envelope(const QJsonValue &data)
 {
-    return QJsonDocument(QJsonObject{ { "success", true }, { "message", "" }, { "data", data } })
+    return QJsonDocument(QJsonObject{{"success", true}, {"message", ""}, {"data", data}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -51,7 +51,7 @@ User makeUser(const QString &role, qint64 id, const QString &name)
     u.id = QJsonValue(double(id));
     u.username = name;
     u.role = role;
-    u.permissions = { role };
+    u.permissions = {role};
     return u;
 }
 
@@ -92,7 +92,7 @@ class TestTradingStore : public QObject
 
     void answer(const QByteArray &path, const char *data, int status = 200, int delayMs = 0)
     {
-        m_answers.insert("/api" + path, LoopbackResponse{ status, envelope(json(data)), delayMs });
+        m_answers.insert("/api" + path, LoopbackResponse{status, envelope(json(data)), delayMs});
     }
     void answerClient(const QByteArray &id, int delayMs = 0, const char *risk = kRisk)
     {
@@ -116,7 +116,10 @@ class TestTradingStore : public QObject
         }
         return out;
     }
-    bool waitLoaded() { return QTest::qWaitFor([this] { return !m_store->loading(); }, 15000); }
+    bool waitLoaded()
+    {
+        return QTest::qWaitFor([this] { return !m_store->loading(); }, 15000);
+    }
     /// Staff user, client 7 selected and loaded.
     bool selectSeven()
     {
@@ -140,9 +143,9 @@ private Q_SLOTS:
         m_answers.clear();
         m_server = std::make_unique<LoopbackServer>();
         m_server->setHandler([this](const LoopbackRequest &r) {
-            return m_answers.value(r.path(), LoopbackResponse{ 404, envelope(QJsonValue()) });
+            return m_answers.value(r.path(), LoopbackResponse{404, envelope(QJsonValue())});
         });
-        m_answers.insert("/api/market/subscribe", LoopbackResponse{ 200, envelope(QJsonObject{}) });
+        m_answers.insert("/api/market/subscribe", LoopbackResponse{200, envelope(QJsonObject{})});
         m_network = std::make_unique<QNetworkAccessManager>();
         m_settings = std::make_unique<TestSettings>();
         m_sounds = std::make_unique<RecordingSounds>();
@@ -150,12 +153,12 @@ private Q_SLOTS:
         m_rest = std::make_unique<RestClient>(
             *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
         // No broker: the channel never connects, every registration stays queued.
-        m_live = std::make_unique<WsService>([] { return QString(); }, [] { return QString(); },
-                                             [] { return QString(); });
+        m_live =
+            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         m_clock = std::make_unique<FixedClock>();
         m_user.reset();
-        m_store = std::make_unique<TradingStore>(*m_rest, *m_live, **m_settings, *m_sounds, *m_clock,
-                                                 [this] { return m_user; }, 40);
+        m_store = std::make_unique<TradingStore>(
+            *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 40);
     }
 
     void cleanup()
@@ -211,10 +214,10 @@ private Q_SLOTS:
 
         QCOMPARE(m_settings->store->readLastClient()->id, u"7"_s);
         QCOMPARE(m_settings->store->readLastClient()->name, u"Seven"_s);
-        QCOMPARE(m_sounds->played, QStringList{ u"client_select"_s });
+        QCOMPARE(m_sounds->played, QStringList{u"client_select"_s});
         QCOMPARE(m_store->listenedDestinations(),
-                 (QStringList{ u"/topic/ticks"_s, u"/topic/user/7/risk"_s, u"/topic/user/7/orders"_s,
-                               u"/topic/user/7/positions"_s }));
+                 (QStringList{u"/topic/ticks"_s, u"/topic/user/7/risk"_s, u"/topic/user/7/orders"_s,
+                              u"/topic/user/7/positions"_s}));
         QCOMPARE(m_live->queuedCount(), 4);
 
         QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/market/subscribe"), 1, 15000);
@@ -233,8 +236,8 @@ private Q_SLOTS:
         QVERIFY(waitLoaded());
 
         QCOMPARE(m_store->listenedDestinations(),
-                 (QStringList{ u"/topic/ticks"_s, u"/topic/user/8/risk"_s, u"/topic/user/8/orders"_s,
-                               u"/topic/user/8/positions"_s }));
+                 (QStringList{u"/topic/ticks"_s, u"/topic/user/8/risk"_s, u"/topic/user/8/orders"_s,
+                              u"/topic/user/8/positions"_s}));
         QCOMPARE(m_live->queuedCount(), 4); // the quote listener stays, one set of client topics
         QCOMPARE(requestsTo("/risk/client/8"), 2);
         QCOMPARE(m_sounds->played.count(u"client_select"_s), 3);
@@ -344,10 +347,13 @@ private Q_SLOTS:
         QFETCH(double, total);
         m_user = makeUser(u"ROLE_DEALER"_s, 3, u"dealer1"_s);
         answer("/risk/client/7", R"({"balance":1000,"creditBalance":"50","usedMargin":100,"unrealizedPnL":999})");
-        const QJsonObject position{ { "id", 1 }, { "symbol", "X" }, { "instrumentToken", 9 },
-                                    { "netQuantity", netQuantity }, { "quantity", quantity },
-                                    { "averagePrice", 100 } };
-        m_answers.insert("/api/positions/client/7", LoopbackResponse{ 200, envelope(QJsonArray{ position }) });
+        const QJsonObject position{{"id", 1},
+                                   {"symbol", "X"},
+                                   {"instrumentToken", 9},
+                                   {"netQuantity", netQuantity},
+                                   {"quantity", quantity},
+                                   {"averagePrice", 100}};
+        m_answers.insert("/api/positions/client/7", LoopbackResponse{200, envelope(QJsonArray{position})});
         answer("/orders/client/7", "[]");
         m_store->setSelectedClient(QJsonValue(7), u"Seven"_s);
         QVERIFY(waitLoaded());
@@ -358,7 +364,7 @@ private Q_SLOTS:
         t.ltp = ltp;
         t.bid = bid;
         t.ask = ask;
-        m_store->updateTicks({ { 9, t } });
+        m_store->updateTicks({{9, t}});
         QCOMPARE(m_store->positions()[0].ltp, ltp);
         QCOMPARE(m_store->positions()[0].pnl, pnl);
         const AccountSummary s = *m_store->balance();
@@ -385,8 +391,8 @@ private Q_SLOTS:
         QCOMPARE(m_store->ticks().size(), 2);
         QCOMPARE(m_store->tick(256001)->ltp, 102.0);
         QCOMPARE(positionWithId(1).ltp, 102.0);
-        QCOMPARE(positionWithId(1).pnl, 20.0);   // (102 - 100) x 10
-        QCOMPARE(positionWithId(2).pnl, -55.0);  // (200 - 211) x 5
+        QCOMPARE(positionWithId(1).pnl, 20.0);  // (102 - 100) x 10
+        QCOMPARE(positionWithId(2).pnl, -55.0); // (200 - 211) x 5
         QCOMPARE(m_store->balance()->totalPnl, -35.0);
         QCOMPARE(m_store->balance()->equity, 105000.0 - 35.0);
     }
@@ -424,31 +430,52 @@ private Q_SLOTS:
         QTest::addColumn<int>("newSounds");
         QTest::addColumn<QString>("subscribed");
         // Stored: 1 RELIANCE NRML (10 @ 100, quote ltp 106), 2 TCS NRML (-5 @ 200, ltp 190).
-        QTest::newRow("update by id takes the quote's ltp")
-            << R"({"id":1,"netQuantity":20,"ltp":1})" << "1,2" << "20,-5" << "106,190" << 0 << "";
+        QTest::newRow("update by id takes the quote's ltp") << R"({"id":1,"netQuantity":20,"ltp":1})"
+                                                            << "1,2"
+                                                            << "20,-5"
+                                                            << "106,190" << 0 << "";
         QTest::newRow("update by symbol and product keeps its ltp without quote")
-            << R"({"symbol":"TCS","productType":"NRML","instrumentToken":257285,"netQuantity":-8})" << "1,2"
-            << "10,-8" << "106,190" << 0 << "";
+            << R"({"symbol":"TCS","productType":"NRML","instrumentToken":257285,"netQuantity":-8})"
+            << "1,2"
+            << "10,-8"
+            << "106,190" << 0 << "";
         QTest::newRow("new position goes first")
-            << R"({"id":3,"symbol":"INFY","instrumentToken":258571,"netQuantity":4,"ltp":12})" << "3,1,2"
-            << "4,10,-5" << "12,106,190" << 1 << "258571";
+            << R"({"id":3,"symbol":"INFY","instrumentToken":258571,"netQuantity":4,"ltp":12})"
+            << "3,1,2"
+            << "4,10,-5"
+            << "12,106,190" << 1 << "258571";
         QTest::newRow("new position takes a stored quote")
             << R"({"id":3,"symbol":"RELIANCE","productType":"MIS","instrumentToken":256001,"netQuantity":1,"ltp":50})"
-            << "3,1,2" << "1,10,-5" << "106,106,190" << 1 << "256001";
-        QTest::newRow("quantity 0 removes") << R"({"id":2,"netQuantity":0})" << "1" << "10" << "106" << 0 << "";
-        QTest::newRow("quantity read from quantity") << R"({"id":2,"quantity":0})" << "1" << "10" << "106" << 0 << "";
-        QTest::newRow("status CLOSED removes")
-            << R"({"id":1,"netQuantity":10,"status":"CLOSED"})" << "2" << "-5" << "190" << 0 << "";
+            << "3,1,2"
+            << "1,10,-5"
+            << "106,106,190" << 1 << "256001";
+        QTest::newRow("quantity 0 removes") << R"({"id":2,"netQuantity":0})"
+                                            << "1"
+                                            << "10"
+                                            << "106" << 0 << "";
+        QTest::newRow("quantity read from quantity") << R"({"id":2,"quantity":0})"
+                                                     << "1"
+                                                     << "10"
+                                                     << "106" << 0 << "";
+        QTest::newRow("status CLOSED removes") << R"({"id":1,"netQuantity":10,"status":"CLOSED"})"
+                                               << "2"
+                                               << "-5"
+                                               << "190" << 0 << "";
         QTest::newRow("closing an unknown position changes nothing")
-            << R"({"id":9,"symbol":"SBIN","instrumentToken":7,"netQuantity":0})" << "1,2" << "10,-5" << "106,190"
-            << 0 << "";
-        QTest::newRow("neither id nor token is ignored")
-            << R"({"symbol":"TCS","productType":"NRML","netQuantity":3})" << "1,2" << "10,-5" << "106,190" << 0 << "";
-        QTest::newRow("a list in order")
-            << R"([{"id":3,"symbol":"INFY","instrumentToken":258571,"netQuantity":4},
+            << R"({"id":9,"symbol":"SBIN","instrumentToken":7,"netQuantity":0})"
+            << "1,2"
+            << "10,-5"
+            << "106,190" << 0 << "";
+        QTest::newRow("neither id nor token is ignored") << R"({"symbol":"TCS","productType":"NRML","netQuantity":3})"
+                                                         << "1,2"
+                                                         << "10,-5"
+                                                         << "106,190" << 0 << "";
+        QTest::newRow("a list in order") << R"([{"id":3,"symbol":"INFY","instrumentToken":258571,"netQuantity":4},
                    {"id":4,"symbol":"SBIN","instrumentToken":779521,"netQuantity":-2,"ltp":7},
                    {"id":3,"netQuantity":6}])"
-            << "4,3,1,2" << "-2,6,10,-5" << "7,0,106,190" << 2 << "258571,779521";
+                                         << "4,3,1,2"
+                                         << "-2,6,10,-5"
+                                         << "7,0,106,190" << 2 << "258571,779521";
     }
 
     void positionsMessage()
@@ -464,7 +491,7 @@ private Q_SLOTS:
         Tick quote;
         quote.token = 256001;
         quote.ltp = 106;
-        m_store->updateTicks({ { 256001, quote } });
+        m_store->updateTicks({{256001, quote}});
         const qsizetype soundsBefore = m_sounds->played.size();
         QSignalSpy changed(m_store.get(), &TradingStore::positionsChanged);
 
@@ -502,17 +529,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<bool>("reloads");
         // Stored: 11 OPEN, 12 OPEN.
-        QTest::newRow("replaces by orderId") << R"({"id":12,"orderId":"12","status":"PLACED"})" << "11,12" << false;
-        QTest::newRow("numeric orderId") << R"({"orderId":11,"status":"PARTIALLY_FILLED"})" << "11,12" << false;
-        QTest::newRow("new order goes first") << R"({"orderId":"13","status":"OPEN"})" << "13,11,12" << false;
+        QTest::newRow("replaces by orderId") << R"({"id":12,"orderId":"12","status":"PLACED"})"
+                                             << "11,12" << false;
+        QTest::newRow("numeric orderId") << R"({"orderId":11,"status":"PARTIALLY_FILLED"})"
+                                         << "11,12" << false;
+        QTest::newRow("new order goes first") << R"({"orderId":"13","status":"OPEN"})"
+                                              << "13,11,12" << false;
         QTest::newRow("a list") << R"([{"orderId":"13","status":"OPEN"},{"orderId":"14","status":"PENDING"}])"
                                 << "14,13,11,12" << false;
-        QTest::newRow("filled in lower case reloads") << R"({"orderId":"12","status":"filled"})" << "11,12" << true;
-        QTest::newRow("cancelled reloads") << R"({"orderId":"11","status":"CANCELLED"})" << "11,12" << true;
-        QTest::newRow("rejected reloads") << R"({"orderId":"15","status":"REJECTED"})" << "15,11,12" << true;
-        QTest::newRow("complete reloads") << R"([{"orderId":"15","status":"OPEN"},{"orderId":"12","status":"COMPLETE"}])"
+        QTest::newRow("filled in lower case reloads") << R"({"orderId":"12","status":"filled"})"
+                                                      << "11,12" << true;
+        QTest::newRow("cancelled reloads") << R"({"orderId":"11","status":"CANCELLED"})"
+                                           << "11,12" << true;
+        QTest::newRow("rejected reloads") << R"({"orderId":"15","status":"REJECTED"})"
                                           << "15,11,12" << true;
-        QTest::newRow("success is not a reload status") << R"({"orderId":"12","status":"SUCCESS"})" << "11,12" << false;
+        QTest::newRow("complete reloads")
+            << R"([{"orderId":"15","status":"OPEN"},{"orderId":"12","status":"COMPLETE"}])"
+            << "15,11,12" << true;
+        QTest::newRow("success is not a reload status") << R"({"orderId":"12","status":"SUCCESS"})"
+                                                        << "11,12" << false;
     }
 
     void ordersMessage()
@@ -540,13 +575,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clients");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<bool>("keptSaved");
-        QTest::newRow("nothing saved") << false << 200 << "[]" << "" << false;
-        QTest::newRow("listed by id") << true << 200 << R"([{"id":3},{"id":7,"username":"x"}])" << "7" << true;
-        QTest::newRow("listed by userId") << true << 200 << R"([{"id":70,"userId":"7"}])" << "7" << true;
-        QTest::newRow("listed by username") << true << 200 << R"([{"id":70,"username":"Seven"}])" << "7" << true;
-        QTest::newRow("paged answer") << true << 200 << R"({"content":[{"id":7}]})" << "7" << true;
-        QTest::newRow("no longer accessible") << true << 200 << R"([{"id":70,"username":"other"}])" << "" << false;
-        QTest::newRow("check fails") << true << 500 << "[]" << "" << true;
+        QTest::newRow("nothing saved") << false << 200 << "[]"
+                                       << "" << false;
+        QTest::newRow("listed by id") << true << 200 << R"([{"id":3},{"id":7,"username":"x"}])"
+                                      << "7" << true;
+        QTest::newRow("listed by userId") << true << 200 << R"([{"id":70,"userId":"7"}])"
+                                          << "7" << true;
+        QTest::newRow("listed by username") << true << 200 << R"([{"id":70,"username":"Seven"}])"
+                                            << "7" << true;
+        QTest::newRow("paged answer") << true << 200 << R"({"content":[{"id":7}]})"
+                                      << "7" << true;
+        QTest::newRow("no longer accessible") << true << 200 << R"([{"id":70,"username":"other"}])"
+                                              << "" << false;
+        QTest::newRow("check fails") << true << 500 << "[]"
+                                     << "" << true;
     }
 
     void staffRestoresTheLastClient()
@@ -559,7 +601,7 @@ private Q_SLOTS:
         m_user = makeUser(u"ROLE_MANAGER"_s, 2, u"manager1"_s);
         m_user->permissions.append(u"CLIENT_READ"_s);
         if (saved)
-            m_settings->store->saveLastClient(LastClient{ u"7"_s, u"Seven"_s });
+            m_settings->store->saveLastClient(LastClient{u"7"_s, u"Seven"_s});
         answer("/clients", clients.toUtf8().constData(), status);
         answerClient("7");
         QSignalSpy initialized(m_store.get(), &TradingStore::clientInitialized);
@@ -579,9 +621,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("risk viewer") << u"ROLE_RISK_VIEWER"_s << QStringList{ u"RISK_READ"_s };
-        QTest::newRow("dealer without the code") << u"ROLE_DEALER"_s << QStringList{ u"USER_READ"_s };
-        QTest::newRow("code in another case") << u"ROLE_ADMIN"_s << QStringList{ u"client_read"_s };
+        QTest::newRow("risk viewer") << u"ROLE_RISK_VIEWER"_s << QStringList{u"RISK_READ"_s};
+        QTest::newRow("dealer without the code") << u"ROLE_DEALER"_s << QStringList{u"USER_READ"_s};
+        QTest::newRow("code in another case") << u"ROLE_ADMIN"_s << QStringList{u"client_read"_s};
     }
 
     void restoringNeedsClientRead()
@@ -592,7 +634,7 @@ private Q_SLOTS:
         QFETCH(QStringList, codes);
         m_user = makeUser(role, 8, u"riskdesk"_s);
         m_user->permissions.append(codes);
-        m_settings->store->saveLastClient(LastClient{ u"7"_s, u"Seven"_s });
+        m_settings->store->saveLastClient(LastClient{u"7"_s, u"Seven"_s});
         answer("/clients", R"([{"id":7}])", 403);
         QSignalSpy initialized(m_store.get(), &TradingStore::clientInitialized);
         m_store->initializeClient();
@@ -611,7 +653,7 @@ private Q_SLOTS:
         QVERIFY(!m_store->hasSelectedClient());
         QVERIFY(m_store->positions().isEmpty());
         QVERIFY(!m_store->balance());
-        QCOMPARE(m_store->listenedDestinations(), QStringList{ u"/topic/ticks"_s });
+        QCOMPARE(m_store->listenedDestinations(), QStringList{u"/topic/ticks"_s});
     }
 };
 

@@ -77,7 +77,8 @@ class TestViewLifetimes : public QObject
 
     OrdersView *openOrders()
     {
-        auto *view = new OrdersView(*f->rest, *f->store, *f->auth, *f->live, f->clock, [](const Order &) {}, m_panel);
+        auto *view = new OrdersView(
+            *f->rest, *f->store, *f->auth, *f->live, f->clock, [](const Order &) {}, m_panel);
         m_panel->setView(view);
         return view;
     }
@@ -195,7 +196,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, view);
         QVERIFY(build());
-        QPointer<ConfirmDialog> confirm = view == u"positions" ? askBulkClose(openPositions()) : askCancel(openOrders());
+        QPointer<ConfirmDialog> confirm =
+            view == u"positions" ? askBulkClose(openPositions()) : askCancel(openOrders());
         QVERIFY(confirm);
         QTRY_VERIFY(confirm->isSettled());
         QPointer<OverlayLayer> layer = confirm->layer();

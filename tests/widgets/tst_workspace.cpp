@@ -41,17 +41,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QJsonObject kClientClaims{ { "userId", 101 }, { "sub", "client1" }, { "roles", "ROLE_CLIENT" }, { "sid", "s1" } };
+const QJsonObject kClientClaims{{"userId", 101}, {"sub", "client1"}, {"roles", "ROLE_CLIENT"}, {"sid", "s1"}};
 
 QJsonObject staffClaims(const QString &role, const QStringList &codes)
 {
-    return { { "userId", 1 }, { "sub", "admin" }, { "roles", (QStringList{ role } + codes).join(u',') },
-             { "sid", "s2" } };
+    return {{"userId", 1}, {"sub", "admin"}, {"roles", (QStringList{role} + codes).join(u',')}, {"sid", "s2"}};
 }
 
 QByteArray envelope(const QJsonValue &data, bool success = true)
 {
-    return QJsonDocument(QJsonObject{ { "success", success }, { "message", "" }, { "data", data } })
+    return QJsonDocument(QJsonObject{{"success", success}, {"message", ""}, {"data", data}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -91,8 +90,7 @@ void shoot(QWidget *widget, const QString &name)
 
 void sendMove(QWidget *w, const QPoint &local, const QPoint &global)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &move);
 }
 
@@ -128,22 +126,23 @@ class TestWorkspace : public QObject
         const QString token = makeToken(claims);
         m_server->setHandler([this, token](const LoopbackRequest &r) {
             if (r.path().endsWith("/auth/login"))
-                return LoopbackResponse{ 200, envelope(QJsonObject{ { "token", token } }) };
+                return LoopbackResponse{200, envelope(QJsonObject{{"token", token}})};
             if (r.path().endsWith("/trader/me"))
-                return LoopbackResponse{ 200, m_me };
+                return LoopbackResponse{200, m_me};
             if (r.path().endsWith("/companies.json"))
-                return LoopbackResponse{ 200, QJsonDocument(QJsonObject{ { "companies", QJsonArray() },
-                                                                         { "latestVersion", m_latestVersion } })
-                                                  .toJson() };
-            return LoopbackResponse{ 404, envelope(QJsonValue(), false) };
+                return LoopbackResponse{
+                    200,
+                    QJsonDocument(QJsonObject{{"companies", QJsonArray()}, {"latestVersion", m_latestVersion}})
+                        .toJson()};
+            return LoopbackResponse{404, envelope(QJsonValue(), false)};
         });
         std::optional<bool> ok;
         m_auth->login(claims.value("sub").toString(), u"pw"_s, QJsonValue(1), false, [&](bool r) { ok = r; });
         if (!QTest::qWaitFor([&] { return ok.has_value(); }, 5000) || !*ok)
             return false;
         m_updates = std::make_unique<UpdateChecker>(*m_directory, m_clock, 60 * 60 * 1000, u"1.0.0"_s);
-        WorkspaceServices services{ *m_rest, *m_live, *m_auth, *m_trading, **m_settings, *m_settings->preferences,
-                                    m_sounds, m_clock, *m_brokers, *m_updates, *m_windows };
+        WorkspaceServices services{*m_rest,  *m_live, *m_auth,    *m_trading, **m_settings, *m_settings->preferences,
+                                   m_sounds, m_clock, *m_brokers, *m_updates, *m_windows};
         services.minimize = [this] { ++m_minimized; };
         services.close = [this] { ++m_closed; };
         auto factory = std::make_unique<TestFactory>(services);
@@ -161,8 +160,11 @@ class TestWorkspace : public QObject
 
     WorkspaceNavigation &nav() { return m_workspace->navigation(); }
     BottomTabBar *bar() { return m_workspace->bottomTabBar(); }
-    template<typename T = QWidget>
-    T *find(const QString &name) { return m_workspace->findChild<T *>(name); }
+    template <typename T = QWidget>
+    T *find(const QString &name)
+    {
+        return m_workspace->findChild<T *>(name);
+    }
     QString stored() { return m_settings->preferences->value(WorkspaceNavigation::kPinnedKey); }
     void clickTab(const QString &id, Qt::MouseButton button = Qt::LeftButton)
     {
@@ -170,8 +172,8 @@ class TestWorkspace : public QObject
     }
     bool panelShows(const QString &id)
     {
-        return m_workspace->bottomPanel()->isVisible() && m_workspace->shownBottomView() == id
-               && find(u"view_"_s + id) != nullptr;
+        return m_workspace->bottomPanel()->isVisible() && m_workspace->shownBottomView() == id &&
+            find(u"view_"_s + id) != nullptr;
     }
 
 private Q_SLOTS:
@@ -180,7 +182,7 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<LoopbackServer>();
-        m_me = envelope(QJsonObject{ { "depositAllowed", true }, { "withdrawalAllowed", true } });
+        m_me = envelope(QJsonObject{{"depositAllowed", true}, {"withdrawalAllowed", true}});
         m_latestVersion = u"1.0.0"_s;
         m_settings = std::make_unique<TestSettings>();
         m_directory = std::make_unique<DirectoryFetch>(m_network, m_server->url(u"/companies/companies.json"_s));
@@ -191,8 +193,8 @@ private Q_SLOTS:
             m_network, [base] { return base; }, [&settings] { return settings.readToken(); }, [] {});
         m_auth = std::make_unique<AuthStore>(*m_rest, settings, m_sounds);
         m_auth->initialize();
-        m_live = std::make_unique<WsService>([] { return QString(); }, [] { return QString(); },
-                                             [] { return QString(); });
+        m_live =
+            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         AuthStore *auth = m_auth.get();
         m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, settings, m_sounds, m_clock,
                                                    [auth] { return auth->user(); });
@@ -217,7 +219,7 @@ private Q_SLOTS:
 
     void staffHeaderAndAdministrationGroup()
     {
-        QVERIFY(open(staffClaims(u"ROLE_SUPER_ADMIN"_s, { u"RISK_READ"_s, u"REPORT_READ"_s, u"AUDIT_READ"_s })));
+        QVERIFY(open(staffClaims(u"ROLE_SUPER_ADMIN"_s, {u"RISK_READ"_s, u"REPORT_READ"_s, u"AUDIT_READ"_s})));
         QCOMPARE(find<QLabel>(u"userLine"_s)->text(), u"admin / SUPER_ADMIN"_s);
         QVERIFY(find(u"group_home"_s)->isVisible());
         QVERIFY(find(u"group_administration"_s)->isVisible());
@@ -230,8 +232,8 @@ private Q_SLOTS:
         QTest::mouseClick(find(u"group_administration"_s), Qt::LeftButton);
         QVERIFY(panelShows(u"risk"_s));
         QCOMPARE(find<QPushButton>(u"group_administration"_s)->property("highlighted").toBool(), true);
-        QVERIFY(find(u"item_risk"_s) && find(u"item_audit"_s) && find(u"item_live-transactions"_s)
-                && find(u"item_reports"_s));
+        QVERIFY(find(u"item_risk"_s) && find(u"item_audit"_s) && find(u"item_live-transactions"_s) &&
+                find(u"item_reports"_s));
         QVERIFY(!find(u"item_settings"_s));
         QVERIFY(!find(u"newPositionButton"_s));
         QVERIFY(!find(u"manualPositionButton"_s));
@@ -250,7 +252,7 @@ private Q_SLOTS:
     void bottomTabOpensClosesAndReplacesItsView()
     {
         QVERIFY(open(kClientClaims));
-        QCOMPARE(bar()->tabIds(), (QStringList{ u"positions"_s, u"orders"_s, u"client-history"_s }));
+        QCOMPARE(bar()->tabIds(), (QStringList{u"positions"_s, u"orders"_s, u"client-history"_s}));
         QCOMPARE(bar()->tabText(u"positions"_s), u"Positions (0)"_s);
         QCOMPARE(bar()->tabText(u"client-history"_s), u"History"_s);
         QVERIFY(!m_workspace->bottomPanel()->isVisible());
@@ -280,13 +282,13 @@ private Q_SLOTS:
 
     void resizeBarClamps_data()
     {
-        QTest::addColumn<QList<int>>("moves");   // vertical pointer offsets from the press, in order
+        QTest::addColumn<QList<int>>("moves"); // vertical pointer offsets from the press, in order
         QTest::addColumn<int>("height");
 
-        QTest::newRow("up 90") << QList<int>{ -40, -90 } << 350;
-        QTest::newRow("down 100") << QList<int>{ 100 } << 160;
-        QTest::newRow("far up stops at 700") << QList<int>{ -300, -1200 } << 700;
-        QTest::newRow("far down stops at 100") << QList<int>{ 900 } << 100;
+        QTest::newRow("up 90") << QList<int>{-40, -90} << 350;
+        QTest::newRow("down 100") << QList<int>{100} << 160;
+        QTest::newRow("far up stops at 700") << QList<int>{-300, -1200} << 700;
+        QTest::newRow("far down stops at 100") << QList<int>{900} << 100;
     }
 
     void resizeBarClamps()
@@ -330,13 +332,13 @@ private Q_SLOTS:
         clickTab(u"orders"_s, Qt::RightButton);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(0).center());
         QVERIFY(!m_workspace->bottomPanel()->isVisible());
-        QCOMPARE(bar()->tabIds(), QStringList{ u"positions"_s });
+        QCOMPARE(bar()->tabIds(), QStringList{u"positions"_s});
         QCOMPARE(stored(), u"[\"positions\",\"reports\"]"_s);
 
         // Choosing an unpinned item in the strip pins it at the end and opens it.
         QTest::mouseClick(find(u"item_client-history"_s), Qt::LeftButton);
         QVERIFY(panelShows(u"client-history"_s));
-        QCOMPARE(bar()->tabIds(), (QStringList{ u"positions"_s, u"client-history"_s }));
+        QCOMPARE(bar()->tabIds(), (QStringList{u"positions"_s, u"client-history"_s}));
         QCOMPARE(stored(), u"[\"positions\",\"reports\",\"client-history\"]"_s);
     }
 
@@ -346,12 +348,12 @@ private Q_SLOTS:
         const QRect from = bar()->tabRect(u"positions"_s);
         const QRect past = bar()->tabRect(u"client-history"_s);
         QTest::mousePress(bar(), Qt::LeftButton, {}, from.center());
-        const QList<QPoint> path{ from.center() + QPoint(12, 0), QPoint(past.center().x(), from.center().y()),
-                                  QPoint(past.right() + 10, from.center().y()) };
+        const QList<QPoint> path{from.center() + QPoint(12, 0), QPoint(past.center().x(), from.center().y()),
+                                 QPoint(past.right() + 10, from.center().y())};
         for (const QPoint &p : path)
             sendMove(bar(), p, bar()->mapToGlobal(p));
         QTest::mouseRelease(bar(), Qt::LeftButton, {}, path.last());
-        QCOMPARE(bar()->tabIds(), (QStringList{ u"orders"_s, u"client-history"_s, u"positions"_s }));
+        QCOMPARE(bar()->tabIds(), (QStringList{u"orders"_s, u"client-history"_s, u"positions"_s}));
         // The stored Reports (not shown to a client) keeps its slot.
         QCOMPARE(stored(), u"[\"orders\",\"client-history\",\"positions\",\"reports\"]"_s);
         // A drag is not a click: no panel opened.
@@ -366,7 +368,7 @@ private Q_SLOTS:
         QTest::keyClick(bar(), Qt::Key_Space);
         QVERIFY(panelShows(u"orders"_s));
         QTest::keyClick(bar(), Qt::Key_Right, Qt::ControlModifier);
-        QCOMPARE(bar()->tabIds(), (QStringList{ u"positions"_s, u"client-history"_s, u"orders"_s }));
+        QCOMPARE(bar()->tabIds(), (QStringList{u"positions"_s, u"client-history"_s, u"orders"_s}));
         QCOMPARE(stored(), u"[\"positions\",\"client-history\",\"orders\",\"reports\"]"_s);
         QTest::keyClick(bar(), Qt::Key_Escape);
         QVERIFY(!m_workspace->bottomPanel()->isVisible());
@@ -386,7 +388,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, deposit);
         QFETCH(bool, withdrawal);
-        m_me = envelope(QJsonObject{ { "depositAllowed", deposit }, { "withdrawalAllowed", withdrawal } });
+        m_me = envelope(QJsonObject{{"depositAllowed", deposit}, {"withdrawalAllowed", withdrawal}});
         QVERIFY(open(kClientClaims));
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         shoot(m_workspace.get(), u"workspace-strip-"_s + tag);
@@ -433,14 +435,14 @@ private Q_SLOTS:
 
     void manualPositionForItsCode()
     {
-        QVERIFY(open(staffClaims(u"ROLE_DEALER"_s, { u"MANUAL_TRADE_EXECUTE"_s })));
+        QVERIFY(open(staffClaims(u"ROLE_DEALER"_s, {u"MANUAL_TRADE_EXECUTE"_s})));
         QTest::mouseClick(find(u"group_administration"_s), Qt::LeftButton);
         // No item is visible (the code opens no tab) but the group shows its action.
         QCOMPARE(nav().activeTab(), QString());
         QCOMPARE(m_workspace->tabStrip()->group(), u"home"_s);
         QVERIFY(!find(u"manualPositionButton"_s));
 
-        QVERIFY(open(staffClaims(u"ROLE_DEALER"_s, { u"MANUAL_TRADE_EXECUTE"_s, u"AUDIT_READ"_s })));
+        QVERIFY(open(staffClaims(u"ROLE_DEALER"_s, {u"MANUAL_TRADE_EXECUTE"_s, u"AUDIT_READ"_s})));
         QTest::mouseClick(find(u"group_administration"_s), Qt::LeftButton);
         auto *manual = find<QPushButton>(u"manualPositionButton"_s);
         QVERIFY(manual);
@@ -476,7 +478,7 @@ private Q_SLOTS:
         QFETCH(QString, latest);
         QFETCH(bool, available);
         m_latestVersion = latest;
-        QVERIFY(open(staffClaims(u"ROLE_ADMIN"_s, { u"APP_UPDATE_READ"_s })));
+        QVERIFY(open(staffClaims(u"ROLE_ADMIN"_s, {u"APP_UPDATE_READ"_s})));
         HeaderIconButton *updates = m_workspace->header()->updatesButton();
         QTRY_VERIFY(!m_updates->checking());
         QCOMPARE(updates->isDotVisible(), available);

@@ -64,7 +64,7 @@ private Q_SLOTS:
         m_funding = std::make_unique<WorkspaceFunding>(
             *m_rest, m_windows, m_clock, [this] { return m_broker; },
             [this](const QString &label, const QUrl &url, const QString &title, const QSize &size) {
-                m_opened.append({ label, url, title, size });
+                m_opened.append({label, url, title, size});
                 return m_windowWorks;
             },
             [this](const QUrl &url) { m_browsed.append(url); });
@@ -77,15 +77,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deposit");
         QTest::addColumn<bool>("withdrawal");
 
-        QTest::newRow("both")
-            << 200 << QByteArray(R"({"success":true,"data":{"depositAllowed":true,"withdrawalAllowed":true}})") << true
-            << true;
+        QTest::newRow("both") << 200
+                              << QByteArray(
+                                     R"({"success":true,"data":{"depositAllowed":true,"withdrawalAllowed":true}})")
+                              << true << true;
         QTest::newRow("withdrawal only")
             << 200 << QByteArray(R"({"success":true,"data":{"depositAllowed":false,"withdrawalAllowed":true}})")
             << false << true;
         QTest::newRow("texts are not booleans")
-            << 200 << QByteArray(R"({"success":true,"data":{"depositAllowed":"true","withdrawalAllowed":1}})")
-            << false << false;
+            << 200 << QByteArray(R"({"success":true,"data":{"depositAllowed":"true","withdrawalAllowed":1}})") << false
+            << false;
         QTest::newRow("success false")
             << 200 << QByteArray(R"({"success":false,"data":{"depositAllowed":true,"withdrawalAllowed":true}})")
             << false << false;
@@ -116,13 +117,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("username");
-        QTest::addColumn<QString>("expected");   // empty: invalid
+        QTest::addColumn<QString>("expected"); // empty: invalid
 
         QTest::newRow("plain") << u"https://pay.example.com/deposit"_s << u"client1"_s
                                << u"https://pay.example.com/deposit?username=client1"_s;
-        QTest::newRow("other parameters stay")
-            << u"https://pay.example.com/d?ref=app&lang=en"_s << u"client1"_s
-            << u"https://pay.example.com/d?ref=app&lang=en&username=client1"_s;
+        QTest::newRow("other parameters stay") << u"https://pay.example.com/d?ref=app&lang=en"_s << u"client1"_s
+                                               << u"https://pay.example.com/d?ref=app&lang=en&username=client1"_s;
         QTest::newRow("an existing username is replaced in place")
             << u"http://127.0.0.1:8080/demo1/pages/deposit?username=other&x=1&username=again"_s << u"client1"_s
             << u"http://127.0.0.1:8080/demo1/pages/deposit?username=client1&x=1"_s;
@@ -157,10 +157,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("deposit");
         QTest::addColumn<QString>("external");
         QTest::addColumn<bool>("windowWorks");
-        QTest::addColumn<QString>("label");       // empty: no window asked for
+        QTest::addColumn<QString>("label"); // empty: no window asked for
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("browsed");
-        QTest::addColumn<QString>("fundsType");   // the trader funds window, empty: stays closed
+        QTest::addColumn<QString>("fundsType"); // the trader funds window, empty: stays closed
 
         const QString page = u"https://pay.example.com/in"_s;
         QTest::newRow("deposit page in a window")
@@ -169,10 +169,10 @@ private Q_SLOTS:
             << false << page << true << u"withdraw-1767225600123"_s << u"Funding Withdrawal"_s << false << QString();
         QTest::newRow("window fails: system browser")
             << true << page << false << u"deposit-1767225600123"_s << u"Funding Deposit"_s << true << QString();
-        QTest::newRow("no page: deposit window") << true << QString() << true << QString() << QString() << false
-                                                 << u"DEPOSIT"_s;
-        QTest::newRow("no page: withdrawal window") << false << u"  "_s << true << QString() << QString() << false
-                                                    << u"WITHDRAW"_s;
+        QTest::newRow("no page: deposit window")
+            << true << QString() << true << QString() << QString() << false << u"DEPOSIT"_s;
+        QTest::newRow("no page: withdrawal window")
+            << false << u"  "_s << true << QString() << QString() << false << u"WITHDRAW"_s;
         QTest::newRow("invalid page opens nothing")
             << true << u"ftp://files.example.com/x"_s << true << QString() << QString() << false << QString();
     }
@@ -202,7 +202,7 @@ private Q_SLOTS:
             QCOMPARE(m_opened[0].size, QSize(1024, 768));
             QCOMPARE(m_opened[0].url, expectedUrl);
         }
-        QCOMPARE(m_browsed, browsed ? QList<QUrl>{ expectedUrl } : QList<QUrl>{});
+        QCOMPARE(m_browsed, browsed ? QList<QUrl>{expectedUrl} : QList<QUrl>{});
         QCOMPARE(m_windows.isClientFundsModalOpen(), !fundsType.isEmpty());
         QCOMPARE(m_windows.clientFundsModalType(), fundsType);
     }

@@ -20,7 +20,7 @@ User makeUser(const QString &role, const QStringList &codes)
     u.id = QJsonValue(7);
     u.username = u"someone"_s;
     u.role = role;
-    u.permissions = QStringList{ role } + codes;
+    u.permissions = QStringList{role} + codes;
     return u;
 }
 
@@ -34,12 +34,27 @@ QStringList allCodes()
     return codes + Permission::administrationCodes();
 }
 
-User client() { return makeUser(u"ROLE_CLIENT"_s, {}); }
+User client()
+{
+    return makeUser(u"ROLE_CLIENT"_s, {});
+}
 /// A client whose token happens to list staff codes: clients are never asked for codes.
-User clientWithCodes() { return makeUser(u"ROLE_CLIENT"_s, { u"REPORT_READ"_s, u"RISK_READ"_s }); }
-User riskOnly() { return makeUser(u"ROLE_DEALER"_s, { u"RISK_READ"_s }); }
-User reporter() { return makeUser(u"ROLE_MANAGER"_s, { u"REPORT_READ"_s }); }
-User superAdmin() { return makeUser(u"ROLE_SUPER_ADMIN"_s, allCodes()); }
+User clientWithCodes()
+{
+    return makeUser(u"ROLE_CLIENT"_s, {u"REPORT_READ"_s, u"RISK_READ"_s});
+}
+User riskOnly()
+{
+    return makeUser(u"ROLE_DEALER"_s, {u"RISK_READ"_s});
+}
+User reporter()
+{
+    return makeUser(u"ROLE_MANAGER"_s, {u"REPORT_READ"_s});
+}
+User superAdmin()
+{
+    return makeUser(u"ROLE_SUPER_ADMIN"_s, allCodes());
+}
 
 QStringList ids(const QList<WorkspaceTab> &tabs)
 {
@@ -103,17 +118,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("adminItems");
         QTest::addColumn<QStringList>("bottomBar");
 
-        const QStringList homeTabs{ u"positions"_s, u"orders"_s, u"client-history"_s };
-        QTest::newRow("client") << client() << QStringList{ u"home"_s, u"help"_s } << administrationIds() << homeTabs;
+        const QStringList homeTabs{u"positions"_s, u"orders"_s, u"client-history"_s};
+        QTest::newRow("client") << client() << QStringList{u"home"_s, u"help"_s} << administrationIds() << homeTabs;
         QTest::newRow("client whose token lists codes")
-            << clientWithCodes() << QStringList{ u"home"_s, u"help"_s } << administrationIds() << homeTabs;
+            << clientWithCodes() << QStringList{u"home"_s, u"help"_s} << administrationIds() << homeTabs;
         QTest::newRow("staff with RISK_READ only")
-            << riskOnly() << QStringList{ u"home"_s, u"help"_s } << QStringList{ u"risk"_s } << homeTabs;
-        QTest::newRow("staff with REPORT_READ")
-            << reporter() << QStringList{ u"home"_s, u"administration"_s, u"help"_s } << QStringList{ u"reports"_s }
-            << homeTabs + QStringList{ u"reports"_s };
-        QTest::newRow("super admin") << superAdmin() << QStringList{ u"home"_s, u"administration"_s, u"help"_s }
-                                     << administrationIds() << homeTabs + QStringList{ u"reports"_s };
+            << riskOnly() << QStringList{u"home"_s, u"help"_s} << QStringList{u"risk"_s} << homeTabs;
+        QTest::newRow("staff with REPORT_READ") << reporter() << QStringList{u"home"_s, u"administration"_s, u"help"_s}
+                                                << QStringList{u"reports"_s} << homeTabs + QStringList{u"reports"_s};
+        QTest::newRow("super admin") << superAdmin() << QStringList{u"home"_s, u"administration"_s, u"help"_s}
+                                     << administrationIds() << homeTabs + QStringList{u"reports"_s};
     }
 
     void visibility()
@@ -127,9 +141,9 @@ private Q_SLOTS:
         QCOMPARE(nav.visibleGroups(), groups);
         QVERIFY(!nav.isGroupVisible(u"view"_s));
         QCOMPARE(ids(nav.visibleItems(u"home"_s)),
-                 (QStringList{ u"dashboard"_s, u"positions"_s, u"orders"_s, u"client-history"_s }));
+                 (QStringList{u"dashboard"_s, u"positions"_s, u"orders"_s, u"client-history"_s}));
         QCOMPARE(ids(nav.visibleItems(u"administration"_s)), adminItems);
-        QCOMPARE(ids(nav.visibleItems(u"help"_s)), QStringList{ u"help"_s });
+        QCOMPARE(ids(nav.visibleItems(u"help"_s)), QStringList{u"help"_s});
         // First run: the default list, of which only the available tabs show; Reports stays stored for a client.
         QCOMPARE(nav.pinnedTabs(), WorkspaceNavigation::defaultPinnedTabs());
         QCOMPARE(nav.shownBottomTabs(), bottomBar);
@@ -156,7 +170,7 @@ private Q_SLOTS:
     void activation_data()
     {
         QTest::addColumn<User>("user");
-        QTest::addColumn<QString>("pinned");        // stored list, empty: absent
+        QTest::addColumn<QString>("pinned"); // stored list, empty: absent
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("active");
         QTest::addColumn<QString>("open");
@@ -164,56 +178,55 @@ private Q_SLOTS:
 
         const QStringList defaults = WorkspaceNavigation::defaultPinnedTabs();
         QTest::newRow("administration twice opens then closes its remembered tab")
-            << superAdmin() << QString() << QStringList{ u"group:administration"_s } << u"risk"_s << u"risk"_s
-            << defaults + QStringList{ u"risk"_s };
+            << superAdmin() << QString() << QStringList{u"group:administration"_s} << u"risk"_s << u"risk"_s
+            << defaults + QStringList{u"risk"_s};
         QTest::newRow("administration twice, second click")
-            << superAdmin() << QString() << QStringList{ u"group:administration"_s, u"group:administration"_s }
-            << u"risk"_s << QString() << defaults + QStringList{ u"risk"_s };
+            << superAdmin() << QString() << QStringList{u"group:administration"_s, u"group:administration"_s}
+            << u"risk"_s << QString() << defaults + QStringList{u"risk"_s};
         QTest::newRow("strip item not pinned is appended and opened, active tab kept")
-            << client() << u"[\"orders\",\"reports\"]"_s << QStringList{ u"item:positions"_s } << u"dashboard"_s
-            << u"positions"_s << QStringList{ u"orders"_s, u"reports"_s, u"positions"_s };
+            << client() << u"[\"orders\",\"reports\"]"_s << QStringList{u"item:positions"_s} << u"dashboard"_s
+            << u"positions"_s << QStringList{u"orders"_s, u"reports"_s, u"positions"_s};
         QTest::newRow("strip item toggles closed")
-            << client() << QString() << QStringList{ u"item:orders"_s, u"item:orders"_s } << u"dashboard"_s
-            << QString() << defaults;
+            << client() << QString() << QStringList{u"item:orders"_s, u"item:orders"_s} << u"dashboard"_s << QString()
+            << defaults;
         QTest::newRow("another strip item replaces the open one")
-            << client() << QString() << QStringList{ u"item:orders"_s, u"item:client-history"_s } << u"dashboard"_s
+            << client() << QString() << QStringList{u"item:orders"_s, u"item:client-history"_s} << u"dashboard"_s
             << u"client-history"_s << defaults;
         QTest::newRow("client cannot activate a staff tab")
-            << client() << QString() << QStringList{ u"activate:reports"_s, u"activate:app-update"_s }
-            << u"dashboard"_s << QString() << defaults;
+            << client() << QString() << QStringList{u"activate:reports"_s, u"activate:app-update"_s} << u"dashboard"_s
+            << QString() << defaults;
         QTest::newRow("client toggling a staff tab does nothing")
-            << clientWithCodes() << QString() << QStringList{ u"toggle:risk"_s } << u"dashboard"_s << QString()
+            << clientWithCodes() << QString() << QStringList{u"toggle:risk"_s} << u"dashboard"_s << QString()
             << defaults;
         QTest::newRow("risk-only staff: pinned risk tab shows and opens")
-            << riskOnly() << u"[\"positions\",\"risk\"]"_s << QStringList{ u"toggle:risk"_s } << u"dashboard"_s
-            << u"risk"_s << QStringList{ u"positions"_s, u"risk"_s };
+            << riskOnly() << u"[\"positions\",\"risk\"]"_s << QStringList{u"toggle:risk"_s} << u"dashboard"_s
+            << u"risk"_s << QStringList{u"positions"_s, u"risk"_s};
         QTest::newRow("header settings button, then home keeps the panel")
-            << superAdmin() << QString() << QStringList{ u"activate:settings"_s, u"group:home"_s } << u"dashboard"_s
-            << u"settings"_s << defaults + QStringList{ u"settings"_s };
+            << superAdmin() << QString() << QStringList{u"activate:settings"_s, u"group:home"_s} << u"dashboard"_s
+            << u"settings"_s << defaults + QStringList{u"settings"_s};
         QTest::newRow("remembered administration tab toggles on return")
             << superAdmin() << QString()
-            << QStringList{ u"activate:settings"_s, u"group:home"_s, u"group:administration"_s } << u"settings"_s
-            << QString() << defaults + QStringList{ u"settings"_s };
-        QTest::newRow("help and back home")
-            << reporter() << QString() << QStringList{ u"group:help"_s, u"group:home"_s } << u"dashboard"_s
-            << QString() << defaults;
+            << QStringList{u"activate:settings"_s, u"group:home"_s, u"group:administration"_s} << u"settings"_s
+            << QString() << defaults + QStringList{u"settings"_s};
+        QTest::newRow("help and back home") << reporter() << QString() << QStringList{u"group:help"_s, u"group:home"_s}
+                                            << u"dashboard"_s << QString() << defaults;
         QTest::newRow("About is its group's first item")
-            << client() << QString() << QStringList{ u"group:help"_s } << u"help"_s << QString() << defaults;
+            << client() << QString() << QStringList{u"group:help"_s} << u"help"_s << QString() << defaults;
         QTest::newRow("a group without items activates the empty id")
-            << superAdmin() << QString() << QStringList{ u"group:help"_s, u"group:view"_s } << QString() << QString()
+            << superAdmin() << QString() << QStringList{u"group:help"_s, u"group:view"_s} << QString() << QString()
             << defaults;
         QTest::newRow("unpinning the open tab closes the panel")
-            << client() << QString() << QStringList{ u"toggle:orders"_s, u"unpin:orders"_s } << u"dashboard"_s
-            << QString() << QStringList{ u"positions"_s, u"client-history"_s, u"reports"_s };
+            << client() << QString() << QStringList{u"toggle:orders"_s, u"unpin:orders"_s} << u"dashboard"_s
+            << QString() << QStringList{u"positions"_s, u"client-history"_s, u"reports"_s};
         QTest::newRow("unpinning another tab leaves the open one")
-            << client() << QString() << QStringList{ u"toggle:orders"_s, u"unpin:positions"_s } << u"dashboard"_s
-            << u"orders"_s << QStringList{ u"orders"_s, u"client-history"_s, u"reports"_s };
+            << client() << QString() << QStringList{u"toggle:orders"_s, u"unpin:positions"_s} << u"dashboard"_s
+            << u"orders"_s << QStringList{u"orders"_s, u"client-history"_s, u"reports"_s};
         QTest::newRow("unpinning a tab that is not shown keeps the bar")
-            << client() << QString() << QStringList{ u"unpin:reports"_s } << u"dashboard"_s << QString()
-            << QStringList{ u"positions"_s, u"orders"_s, u"client-history"_s };
+            << client() << QString() << QStringList{u"unpin:reports"_s} << u"dashboard"_s << QString()
+            << QStringList{u"positions"_s, u"orders"_s, u"client-history"_s};
         QTest::newRow("close mark closes without unpinning")
-            << reporter() << QString() << QStringList{ u"toggle:reports"_s, u"close"_s } << u"dashboard"_s
-            << QString() << defaults;
+            << reporter() << QString() << QStringList{u"toggle:reports"_s, u"close"_s} << u"dashboard"_s << QString()
+            << defaults;
     }
 
     void activation()
@@ -267,9 +280,9 @@ private Q_SLOTS:
 
         const QStringList defaults = WorkspaceNavigation::defaultPinnedTabs();
         QTest::newRow("empty array") << u"[]"_s << QStringList{};
-        QTest::newRow("order kept") << u"[\"reports\",\"orders\"]"_s << QStringList{ u"reports"_s, u"orders"_s };
+        QTest::newRow("order kept") << u"[\"reports\",\"orders\"]"_s << QStringList{u"reports"_s, u"orders"_s};
         QTest::newRow("unknown ids kept, duplicates dropped")
-            << u"[\"kite\",\"later-tab\",\"kite\"]"_s << QStringList{ u"kite"_s, u"later-tab"_s };
+            << u"[\"kite\",\"later-tab\",\"kite\"]"_s << QStringList{u"kite"_s, u"later-tab"_s};
         QTest::newRow("not JSON") << u"positions,orders"_s << defaults;
         QTest::newRow("empty text") << QString() << defaults;
         QTest::newRow("an object") << u"{\"0\":\"orders\"}"_s << defaults;
@@ -294,12 +307,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("stored");
 
-        QTest::newRow("first to last") << 0 << 2 << QStringList{ u"orders"_s, u"client-history"_s, u"positions"_s }
+        QTest::newRow("first to last") << 0 << 2 << QStringList{u"orders"_s, u"client-history"_s, u"positions"_s}
                                        << u"[\"orders\",\"reports\",\"client-history\",\"positions\"]"_s;
-        QTest::newRow("last to first") << 2 << 0 << QStringList{ u"client-history"_s, u"positions"_s, u"orders"_s }
+        QTest::newRow("last to first") << 2 << 0 << QStringList{u"client-history"_s, u"positions"_s, u"orders"_s}
                                        << u"[\"client-history\",\"reports\",\"positions\",\"orders\"]"_s;
         QTest::newRow("out of range does nothing")
-            << 0 << 3 << QStringList{ u"positions"_s, u"orders"_s, u"client-history"_s }
+            << 0 << 3 << QStringList{u"positions"_s, u"orders"_s, u"client-history"_s}
             << u"[\"positions\",\"reports\",\"orders\",\"client-history\"]"_s;
     }
 
@@ -328,7 +341,7 @@ private Q_SLOTS:
             first.setPanelHeight(500);
         }
         WorkspaceNavigation next(reporter(), *m_storage);
-        QCOMPARE(next.pinnedTabs(), (QStringList{ u"positions"_s, u"client-history"_s, u"reports"_s }));
+        QCOMPARE(next.pinnedTabs(), (QStringList{u"positions"_s, u"client-history"_s, u"reports"_s}));
         // Everything else starts anew.
         QVERIFY(next.openBottomTab().isEmpty());
         QCOMPARE(next.panelHeight(), WorkspaceNavigation::kStartPanelHeight);
@@ -337,14 +350,14 @@ private Q_SLOTS:
 
     void panelResize_data()
     {
-        QTest::addColumn<QList<int>>("pointerYs");   // press, then each move
+        QTest::addColumn<QList<int>>("pointerYs"); // press, then each move
         QTest::addColumn<int>("height");
 
-        QTest::newRow("up by 50") << QList<int>{ 600, 550 } << 310;
-        QTest::newRow("down by 60") << QList<int>{ 600, 660 } << 200;
-        QTest::newRow("far up stops at 700") << QList<int>{ 600, 100, -2000 } << 700;
-        QTest::newRow("far down stops at 100") << QList<int>{ 600, 5000 } << 100;
-        QTest::newRow("back from the limit follows the pointer") << QList<int>{ 600, -2000, 590 } << 270;
+        QTest::newRow("up by 50") << QList<int>{600, 550} << 310;
+        QTest::newRow("down by 60") << QList<int>{600, 660} << 200;
+        QTest::newRow("far up stops at 700") << QList<int>{600, 100, -2000} << 700;
+        QTest::newRow("far down stops at 100") << QList<int>{600, 5000} << 100;
+        QTest::newRow("back from the limit follows the pointer") << QList<int>{600, -2000, 590} << 270;
     }
 
     void panelResize()

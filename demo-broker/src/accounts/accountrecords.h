@@ -9,9 +9,10 @@
 #include <optional>
 
 /// A named set of permission codes. `seesEverything` roles are not limited to their own hierarchy.
-struct Role {
+struct Role
+{
     qint64 id = 0;
-    QString name;           // e.g. DEALER, SUPER_ADMIN
+    QString name; // e.g. DEALER, SUPER_ADMIN
     QString description;
     QStringList permissions;
     bool seesEverything = false;
@@ -22,12 +23,13 @@ struct Role {
 };
 
 /// An administrator, manager or dealer.
-struct StaffUser {
+struct StaffUser
+{
     qint64 id = 0;
     QString username;
     std::optional<QString> email;
     QByteArray passwordHash;
-    QStringList roles;      // role names; the first is the primary role
+    QStringList roles; // role names; the first is the primary role
     bool multiSession = false;
     std::optional<qint64> parentId;
     bool enabled = true;
@@ -38,7 +40,8 @@ struct StaffUser {
 };
 
 /// A trading account. Its id is also its login user id.
-struct ClientAccount {
+struct ClientAccount
+{
     qint64 id = 0;
     QString username;
     std::optional<QString> email;
@@ -59,12 +62,13 @@ struct ClientAccount {
 };
 
 /// A client's deposit or withdrawal request waiting for a staff decision (or decided).
-struct WalletRequest {
+struct WalletRequest
+{
     qint64 id = 0;
     qint64 clientId = 0;
-    QString type;           // DEPOSIT or WITHDRAWAL
+    QString type; // DEPOSIT or WITHDRAWAL
     double amount = 0;
-    QString method;         // BANK, UPI, CRYPTO
+    QString method; // BANK, UPI, CRYPTO
     QString referenceId;
     QString details;
     QString status = QStringLiteral("PENDING");

@@ -124,8 +124,8 @@ void AccountStore::load(const QJsonObject &seed, QStringList *problems)
         client.multiSession = json.value(QStringLiteral("multiSession")).toBool(false);
         client.enabled = json.value(QStringLiteral("enabled")).toBool(true);
         client.createdAt = seedTime(json, QStringLiteral("createdAt"));
-        if (client.id < 1 || client.username.isEmpty() || usernameTaken(client.username) || clientById(client.id)
-            || staffById(client.id)) {
+        if (client.id < 1 || client.username.isEmpty() || usernameTaken(client.username) || clientById(client.id) ||
+            staffById(client.id)) {
             problem(QStringLiteral("client skipped: %1").arg(client.username));
             continue;
         }
@@ -238,9 +238,10 @@ bool AccountStore::removeStaff(qint64 id)
 
 bool AccountStore::hasChildren(qint64 staffId) const
 {
-    return std::any_of(m_staff.cbegin(), m_staff.cend(), [staffId](const StaffUser &u) { return u.parentId == staffId; })
-        || std::any_of(m_clients.cbegin(), m_clients.cend(),
-                       [staffId](const ClientAccount &c) { return c.parentId == staffId; });
+    return std::any_of(m_staff.cbegin(), m_staff.cend(),
+                       [staffId](const StaffUser &u) { return u.parentId == staffId; }) ||
+        std::any_of(m_clients.cbegin(), m_clients.cend(),
+                    [staffId](const ClientAccount &c) { return c.parentId == staffId; });
 }
 
 const ClientAccount *AccountStore::clientById(qint64 id) const
@@ -316,9 +317,9 @@ QList<const ClientAccount *> AccountStore::visibleClients(const Principal &princ
     QList<const ClientAccount *> list;
     const QSet<qint64> hierarchy = principal.isClient ? QSet<qint64>{} : hierarchyOf(principal.userId);
     for (const ClientAccount &client : m_clients) {
-        const bool visible = principal.isClient ? client.id == principal.userId
-                                                : principal.seesEverything
-                                                      || (client.parentId && hierarchy.contains(*client.parentId));
+        const bool visible = principal.isClient
+            ? client.id == principal.userId
+            : principal.seesEverything || (client.parentId && hierarchy.contains(*client.parentId));
         if (visible)
             list.append(&client);
     }

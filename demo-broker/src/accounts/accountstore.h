@@ -15,7 +15,8 @@ struct Principal;
 
 /// The people of one broker: roles and their codes, staff users in their hierarchy, client accounts, policies.
 /// Money lives in the trading engine; this store keeps who is who and who may see whom.
-class AccountStore {
+class AccountStore
+{
 public:
     /// Loads `permissions`, `roles`, `policies`, `users` and `clients` of the seed. Problems are appended to
     /// `problems`; unusable entries are skipped.

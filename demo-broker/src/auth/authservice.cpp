@@ -14,10 +14,13 @@ namespace {
 const QString kBadCredentials = QStringLiteral("Invalid username or password");
 }
 
-AuthService::AuthService(AccountStore &accounts, SessionRegistry &sessions, QByteArray secret,
-                         int tokenLifetimeSecs, std::function<QDateTime()> now)
-    : m_accounts(accounts), m_sessions(sessions), m_secret(std::move(secret)), m_lifetimeSecs(tokenLifetimeSecs),
-      m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
+AuthService::AuthService(AccountStore &accounts, SessionRegistry &sessions, QByteArray secret, int tokenLifetimeSecs,
+                         std::function<QDateTime()> now)
+    : m_accounts(accounts)
+    , m_sessions(sessions)
+    , m_secret(std::move(secret))
+    , m_lifetimeSecs(tokenLifetimeSecs)
+    , m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
 }
 
@@ -26,8 +29,8 @@ qint64 AuthService::nowSecs() const
     return m_now().toSecsSinceEpoch();
 }
 
-AuthService::LoginResult AuthService::login(const QString &username, const QString &password,
-                                            const QString &ipAddress, const QString &userAgent)
+AuthService::LoginResult AuthService::login(const QString &username, const QString &password, const QString &ipAddress,
+                                            const QString &userAgent)
 {
     LoginResult result;
     LoginSession session;

@@ -14,12 +14,14 @@ class AccountStore;
 class SessionRegistry;
 
 /// Sign-in, token checking and sign-out for one broker: HS256 tokens bound to live sessions.
-class AuthService {
+class AuthService
+{
 public:
-    struct LoginResult {
+    struct LoginResult
+    {
         QString token;
         LoginSession session;
-        QString error;      // set when the login failed
+        QString error; // set when the login failed
         bool ok() const { return error.isEmpty(); }
     };
 

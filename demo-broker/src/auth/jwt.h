@@ -7,7 +7,8 @@
 #include <optional>
 
 /// HS256 JSON Web Tokens: signing and checking (signature, algorithm, expiry).
-class Jwt {
+class Jwt
+{
 public:
     static QString sign(const QJsonObject &claims, const QByteArray &secret);
     /// The claims of a well-formed HS256 token with a valid signature that has not expired at `nowSecs`.

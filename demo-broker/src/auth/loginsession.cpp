@@ -12,7 +12,6 @@ QJsonObject LoginSession::toJson() const
         {QStringLiteral("loginTime"), BrokerTime::text(loginTime)},
         {QStringLiteral("ipAddress"), ipAddress},
         {QStringLiteral("userAgent"), userAgent},
-        {QStringLiteral("expiresAt"),
-         BrokerTime::text(QDateTime::fromSecsSinceEpoch(expiresAtSecs))},
+        {QStringLiteral("expiresAt"), BrokerTime::text(QDateTime::fromSecsSinceEpoch(expiresAtSecs))},
     };
 }

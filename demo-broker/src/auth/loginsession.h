@@ -5,13 +5,14 @@
 #include <QString>
 
 /// One signed-in user: the server side of a token's "sid".
-struct LoginSession {
+struct LoginSession
+{
     QString sessionId;
     qint64 userId = 0;
     QString username;
     QString role;
     bool isClient = false;
-    QDateTime loginTime;     // local time
+    QDateTime loginTime; // local time
     QString ipAddress;
     QString userAgent;
     qint64 expiresAtSecs = 0; // seconds since the epoch; the token's "exp"

@@ -8,10 +8,14 @@
 #include <QString>
 
 /// The live login sessions of one broker; announces every start and end.
-class SessionRegistry : public QObject {
+class SessionRegistry : public QObject
+{
     Q_OBJECT
 public:
-    explicit SessionRegistry(QObject *parent = nullptr) : QObject(parent) {}
+    explicit SessionRegistry(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
 
     /// Registers a new session; its sessionId must be unique.
     void start(const LoginSession &session);

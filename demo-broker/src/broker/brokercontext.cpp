@@ -63,14 +63,15 @@ const ClientAccount &BrokerContext::reachableClient(const Principal &principal, 
     return *client;
 }
 
-void BrokerContext::requireOwnerReachable(const Principal &principal, std::optional<qint64> owner,
-                                          const QString &kind, qint64 id) const
+void BrokerContext::requireOwnerReachable(const Principal &principal, std::optional<qint64> owner, const QString &kind,
+                                          qint64 id) const
 {
     if (!owner)
         throw ApiError{404, QStringLiteral("%1 %2 not found").arg(kind).arg(id)};
     if (principal.isClient) {
         if (*owner != principal.userId)
-            throw ApiError{403, QStringLiteral("Access denied: this %1 belongs to another account").arg(kind.toLower())};
+            throw ApiError{403,
+                           QStringLiteral("Access denied: this %1 belongs to another account").arg(kind.toLower())};
         return;
     }
     if (!accounts.canSeeClient(principal, *owner))

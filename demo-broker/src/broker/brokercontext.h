@@ -23,9 +23,10 @@ template <typename T>
 class TradingResult;
 
 /// Everything one broker instance holds, shared by its endpoint groups.
-class BrokerContext {
+class BrokerContext
+{
 public:
-    QString key;                 // "demo1"
+    QString key; // "demo1"
     AccountStore accounts;
     PaymentDesk payments;
     NoticeBoard notices;

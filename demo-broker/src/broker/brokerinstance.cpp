@@ -63,7 +63,8 @@ QJsonValue resolveSeedTimes(const QJsonValue &value, const QDateTime &now)
 }
 } // namespace
 
-BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *parent) : QObject(parent)
+BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *parent)
+    : QObject(parent)
 {
     m_context.key = options.key;
 
@@ -92,7 +93,8 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     const QJsonObject seed = resolveSeedTimes(options.seed, QDateTime::currentDateTimeUtc()).toObject();
     const QByteArray secret = seed.value(QStringLiteral("jwtSecret")).toString().toUtf8();
     const int lifetimeMinutes = seed.value(QStringLiteral("tokenLifetimeMinutes")).toInt(kDefaultTokenLifetimeMinutes);
-    m_context.auth = new AuthService(m_context.accounts, *m_context.sessions, secret, std::max(1, lifetimeMinutes) * 60);
+    m_context.auth =
+        new AuthService(m_context.accounts, *m_context.sessions, secret, std::max(1, lifetimeMinutes) * 60);
 
     loadSeed(seed);
 
@@ -108,9 +110,10 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();
-    m_context.gateway->setSubscribeRule([access = m_liveAccess.get()](const LivePrincipal &who, const QString &destination) {
-        return access->maySubscribe(who, destination);
-    });
+    m_context.gateway->setSubscribeRule(
+        [access = m_liveAccess.get()](const LivePrincipal &who, const QString &destination) {
+            return access->maySubscribe(who, destination);
+        });
     m_bridge = new LiveBridge(m_context, 1000, this);
 
     m_sweepTimer = new QTimer(this);
@@ -121,8 +124,9 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
 
     if (options.firehose)
         // Several distinct quotes per instrument, so every instrument's price keeps moving in the loop.
-        m_context.gateway->setFirehose(QStringLiteral("/topic/ticks"),
-                                       m_context.market->firehoseBodies(qMax(1000, 4 * m_context.market->catalog().size())));
+        m_context.gateway->setFirehose(
+            QStringLiteral("/topic/ticks"),
+            m_context.market->firehoseBodies(qMax(1000, 4 * m_context.market->catalog().size())));
     else
         m_context.market->start();
 }
@@ -185,17 +189,18 @@ void BrokerInstance::seedDefaultWatchlist(const QJsonArray &entries)
             const QString type = wanted.value(QStringLiteral("instrumentType")).toString();
             for (const Instrument &instrument : catalog.all()) {
                 const QString &symbol = instrument.tradingSymbol;
-                if (instrument.instrumentType != type || !symbol.startsWith(underlying)
-                    || symbol.size() <= underlying.size() || !symbol.at(underlying.size()).isDigit()
-                    || instrument.expiry < today)
+                if (instrument.instrumentType != type || !symbol.startsWith(underlying) ||
+                    symbol.size() <= underlying.size() || !symbol.at(underlying.size()).isDigit() ||
+                    instrument.expiry < today)
                     continue;
                 if (!found || instrument.expiry < found->expiry)
                     found = &instrument;
             }
         }
         if (!found) {
-            m_problems.append(QStringLiteral("default watchlist entry not found: %1")
-                                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{entry}).toJson(QJsonDocument::Compact))));
+            m_problems.append(
+                QStringLiteral("default watchlist entry not found: %1")
+                    .arg(QString::fromUtf8(QJsonDocument(QJsonArray{entry}).toJson(QJsonDocument::Compact))));
             continue;
         }
         items.append(Watchlists::Item{QString::number(found->instrumentToken), found->tradingSymbol, found->exchange,
@@ -216,7 +221,8 @@ HttpResult BrokerInstance::handle(const HttpRequest &request, const QString &api
         if (!isPublicPath(apiPath)) {
             const QString token = AuthService::bearerToken(request.header("authorization"));
             if (token.isEmpty())
-                return HttpResult::failure(401, QStringLiteral("Full authentication is required: missing bearer token"));
+                return HttpResult::failure(401,
+                                           QStringLiteral("Full authentication is required: missing bearer token"));
             context.principal = m_context.auth->authenticate(token);
             if (!context.principal)
                 return HttpResult::failure(401, QStringLiteral("Invalid, expired or ended session token"));
@@ -225,7 +231,8 @@ HttpResult BrokerInstance::handle(const HttpRequest &request, const QString &api
         const RestRouter::Match match = m_router.match(request.method, apiPath);
         if (!match.route) {
             if (match.pathKnown)
-                return HttpResult::failure(405, QStringLiteral("Method %1 is not supported on %2").arg(request.method, apiPath));
+                return HttpResult::failure(
+                    405, QStringLiteral("Method %1 is not supported on %2").arg(request.method, apiPath));
             return HttpResult::failure(404, QStringLiteral("No endpoint %1 %2").arg(request.method, apiPath));
         }
         context.params = match.params;
@@ -238,13 +245,15 @@ HttpResult BrokerInstance::handle(const HttpRequest &request, const QString &api
         if (access.kind == RouteAccess::Kind::StaffWithCode) {
             const Principal &user = *context.principal;
             if (user.isClient && !access.clientsToo)
-                return HttpResult::failure(403, QStringLiteral("Access denied: client accounts cannot use this endpoint"));
-            const bool allowed = user.isClient
-                || std::any_of(access.anyOfCodes.cbegin(), access.anyOfCodes.cend(),
-                               [&user](const QString &code) { return user.has(code); });
+                return HttpResult::failure(403,
+                                           QStringLiteral("Access denied: client accounts cannot use this endpoint"));
+            const bool allowed = user.isClient ||
+                std::any_of(access.anyOfCodes.cbegin(), access.anyOfCodes.cend(),
+                            [&user](const QString &code) { return user.has(code); });
             if (!allowed)
-                return HttpResult::failure(403, QStringLiteral("Access denied: requires permission %1")
-                                                    .arg(access.anyOfCodes.join(QStringLiteral(" or "))));
+                return HttpResult::failure(403,
+                                           QStringLiteral("Access denied: requires permission %1")
+                                               .arg(access.anyOfCodes.join(QStringLiteral(" or "))));
         }
         return match.route->handler(context);
     } catch (const ApiError &error) {

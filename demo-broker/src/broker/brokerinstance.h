@@ -23,17 +23,19 @@ class TraderEndpoints;
 class TradingEndpoints;
 
 /// One simulated broker: its own accounts, sessions, market, trading engine, live channel and REST interface.
-class BrokerInstance : public QObject {
+class BrokerInstance : public QObject
+{
     Q_OBJECT
 public:
-    struct Options {
-        QString key;                  // "demo1": paths /demo1/api and /demo1/ws
-        QJsonObject seed;             // the seed document
+    struct Options
+    {
+        QString key;      // "demo1": paths /demo1/api and /demo1/ws
+        QJsonObject seed; // the seed document
         InstrumentCatalog instruments;
         LiveOptions live;
         int tickIntervalMs = 250;
         bool firehose = false;
-        int sessionSweepMs = 30000;   // how often expired sessions are ended
+        int sessionSweepMs = 30000; // how often expired sessions are ended
     };
 
     /// Creates the live gateway on `server` first, then everything else from the seed.

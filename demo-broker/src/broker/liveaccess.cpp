@@ -53,8 +53,8 @@ bool LiveAccess::maySubscribe(const LivePrincipal &who, const QString &destinati
     // A client's own topics are settled by the gateway; staff need a per-client code and reach to the client.
     if (principal->isClient)
         return principal->userId == *client;
-    const bool readsClients = principal->has(QStringLiteral("CLIENT_READ")) || principal->has(QStringLiteral("RISK_READ"))
-                              || principal->has(QStringLiteral("TRADING_READ"));
+    const bool readsClients = principal->has(QStringLiteral("CLIENT_READ")) ||
+        principal->has(QStringLiteral("RISK_READ")) || principal->has(QStringLiteral("TRADING_READ"));
     return readsClients && m_context.accounts.canSeeClient(*principal, *client);
 }
 
@@ -63,7 +63,8 @@ LiveGateway::Audience LiveAccess::audienceFor(const QString &destination, const 
     if (destination == kSessions) {
         const QJsonObject record = payload.value(QStringLiteral("session")).toObject();
         LoginSession session;
-        session.sessionId = payload.value(QStringLiteral("sessionId")).toString(record.value(QStringLiteral("sessionId")).toString());
+        session.sessionId =
+            payload.value(QStringLiteral("sessionId")).toString(record.value(QStringLiteral("sessionId")).toString());
         session.userId = record.value(QStringLiteral("userId")).toInteger();
         session.isClient = record.value(QStringLiteral("role")).toString() == QLatin1String("ROLE_CLIENT");
         return [this, session](const LivePrincipal &who) {
@@ -71,16 +72,16 @@ LiveGateway::Audience LiveAccess::audienceFor(const QString &destination, const 
             if (who.userId == session.userId && who.isClient == session.isClient)
                 return true;
             const std::optional<Principal> principal = principalOf(who);
-            return principal && !principal->isClient && principal->has(kSessionRead)
-                   && m_context.sessionVisibleTo(*principal, session);
+            return principal && !principal->isClient && principal->has(kSessionRead) &&
+                m_context.sessionVisibleTo(*principal, session);
         };
     }
     const QString code = requiredCode(destination);
     if (code.isEmpty())
         return {};
     const std::optional<qint64> clientId = payload.contains(QStringLiteral("clientId"))
-                                               ? std::optional<qint64>(payload.value(QStringLiteral("clientId")).toInteger())
-                                               : std::nullopt;
+        ? std::optional<qint64>(payload.value(QStringLiteral("clientId")).toInteger())
+        : std::nullopt;
     return [this, code, clientId](const LivePrincipal &who) {
         const std::optional<Principal> principal = principalOf(who);
         if (!principal || principal->isClient || !principal->has(code))

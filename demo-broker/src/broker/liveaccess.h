@@ -12,9 +12,13 @@ struct Principal;
 
 /// Who receives what on the live channel, by the same permission codes and reach that guard the REST interface.
 /// Broadcast topics go to the staff whose codes cover them; events about one account only to those who reach it.
-class LiveAccess {
+class LiveAccess
+{
 public:
-    explicit LiveAccess(const BrokerContext &context) : m_context(context) {}
+    explicit LiveAccess(const BrokerContext &context)
+        : m_context(context)
+    {
+    }
 
     /// Asked when a connection subscribes (on top of the gateway's own rules).
     bool maySubscribe(const LivePrincipal &who, const QString &destination) const;

@@ -17,7 +17,9 @@ QString userTopic(qint64 clientId, const char *leaf)
 } // namespace
 
 LiveBridge::LiveBridge(BrokerContext &context, int riskPingIntervalMs, QObject *parent)
-    : QObject(parent), m_context(context), m_riskPingIntervalMs(riskPingIntervalMs)
+    : QObject(parent)
+    , m_context(context)
+    , m_riskPingIntervalMs(riskPingIntervalMs)
 {
     TradingEngine *engine = context.engine;
     connect(engine, &TradingEngine::ordersChanged, this, [this](qint64 clientId, const QJsonObject &order) {
@@ -62,9 +64,10 @@ void LiveBridge::pingRisk()
     const auto send = [this] {
         m_riskPingPending = false;
         m_sinceRiskPing.restart();
-        m_context.publish(QStringLiteral("/topic/risk"),
-                          QJsonObject{{QStringLiteral("type"), QStringLiteral("RISK_UPDATE")},
-                                      {QStringLiteral("timestamp"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
+        m_context.publish(
+            QStringLiteral("/topic/risk"),
+            QJsonObject{{QStringLiteral("type"), QStringLiteral("RISK_UPDATE")},
+                        {QStringLiteral("timestamp"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}});
     };
     if (!m_sinceRiskPing.isValid() || m_sinceRiskPing.elapsed() >= m_riskPingIntervalMs) {
         send();

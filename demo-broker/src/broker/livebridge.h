@@ -6,7 +6,8 @@
 class BrokerContext;
 
 /// Pushes what changes in one broker onto its live channel: engine changes, ticks, session events.
-class LiveBridge : public QObject {
+class LiveBridge : public QObject
+{
     Q_OBJECT
 public:
     /// `riskPingIntervalMs`: /topic/risk is a reload signal, sent at most this often.

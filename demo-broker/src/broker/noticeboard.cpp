@@ -24,8 +24,7 @@ void NoticeBoard::load(const QJsonObject &seed, QStringList *problems)
         if (!notification.contains(QStringLiteral("active")))
             notification.insert(QStringLiteral("active"), true);
         if (!notification.contains(QStringLiteral("createdAt")))
-            notification.insert(QStringLiteral("createdAt"),
-                                BrokerTime::text(QDateTime::currentDateTimeUtc()));
+            notification.insert(QStringLiteral("createdAt"), BrokerTime::text(QDateTime::currentDateTimeUtc()));
         m_notifications.append(notification);
     }
     m_settings = seed.value(QStringLiteral("settings")).toObject();

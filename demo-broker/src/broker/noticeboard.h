@@ -6,7 +6,8 @@
 #include <QStringList>
 
 /// Public notifications (the news ticker's messages) and the broker settings map.
-class NoticeBoard {
+class NoticeBoard
+{
 public:
     /// Loads `notifications` and `settings` of the seed.
     void load(const QJsonObject &seed, QStringList *problems);

@@ -39,8 +39,8 @@ void PaymentDesk::load(const QJsonObject &seed, QStringList *problems)
         request.createdAt = BrokerTime::fromText(json.value(QStringLiteral("createdAt")).toString());
         if (!request.createdAt.isValid())
             request.createdAt = QDateTime::currentDateTime().addSecs(-3600);
-        if (request.clientId < 1 || request.amount <= 0
-            || (request.type != QLatin1String("DEPOSIT") && request.type != QLatin1String("WITHDRAWAL"))) {
+        if (request.clientId < 1 || request.amount <= 0 ||
+            (request.type != QLatin1String("DEPOSIT") && request.type != QLatin1String("WITHDRAWAL"))) {
             if (problems)
                 problems->append(QStringLiteral("wallet request skipped"));
             continue;
@@ -80,8 +80,8 @@ double PaymentDesk::pendingWithdrawals(qint64 clientId) const
 {
     double sum = 0;
     for (const WalletRequest &request : m_requests) {
-        if (request.clientId == clientId && request.type == QLatin1String("WITHDRAWAL")
-            && request.status == QLatin1String("PENDING"))
+        if (request.clientId == clientId && request.type == QLatin1String("WITHDRAWAL") &&
+            request.status == QLatin1String("PENDING"))
             sum += request.amount;
     }
     return sum;

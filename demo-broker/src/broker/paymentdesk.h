@@ -10,7 +10,8 @@
 #include <optional>
 
 /// The broker's receiving accounts (payment gateways) and the clients' deposit and withdrawal requests.
-class PaymentDesk {
+class PaymentDesk
+{
 public:
     /// Loads `paymentGateways` and `walletRequests` of the seed.
     void load(const QJsonObject &seed, QStringList *problems);

@@ -7,10 +7,12 @@
 #include <QString>
 
 /// Named watchlists per user. A user without a stored list starts from the broker's default list.
-class Watchlists {
+class Watchlists
+{
 public:
     /// The watchlist item: instrumentToken (text), symbol, exchange, expiry.
-    struct Item {
+    struct Item
+    {
         QString instrumentToken;
         QString symbol;
         QString exchange;

@@ -8,9 +8,10 @@
 class QHttpServerRequest;
 
 /// A copy of one HTTP request, independent of the server's request object so it can outlive the handler call.
-struct HttpRequest {
-    QString method;                      // upper case: GET, POST, PUT, DELETE, PATCH, ...
-    QString path;                        // the full, decoded URL path
+struct HttpRequest
+{
+    QString method; // upper case: GET, POST, PUT, DELETE, PATCH, ...
+    QString path;   // the full, decoded URL path
     QUrlQuery query;
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;

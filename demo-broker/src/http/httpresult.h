@@ -9,7 +9,8 @@
 #include <QString>
 
 /// One HTTP answer: status, body and content type. The helpers build ApiEnvelope answers.
-struct HttpResult {
+struct HttpResult
+{
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
@@ -28,7 +29,8 @@ struct HttpResult {
 };
 
 /// Thrown by request handlers to answer with an error envelope; caught by the dispatcher.
-struct ApiError {
+struct ApiError
+{
     int status = 400;
     QString message;
 };

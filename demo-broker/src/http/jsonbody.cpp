@@ -34,8 +34,8 @@ JsonBody JsonBody::parse(const QByteArray &body)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        throw ApiError{400, QStringLiteral("Malformed JSON body: %1 at offset %2")
-                                .arg(error.errorString()).arg(error.offset)};
+        throw ApiError{
+            400, QStringLiteral("Malformed JSON body: %1 at offset %2").arg(error.errorString()).arg(error.offset)};
     if (!document.isObject())
         throw ApiError{400, QStringLiteral("The request body must be a JSON object")};
     return JsonBody(document.object());

@@ -7,17 +7,21 @@
 #include <optional>
 
 /// Typed, validating reads of a JSON request body; every problem throws ApiError 400 with a clear message.
-class JsonBody {
+class JsonBody
+{
 public:
     /// Parses `body` as a JSON object. Empty, malformed or non-object bodies throw ApiError 400.
     static JsonBody parse(const QByteArray &body);
     /// Like parse(), but an empty body gives an empty object.
     static JsonBody parseOptional(const QByteArray &body);
 
-    explicit JsonBody(QJsonObject object) : m_object(std::move(object)) {}
+    explicit JsonBody(QJsonObject object)
+        : m_object(std::move(object))
+    {
+    }
 
     const QJsonObject &object() const { return m_object; }
-    bool has(const QString &key) const;  // present and not null
+    bool has(const QString &key) const; // present and not null
 
     QString requiredString(const QString &key, int maxLength = 256) const;
     std::optional<QString> optionalString(const QString &key, int maxLength = 256) const;

@@ -5,11 +5,12 @@
 #include <QStringList>
 
 /// The signed-in user behind a request: who, which role and codes, which login session.
-struct Principal {
+struct Principal
+{
     qint64 userId = 0;
     QString username;
-    QString role;              // e.g. "ROLE_DEALER"
-    QStringList permissions;   // role entries first, then permission codes, as in the token
+    QString role;            // e.g. "ROLE_DEALER"
+    QStringList permissions; // role entries first, then permission codes, as in the token
     QString sessionId;
     bool isClient = false;
     bool seesEverything = false; // role scope "ALL": not limited to the user's own hierarchy

@@ -22,8 +22,11 @@ int RequestContext::intQuery(const QString &name, int fallback, int minimum, int
     bool ok = false;
     const int value = text.toInt(&ok);
     if (!ok || value < minimum || value > maximum)
-        throw ApiError{400, QStringLiteral("Query parameter '%1' must be a whole number from %2 to %3")
-                                .arg(name).arg(minimum).arg(maximum)};
+        throw ApiError{400,
+                       QStringLiteral("Query parameter '%1' must be a whole number from %2 to %3")
+                           .arg(name)
+                           .arg(minimum)
+                           .arg(maximum)};
     return value;
 }
 
@@ -41,7 +44,8 @@ QDateTime RequestContext::dateQuery(const QString &name) const
             moment = day.startOfDay(Qt::UTC);
     }
     if (!moment.isValid())
-        throw ApiError{400, QStringLiteral("Query parameter '%1' must be a date-time like 2025-01-31T23:59:59").arg(name)};
+        throw ApiError{400,
+                       QStringLiteral("Query parameter '%1' must be a date-time like 2025-01-31T23:59:59").arg(name)};
     if (moment.timeSpec() == Qt::LocalTime)
         moment.setTimeSpec(Qt::UTC);
     return moment.toUTC();

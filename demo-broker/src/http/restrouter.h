@@ -15,10 +15,11 @@
 #include <optional>
 
 /// Who may call a route.
-struct RouteAccess {
+struct RouteAccess
+{
     enum class Kind { Public, Authenticated, ClientOnly, StaffWithCode };
     Kind kind = Kind::Authenticated;
-    QStringList anyOfCodes; // StaffWithCode: any one of these codes
+    QStringList anyOfCodes;  // StaffWithCode: any one of these codes
     bool clientsToo = false; // StaffWithCode: clients pass as well (the handler limits them to their own data)
 
     static RouteAccess publicRoute() { return {Kind::Public, {}, false}; }
@@ -29,10 +30,11 @@ struct RouteAccess {
 };
 
 /// What a handler sees of one request: the request, path parameters and the principal.
-struct RequestContext {
+struct RequestContext
+{
     const HttpRequest &request;
-    QString path;                      // path below the broker's API base, e.g. "/clients/12"
-    QHash<QString, QString> params;    // "{name}" captures of the route pattern
+    QString path;                   // path below the broker's API base, e.g. "/clients/12"
+    QHash<QString, QString> params; // "{name}" captures of the route pattern
     std::optional<Principal> principal;
 
     const Principal &user() const { return *principal; }
@@ -47,22 +49,28 @@ struct RequestContext {
     QDateTime dateQuery(const QString &name) const;
     /// The rows as a page object when page or size is asked for, else the plain list.
     QJsonValue listOrPage(const QJsonArray &rows, int defaultSize = 100) const;
-    bool wantsPage() const { return request.hasQuery(QStringLiteral("page")) || request.hasQuery(QStringLiteral("size")); }
+    bool wantsPage() const
+    {
+        return request.hasQuery(QStringLiteral("page")) || request.hasQuery(QStringLiteral("size"));
+    }
 };
 
 using RouteHandler = std::function<HttpResult(RequestContext &)>;
 
 /// Method + path pattern table ("/clients/{id}/transactions") of one broker's REST interface.
-class RestRouter {
+class RestRouter
+{
 public:
-    struct Route {
+    struct Route
+    {
         QString method;
         QStringList segments;
         RouteAccess access;
         RouteHandler handler;
     };
 
-    struct Match {
+    struct Match
+    {
         const Route *route = nullptr;
         QHash<QString, QString> params;
         bool pathKnown = false; // some route has this path, maybe with another method

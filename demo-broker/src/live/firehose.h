@@ -11,7 +11,8 @@
 class QWebSocket;
 
 /// One WebSocket text message holding several MESSAGE frames; `idOffsets` locate each frame's message-id digits.
-struct FirehoseBatch {
+struct FirehoseBatch
+{
     QString text;
     QList<qsizetype> idOffsets;
     qint64 wireBytes = 0; // UTF-8 payload plus the WebSocket frame header
@@ -29,7 +30,8 @@ QList<FirehoseBatch> buildBatches(const QString &destination, const QByteArray &
 
 /// Cycles pre-built batches into one WebSocket as fast as it drains (or, paced, at `quotesPerSecond` MESSAGE
 /// frames a second), renumbering message-ids on the way.
-class FirehosePump : public QObject {
+class FirehosePump : public QObject
+{
     Q_OBJECT
 public:
     FirehosePump(QWebSocket *socket, QList<FirehoseBatch> batches, QObject *parent = nullptr, int quotesPerSecond = 0);

@@ -10,14 +10,22 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -101,8 +109,8 @@ void sendNoCacheBody(QTcpSocket *socket, int status, const QByteArray &contentTy
 void sendPreflight(QTcpSocket *socket, const QByteArray &methods, const HttpRequestInfo &info)
 {
     const QByteArray expires =
-        QLocale::c().toString(QDateTime::currentDateTimeUtc().addYears(1), u"ddd, dd MMM yyyy hh:mm:ss").toLatin1()
-        + " GMT";
+        QLocale::c().toString(QDateTime::currentDateTimeUtc().addYears(1), u"ddd, dd MMM yyyy hh:mm:ss").toLatin1() +
+        " GMT";
     Headers extra = {{"Cache-Control", "public, max-age=31536000"},
                      {"Expires", expires},
                      {"Access-Control-Max-Age", "31536000"},

@@ -8,7 +8,8 @@ class QHttpServerRequest;
 class QTcpSocket;
 
 /// What a SockJS answer echoes from its request (CORS origin, session cookie, requested headers).
-struct HttpRequestInfo {
+struct HttpRequestInfo
+{
     QByteArray origin;
     QByteArray jsessionId;
     QByteArray requestedHeaders;

@@ -26,7 +26,8 @@ Q_LOGGING_CATEGORY(lcLive, "Live")
 namespace {
 
 /// Matches every path at or below a prefix, whatever the method.
-class PrefixRule : public QHttpServerRouterRule {
+class PrefixRule : public QHttpServerRouterRule
+{
 public:
     PrefixRule(const QString &prefix, RouterHandler handler)
         : QHttpServerRouterRule(prefix, QHttpServerRequest::Method::AnyKnown, std::move(handler))
@@ -66,7 +67,8 @@ const QByteArray textPlain = "text/plain;charset=UTF-8";
 
 } // namespace
 
-class LiveGatewayPrivate {
+class LiveGatewayPrivate
+{
 public:
     LiveGatewayPrivate(LiveGateway *q, const QString &prefix, LiveOptions options,
                        LiveGateway::Authenticate authenticate)
@@ -113,8 +115,7 @@ void LiveGatewayPrivate::handleHttp(const QHttpServerRequest &request, QTcpSocke
                                    {QStringLiteral("cookie_needed"), true},
                                    {QStringLiteral("websocket"), true}};
             HttpReply::sendNoCacheBody(socket, 200, "application/json;charset=UTF-8",
-                                       QJsonDocument(body).toJson(QJsonDocument::Compact), info,
-                                       HttpReply::Cookie::No);
+                                       QJsonDocument(body).toJson(QJsonDocument::Compact), info, HttpReply::Cookie::No);
         } else {
             HttpReply::send(socket, 405, textPlain, {}, info, HttpReply::Cookie::No, {{"Allow", "OPTIONS, GET"}});
         }
@@ -181,8 +182,7 @@ void LiveGatewayPrivate::handleSessionRequest(const QString &sessionId, const QS
         HttpReply::send(socket, 500, textPlain, "Broken JSON encoding.", info, HttpReply::Cookie::Yes);
         return;
     }
-    HttpReply::send(socket, 204, textPlain, {}, info, HttpReply::Cookie::Yes,
-                    {{"Cache-Control", HttpReply::noCache}});
+    HttpReply::send(socket, 204, textPlain, {}, info, HttpReply::Cookie::Yes, {{"Cache-Control", HttpReply::noCache}});
     session->deliver(messages);
 }
 
@@ -204,8 +204,8 @@ void LiveGatewayPrivate::acceptWebSocket(std::unique_ptr<QWebSocket> socket)
     WebSocketLink::Framing framing = WebSocketLink::Framing::Raw;
     if (rest != QLatin1String("/websocket")) {
         const QStringList parts = rest.mid(1).split(QLatin1Char('/'));
-        if (parts.size() != 3 || !validId(parts.at(0)) || !validId(parts.at(1))
-            || parts.at(2) != QLatin1String("websocket")) {
+        if (parts.size() != 3 || !validId(parts.at(0)) || !validId(parts.at(1)) ||
+            parts.at(2) != QLatin1String("websocket")) {
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Not found"));
             socket.release()->deleteLater();
             return;
@@ -230,8 +230,8 @@ void LiveGatewayPrivate::forEachLink(const std::function<void(StompConnection *,
         f(session->connection(), session);
 }
 
-LiveGateway::LiveGateway(QHttpServer *server, const QString &pathPrefix, LiveOptions options,
-                         Authenticate authenticate, QObject *parent)
+LiveGateway::LiveGateway(QHttpServer *server, const QString &pathPrefix, LiveOptions options, Authenticate authenticate,
+                         QObject *parent)
     : QObject(parent)
     , d(std::make_unique<LiveGatewayPrivate>(this, pathPrefix, options, std::move(authenticate)))
 {

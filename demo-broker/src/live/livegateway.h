@@ -11,26 +11,29 @@
 
 class QHttpServer;
 
-struct LivePrincipal {
+struct LivePrincipal
+{
     qint64 userId = 0;
     QString username;
-    bool isClient = false;      // clients may only SUBSCRIBE to their own /topic/user/{userId}/... destinations
-    QString sessionId;          // the login session (token claim "sid")
+    bool isClient = false; // clients may only SUBSCRIBE to their own /topic/user/{userId}/... destinations
+    QString sessionId;     // the login session (token claim "sid")
 };
 
-struct LiveOptions {
+struct LiveOptions
+{
     int sockJsHeartbeatMs = 25000;        // SockJS "h" frame after this much silence
     int streamingLimitBytes = 128 * 1024; // xhr_streaming response ends after this many bytes
     int disconnectDelayMs = 5000;         // HTTP transports: session closed when no receiving request for this long
     int stompHeartbeatSendMs = 0;         // the heart-beat header the server answers: "send,receive"
     int stompHeartbeatReceiveMs = 0;
-    int firehoseRate = 0;                 // firehose quotes per second per subscription; 0: as fast as it drains
+    int firehoseRate = 0; // firehose quotes per second per subscription; 0: as fast as it drains
 };
 
 class LiveGatewayPrivate;
 
 /// STOMP 1.2 over SockJS (websocket, xhr_streaming, xhr polling) and raw WebSocket for one broker instance.
-class LiveGateway : public QObject {
+class LiveGateway : public QObject
+{
     Q_OBJECT
 public:
     /// Returns the principal for a bearer token (from the STOMP CONNECT "Authorization" header,
@@ -59,8 +62,8 @@ public:
     int connectionCount() const;
 
     /// Fault controls for tests.
-    void dropAllConnections();                 // abort sockets / end HTTP streams without a close frame
-    void setHeartbeatsStopped(bool stopped);   // SockJS "h" frames and STOMP heart-beats stop
+    void dropAllConnections();               // abort sockets / end HTTP streams without a close frame
+    void setHeartbeatsStopped(bool stopped); // SockJS "h" frames and STOMP heart-beats stop
     void sendErrorAndClose(const QString &message);
     /// Closes every STOMP connection opened with this login session (the session was ended).
     void closeSession(const QString &sessionId);

@@ -95,7 +95,6 @@ void LiveHub::startFirehoseFor(const Subscriber &subscriber)
     const qsizetype batchBytes = m_options.firehoseRate > 0 ? 4 * 1024 : 32 * 1024;
     link->startFirehose(subscriber.id,
                         Firehose::buildBatches(m_firehoseDestination, subscriber.id, m_firehoseBodies,
-                                               subscriber.connection->version(), link->usesSockJsFraming(),
-                                               batchBytes),
+                                               subscriber.connection->version(), link->usesSockJsFraming(), batchBytes),
                         m_options.firehoseRate);
 }

@@ -10,7 +10,8 @@
 class StompConnection;
 
 /// The live connections of one broker instance and their subscriptions, by destination.
-class LiveHub : public QObject {
+class LiveHub : public QObject
+{
     Q_OBJECT
 public:
     LiveHub(LiveOptions options, LiveGateway::Authenticate authenticate, QObject *parent = nullptr);
@@ -44,7 +45,8 @@ Q_SIGNALS:
     void unsubscribed(const LivePrincipal &principal, const QString &destination);
 
 private:
-    struct Subscriber {
+    struct Subscriber
+    {
         StompConnection *connection;
         QByteArray id;
     };

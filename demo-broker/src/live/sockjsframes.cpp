@@ -12,15 +12,19 @@ constexpr char hexDigits[] = "0123456789abcdef";
 
 void appendUnicodeEscape(QByteArray &out, char32_t unit)
 {
-    const char buf[6] = {'\\', 'u', hexDigits[(unit >> 12) & 0xf], hexDigits[(unit >> 8) & 0xf],
-                         hexDigits[(unit >> 4) & 0xf], hexDigits[unit & 0xf]};
+    const char buf[6] = {'\\',
+                         'u',
+                         hexDigits[(unit >> 12) & 0xf],
+                         hexDigits[(unit >> 8) & 0xf],
+                         hexDigits[(unit >> 4) & 0xf],
+                         hexDigits[unit & 0xf]};
     out.append(buf, 6);
 }
 
 bool isSpecial(char32_t cp)
 {
-    return cp <= 0x1f || (cp >= 0x200c && cp <= 0x200f) || (cp >= 0x2028 && cp <= 0x202f)
-        || (cp >= 0x2060 && cp <= 0x206f) || (cp >= 0xfff0 && cp <= 0xffff) || (cp >= 0xd800 && cp <= 0xdfff);
+    return cp <= 0x1f || (cp >= 0x200c && cp <= 0x200f) || (cp >= 0x2028 && cp <= 0x202f) ||
+        (cp >= 0x2060 && cp <= 0x206f) || (cp >= 0xfff0 && cp <= 0xffff) || (cp >= 0xd800 && cp <= 0xdfff);
 }
 
 // 0: copy as is; 1: short JSON escape; 2: \u escape; 3: multi-byte lead worth decoding.
@@ -62,12 +66,24 @@ void appendEscaped(QByteArray &out, QByteArrayView utf8)
             flush(i);
             char esc = 0;
             switch (p[i]) {
-            case '\n': esc = 'n'; break;
-            case '\r': esc = 'r'; break;
-            case '\t': esc = 't'; break;
-            case '\b': esc = 'b'; break;
-            case '\f': esc = 'f'; break;
-            default: esc = char(p[i]); break; // '"' and '\\'
+            case '\n':
+                esc = 'n';
+                break;
+            case '\r':
+                esc = 'r';
+                break;
+            case '\t':
+                esc = 't';
+                break;
+            case '\b':
+                esc = 'b';
+                break;
+            case '\f':
+                esc = 'f';
+                break;
+            default:
+                esc = char(p[i]);
+                break; // '"' and '\\'
             }
             out.append('\\').append(esc);
             runStart = ++i;

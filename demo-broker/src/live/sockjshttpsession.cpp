@@ -48,8 +48,8 @@ void SockJsHttpSession::attachReceiver(QTcpSocket *socket, const HttpRequestInfo
             body.append(f).append('\n');
         if (streaming) {
             socket->write(HttpReply::head(200, contentType, -1, info, HttpReply::Cookie::Yes,
-                                          {{"Cache-Control", HttpReply::noCache}})
-                          + HttpReply::chunk(streamingPrelude() + body) + HttpReply::lastChunk.toByteArray());
+                                          {{"Cache-Control", HttpReply::noCache}}) +
+                          HttpReply::chunk(streamingPrelude() + body) + HttpReply::lastChunk.toByteArray());
             if (info.closeAfter)
                 socket->disconnectFromHost();
         } else {
@@ -75,8 +75,8 @@ void SockJsHttpSession::attachReceiver(QTcpSocket *socket, const HttpRequestInfo
     m_receiver = std::move(receiver);
     if (streaming) {
         socket->write(HttpReply::head(200, contentType, -1, info, HttpReply::Cookie::Yes,
-                                      {{"Cache-Control", HttpReply::noCache}})
-                      + HttpReply::chunk(streamingPrelude()));
+                                      {{"Cache-Control", HttpReply::noCache}}) +
+                      HttpReply::chunk(streamingPrelude()));
     }
     if (!m_opened) {
         m_opened = true;

@@ -16,7 +16,8 @@ class StompConnection;
 
 /// One SockJS session over the HTTP transports: receiving requests (xhr polling, xhr_streaming) come and go,
 /// xhr_send delivers the client's messages; the session ends after the disconnect delay without a receiver.
-class SockJsHttpSession : public QObject, public StompLink {
+class SockJsHttpSession : public QObject, public StompLink
+{
     Q_OBJECT
 public:
     SockJsHttpSession(LiveHub *hub, QObject *parent = nullptr);
@@ -38,7 +39,8 @@ Q_SIGNALS:
     void finished();
 
 private:
-    struct Receiver {
+    struct Receiver
+    {
         QPointer<QTcpSocket> socket;
         HttpRequestInfo info;
         bool streaming = false;

@@ -33,9 +33,12 @@ std::optional<StompFrame::Version> negotiateVersion(const QByteArray &acceptVers
 QByteArray versionText(StompFrame::Version v)
 {
     switch (v) {
-    case StompFrame::Version::V1_0: return "1.0";
-    case StompFrame::Version::V1_1: return "1.1";
-    case StompFrame::Version::V1_2: return "1.2";
+    case StompFrame::Version::V1_0:
+        return "1.0";
+    case StompFrame::Version::V1_1:
+        return "1.1";
+    case StompFrame::Version::V1_2:
+        return "1.2";
     }
     return "1.2";
 }
@@ -104,8 +107,8 @@ void StompConnection::handleFrame(const StompFrame &frame)
         handleUnsubscribe(frame);
     } else if (command == "DISCONNECT") {
         handleDisconnect(frame);
-    } else if (command == "ACK" || command == "NACK" || command == "BEGIN" || command == "COMMIT"
-               || command == "ABORT") {
+    } else if (command == "ACK" || command == "NACK" || command == "BEGIN" || command == "COMMIT" ||
+               command == "ABORT") {
         // Subscriptions acknowledge automatically and nothing is transactional: accepted as no-ops.
         sendReceiptIfAsked(frame);
     } else if (command == "SEND") {
@@ -158,15 +161,18 @@ void StompConnection::handleConnect(const StompFrame &frame)
     }
     const LiveOptions &options = m_hub->options();
     m_sendIntervalMs = (options.stompHeartbeatSendMs > 0 && clientReceive > 0)
-        ? std::max(options.stompHeartbeatSendMs, clientReceive) : 0;
+        ? std::max(options.stompHeartbeatSendMs, clientReceive)
+        : 0;
     m_receiveIntervalMs = (options.stompHeartbeatReceiveMs > 0 && clientSend > 0)
-        ? std::max(options.stompHeartbeatReceiveMs, clientSend) : 0;
+        ? std::max(options.stompHeartbeatReceiveMs, clientSend)
+        : 0;
 
     StompFrame connected;
     connected.command = "CONNECTED";
     connected.addHeader("version", versionText(m_version));
-    connected.addHeader("heart-beat", QByteArray::number(options.stompHeartbeatSendMs) + ','
-                                          + QByteArray::number(options.stompHeartbeatReceiveMs));
+    connected.addHeader("heart-beat",
+                        QByteArray::number(options.stompHeartbeatSendMs) + ',' +
+                            QByteArray::number(options.stompHeartbeatReceiveMs));
     connected.addHeader("server", "QuorvexDemoBroker/1.0");
     connected.addHeader("session", m_sessionTag);
     connected.addHeader("user-name", m_principal.username.toUtf8());

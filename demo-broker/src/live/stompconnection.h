@@ -13,7 +13,8 @@ class LiveHub;
 class StompLink;
 
 /// The STOMP session of one live connection: CONNECT with a bearer token, subscriptions, heart-beats, closing.
-class StompConnection : public QObject {
+class StompConnection : public QObject
+{
     Q_OBJECT
 public:
     StompConnection(LiveHub *hub, StompLink *link, QObject *parent = nullptr);

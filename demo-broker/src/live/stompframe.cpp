@@ -29,16 +29,23 @@ QByteArray StompFrame::escapeHeader(QByteArrayView text, Version version)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case ':': out.append("\\c"); break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case ':':
+            out.append("\\c");
+            break;
         case '\r':
             if (version == Version::V1_2)
                 out.append("\\r");
             else
                 out.append(' '); // 1.1 has no escape for CR and a raw CR would end the line
             break;
-        default: out.append(c);
+        default:
+            out.append(c);
         }
     }
     return out;
@@ -59,15 +66,22 @@ std::optional<QByteArray> StompFrame::unescapeHeader(QByteArrayView text, Versio
         if (++i >= text.size())
             return std::nullopt;
         switch (text[i]) {
-        case '\\': out.append('\\'); break;
-        case 'n': out.append('\n'); break;
-        case 'c': out.append(':'); break;
+        case '\\':
+            out.append('\\');
+            break;
+        case 'n':
+            out.append('\n');
+            break;
+        case 'c':
+            out.append(':');
+            break;
         case 'r':
             if (version != Version::V1_2)
                 return std::nullopt;
             out.append('\r');
             break;
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
         }
     }
     return out;

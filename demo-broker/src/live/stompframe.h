@@ -8,7 +8,8 @@
 #include <optional>
 
 /// One STOMP frame: command, headers in arrival order (the first of a repeated header counts), body.
-struct StompFrame {
+struct StompFrame
+{
     enum class Version { V1_0, V1_1, V1_2 };
 
     QByteArray command;

@@ -7,7 +7,8 @@
 struct FirehoseBatch;
 
 /// The transport under one STOMP connection, as that connection sees it.
-class StompLink {
+class StompLink
+{
 public:
     virtual ~StompLink() = default;
 

@@ -6,7 +6,8 @@
 #include <QString>
 
 /// Splits the STOMP byte stream of one connection into frames; frames may arrive in pieces or several at once.
-class StompParser {
+class StompParser
+{
 public:
     enum class Result { Frame, NeedMore, Error };
 

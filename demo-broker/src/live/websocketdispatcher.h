@@ -13,7 +13,8 @@ class QWebSocket;
 
 /// Hands each WebSocket the HTTP server accepted to the gateway registered for its path prefix, so that
 /// several gateways can share one server (the server offers only one queue of accepted sockets).
-class WebSocketDispatcher : public QObject {
+class WebSocketDispatcher : public QObject
+{
     Q_OBJECT
 public:
     using Handler = std::function<void(std::unique_ptr<QWebSocket>)>;
@@ -27,7 +28,8 @@ private:
     explicit WebSocketDispatcher(QHttpServer *server);
     void onNewConnection();
 
-    struct Entry {
+    struct Entry
+    {
         QString prefix;
         QPointer<QObject> owner;
         Handler handler;

@@ -72,8 +72,8 @@ void WebSocketLink::closeLink(int code, const QString &reason)
         m_socket->close(QWebSocketProtocol::CloseCodeNormal, reason);
     } else {
         m_closing = true;
-        const auto wsCode = code >= 1000 && code < 5000 ? QWebSocketProtocol::CloseCode(code)
-                                                        : QWebSocketProtocol::CloseCodeNormal;
+        const auto wsCode =
+            code >= 1000 && code < 5000 ? QWebSocketProtocol::CloseCode(code) : QWebSocketProtocol::CloseCodeNormal;
         m_socket->close(wsCode, reason.left(100));
     }
 }

@@ -16,7 +16,8 @@ class StompConnection;
 
 /// A live connection over one WebSocket: the SockJS WebSocket transport ("o", "h", "a[...]", "c[...]" text
 /// messages) or the raw endpoint (STOMP frames directly in text messages).
-class WebSocketLink : public QObject, public StompLink {
+class WebSocketLink : public QObject, public StompLink
+{
     Q_OBJECT
 public:
     enum class Framing { SockJs, Raw };

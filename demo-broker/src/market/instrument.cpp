@@ -30,8 +30,8 @@ qint64 readInteger(const QJsonValue &value)
 QString Instrument::segmentCode() const
 {
     const QString ex = exchange.toUpper();
-    if (ex == QLatin1String("NFO") || ex == QLatin1String("MCX") || ex == QLatin1String("CDS")
-        || ex == QLatin1String("BFO") || ex == QLatin1String("NCO"))
+    if (ex == QLatin1String("NFO") || ex == QLatin1String("MCX") || ex == QLatin1String("CDS") ||
+        ex == QLatin1String("BFO") || ex == QLatin1String("NCO"))
         return ex + (isOption() ? QStringLiteral("-OPT") : QStringLiteral("-FUT"));
     return ex;
 }

@@ -4,19 +4,20 @@
 #include <QString>
 
 /// One tradable script of the broker's table: a trading symbol on an exchange with its contract figures.
-struct Instrument {
-    qint64 id = 0;               // row id in the script table
-    qint64 instrumentToken = 0;  // market-data token; the key of quotes and ticks
-    QString tradingSymbol;       // e.g. RELIANCE, NIFTY26DECFUT, NIFTY26DEC24000CE, NIFTY26122224000CE
-    QString name;                // plain name, e.g. "Reliance Industries" or "NIFTY"
-    QString exchange;            // NSE, BSE, NFO, MCX, CDS
-    QString segment;             // NSE, BSE, NFO-FUT, NFO-OPT, MCX-FUT, MCX-OPT, CDS-FUT, CDS-OPT
-    QString instrumentType;      // EQ, FUT, CE, PE
-    QString expiry;              // YYYY-MM-DD, empty for cash equities
+struct Instrument
+{
+    qint64 id = 0;              // row id in the script table
+    qint64 instrumentToken = 0; // market-data token; the key of quotes and ticks
+    QString tradingSymbol;      // e.g. RELIANCE, NIFTY26DECFUT, NIFTY26DEC24000CE, NIFTY26122224000CE
+    QString name;               // plain name, e.g. "Reliance Industries" or "NIFTY"
+    QString exchange;           // NSE, BSE, NFO, MCX, CDS
+    QString segment;            // NSE, BSE, NFO-FUT, NFO-OPT, MCX-FUT, MCX-OPT, CDS-FUT, CDS-OPT
+    QString instrumentType;     // EQ, FUT, CE, PE
+    QString expiry;             // YYYY-MM-DD, empty for cash equities
     double strike = 0;
     double lotSize = 1;
     double tickSize = 0.05;
-    double basePrice = 0;        // the previous close the simulator starts from
+    double basePrice = 0; // the previous close the simulator starts from
     double minLot = 1;
     double maxLot = 100;
     bool active = true;

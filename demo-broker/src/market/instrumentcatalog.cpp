@@ -41,8 +41,8 @@ bool InstrumentCatalog::loadFile(const QString &path, QString *error)
     if (parseError.error != QJsonParseError::NoError || records.isEmpty()) {
         if (error)
             *error = parseError.error != QJsonParseError::NoError
-                         ? QStringLiteral("%1: %2").arg(path, parseError.errorString())
-                         : QStringLiteral("%1 holds no instruments").arg(path);
+                ? QStringLiteral("%1: %2").arg(path, parseError.errorString())
+                : QStringLiteral("%1 holds no instruments").arg(path);
         return false;
     }
     load(records);
@@ -153,7 +153,8 @@ InstrumentPage InstrumentCatalog::search(const QString &query, const QString &ex
 
     const QString whole = words.join(QString());
     const QString today = this->today().toString(Qt::ISODate);
-    struct Hit {
+    struct Hit
+    {
         int rank;
         int row;
     };

@@ -12,7 +12,8 @@
 #include <optional>
 
 /// One page of a symbol search.
-struct InstrumentPage {
+struct InstrumentPage
+{
     QList<Instrument> content;
     int totalElements = 0;
     int totalPages = 0;
@@ -23,7 +24,8 @@ struct InstrumentPage {
 };
 
 /// The broker's script table: lookup by token or symbol, and the symbol search.
-class InstrumentCatalog {
+class InstrumentCatalog
+{
 public:
     InstrumentCatalog() = default;
 

@@ -30,8 +30,10 @@ double unitHash(qint64 token, quint64 salt)
 } // namespace
 
 MarketSimulator::MarketSimulator(InstrumentCatalog catalog, Options options, QObject *parent)
-    : QObject(parent), m_catalog(std::move(catalog)), m_options(std::move(options)),
-      m_rng(m_options.seed ? *m_options.seed : std::random_device{}())
+    : QObject(parent)
+    , m_catalog(std::move(catalog))
+    , m_options(std::move(options))
+    , m_rng(m_options.seed ? *m_options.seed : std::random_device{}())
 {
     m_timer = new QTimer(this);
     m_timer->setInterval(qMax(1, m_options.tickIntervalMs));
@@ -49,9 +51,18 @@ MarketSimulator::MarketSimulator(InstrumentCatalog catalog, QObject *parent)
 
 MarketSimulator::~MarketSimulator() = default;
 
-void MarketSimulator::start() { m_timer->start(); }
-void MarketSimulator::stop() { m_timer->stop(); }
-bool MarketSimulator::isRunning() const { return m_timer->isActive(); }
+void MarketSimulator::start()
+{
+    m_timer->start();
+}
+void MarketSimulator::stop()
+{
+    m_timer->stop();
+}
+bool MarketSimulator::isRunning() const
+{
+    return m_timer->isActive();
+}
 
 void MarketSimulator::setTickInterval(int ms)
 {
@@ -204,8 +215,8 @@ MarketSimulator::Activity MarketSimulator::activityOf(const Instrument &in) cons
     }
     double chance = 0;
     if (in.isFuture()) {
-        const bool indexFuture = in.tradingSymbol.contains(QLatin1String("NIFTY"))
-                                 || in.tradingSymbol.startsWith(QLatin1String("SENSEX"));
+        const bool indexFuture =
+            in.tradingSymbol.contains(QLatin1String("NIFTY")) || in.tradingSymbol.startsWith(QLatin1String("SENSEX"));
         chance = (indexFuture ? 0.95 : 0.45) * monthFactor;
     } else if (in.isOption()) {
         // premiums far below the strike mark contracts far from the money, which few trade
@@ -267,8 +278,8 @@ QList<QByteArray> MarketSimulator::firehoseBodies(int count) const
         if (it == local.end())
             it = local.insert(in.instrumentToken, *quote(in.instrumentToken));
         Quote &q = *it;
-        const double next = qMax(in.tickSize, roundToTick(q.ltp * (1.0 + m_options.volatility * normal(rng)),
-                                                           in.tickSize));
+        const double next =
+            qMax(in.tickSize, roundToTick(q.ltp * (1.0 + m_options.volatility * normal(rng)), in.tickSize));
         q.ltp = next;
         q.high = qMax(q.high, next);
         q.low = qMin(q.low, next);

@@ -21,14 +21,16 @@ class QTimer;
 /// Moves instruments' prices by a random walk and streams ticks of the instruments someone subscribed to. Like a
 /// real feed, instruments trade at their own pace: near-month index futures tick several times a second, thin
 /// stocks and far contracts every few seconds, and each falls quiet for a while now and then.
-class MarketSimulator : public QObject {
+class MarketSimulator : public QObject
+{
     Q_OBJECT
 public:
-    struct Options {
-        int tickIntervalMs = 250;              // one step of the market; the busiest instruments tick about this often
-        std::optional<quint64> seed;           // fixed seed: the same walk every run (tests)
-        double volatility = 0.0006;            // standard deviation of one step, relative to the price
-        std::function<QDateTime()> now;        // UTC clock; default QDateTime::currentDateTimeUtc
+    struct Options
+    {
+        int tickIntervalMs = 250;       // one step of the market; the busiest instruments tick about this often
+        std::optional<quint64> seed;    // fixed seed: the same walk every run (tests)
+        double volatility = 0.0006;     // standard deviation of one step, relative to the price
+        std::function<QDateTime()> now; // UTC clock; default QDateTime::currentDateTimeUtc
     };
 
     /// The simulator keeps its own copy of the catalog (script edits go through `catalog()`).
@@ -88,13 +90,14 @@ Q_SIGNALS:
 
 private:
     /// How busily one instrument trades.
-    struct Activity {
-        double chance = 1;       // of a tick at each step, outside quiet spells
-        double quietChance = 0;  // per step, of a quiet spell starting
-        int longestQuiet = 0;    // steps
-        int longestWait = 0;     // steps without a trade outside a quiet spell: then it trades
-        int quietLeft = 0;       // steps left of the current quiet spell
-        int sinceTrade = 0;      // steps
+    struct Activity
+    {
+        double chance = 1;      // of a tick at each step, outside quiet spells
+        double quietChance = 0; // per step, of a quiet spell starting
+        int longestQuiet = 0;   // steps
+        int longestWait = 0;    // steps without a trade outside a quiet spell: then it trades
+        int quietLeft = 0;      // steps left of the current quiet spell
+        int sinceTrade = 0;     // steps
     };
     Activity activityOf(const Instrument &instrument) const;
     Activity &activityFor(const Instrument &instrument);
@@ -111,6 +114,6 @@ private:
     QHash<QString, QSet<qint64>> m_subscribers;
     QHash<qint64, int> m_refCount;
     QHash<qint64, Activity> m_activity;
-    QSet<qint64> m_snapshotDue;            // newly subscribed: their quote goes out at the next step
+    QSet<qint64> m_snapshotDue; // newly subscribed: their quote goes out at the next step
     QTimer *m_timer = nullptr;
 };

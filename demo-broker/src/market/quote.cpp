@@ -5,8 +5,14 @@
 #include <cmath>
 
 namespace {
-double round2(double value) { return std::round(value * 100.0) / 100.0; }
-double round4(double value) { return std::round(value * 10000.0) / 10000.0; }
+double round2(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+double round4(double value)
+{
+    return std::round(value * 10000.0) / 10000.0;
+}
 } // namespace
 
 QJsonObject Quote::toJson() const

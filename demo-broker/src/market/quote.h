@@ -6,21 +6,22 @@
 #include <QString>
 
 /// The latest market picture of one instrument.
-struct Quote {
+struct Quote
+{
     qint64 token = 0;
     QString symbol;
     QString exchange;
-    QString expiry;       // YYYY-MM-DD or empty
+    QString expiry; // YYYY-MM-DD or empty
     double ltp = 0;
     double bid = 0;
     double ask = 0;
     double open = 0;
     double high = 0;
     double low = 0;
-    double close = 0;     // previous day's close
+    double close = 0; // previous day's close
     qint64 volume = 0;
     qint64 lastQuantity = 0;
-    QDateTime timestamp;  // UTC
+    QDateTime timestamp; // UTC
 
     double netChange() const { return close > 0 ? ltp - close : 0; }
     double changePercent() const { return close > 0 ? (ltp - close) / close * 100.0 : 0; }

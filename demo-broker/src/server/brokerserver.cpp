@@ -58,7 +58,9 @@ std::optional<QString> brokerPath(const QString &path, const QString &key, const
 } // namespace
 
 BrokerServer::BrokerServer(ServerOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_server(new QHttpServer(this))
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_server(new QHttpServer(this))
 {
 }
 
@@ -84,7 +86,8 @@ bool BrokerServer::setUp(QString *error)
     }
 
     InstrumentCatalog catalog;
-    const QString instrumentsFile = m_seed.value(QStringLiteral("instrumentsFile")).toString(QStringLiteral("instruments.json"));
+    const QString instrumentsFile =
+        m_seed.value(QStringLiteral("instrumentsFile")).toString(QStringLiteral("instruments.json"));
     const QString instrumentsPath = QFileInfo(m_options.seedPath).dir().filePath(instrumentsFile);
     QString catalogError;
     if (!catalog.loadFile(instrumentsPath, &catalogError)) {
@@ -98,10 +101,12 @@ bool BrokerServer::setUp(QString *error)
         catalog.setToday(marketDay);
 
     const QJsonObject directorySeed = m_seed.value(QStringLiteral("directory")).toObject();
-    m_version = QJsonObject{{QStringLiteral("latestVersion"), directorySeed.value(QStringLiteral("latestVersion")).toString(QStringLiteral("1.1.3"))},
-                            {QStringLiteral("downloadUrl"), directorySeed.value(QStringLiteral("downloadUrl")).toString()},
-                            {QStringLiteral("forceUpdate"), directorySeed.value(QStringLiteral("forceUpdate")).toBool(false)},
-                            {QStringLiteral("releaseNotes"), directorySeed.value(QStringLiteral("releaseNotes")).toString()}};
+    m_version =
+        QJsonObject{{QStringLiteral("latestVersion"),
+                     directorySeed.value(QStringLiteral("latestVersion")).toString(QStringLiteral("1.1.3"))},
+                    {QStringLiteral("downloadUrl"), directorySeed.value(QStringLiteral("downloadUrl")).toString()},
+                    {QStringLiteral("forceUpdate"), directorySeed.value(QStringLiteral("forceUpdate")).toBool(false)},
+                    {QStringLiteral("releaseNotes"), directorySeed.value(QStringLiteral("releaseNotes")).toString()}};
 
     LiveOptions live;
     live.stompHeartbeatSendMs = m_options.stompHeartbeatSendMs;
@@ -152,9 +157,10 @@ QStringList BrokerServer::demoLogins() const
     QStringList lines;
     for (const QJsonValue &value : m_seed.value(QStringLiteral("demoLogins")).toArray()) {
         const QJsonObject login = value.toObject();
-        lines.append(QStringLiteral("%1 / %2  (%3)").arg(login.value(QStringLiteral("username")).toString(),
-                                                          login.value(QStringLiteral("password")).toString(),
-                                                          login.value(QStringLiteral("note")).toString()));
+        lines.append(QStringLiteral("%1 / %2  (%3)")
+                         .arg(login.value(QStringLiteral("username")).toString(),
+                              login.value(QStringLiteral("password")).toString(),
+                              login.value(QStringLiteral("note")).toString()));
     }
     return lines;
 }
@@ -167,8 +173,9 @@ BrokerInstance *BrokerServer::broker(const QString &key) const
 void BrokerServer::receive(const HttpRequest &request, QHttpServerResponder &&responder)
 {
     if (request.body.size() > m_options.maxBodyBytes) {
-        writeResult(responder, HttpResult::failure(413, QStringLiteral("Request body too large: at most %1 bytes")
-                                                            .arg(m_options.maxBodyBytes)));
+        writeResult(responder,
+                    HttpResult::failure(
+                        413, QStringLiteral("Request body too large: at most %1 bytes").arg(m_options.maxBodyBytes)));
         return;
     }
 
@@ -182,7 +189,8 @@ void BrokerServer::receive(const HttpRequest &request, QHttpServerResponder &&re
 
     auto respond = [this, request, failure](QHttpServerResponder &target) {
         if (failure) {
-            HttpResult result = HttpResult::failure(failure->status, QStringLiteral("Simulated failure (test control)"));
+            HttpResult result =
+                HttpResult::failure(failure->status, QStringLiteral("Simulated failure (test control)"));
             if (!failure->body.isUndefined())
                 result = HttpResult::json(failure->body, failure->status);
             writeResult(target, result);
@@ -208,7 +216,8 @@ HttpResult BrokerServer::answer(const HttpRequest &request)
 {
     if (request.path == kDirectoryPath) {
         if (request.method != QLatin1String("GET"))
-            return HttpResult::failure(405, QStringLiteral("Method %1 is not supported on %2").arg(request.method, request.path));
+            return HttpResult::failure(
+                405, QStringLiteral("Method %1 is not supported on %2").arg(request.method, request.path));
         return directory();
     }
     if (request.path.startsWith(kTestControlPrefix)) {
@@ -244,7 +253,8 @@ QString ServerOptions::advertisedHost() const
             chosen = host;
     }
     const QHostAddress literal(chosen);
-    if (!literal.isNull() && literal.protocol() == QAbstractSocket::IPv6Protocol && !chosen.startsWith(QLatin1Char('[')))
+    if (!literal.isNull() && literal.protocol() == QAbstractSocket::IPv6Protocol &&
+        !chosen.startsWith(QLatin1Char('[')))
         return QLatin1Char('[') + chosen + QLatin1Char(']');
     return chosen;
 }
@@ -282,12 +292,13 @@ HttpResult BrokerServer::webPage(const QString &brokerKey, const QString &page) 
         return HttpResult::failure(404, QStringLiteral("No page %1").arg(page.left(60)));
     HttpResult result;
     result.contentType = "text/html; charset=utf-8";
-    result.body = QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-                                 "<body style=\"font-family:sans-serif;margin:3em\"><h1>%1</h1>"
-                                 "<p>This is the %2 page of the demo broker %3. A real broker serves its own page here.</p>"
-                                 "</body></html>")
-                      .arg(page.toUpper().replace(QLatin1Char('-'), QLatin1Char(' ')), page, brokerKey)
-                      .toUtf8();
+    result.body =
+        QStringLiteral("<!doctype html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+                       "<body style=\"font-family:sans-serif;margin:3em\"><h1>%1</h1>"
+                       "<p>This is the %2 page of the demo broker %3. A real broker serves its own page here.</p>"
+                       "</body></html>")
+            .arg(page.toUpper().replace(QLatin1Char('-'), QLatin1Char(' ')), page, brokerKey)
+            .toUtf8();
     return result;
 }
 
@@ -326,7 +337,8 @@ HttpResult BrokerServer::testControl(const HttpRequest &request, const QString &
         if (ms < 0 || ms > 600000)
             JsonBody::fail(QStringLiteral("ms"), QStringLiteral("must be from 0 to 600000"));
         m_control.setDelay(path, int(ms));
-        return HttpResult::ok(QJsonValue(QJsonValue::Undefined), ms > 0 ? QStringLiteral("Delay set") : QStringLiteral("Delay removed"));
+        return HttpResult::ok(QJsonValue(QJsonValue::Undefined),
+                              ms > 0 ? QStringLiteral("Delay set") : QStringLiteral("Delay removed"));
     }
     if (action == QLatin1String("fail")) {
         TestControl::Failure failure;
@@ -361,10 +373,12 @@ HttpResult BrokerServer::testControl(const HttpRequest &request, const QString &
             JsonBody::fail(QStringLiteral("stopped"), QStringLiteral("is required"));
         for (BrokerInstance *instance : brokersNamed(body.object()))
             instance->gateway()->setHeartbeatsStopped(*stopped);
-        return HttpResult::ok(QJsonValue(QJsonValue::Undefined), *stopped ? QStringLiteral("Heart-beats stopped") : QStringLiteral("Heart-beats running"));
+        return HttpResult::ok(QJsonValue(QJsonValue::Undefined),
+                              *stopped ? QStringLiteral("Heart-beats stopped") : QStringLiteral("Heart-beats running"));
     }
     if (action == QLatin1String("stomp-error")) {
-        const QString message = body.optionalString(QStringLiteral("message"), 1000).value_or(QStringLiteral("Simulated server error"));
+        const QString message =
+            body.optionalString(QStringLiteral("message"), 1000).value_or(QStringLiteral("Simulated server error"));
         for (BrokerInstance *instance : brokersNamed(body.object()))
             instance->gateway()->sendErrorAndClose(message);
         return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("ERROR frames sent"));

@@ -17,7 +17,8 @@ class QHttpServerResponder;
 class BrokerInstance;
 
 /// The demo broker process: the broker directory, two independent brokers and the test controls on one server.
-class BrokerServer : public QObject {
+class BrokerServer : public QObject
+{
     Q_OBJECT
 public:
     explicit BrokerServer(ServerOptions options, QObject *parent = nullptr);

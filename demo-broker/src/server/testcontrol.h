@@ -7,9 +7,11 @@
 #include <optional>
 
 /// Fault rules for tests: delayed answers and forced failures, matched by the end of the request path.
-class TestControl {
+class TestControl
+{
 public:
-    struct Failure {
+    struct Failure
+    {
         QString pathSuffix;
         int status = 500;
         int remaining = 1;

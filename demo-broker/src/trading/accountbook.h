@@ -11,7 +11,8 @@
 #include <optional>
 
 /// Client accounts, their policies and the money ledger, with the wallet/credit deduction rules.
-class AccountBook {
+class AccountBook
+{
 public:
     void setPolicy(const TradingPolicy &policy) { m_policies.insert(policy.id, policy); }
     void removePolicy(qint64 policyId) { m_policies.remove(policyId); }

@@ -31,7 +31,10 @@ QString upper(const QJsonObject &item, const char *key, const QString &fallback 
 
 HistorySeeder::HistorySeeder(AccountBook &accounts, PositionBook &positions, OrderBook &orders,
                              const InstrumentCatalog &catalog)
-    : m_accounts(accounts), m_positions(positions), m_orders(orders), m_catalog(catalog)
+    : m_accounts(accounts)
+    , m_positions(positions)
+    , m_orders(orders)
+    , m_catalog(catalog)
 {
 }
 
@@ -41,7 +44,7 @@ const Instrument *HistorySeeder::instrument(const QJsonObject &item) const
         if (const Instrument *in = m_catalog.byToken(*token))
             return in;
     return m_catalog.bySeedSymbol(JsonRead::text(item.value(QStringLiteral("symbol"))),
-                              JsonRead::text(item.value(QStringLiteral("exchange"))));
+                                  JsonRead::text(item.value(QStringLiteral("exchange"))));
 }
 
 QStringList HistorySeeder::import(const QJsonObject &seed, const QDateTime &now)
@@ -58,8 +61,8 @@ QStringList HistorySeeder::import(const QJsonObject &seed, const QDateTime &now)
     auto knownInstrument = [&](const QJsonObject &item, const QString &what) -> const Instrument * {
         const Instrument *in = instrument(item);
         if (!in)
-            problems.append(QStringLiteral("%1: unknown symbol %2")
-                                .arg(what, item.value(QStringLiteral("symbol")).toString()));
+            problems.append(
+                QStringLiteral("%1: unknown symbol %2").arg(what, item.value(QStringLiteral("symbol")).toString()));
         return in;
     };
 

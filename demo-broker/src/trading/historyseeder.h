@@ -9,7 +9,8 @@
 #include <QStringList>
 
 /// Fills the books with seed history (given or invented); records only, balances stay as opened.
-class HistorySeeder {
+class HistorySeeder
+{
 public:
     HistorySeeder(AccountBook &accounts, PositionBook &positions, OrderBook &orders, const InstrumentCatalog &catalog);
 

@@ -22,8 +22,8 @@ double positionMargin(const TradingPolicy &policy, const Instrument &instrument,
         if (perLot > 0)
             return perLot * lots;
     }
-    const double script = (intraday ? policy.scriptIntradayMargins : policy.scriptMargins)
-                              .value(instrument.tradingSymbol, 0);
+    const double script =
+        (intraday ? policy.scriptIntradayMargins : policy.scriptMargins).value(instrument.tradingSymbol, 0);
     if (script > 0)
         return script * lots;
 

@@ -9,7 +9,8 @@
 #include <optional>
 
 /// Every order of one broker, with the client request ids already seen.
-class OrderBook {
+class OrderBook
+{
 public:
     /// Stores a new order under a fresh id (and its clientRequestId, when it has one); returns the id.
     qint64 add(EngineOrder order);

@@ -9,7 +9,10 @@ Q_LOGGING_CATEGORY(lcTrading, "Trading")
 using namespace Execution;
 
 OrderExecution::OrderExecution(TradingEngine *owner, MarketSimulator *simulator, TradingEngine::Options opts)
-    : q(owner), market(simulator), options(std::move(opts)), risk(accounts, positions, orders, *simulator)
+    : q(owner)
+    , market(simulator)
+    , options(std::move(opts))
+    , risk(accounts, positions, orders, *simulator)
 {
 }
 
@@ -55,9 +58,9 @@ void OrderExecution::pushRisk(qint64 clientId)
     Q_EMIT q->riskChanged(clientId, risk.riskJson(clientId, now()));
 }
 
-void OrderExecution::pushActivity(const QString &type, qint64 clientId, const QString &actor,
-                                  const QString &symbol, const QString &side, double quantity, double price,
-                                  const QString &description, qint64 orderId, qint64 positionId)
+void OrderExecution::pushActivity(const QString &type, qint64 clientId, const QString &actor, const QString &symbol,
+                                  const QString &side, double quantity, double price, const QString &description,
+                                  qint64 orderId, qint64 positionId)
 {
     QJsonObject e{
         {QStringLiteral("type"), type},
@@ -85,8 +88,7 @@ void OrderExecution::reject(EngineOrder &o, const QString &reason, const QString
     qCInfo(lcTrading) << "Order" << o.id << "rejected:" << reason;
     pushOrder(o);
     pushActivity(QStringLiteral("ORDER_REJECTED"), o.clientId, actor, o.symbol, o.side, o.quantity, o.price,
-                 QStringLiteral("%1 %2 %3 rejected: %4").arg(o.side, quantityText(o.quantity), o.symbol, reason),
-                 o.id);
+                 QStringLiteral("%1 %2 %3 rejected: %4").arg(o.side, quantityText(o.quantity), o.symbol, reason), o.id);
 }
 
 QString OrderExecution::ruleViolation(const EngineAccount &account, const Instrument &in, const EngineOrder &o,
@@ -103,9 +105,9 @@ QString OrderExecution::ruleViolation(const EngineAccount &account, const Instru
     if (account.profile.tradingFrozen && (actor.isClient || increases))
         return QStringLiteral("Account is frozen for trading");
     if (!increases) {
-        if (actor.isClient && current && policy.minHoldTimeSeconds > 0
-            && current->openedAt.secsTo(now()) < policy.minHoldTimeSeconds
-            && (policy.holdTimeApplyToLoss || risk.floatingPnl(*current) >= 0))
+        if (actor.isClient && current && policy.minHoldTimeSeconds > 0 &&
+            current->openedAt.secsTo(now()) < policy.minHoldTimeSeconds &&
+            (policy.holdTimeApplyToLoss || risk.floatingPnl(*current) >= 0))
             return QStringLiteral("Minimum hold time of %1 seconds not reached").arg(policy.minHoldTimeSeconds);
         return {};
     }
@@ -151,9 +153,9 @@ OrderExecution::Fill OrderExecution::fill(qint64 orderId, double price, const Tr
     const TradingPolicy &policy = accounts.policyOf(o->clientId);
     const double brokerage = MarginRules::brokerage(policy, quantity, price);
     const QString what = description.isEmpty()
-                             ? QStringLiteral("%1 %2 %3 @ %4").arg(o->side, quantityText(quantity), o->symbol,
-                                                                   QString::number(price, 'f', 2))
-                             : description;
+        ? QStringLiteral("%1 %2 %3 @ %4")
+              .arg(o->side, quantityText(quantity), o->symbol, QString::number(price, 'f', 2))
+        : description;
     PositionFill pf{o->clientId, in, o->side, o->productType, quantity, price, brokerage, time, o->id, what};
     const PositionFillOutcome outcome = positions.apply(pf);
 
@@ -163,17 +165,16 @@ OrderExecution::Fill OrderExecution::fill(qint64 orderId, double price, const Tr
     o->status = kFilled;
     o->positionId = outcome.positionId;
     o->updatedAt = time;
-    const QList<LedgerEntry> entries =
-        accounts.bookTrade(o->clientId, outcome.realizedPnl, brokerage,
-                           QStringLiteral("Order #%1: %2").arg(o->id).arg(what), time);
+    const QList<LedgerEntry> entries = accounts.bookTrade(o->clientId, outcome.realizedPnl, brokerage,
+                                                          QStringLiteral("Order #%1: %2").arg(o->id).arg(what), time);
 
     const EngineOrder filled = *o; // pushes below may re-enter the engine
     qCInfo(lcTrading) << "Order" << filled.id << "filled:" << what;
     pushOrder(filled);
     for (const EnginePosition &p : outcome.changed)
         Q_EMIT q->positionsChanged(p.clientId, risk.positionJson(p));
-    const QString username = accounts.find(filled.clientId) ? accounts.find(filled.clientId)->profile.username
-                                                            : QString();
+    const QString username =
+        accounts.find(filled.clientId) ? accounts.find(filled.clientId)->profile.username : QString();
     for (const LedgerEntry &e : entries)
         Q_EMIT q->ledgerChanged(filled.clientId, e.toJson(username));
     pushActivity(QStringLiteral("ORDER_FILLED"), filled.clientId, actor.name, filled.symbol, filled.side, quantity,

@@ -26,8 +26,14 @@ inline const QString kCancelled = QStringLiteral("CANCELLED");
 inline const QString kTriggerPending = QStringLiteral("TRIGGER_PENDING");
 inline const QString kInsufficientMargin = QStringLiteral("Insufficient margin");
 
-inline bool isStop(const QString &type) { return type == QLatin1String("SL") || type == QLatin1String("SL_M"); }
-inline QString amountText(double value) { return QString::number(value, 'f', 2); }
+inline bool isStop(const QString &type)
+{
+    return type == QLatin1String("SL") || type == QLatin1String("SL_M");
+}
+inline QString amountText(double value)
+{
+    return QString::number(value, 'f', 2);
+}
 inline QString quantityText(double value)
 {
     return value == std::floor(value) ? QString::number(qint64(value)) : QString::number(value, 'f', 2);
@@ -37,7 +43,8 @@ inline QString quantityText(double value)
 
 /// The trading engine's books and the steps its operations share: rules, fills, stop triggers, liquidation and
 /// the pushes that announce every change through the engine's signals.
-class OrderExecution {
+class OrderExecution
+{
 public:
     using Options = TradingEngine::Options;
     enum class Fill { Done, NoMargin, NoPrice };

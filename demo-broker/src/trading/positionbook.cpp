@@ -19,8 +19,8 @@ PositionFillOutcome PositionBook::apply(const PositionFill &fill)
     double remaining = fill.quantity;
 
     auto existing = std::find_if(m_open.begin(), m_open.end(), [&fill](const EnginePosition &p) {
-        return p.clientId == fill.clientId && p.token == fill.instrument.instrumentToken
-               && p.productType == fill.productType;
+        return p.clientId == fill.clientId && p.token == fill.instrument.instrumentToken &&
+            p.productType == fill.productType;
     });
 
     if (existing != m_open.end()) {
@@ -161,13 +161,13 @@ double PositionBook::realizedBetween(qint64 clientId, const QDateTime &from, con
 
 EnginePosition PositionBook::addOpen(EnginePosition position)
 {
-    if (EnginePosition *same = const_cast<EnginePosition *>(
-            openFor(position.clientId, position.token, position.productType))) {
+    if (EnginePosition *same =
+            const_cast<EnginePosition *>(openFor(position.clientId, position.token, position.productType))) {
         // seeding the same instrument twice in one direction adds up; the opposite direction is ignored
         const double held = std::abs(same->netQuantity);
         if ((same->netQuantity > 0) == (position.netQuantity > 0)) {
-            same->averagePrice = (held * same->averagePrice + std::abs(position.netQuantity) * position.averagePrice)
-                                 / (held + std::abs(position.netQuantity));
+            same->averagePrice = (held * same->averagePrice + std::abs(position.netQuantity) * position.averagePrice) /
+                (held + std::abs(position.netQuantity));
             same->netQuantity += position.netQuantity;
         }
         return *same;

@@ -9,29 +9,32 @@
 #include <optional>
 
 /// One fill to net into the book.
-struct PositionFill {
+struct PositionFill
+{
     qint64 clientId = 0;
     Instrument instrument;
-    QString side;          // BUY or SELL
+    QString side; // BUY or SELL
     QString productType;
-    double quantity = 0;   // units, > 0
+    double quantity = 0; // units, > 0
     double price = 0;
-    double brokerage = 0;  // of the whole fill; shared pro rata onto the closed trades
+    double brokerage = 0; // of the whole fill; shared pro rata onto the closed trades
     QDateTime time;
     qint64 orderId = 0;
     QString description;
 };
 
 /// What a fill did to the book.
-struct PositionFillOutcome {
-    QList<EnginePosition> changed;    // snapshots after the fill: a closed one (netQuantity 0), then any new one
-    QList<ClosedTrade> closedTrades;  // one per position part closed
+struct PositionFillOutcome
+{
+    QList<EnginePosition> changed;   // snapshots after the fill: a closed one (netQuantity 0), then any new one
+    QList<ClosedTrade> closedTrades; // one per position part closed
     double realizedPnl = 0;
-    qint64 positionId = 0;            // the position the fill ended in (the closed one when it only closed)
+    qint64 positionId = 0; // the position the fill ended in (the closed one when it only closed)
 };
 
 /// Net positions per client, instrument and product, with average price, realised P&L and closed trades.
-class PositionBook {
+class PositionBook
+{
 public:
     PositionFillOutcome apply(const PositionFill &fill);
 
@@ -57,7 +60,7 @@ public:
 
 private:
     QMap<qint64, EnginePosition> m_open;
-    QMap<qint64, qint64> m_owners;    // every position id ever used -> client
+    QMap<qint64, qint64> m_owners; // every position id ever used -> client
     QList<ClosedTrade> m_closed;
     qint64 m_nextPositionId = 50001;
     qint64 m_nextTradeId = 70001;

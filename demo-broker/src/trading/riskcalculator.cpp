@@ -7,12 +7,18 @@
 #include <cmath>
 
 namespace {
-double money(double value) { return std::round(value * 100.0) / 100.0; }
+double money(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
 } // namespace
 
 RiskCalculator::RiskCalculator(const AccountBook &accounts, const PositionBook &positions, const OrderBook &orders,
                                const MarketSimulator &market)
-    : m_accounts(accounts), m_positions(positions), m_orders(orders), m_market(market)
+    : m_accounts(accounts)
+    , m_positions(positions)
+    , m_orders(orders)
+    , m_market(market)
 {
 }
 
@@ -94,8 +100,8 @@ double RiskCalculator::orderBlock(const EngineOrder &order) const
     const Instrument *in = m_market.catalog().byToken(order.token);
     if (!in)
         return 0;
-    return incrementalMargin(order.clientId, *in, order.productType, order.side,
-                             order.quantity - order.filledQuantity, referencePrice(order));
+    return incrementalMargin(order.clientId, *in, order.productType, order.side, order.quantity - order.filledQuantity,
+                             referencePrice(order));
 }
 
 RiskFigures RiskCalculator::figures(qint64 clientId, const QDateTime &now) const

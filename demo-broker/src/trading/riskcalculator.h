@@ -10,7 +10,8 @@
 class MarketSimulator;
 
 /// An account's figures at the current quotes.
-struct RiskFigures {
+struct RiskFigures
+{
     double balance = 0;
     double credit = 0;
     double floatingPnl = 0;
@@ -18,13 +19,14 @@ struct RiskFigures {
     double blockedMargin = 0;
     double equity = 0;
     double freeMargin = 0;
-    double marginLevel = 0;   // equity / usedMargin x 100, 0 without used margin
+    double marginLevel = 0; // equity / usedMargin x 100, 0 without used margin
     double realizedToday = 0;
     int openPositions = 0;
 };
 
 /// Values positions at the simulator's quotes and sums an account's margins and equity.
-class RiskCalculator {
+class RiskCalculator
+{
 public:
     RiskCalculator(const AccountBook &accounts, const PositionBook &positions, const OrderBook &orders,
                    const MarketSimulator &market);

@@ -26,25 +26,36 @@ QString lotViolation(const QString &symbol, double lotSize, double quantity)
 } // namespace
 
 /// The engine's books and the steps its operations share.
-struct TradingEngine::Impl : OrderExecution {
+struct TradingEngine::Impl : OrderExecution
+{
     using OrderExecution::OrderExecution;
 };
 
 TradingEngine::TradingEngine(MarketSimulator *market, Options options, QObject *parent)
-    : QObject(parent), d(std::make_unique<Impl>(this, market, std::move(options)))
+    : QObject(parent)
+    , d(std::make_unique<Impl>(this, market, std::move(options)))
 {
     connect(market, &MarketSimulator::quotesUpdated, this, &TradingEngine::onQuotesUpdated);
 }
 
-TradingEngine::TradingEngine(MarketSimulator *market, QObject *parent) : TradingEngine(market, Options{}, parent) {}
+TradingEngine::TradingEngine(MarketSimulator *market, QObject *parent)
+    : TradingEngine(market, Options{}, parent)
+{
+}
 
 TradingEngine::~TradingEngine() = default;
 
 // ---- accounts, policies and money ------------------------------------------------------------------------------
 
-void TradingEngine::setPolicy(const TradingPolicy &policy) { d->accounts.setPolicy(policy); }
+void TradingEngine::setPolicy(const TradingPolicy &policy)
+{
+    d->accounts.setPolicy(policy);
+}
 
-void TradingEngine::removePolicy(qint64 policyId) { d->accounts.removePolicy(policyId); }
+void TradingEngine::removePolicy(qint64 policyId)
+{
+    d->accounts.removePolicy(policyId);
+}
 
 bool TradingEngine::openAccount(qint64 clientId, const AccountProfile &profile, double walletBalance,
                                 double creditBalance)
@@ -63,7 +74,10 @@ TradingResult<QJsonObject> TradingEngine::updateProfile(qint64 clientId, const A
     return this->account(clientId);
 }
 
-bool TradingEngine::hasAccount(qint64 clientId) const { return d->accounts.find(clientId) != nullptr; }
+bool TradingEngine::hasAccount(qint64 clientId) const
+{
+    return d->accounts.find(clientId) != nullptr;
+}
 
 bool TradingEngine::removeAccount(qint64 clientId)
 {
@@ -72,7 +86,10 @@ bool TradingEngine::removeAccount(qint64 clientId)
     return d->accounts.remove(clientId);
 }
 
-QList<qint64> TradingEngine::accountIds() const { return d->accounts.ids(); }
+QList<qint64> TradingEngine::accountIds() const
+{
+    return d->accounts.ids();
+}
 
 TradingResult<QJsonObject> TradingEngine::account(qint64 clientId) const
 {
@@ -98,8 +115,8 @@ TradingResult<QJsonObject> TradingEngine::postLedger(qint64 clientId, const QStr
     const RiskFigures f = d->risk.figures(clientId, d->now());
     QString text = description;
     if (!actorName.isEmpty())
-        text = text.isEmpty() ? QStringLiteral("By %1").arg(actorName)
-                              : QStringLiteral("%1 (by %2)").arg(text, actorName);
+        text =
+            text.isEmpty() ? QStringLiteral("By %1").arg(actorName) : QStringLiteral("%1 (by %2)").arg(text, actorName);
     const auto posted = d->accounts.post(clientId, type, amount, text, f.freeMargin, d->now());
     if (!posted)
         return TradingResult<QJsonObject>::failure(posted.message(), posted.error());
@@ -152,9 +169,8 @@ TradingResult<QJsonObject> TradingEngine::placeOrder(const OrderRequest &request
         if (!found && !r.symbol.isEmpty())
             found = d->market->catalog().bySymbol(r.symbol, r.exchange);
         if (!found)
-            return R::failure(QStringLiteral("Unknown instrument %1").arg(r.symbol.isEmpty()
-                                                                              ? QString::number(r.instrumentToken)
-                                                                              : r.symbol),
+            return R::failure(QStringLiteral("Unknown instrument %1")
+                                  .arg(r.symbol.isEmpty() ? QString::number(r.instrumentToken) : r.symbol),
                               TradingError::NotFound);
         in = *found;
     }
@@ -222,13 +238,13 @@ TradingResult<QJsonObject> TradingEngine::placeOrder(const OrderRequest &request
     placed = d->orders.find(id);
     if (placed->isWorking()) {
         d->pushOrder(*placed);
-        d->pushActivity(QStringLiteral("ORDER_PLACED"), placed->clientId, actor.name, placed->symbol, placed->side,
-                        placed->quantity, placed->price,
-                        QStringLiteral("%1 %2 %3 %4 @ %5")
-                            .arg(placed->type, placed->side, quantityText(placed->quantity), placed->symbol,
-                                 QString::number(placed->price > 0 ? placed->price
-                                                                   : placed->triggerPrice.value_or(0), 'f', 2)),
-                        placed->id);
+        d->pushActivity(
+            QStringLiteral("ORDER_PLACED"), placed->clientId, actor.name, placed->symbol, placed->side,
+            placed->quantity, placed->price,
+            QStringLiteral("%1 %2 %3 %4 @ %5")
+                .arg(placed->type, placed->side, quantityText(placed->quantity), placed->symbol,
+                     QString::number(placed->price > 0 ? placed->price : placed->triggerPrice.value_or(0), 'f', 2)),
+            placed->id);
         d->pushRisk(placed->clientId);
     }
     return R::success(placed->toJson());
@@ -279,8 +295,8 @@ TradingResult<QJsonObject> TradingEngine::modifyOrder(qint64 orderId, const Orde
     // the changed order must find its margin: swap it in, and back out when the account cannot carry it
     const EngineOrder previous = *o;
     *o = next;
-    if (next.type != QLatin1String("MARKET") && d->risk.figures(o->clientId, d->now()).freeMargin < -kEpsilon
-        && d->risk.orderBlock(next) > d->risk.orderBlock(previous) + kEpsilon) {
+    if (next.type != QLatin1String("MARKET") && d->risk.figures(o->clientId, d->now()).freeMargin < -kEpsilon &&
+        d->risk.orderBlock(next) > d->risk.orderBlock(previous) + kEpsilon) {
         *o = previous;
         return R::failure(kInsufficientMargin, TradingError::Conflict);
     }
@@ -317,10 +333,10 @@ TradingResult<QJsonObject> TradingEngine::cancelOrder(qint64 orderId, const Trad
     const EngineOrder cancelled = *o;
     qCInfo(lcTrading) << "Order" << orderId << "cancelled by" << actor.name;
     d->pushOrder(cancelled);
-    d->pushActivity(QStringLiteral("ORDER_CANCELLED"), cancelled.clientId, actor.name, cancelled.symbol,
-                    cancelled.side, cancelled.quantity, cancelled.price,
-                    QStringLiteral("Cancelled %1 %2 %3 %4").arg(cancelled.type, cancelled.side,
-                                                                  quantityText(cancelled.quantity), cancelled.symbol),
+    d->pushActivity(QStringLiteral("ORDER_CANCELLED"), cancelled.clientId, actor.name, cancelled.symbol, cancelled.side,
+                    cancelled.quantity, cancelled.price,
+                    QStringLiteral("Cancelled %1 %2 %3 %4")
+                        .arg(cancelled.type, cancelled.side, quantityText(cancelled.quantity), cancelled.symbol),
                     cancelled.id);
     d->pushRisk(cancelled.clientId);
     return R::success(cancelled.toJson());
@@ -421,14 +437,14 @@ TradingResult<QJsonObject> TradingEngine::manualTrade(const ManualTradeRequest &
     o.status = QStringLiteral("PENDING");
     o.manual = true;
     o.description = request.comment.isEmpty()
-                        ? QStringLiteral("Manual trade by %1").arg(actor.name)
-                        : QStringLiteral("Manual trade by %1: %2").arg(actor.name, request.comment);
+        ? QStringLiteral("Manual trade by %1").arg(actor.name)
+        : QStringLiteral("Manual trade by %1: %2").arg(actor.name, request.comment);
     o.createdAt = when;
     o.updatedAt = when;
     const qint64 id = d->orders.add(o);
     d->fill(id, request.price, actor, when, false,
-            QStringLiteral("Manual %1 %2 %3 @ %4").arg(o.side, quantityText(quantity), o.symbol,
-                                                        QString::number(request.price, 'f', 2)));
+            QStringLiteral("Manual %1 %2 %3 @ %4")
+                .arg(o.side, quantityText(quantity), o.symbol, QString::number(request.price, 'f', 2)));
     const EngineOrder *filled = d->orders.find(id);
     QJsonObject position;
     if (filled->positionId) {
@@ -484,8 +500,7 @@ TradingResult<QJsonObject> TradingEngine::order(qint64 orderId) const
     return TradingResult<QJsonObject>::success(o->toJson());
 }
 
-QJsonArray TradingEngine::closedTrades(std::optional<qint64> clientId, const QDateTime &from,
-                                       const QDateTime &to) const
+QJsonArray TradingEngine::closedTrades(std::optional<qint64> clientId, const QDateTime &from, const QDateTime &to) const
 {
     QJsonArray result;
     for (const ClosedTrade &t : d->positions.closedTrades(clientId, from, to)) {
@@ -541,7 +556,10 @@ std::optional<qint64> TradingEngine::orderOwner(qint64 orderId) const
     return o ? std::optional<qint64>(o->clientId) : std::nullopt;
 }
 
-std::optional<qint64> TradingEngine::positionOwner(qint64 positionId) const { return d->positions.ownerOf(positionId); }
+std::optional<qint64> TradingEngine::positionOwner(qint64 positionId) const
+{
+    return d->positions.ownerOf(positionId);
+}
 
 QSet<qint64> TradingEngine::tokensInUse() const
 {

@@ -22,7 +22,8 @@
 class MarketSimulator;
 
 /// What the engine needs to know of a client account besides its money.
-struct AccountProfile {
+struct AccountProfile
+{
     QString username;
     QString displayName;            // clientName in live activity; the username when empty
     std::optional<qint64> policyId; // none, or an id not registered with setPolicy: TradingPolicy::permissive()
@@ -45,10 +46,12 @@ struct AccountProfile {
 /// exitPrice, realizedPnL, brokerage, productType, openTime, closeTime, duration, createdAt, updatedAt,
 /// description) and ledger entry (id, clientId, clientUsername, type, amount (signed), balanceAfter,
 /// description, brokerage, createdAt, updatedAt). Date-times are UTC "YYYY-MM-DDTHH:MM:SS".
-class TradingEngine : public QObject {
+class TradingEngine : public QObject
+{
     Q_OBJECT
 public:
-    struct Options {
+    struct Options
+    {
         std::function<QDateTime()> now; // UTC clock; default QDateTime::currentDateTimeUtc
     };
 

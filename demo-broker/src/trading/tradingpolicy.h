@@ -8,7 +8,8 @@
 #include <optional>
 
 /// The rule set a client trades under (the Policy record the staff editors maintain), as the engine applies it.
-struct TradingPolicy {
+struct TradingPolicy
+{
     qint64 id = 0;
     QString name;
     QString brokerageType = QStringLiteral("FLAT"); // FLAT: rupees per fill; PERCENT: per cent of the fill value
@@ -16,9 +17,9 @@ struct TradingPolicy {
     std::optional<double> maxOrderValue;
     std::optional<double> dailyLossLimit;
     std::optional<int> maxOpenPositions;
-    QStringList allowedSegments;                    // segment codes; empty allows none
-    bool intradayAllowed = true;                    // MIS
-    bool positionalAllowed = true;                  // NRML (carried forward)
+    QStringList allowedSegments;   // segment codes; empty allows none
+    bool intradayAllowed = true;   // MIS
+    bool positionalAllowed = true; // NRML (carried forward)
     bool active = true;
     std::optional<double> maintenanceMarginPercent; // liquidate when equity <= usedMargin * pct / 100
     QHash<QString, double> segmentMargins;          // NRML: leverage multiplier or rupees per lot

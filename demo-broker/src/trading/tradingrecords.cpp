@@ -8,16 +8,25 @@
 
 namespace {
 
-double money(double value) { return std::round(value * 100.0) / 100.0; }
-double price4(double value) { return std::round(value * 10000.0) / 10000.0; }
-QJsonValue optionalNumber(const std::optional<double> &value) { return value ? QJsonValue(*value) : QJsonValue(); }
+double money(double value)
+{
+    return std::round(value * 100.0) / 100.0;
+}
+double price4(double value)
+{
+    return std::round(value * 10000.0) / 10000.0;
+}
+QJsonValue optionalNumber(const std::optional<double> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
 
 } // namespace
 
 bool EngineOrder::isWorking() const
 {
-    return status == QLatin1String("OPEN") || status == QLatin1String("PENDING")
-           || status == QLatin1String("TRIGGER_PENDING") || status == QLatin1String("PARTIALLY_FILLED");
+    return status == QLatin1String("OPEN") || status == QLatin1String("PENDING") ||
+        status == QLatin1String("TRIGGER_PENDING") || status == QLatin1String("PARTIALLY_FILLED");
 }
 
 QJsonObject EngineOrder::toJson() const

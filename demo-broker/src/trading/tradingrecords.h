@@ -9,7 +9,8 @@
 #include <optional>
 
 /// An order as the engine keeps it.
-struct EngineOrder {
+struct EngineOrder
+{
     qint64 id = 0;
     qint64 clientId = 0;
     qint64 token = 0;
@@ -43,7 +44,8 @@ struct EngineOrder {
 };
 
 /// A net open position of one client in one instrument and product.
-struct EnginePosition {
+struct EnginePosition
+{
     qint64 id = 0;
     qint64 clientId = 0;
     qint64 token = 0;
@@ -64,7 +66,8 @@ struct EnginePosition {
 };
 
 /// One closing fill: the part of a position that was closed, with its result.
-struct ClosedTrade {
+struct ClosedTrade
+{
     qint64 id = 0;
     qint64 clientId = 0;
     qint64 orderId = 0;
@@ -73,7 +76,7 @@ struct ClosedTrade {
     qint64 token = 0;
     QString symbol;
     QString exchange;
-    QString side;          // the closed position's direction: BUY (long) or SELL (short)
+    QString side; // the closed position's direction: BUY (long) or SELL (short)
     QString productType;
     double quantity = 0;
     double entryPrice = 0;
@@ -88,11 +91,12 @@ struct ClosedTrade {
 };
 
 /// A money movement of a client's account.
-struct LedgerEntry {
+struct LedgerEntry
+{
     qint64 id = 0;
     qint64 clientId = 0;
     QString type;
-    double amount = 0;     // signed effect on the account
+    double amount = 0; // signed effect on the account
     double balanceAfter = 0;
     double brokerage = 0;
     QString description;
@@ -102,7 +106,8 @@ struct LedgerEntry {
 };
 
 /// A client account's money and settings.
-struct EngineAccount {
+struct EngineAccount
+{
     qint64 clientId = 0;
     AccountProfile profile;
     double balance = 0;

@@ -16,17 +16,22 @@ enum class TradingError {
 inline int httpStatusOf(TradingError error)
 {
     switch (error) {
-    case TradingError::BadRequest: return 400;
-    case TradingError::Forbidden: return 403;
-    case TradingError::NotFound: return 404;
-    case TradingError::Conflict: return 409;
+    case TradingError::BadRequest:
+        return 400;
+    case TradingError::Forbidden:
+        return 403;
+    case TradingError::NotFound:
+        return 404;
+    case TradingError::Conflict:
+        return 409;
     }
     return 400;
 }
 
 /// A value or a refusal with a human-readable message; nothing is thrown across the engine's boundary.
 template <typename T>
-class TradingResult {
+class TradingResult
+{
 public:
     static TradingResult success(T value) { return TradingResult(std::move(value)); }
     static TradingResult failure(QString message, TradingError error = TradingError::BadRequest)
@@ -43,8 +48,15 @@ public:
     int httpStatus() const { return httpStatusOf(m_error); }
 
 private:
-    explicit TradingResult(T value) : m_value(std::move(value)) {}
-    TradingResult(QString message, TradingError error) : m_message(std::move(message)), m_error(error) {}
+    explicit TradingResult(T value)
+        : m_value(std::move(value))
+    {
+    }
+    TradingResult(QString message, TradingError error)
+        : m_message(std::move(message))
+        , m_error(error)
+    {
+    }
 
     std::optional<T> m_value;
     QString m_message;

@@ -173,8 +173,9 @@ void DealerConfigurationView::openRoleEditor(std::optional<qint64> roleId)
         m_editor->setOpen(false);
     }
     AuthStore *auth = &m_auth;
-    m_editor = new RoleEditorWindow(this, m_rest, [auth](const QString &code) { return auth->hasPermission(code); },
-                                    m_roles->catalogue(), role, m_editorTab, m_closeDelayMs, m_animationMs);
+    m_editor = new RoleEditorWindow(
+        this, m_rest, [auth](const QString &code) { return auth->hasPermission(code); }, m_roles->catalogue(), role,
+        m_editorTab, m_closeDelayMs, m_animationMs);
     connect(m_editor, &RoleEditorWindow::tabChosen, this, [this](const QString &id) { m_editorTab = id; });
     connect(m_editor, &RoleEditorWindow::saved, m_roles, &RolesModel::load);
     m_editor->setOpen(true);

@@ -37,7 +37,8 @@ QStringList DealerEditorModel::recordRoles(const QJsonObject &record)
 {
     QStringList names;
     for (const QJsonValue &v : JsonReader::toArray(record.value("roles"_L1))) {
-        const QString name = v.isObject() ? JsonReader::toString(v.toObject().value("name"_L1)) : JsonReader::toString(v);
+        const QString name =
+            v.isObject() ? JsonReader::toString(v.toObject().value("name"_L1)) : JsonReader::toString(v);
         if (!name.isEmpty() && !names.contains(name))
             names.append(name);
     }
@@ -112,12 +113,9 @@ QJsonObject DealerEditorModel::createBody() const
 {
     const std::optional<qint64> parent = NodeRef::dealerNumber(m_parentNodeId);
     return QJsonObject{
-        {u"username"_s, m_form.username},
-        {u"email"_s, ClientEditorModel::trimmedOrNull(m_form.email)},
-        {u"password"_s, m_form.password},
-        {u"roles"_s, QJsonArray::fromStringList(m_form.roles)},
-        {u"multiSession"_s, m_form.multiSession},
-        {u"parentId"_s, parent ? QJsonValue(double(*parent)) : QJsonValue()},
+        {u"username"_s, m_form.username},         {u"email"_s, ClientEditorModel::trimmedOrNull(m_form.email)},
+        {u"password"_s, m_form.password},         {u"roles"_s, QJsonArray::fromStringList(m_form.roles)},
+        {u"multiSession"_s, m_form.multiSession}, {u"parentId"_s, parent ? QJsonValue(double(*parent)) : QJsonValue()},
     };
 }
 

@@ -51,7 +51,8 @@ DealerEditorWindow::DealerEditorWindow(QWidget *host, RestClient &rest, std::opt
     connect(this, &DialogWindow::tabChanged, this,
             [this](const QString &id) { m_stack->setCurrentIndex(std::max<qsizetype>(0, kTabs.indexOf(id))); });
     connect(this, &DialogWindow::submitted, this, [this] { m_model->save(activeTab()); });
-    connect(m_model, &DealerEditorModel::errorChanged, this, [this](const QString &e) { EditorForm::showError(m_error, e); });
+    connect(m_model, &DealerEditorModel::errorChanged, this,
+            [this](const QString &e) { EditorForm::showError(m_error, e); });
     connect(m_model, &DealerEditorModel::busyChanged, this, [this](bool busy) {
         setOkBusy(busy);
         refreshButtons();
@@ -200,7 +201,7 @@ void DealerEditorWindow::fillRoles()
         ++i;
     }
     m_rolesState->setText(m_model->rolesLoading() ? u"Synchronizing..."_s
-                                                   : (roles.isEmpty() ? u"No roles available"_s : QString()));
+                                                  : (roles.isEmpty() ? u"No roles available"_s : QString()));
     m_rolesState->setVisible(!m_rolesState->text().isEmpty());
 }
 

@@ -35,7 +35,8 @@ void RoleCellDelegate::paintShield(QPainter *painter, const QRectF &r, const QCo
     tick.setCapStyle(Qt::RoundCap);
     painter->setPen(tick);
     painter->drawLine(QPointF(r.left() + w * 0.3, r.top() + h * 0.5), QPointF(r.left() + w * 0.45, r.top() + h * 0.64));
-    painter->drawLine(QPointF(r.left() + w * 0.45, r.top() + h * 0.64), QPointF(r.left() + w * 0.72, r.top() + h * 0.34));
+    painter->drawLine(QPointF(r.left() + w * 0.45, r.top() + h * 0.64),
+                      QPointF(r.left() + w * 0.72, r.top() + h * 0.34));
     painter->restore();
 }
 
@@ -59,7 +60,8 @@ void RoleCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     KitTableDelegate::paint(painter, option, index);
 }
 
-void RoleCellDelegate::paintBadges(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void RoleCellDelegate::paintBadges(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
 {
     const QRect r = option.rect;
     painter->fillRect(r, rowBackground(index));

@@ -22,7 +22,8 @@ RoleEditorWindow::RoleEditorWindow(QWidget *host, RestClient &rest, std::functio
                                    QStringList catalogue, std::optional<RoleRecord> role, const QString &initialTab,
                                    int closeDelayMs, int animationMs)
     : DialogWindow(host, animationMs)
-    , m_model(new RoleEditorModel(rest, std::move(userHolds), std::move(catalogue), std::move(role), closeDelayMs, this))
+    , m_model(
+          new RoleEditorModel(rest, std::move(userHolds), std::move(catalogue), std::move(role), closeDelayMs, this))
 {
     setObjectName(u"roleEditor"_s);
     setDialogWidth(580);
@@ -219,9 +220,9 @@ void RoleEditorWindow::refreshMessage()
     const QString text = m_model->message();
     const bool error = m_model->messageIsError();
     m_message->setText(text);
-    m_message->setStyleSheet(u"QLabel { color: %1; background: %2; border-radius: 3px; padding: 4px 6px;"
-                             " font-size: 11px; font-weight: bold; }"_s.arg(
-                                 (error ? Theme::danger() : Theme::profit()).name(),
-                                 (error ? Theme::dangerSoft() : Theme::profitSoft()).name()));
+    m_message->setStyleSheet(
+        u"QLabel { color: %1; background: %2; border-radius: 3px; padding: 4px 6px;"
+        " font-size: 11px; font-weight: bold; }"_s.arg((error ? Theme::danger() : Theme::profit()).name(),
+                                                       (error ? Theme::dangerSoft() : Theme::profitSoft()).name()));
     m_message->setVisible(!text.isEmpty());
 }

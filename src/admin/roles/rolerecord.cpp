@@ -11,7 +11,8 @@ RoleRecord RoleRecord::fromJson(const QJsonObject &o)
     r.name = JsonReader::toString(o.value("name"_L1));
     r.description = JsonReader::toString(o.value("description"_L1));
     for (const QJsonValue &p : JsonReader::toArray(o.value("permissions"_L1))) {
-        const QString code = p.isObject() ? JsonReader::toString(p.toObject().value("name"_L1)) : JsonReader::toString(p);
+        const QString code =
+            p.isObject() ? JsonReader::toString(p.toObject().value("name"_L1)) : JsonReader::toString(p);
         if (!code.isEmpty())
             r.permissions.append(code);
     }

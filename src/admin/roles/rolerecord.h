@@ -9,7 +9,7 @@ struct RoleRecord
 {
     qint64 id = 0;
     QString name;
-    QString description; ///< empty when the backend sent null
+    QString description;     ///< empty when the backend sent null
     QStringList permissions; ///< codes, in the order received
 
     static RoleRecord fromJson(const QJsonObject &o);

@@ -32,7 +32,9 @@ QToolButton *actionButton(Icons::Name icon, const QColor &color, const QString &
 }
 } // namespace
 
-RolesListWidget::RolesListWidget(RolesModel &model, QWidget *parent) : DataTable(parent), m_model(model)
+RolesListWidget::RolesListWidget(RolesModel &model, QWidget *parent)
+    : DataTable(parent)
+    , m_model(model)
 {
     m_rows = new KitTableModel(this);
     m_rows->setColumns({

@@ -11,7 +11,11 @@ Q_LOGGING_CATEGORY(lcRoles, "Roles")
 
 using namespace Qt::Literals::StringLiterals;
 
-RolesModel::RolesModel(RestClient &rest, QObject *parent) : QObject(parent), m_rest(rest) {}
+RolesModel::RolesModel(RestClient &rest, QObject *parent)
+    : QObject(parent)
+    , m_rest(rest)
+{
+}
 
 void RolesModel::load()
 {
@@ -34,8 +38,8 @@ void RolesModel::load()
         if (answeredSuccess(r)) {
             QStringList codes;
             for (const QJsonValue &v : JsonReader::listOrValues(r.data())) {
-                const QString code = v.isObject() ? JsonReader::toString(v.toObject().value("name"_L1))
-                                                  : JsonReader::toString(v);
+                const QString code =
+                    v.isObject() ? JsonReader::toString(v.toObject().value("name"_L1)) : JsonReader::toString(v);
                 if (!code.isEmpty() && !codes.contains(code))
                     codes.append(code);
             }
@@ -75,7 +79,8 @@ void RolesModel::setSearch(const QString &text)
 bool RolesModel::matches(const RoleRecord &role, const QString &search)
 {
     const QString s = search.trimmed();
-    return s.isEmpty() || role.name.contains(s, Qt::CaseInsensitive) || role.description.contains(s, Qt::CaseInsensitive);
+    return s.isEmpty() || role.name.contains(s, Qt::CaseInsensitive) ||
+        role.description.contains(s, Qt::CaseInsensitive);
 }
 
 QList<RoleRecord> RolesModel::visibleRoles() const

@@ -56,7 +56,8 @@ ClientEditorWindow::ClientEditorWindow(QWidget *host, RestClient &rest, std::opt
 
     connect(this, &DialogWindow::tabChanged, this, &ClientEditorWindow::showTab);
     connect(this, &DialogWindow::submitted, this, [this] { m_model->save(activeTab()); });
-    connect(m_model, &ClientEditorModel::errorChanged, this, [this](const QString &e) { EditorForm::showError(m_error, e); });
+    connect(m_model, &ClientEditorModel::errorChanged, this,
+            [this](const QString &e) { EditorForm::showError(m_error, e); });
     connect(m_model, &ClientEditorModel::busyChanged, this, &DialogWindow::setOkBusy);
     connect(m_model, &ClientEditorModel::policiesChanged, this, &ClientEditorWindow::fillPolicies);
     connect(m_model, &ClientEditorModel::saved, this, [this] {

@@ -141,8 +141,8 @@ int MoneyTransactionModel::direction() const
 QString MoneyTransactionModel::effectText() const
 {
     const bool credit = m_type.startsWith("CREDIT_"_L1);
-    return (direction() < 0 ? u"Takes from the client's "_s : u"Adds to the client's "_s)
-           + (credit ? u"credit"_s : u"balance"_s);
+    return (direction() < 0 ? u"Takes from the client's "_s : u"Adds to the client's "_s) +
+        (credit ? u"credit"_s : u"balance"_s);
 }
 
 QString MoneyTransactionModel::reviewDate() const

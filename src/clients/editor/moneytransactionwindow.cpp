@@ -23,7 +23,6 @@
 
 #include <algorithm>
 
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -10,7 +10,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-NavigatorDelegate::NavigatorDelegate(QObject *parent) : QStyledItemDelegate(parent)
+NavigatorDelegate::NavigatorDelegate(QObject *parent)
+    : QStyledItemDelegate(parent)
 {
 }
 

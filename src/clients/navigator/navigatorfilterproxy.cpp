@@ -1,6 +1,7 @@
 #include "clients/navigator/navigatorfilterproxy.h"
 
-NavigatorFilterProxy::NavigatorFilterProxy(QObject *parent) : QSortFilterProxyModel(parent)
+NavigatorFilterProxy::NavigatorFilterProxy(QObject *parent)
+    : QSortFilterProxyModel(parent)
 {
     // A parent is kept when any descendant is; children of a kept parent are still tested one by one.
     setRecursiveFilteringEnabled(true);

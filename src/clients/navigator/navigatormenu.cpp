@@ -18,29 +18,28 @@ QList<Candidate> candidatesFor(const NavigatorNode &node)
 {
     using A = NavigatorMenuItem::Action;
     const auto entry = [](A action, const char *label, QLatin1StringView permission, bool danger = false) {
-        return Candidate{ NavigatorMenuItem{ action, QString::fromLatin1(label), danger }, permission };
+        return Candidate{NavigatorMenuItem{action, QString::fromLatin1(label), danger}, permission};
     };
-    const Candidate line{ NavigatorMenuItem{}, {} };
+    const Candidate line{NavigatorMenuItem{}, {}};
 
     if (node.id == NavigatorNode::rootDealersId)
-        return { entry(A::AddDealer, "Add Dealer", Permission::UserCreate) };
+        return {entry(A::AddDealer, "Add Dealer", Permission::UserCreate)};
     if (node.id == NavigatorNode::rootClientsId)
-        return { entry(A::AddClient, "Add Client", Permission::ClientCreate) };
+        return {entry(A::AddClient, "Add Client", Permission::ClientCreate)};
     switch (node.type) {
     case NavigatorNode::Type::Dealer:
-        return { entry(A::AddDealer, "Add Dealer", Permission::UserCreate),
-                 entry(A::AddClient, "Add Client", Permission::ClientCreate),
-                 line,
-                 entry(A::EditDealer, "Edit Dealer", Permission::UserUpdate),
-                 entry(A::DeleteDealer, "Delete Dealer", Permission::UserDelete, true) };
+        return {entry(A::AddDealer, "Add Dealer", Permission::UserCreate),
+                entry(A::AddClient, "Add Client", Permission::ClientCreate), line,
+                entry(A::EditDealer, "Edit Dealer", Permission::UserUpdate),
+                entry(A::DeleteDealer, "Delete Dealer", Permission::UserDelete, true)};
     case NavigatorNode::Type::Client:
-        return { entry(A::MoneyTransaction, "Money Transaction", Permission::FinanceManage),
-                 line,
-                 entry(A::EditClient, "Edit Client", Permission::ClientUpdate),
-                 entry(A::DeleteClient, "Delete Client", Permission::ClientDelete, true),
-                 entry(A::HardDeleteClient, "Hard Delete Client", Permission::ClientHardDelete, true) };
+        return {entry(A::MoneyTransaction, "Money Transaction", Permission::FinanceManage), line,
+                entry(A::EditClient, "Edit Client", Permission::ClientUpdate),
+                entry(A::DeleteClient, "Delete Client", Permission::ClientDelete, true),
+                entry(A::HardDeleteClient, "Hard Delete Client", Permission::ClientHardDelete, true)};
     case NavigatorNode::Type::Root:
-    case NavigatorNode::Type::Admin: break;
+    case NavigatorNode::Type::Admin:
+        break;
     }
     return {};
 }

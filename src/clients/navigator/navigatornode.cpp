@@ -29,17 +29,21 @@ QString NavigatorNode::clientStandaloneId(qint64 clientId)
 QString NavigatorNode::typeText(Type type)
 {
     switch (type) {
-    case Type::Root: return u"root"_s;
-    case Type::Dealer: return u"dealer"_s;
-    case Type::Client: return u"client"_s;
-    case Type::Admin: return u"admin"_s;
+    case Type::Root:
+        return u"root"_s;
+    case Type::Dealer:
+        return u"dealer"_s;
+    case Type::Client:
+        return u"client"_s;
+    case Type::Admin:
+        return u"admin"_s;
     }
     return {};
 }
 
 std::optional<NavigatorNode::Type> NavigatorNode::typeFromText(const QString &text)
 {
-    for (Type t : { Type::Root, Type::Dealer, Type::Client, Type::Admin }) {
+    for (Type t : {Type::Root, Type::Dealer, Type::Client, Type::Admin}) {
         if (typeText(t) == text)
             return t;
     }
@@ -49,7 +53,7 @@ std::optional<NavigatorNode::Type> NavigatorNode::typeFromText(const QString &te
 QString NavigatorNode::bareId(const QString &nodeId)
 {
     // Longest prefixes first: "client-standalone-7" must not become "standalone-7".
-    for (QLatin1StringView prefix : { "dealer-flat-"_L1, "dealer-hier-"_L1, "client-standalone-"_L1, "client-"_L1 }) {
+    for (QLatin1StringView prefix : {"dealer-flat-"_L1, "dealer-hier-"_L1, "client-standalone-"_L1, "client-"_L1}) {
         if (nodeId.startsWith(prefix))
             return nodeId.mid(prefix.size());
     }

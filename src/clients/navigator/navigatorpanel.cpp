@@ -36,7 +36,8 @@ namespace {
 class Spinner
 {
 public:
-    explicit Spinner(QWidget *owner) : m_owner(owner)
+    explicit Spinner(QWidget *owner)
+        : m_owner(owner)
     {
         m_timer.setInterval(50);
         QObject::connect(&m_timer, &QTimer::timeout, owner, [this] {
@@ -64,7 +65,9 @@ private:
 class RefreshButton : public QAbstractButton
 {
 public:
-    explicit RefreshButton(QWidget *parent) : QAbstractButton(parent), m_spinner(this)
+    explicit RefreshButton(QWidget *parent)
+        : QAbstractButton(parent)
+        , m_spinner(this)
     {
         setFixedSize(22, 22);
         setCursor(Qt::PointingHandCursor);
@@ -100,7 +103,11 @@ private:
 class SyncView : public QWidget
 {
 public:
-    explicit SyncView(QWidget *parent) : QWidget(parent), m_spinner(this) {}
+    explicit SyncView(QWidget *parent)
+        : QWidget(parent)
+        , m_spinner(this)
+    {
+    }
     void setSpinning(bool spinning) { m_spinner.setSpinning(spinning); }
 
 protected:
@@ -135,12 +142,16 @@ void colourDot(QWidget *dot, const QColor &c)
 
 NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, WsService &live, AuthStore &auth,
                                TradingStore &trading, NavigatorActions actions, QWidget *parent)
-    : QWidget(parent), m_store(store), m_auth(auth), m_trading(trading), m_actions(std::move(actions))
+    : QWidget(parent)
+    , m_store(store)
+    , m_auth(auth)
+    , m_trading(trading)
+    , m_actions(std::move(actions))
 {
     setObjectName(u"navigatorPanel"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"#navigatorPanel { background: %1; border-right: 1px solid %2; }"_s.arg(
-        Theme::surface().name(), Theme::border().name()));
+    setStyleSheet(u"#navigatorPanel { background: %1; border-right: 1px solid %2; }"_s.arg(Theme::surface().name(),
+                                                                                           Theme::border().name()));
     setMinimumWidth(0);
 
     m_sessions = new OnlineSessions(rest, live, this);
@@ -330,8 +341,8 @@ bool NavigatorPanel::shownExpanded(const QModelIndex &proxyIndex) const
 {
     if (m_proxy->searchText().isEmpty())
         return proxyIndex.data(NavigatorTreeModel::ExpandedRole).toBool();
-    return m_proxy->rowCount(proxyIndex) > 0
-           && !m_searchFolded.contains(proxyIndex.data(NavigatorTreeModel::NodeIdRole).toString());
+    return m_proxy->rowCount(proxyIndex) > 0 &&
+        !m_searchFolded.contains(proxyIndex.data(NavigatorTreeModel::NodeIdRole).toString());
 }
 
 void NavigatorPanel::syncExpansion(const QModelIndex &proxyParent, int first, int last)
@@ -421,7 +432,9 @@ QList<ContextMenuEntry> NavigatorPanel::menuEntries(const NavigatorNode &node)
         std::function<void()> action;
         std::optional<Icons::Name> icon;
         switch (item.action) {
-        case A::Separator: entries.append(ContextMenuEntry::line()); continue;
+        case A::Separator:
+            entries.append(ContextMenuEntry::line());
+            continue;
         case A::AddDealer:
             icon = Icons::Name::Plus;
             action = [self, parentId] {
@@ -486,8 +499,8 @@ NavigatorActions::Saved NavigatorPanel::savedCallback(const QString &clientNodeI
         if (store)
             store->refresh();
         // The trading store holds one account: reload it only when the transaction was on that account.
-        if (trading && !clientNodeId.isEmpty()
-            && NavigatorTreeModel::standsForClient(clientNodeId, trading->selectedClientId()))
+        if (trading && !clientNodeId.isEmpty() &&
+            NavigatorTreeModel::standsForClient(clientNodeId, trading->selectedClientId()))
             trading->fetchInitialData(TradingStore::cleanId(clientNodeId));
     };
 }

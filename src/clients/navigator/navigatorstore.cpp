@@ -56,7 +56,9 @@ struct NavigatorStore::Fetch
 };
 
 NavigatorStore::NavigatorStore(RestClient &rest, AuthStore &auth, QObject *parent)
-    : QObject(parent), m_rest(rest), m_auth(auth)
+    : QObject(parent)
+    , m_rest(rest)
+    , m_auth(auth)
 {
     // Queued: the auth store announces the user before its token and permissions are in place.
     connect(&m_auth, &AuthStore::userChanged, this, &NavigatorStore::followUser, Qt::QueuedConnection);
@@ -120,8 +122,8 @@ void NavigatorStore::fetchNavigatorData(const QString &role, const QString &user
     auto fetch = std::make_shared<Fetch>();
     fetch->generation = ++m_generation;
     fetch->viewerKey = m_builtFor;
-    fetch->viewer = NavigatorViewer{ role, username, userId, m_auth.hasPermission(Permission::UserRead),
-                                     m_auth.hasPermission(Permission::ClientRead) };
+    fetch->viewer = NavigatorViewer{role, username, userId, m_auth.hasPermission(Permission::UserRead),
+                                    m_auth.hasPermission(Permission::ClientRead)};
     if (fetch->viewer.readsLists()) {
         fetch->wantUsers = fetch->viewer.userRead;
         fetch->wantClients = fetch->viewer.clientRead;
@@ -131,7 +133,8 @@ void NavigatorStore::fetchNavigatorData(const QString &role, const QString &user
                                        << (fetch->wantClients ? "with clients" : "");
     if (fetch->complete()) {
         // Nothing to ask for (a client, or staff without either list); answer on the next turn like a request.
-        QMetaObject::invokeMethod(this, [this, fetch] { finishFetch(fetch); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, fetch] { finishFetch(fetch); }, Qt::QueuedConnection);
         return;
     }
     auto receive = [this, fetch](std::optional<RestResult> Fetch::*slot) {
@@ -246,14 +249,14 @@ QString NavigatorStore::deleteTitle(const NavigatorNode &node)
 
 QString NavigatorStore::deleteMessage(const NavigatorNode &node)
 {
-    return "Are you sure you want to permanently delete "_L1 + (node.isDealer() ? "dealer"_L1 : "client"_L1)
-           + " \""_L1 + node.displayName() + "\"? This action cannot be undone."_L1;
+    return "Are you sure you want to permanently delete "_L1 + (node.isDealer() ? "dealer"_L1 : "client"_L1) +
+        " \""_L1 + node.displayName() + "\"? This action cannot be undone."_L1;
 }
 
 QString NavigatorStore::hardDeleteMessage(const NavigatorNode &node)
 {
-    return "CRITICAL ACTION: Are you sure you want to PERMANENTLY delete client \""_L1 + node.displayName()
-           + "\" and ALL associated history? THIS CANNOT BE UNDONE."_L1;
+    return "CRITICAL ACTION: Are you sure you want to PERMANENTLY delete client \""_L1 + node.displayName() +
+        "\" and ALL associated history? THIS CANNOT BE UNDONE."_L1;
 }
 
 void NavigatorStore::deleteNode(const NavigatorNode &node, DeleteDone done)
@@ -265,7 +268,7 @@ void NavigatorStore::deleteNode(const NavigatorNode &node, DeleteDone done)
     else if (node.isClient())
         remove(RestClient::path(u"/clients/%1", id), fallback, std::move(done));
     else if (done)
-        done(DeleteOutcome{ false, fallback });
+        done(DeleteOutcome{false, fallback});
 }
 
 void NavigatorStore::hardDeleteClient(const NavigatorNode &node, DeleteDone done)
@@ -274,7 +277,7 @@ void NavigatorStore::hardDeleteClient(const NavigatorNode &node, DeleteDone done
     const std::optional<qint64> id = node.numericId();
     if (!node.isClient() || !id) {
         if (done)
-            done(DeleteOutcome{ false, fallback });
+            done(DeleteOutcome{false, fallback});
         return;
     }
     remove(RestClient::path(u"/clients/%1/hard", *id), fallback, std::move(done));

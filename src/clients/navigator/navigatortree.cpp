@@ -15,8 +15,8 @@ QString NavigatorViewer::normalisedRole(const QString &role)
 bool NavigatorViewer::isStaff() const
 {
     const QString r = normalisedRole(role);
-    return r.contains("ADMIN"_L1) || r.contains("DEALER"_L1) || r.contains("MANAGER"_L1)
-           || username.toLower() == "admin"_L1 || userRead || clientRead;
+    return r.contains("ADMIN"_L1) || r.contains("DEALER"_L1) || r.contains("MANAGER"_L1) ||
+        username.toLower() == "admin"_L1 || userRead || clientRead;
 }
 
 bool NavigatorViewer::isClientRole() const
@@ -120,7 +120,7 @@ QList<NavigatorNode> build(const NavigatorViewer &viewer, const QList<StaffUser>
         own.id = "client-"_L1 + viewer.username;
         own.label = (id.isEmpty() ? u"ID"_s : id) + ": "_L1 + viewer.username.toUpper();
         own.type = NavigatorNode::Type::Client;
-        return { own };
+        return {own};
     }
     return {};
 }

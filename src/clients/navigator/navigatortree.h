@@ -12,9 +12,9 @@
 /// lists.
 struct NavigatorViewer
 {
-    QString role;     ///< as the token gives it ("ROLE_DEALER")
+    QString role; ///< as the token gives it ("ROLE_DEALER")
     QString username;
-    QJsonValue userId; ///< number or text; null or undefined when unknown
+    QJsonValue userId;       ///< number or text; null or undefined when unknown
     bool userRead = false;   ///< USER_READ
     bool clientRead = false; ///< CLIENT_READ
 

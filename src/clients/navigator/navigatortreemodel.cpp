@@ -8,7 +8,10 @@ using namespace Qt::Literals::StringLiterals;
 
 NavigatorTreeModel::NavigatorTreeModel(NavigatorStore &store, TradingStore &trading, OnlineSessions *sessions,
                                        QObject *parent)
-    : QAbstractItemModel(parent), m_store(store), m_trading(trading), m_sessions(sessions)
+    : QAbstractItemModel(parent)
+    , m_store(store)
+    , m_trading(trading)
+    , m_sessions(sessions)
 {
     rebuild();
     connect(&m_store, &NavigatorStore::treeDataChanged, this, [this] {
@@ -28,7 +31,7 @@ bool NavigatorTreeModel::standsForClient(const QString &nodeId, const QString &s
     if (selectedClientId.isEmpty())
         return false;
     QString bare = nodeId;
-    for (QLatin1StringView prefix : { "client-standalone-"_L1, "client-"_L1 }) {
+    for (QLatin1StringView prefix : {"client-standalone-"_L1, "client-"_L1}) {
         if (bare.startsWith(prefix)) {
             bare = bare.mid(prefix.size());
             break;
@@ -86,7 +89,7 @@ void NavigatorTreeModel::onExpanded(const QString &id, bool expanded)
         return;
     m_items[*it].node.expanded = expanded;
     const QModelIndex idx = indexOfItem(*it);
-    Q_EMIT dataChanged(idx, idx, { ExpandedRole });
+    Q_EMIT dataChanged(idx, idx, {ExpandedRole});
 }
 
 void NavigatorTreeModel::refreshMarks()
@@ -175,16 +178,26 @@ QVariant NavigatorTreeModel::data(const QModelIndex &index, int role) const
     const Item &item = m_items[index.internalId()];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: return item.node.label;
-    case NodeIdRole: return item.node.id;
-    case TypeRole: return NavigatorNode::typeText(item.node.type);
-    case ExpandedRole: return item.node.expanded;
-    case LevelRole: return item.level;
-    case OnlineRole: return item.online;
-    case SelectedRole: return item.selected;
-    case ActiveClientRole: return item.active;
-    case RawRole: return item.node.raw ? QVariant(*item.node.raw) : QVariant();
-    default: break;
+    case Qt::ToolTipRole:
+        return item.node.label;
+    case NodeIdRole:
+        return item.node.id;
+    case TypeRole:
+        return NavigatorNode::typeText(item.node.type);
+    case ExpandedRole:
+        return item.node.expanded;
+    case LevelRole:
+        return item.level;
+    case OnlineRole:
+        return item.online;
+    case SelectedRole:
+        return item.selected;
+    case ActiveClientRole:
+        return item.active;
+    case RawRole:
+        return item.node.raw ? QVariant(*item.node.raw) : QVariant();
+    default:
+        break;
     }
     return {};
 }

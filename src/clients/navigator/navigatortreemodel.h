@@ -20,13 +20,13 @@ class NavigatorTreeModel : public QAbstractItemModel
 public:
     enum Role {
         NodeIdRole = Qt::UserRole + 1,
-        TypeRole,        ///< "root", "dealer", "client" or "admin"
-        ExpandedRole,    ///< the node's `expanded`
-        LevelRole,       ///< depth: 0 for the roots
-        OnlineRole,      ///< a dealer or client whose user is signed in
-        SelectedRole,    ///< the navigator's selected node
-        ActiveClientRole,///< the client selected in the trading data store
-        RawRole          ///< the raw record (QJsonObject), invalid when absent
+        TypeRole,         ///< "root", "dealer", "client" or "admin"
+        ExpandedRole,     ///< the node's `expanded`
+        LevelRole,        ///< depth: 0 for the roots
+        OnlineRole,       ///< a dealer or client whose user is signed in
+        SelectedRole,     ///< the navigator's selected node
+        ActiveClientRole, ///< the client selected in the trading data store
+        RawRole           ///< the raw record (QJsonObject), invalid when absent
     };
 
     /// `sessions` may be null (no online marks).

@@ -11,14 +11,16 @@
 using namespace Qt::Literals::StringLiterals;
 
 OnlineSessions::OnlineSessions(RestClient &rest, WsService &live, QObject *parent)
-    : QObject(parent), m_rest(rest), m_live(live)
+    : QObject(parent)
+    , m_rest(rest)
+    , m_live(live)
 {
 }
 
 void OnlineSessions::start(bool loadList)
 {
-    m_subscription = m_live.subscribe(u"/topic/sessions"_s, [this](const QJsonValue &body) { applyMessage(body); },
-                                      this);
+    m_subscription = m_live.subscribe(
+        u"/topic/sessions"_s, [this](const QJsonValue &body) { applyMessage(body); }, this);
     if (!loadList)
         return;
     m_listPending = true;
@@ -27,8 +29,8 @@ void OnlineSessions::start(bool loadList)
         m_listPending = false;
         const QList<QJsonValue> replay = std::exchange(m_pendingMessages, {});
         if (!result.ok || (result.body.isObject() && !result.success())) {
-            qCWarning(lcNavigatorStore).noquote() << "Failed to load active sessions:"
-                                                  << (result.ok ? result.message() : result.errorString);
+            qCWarning(lcNavigatorStore).noquote()
+                << "Failed to load active sessions:" << (result.ok ? result.message() : result.errorString);
             return;
         }
         QList<Session> list;
@@ -72,7 +74,8 @@ bool OnlineSessions::apply(const QJsonValue &message)
     }
     case SessionMessage::Type::Logout:
         return m_sessions.removeIf([&](const Session &s) { return s.sessionId == m.sessionId; }) > 0;
-    case SessionMessage::Type::Other: break;
+    case SessionMessage::Type::Other:
+        break;
     }
     return false;
 }

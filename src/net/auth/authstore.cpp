@@ -37,27 +37,27 @@ void AuthStore::login(const QString &username, const QString &password, const QJ
     setError(QString());
     setSignOutReason(QString());
 
-    const QJsonObject body{ { QStringLiteral("username"), username }, { QStringLiteral("password"), password } };
+    const QJsonObject body{{QStringLiteral("username"), username}, {QStringLiteral("password"), password}};
     m_rest.post("/auth/login", body, this,
                 [this, username, password, brokerId, remember, done = std::move(done)](const RestResult &result) {
-        bool ok = false;
-        if (!result.ok) {
-            const QString message = result.message();
-            setError(message.isEmpty() ? connectionErrorText() : message);
-        } else if (!result.success()) {
-            const QString message = result.message();
-            setError(message.isEmpty() ? loginFailedText() : message);
-        } else {
-            const QJsonValue token = result.data().toObject().value(QLatin1StringView("token"));
-            ok = completeLogin(token.isString() ? token.toString() : QString(), username, password, brokerId,
-                               remember);
-        }
-        setLoading(false);
-        if (ok)
-            m_sounds.play(SoundKey::Login);
-        if (done)
-            done(ok);
-    });
+                    bool ok = false;
+                    if (!result.ok) {
+                        const QString message = result.message();
+                        setError(message.isEmpty() ? connectionErrorText() : message);
+                    } else if (!result.success()) {
+                        const QString message = result.message();
+                        setError(message.isEmpty() ? loginFailedText() : message);
+                    } else {
+                        const QJsonValue token = result.data().toObject().value(QLatin1StringView("token"));
+                        ok = completeLogin(token.isString() ? token.toString() : QString(), username, password,
+                                           brokerId, remember);
+                    }
+                    setLoading(false);
+                    if (ok)
+                        m_sounds.play(SoundKey::Login);
+                    if (done)
+                        done(ok);
+                });
 }
 
 bool AuthStore::completeLogin(const QString &token, const QString &username, const QString &password,
@@ -75,8 +75,8 @@ bool AuthStore::completeLogin(const QString &token, const QString &username, con
     });
     m_settings.saveUserData(user.toJson());
 
-    const bool haveBroker = !brokerId.isNull() && !brokerId.isUndefined()
-        && !(brokerId.isString() && brokerId.toString().isEmpty());
+    const bool haveBroker =
+        !brokerId.isNull() && !brokerId.isUndefined() && !(brokerId.isString() && brokerId.toString().isEmpty());
     if (remember && haveBroker) {
         m_settings.saveCredentials(brokerId, username, password, [username](bool ok, const QString &error) {
             if (ok)
@@ -101,8 +101,8 @@ void AuthStore::logout(const QString &reason)
     // dead or silent network never keeps the user signed in.
     m_rest.post("/auth/logout", QJsonValue::Undefined, this, [](const RestResult &result) {
         if (!result.ok)
-            qCWarning(lcAuthStore).noquote() << "Logout failed:"
-                                             << (result.errorString.isEmpty() ? result.message() : result.errorString);
+            qCWarning(lcAuthStore).noquote()
+                << "Logout failed:" << (result.errorString.isEmpty() ? result.message() : result.errorString);
     });
     m_settings.clearToken();
     m_settings.saveUserData(std::nullopt);
@@ -127,8 +127,8 @@ void AuthStore::signOutForExit(int boundMs, std::function<void()> done)
     qCInfo(lcAuthStore) << "Signing out before exit";
     m_rest.post("/auth/logout", QJsonValue::Undefined, this, [complete](const RestResult &result) {
         if (!result.ok)
-            qCWarning(lcAuthStore).noquote() << "Logout failed:"
-                                             << (result.errorString.isEmpty() ? result.message() : result.errorString);
+            qCWarning(lcAuthStore).noquote()
+                << "Logout failed:" << (result.errorString.isEmpty() ? result.message() : result.errorString);
         complete();
     });
     QTimer::singleShot(boundMs, this, complete);

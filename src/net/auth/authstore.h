@@ -68,7 +68,10 @@ public:
     static QString invalidTokenText() { return QStringLiteral("Invalid token received"); }
     static QString connectionErrorText() { return QStringLiteral("Connection error. Please check your backend."); }
     // Why a session ended without the user asking.
-    static QString sessionRefusedText() { return QStringLiteral("Your session ended: the server no longer accepts it"); }
+    static QString sessionRefusedText()
+    {
+        return QStringLiteral("Your session ended: the server no longer accepts it");
+    }
     static QString sessionLostText()
     {
         return QStringLiteral("Your session ended: the server no longer knows it (it may have restarted)");

@@ -39,8 +39,8 @@ inline constexpr QLatin1StringView HistoryDelete("HISTORY_DELETE");
 /// The thirteen administration codes: holding any one shows the Administration menu group.
 inline QStringList administrationCodes()
 {
-    return { UserRead, AuditRead, PolicyRead, SymbolRead, BankManage, FinanceRead, KiteRead, AppUpdateRead,
-             SessionRead, SettingsRead, SettlementRead, ReportRead, ManualTradeExecute };
+    return {UserRead,      AuditRead,   PolicyRead,   SymbolRead,     BankManage, FinanceRead,       KiteRead,
+            AppUpdateRead, SessionRead, SettingsRead, SettlementRead, ReportRead, ManualTradeExecute};
 }
 
 } // namespace Permission

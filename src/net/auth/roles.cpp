@@ -21,9 +21,9 @@ bool Roles::isClient(const QString &role)
 bool Roles::isStaff(const QString &role, const QString &username)
 {
     const QString name = bareUpper(role);
-    return name.contains(QLatin1StringView("ADMIN")) || name.contains(QLatin1StringView("DEALER"))
-        || name.contains(QLatin1StringView("MANAGER"))
-        || username.compare(QLatin1StringView("admin"), Qt::CaseInsensitive) == 0;
+    return name.contains(QLatin1StringView("ADMIN")) || name.contains(QLatin1StringView("DEALER")) ||
+        name.contains(QLatin1StringView("MANAGER")) ||
+        username.compare(QLatin1StringView("admin"), Qt::CaseInsensitive) == 0;
 }
 
 bool Roles::isSuper(const QString &role)

@@ -19,8 +19,8 @@ std::optional<QJsonObject> Token::decodeClaims(QStringView token)
     base64.reserve(payload.size() + 3);
     for (const QChar c : payload) {
         const char16_t u = c.unicode();
-        const bool valid = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+'
-            || u == '/' || u == '-' || u == '_' || u == '=';
+        const bool valid = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '+' ||
+            u == '/' || u == '-' || u == '_' || u == '=';
         if (!valid)
             return std::nullopt;
         base64 += u == '-' ? '+' : u == '_' ? '/' : char(u);

@@ -65,11 +65,11 @@ User User::fromClaims(const QJsonObject &claims)
 QJsonObject User::toJson() const
 {
     return QJsonObject{
-        { QStringLiteral("id"), id.isUndefined() ? QJsonValue(QJsonValue::Null) : id },
-        { QStringLiteral("username"), username },
-        { QStringLiteral("role"), role },
-        { QStringLiteral("permissions"), QJsonArray::fromStringList(permissions) },
-        { QStringLiteral("sessionId"), sessionId },
+        {QStringLiteral("id"), id.isUndefined() ? QJsonValue(QJsonValue::Null) : id},
+        {QStringLiteral("username"), username},
+        {QStringLiteral("role"), role},
+        {QStringLiteral("permissions"), QJsonArray::fromStringList(permissions)},
+        {QStringLiteral("sessionId"), sessionId},
     };
 }
 

@@ -10,11 +10,11 @@
 /// The signed-in user, as the session token's claims describe it.
 struct User
 {
-    QJsonValue id;            // `userId`: number or text, as the token gives it; null when absent
-    QString username;         // `sub`
-    QString role;             // the first "ROLE_" entry of `roles`, else "ROLE_USER"
-    QStringList permissions;  // every entry of `roles`, role entries included, in token order, untrimmed
-    QString sessionId;        // `sid`
+    QJsonValue id;           // `userId`: number or text, as the token gives it; null when absent
+    QString username;        // `sub`
+    QString role;            // the first "ROLE_" entry of `roles`, else "ROLE_USER"
+    QStringList permissions; // every entry of `roles`, role entries included, in token order, untrimmed
+    QString sessionId;       // `sid`
 
     /// Builds the record from decoded claims.
     static User fromClaims(const QJsonObject &claims);

@@ -3,12 +3,16 @@
 #include "net/live/wsservice.h"
 
 LiveSubscription::LiveSubscription(WsService *service, QString destination, quint64 id)
-    : m_service(service), m_destination(std::move(destination)), m_id(id)
+    : m_service(service)
+    , m_destination(std::move(destination))
+    , m_id(id)
 {
 }
 
 LiveSubscription::LiveSubscription(LiveSubscription &&other) noexcept
-    : m_service(std::move(other.m_service)), m_destination(std::move(other.m_destination)), m_id(other.m_id)
+    : m_service(std::move(other.m_service))
+    , m_destination(std::move(other.m_destination))
+    , m_id(other.m_id)
 {
     other.m_service = nullptr;
     other.m_id = 0;

@@ -12,10 +12,16 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 
-SockJsReceiver::SockJsReceiver(SockJsClient *client) : QObject(client), m_client(client) { }
+SockJsReceiver::SockJsReceiver(SockJsClient *client)
+    : QObject(client)
+    , m_client(client)
+{
+}
 
 SockJsClient::SockJsClient(QNetworkAccessManager *network, SockJsOptions options, QObject *parent)
-    : LiveTransport(parent), m_network(network), m_options(std::move(options))
+    : LiveTransport(parent)
+    , m_network(network)
+    , m_options(std::move(options))
 {
     m_openTimer.setSingleShot(true);
     QObject::connect(&m_openTimer, &QTimer::timeout, this, [this] {
@@ -43,9 +49,12 @@ SockJsClient::~SockJsClient()
 QString SockJsClient::kindName(SockJsTransportKind kind)
 {
     switch (kind) {
-    case SockJsTransportKind::WebSocket: return QStringLiteral("websocket");
-    case SockJsTransportKind::XhrStreaming: return QStringLiteral("xhr_streaming");
-    case SockJsTransportKind::XhrPolling: return QStringLiteral("xhr");
+    case SockJsTransportKind::WebSocket:
+        return QStringLiteral("websocket");
+    case SockJsTransportKind::XhrStreaming:
+        return QStringLiteral("xhr_streaming");
+    case SockJsTransportKind::XhrPolling:
+        return QStringLiteral("xhr");
     }
     return {};
 }
@@ -114,8 +123,9 @@ void SockJsClient::infoFinished()
     m_openTimer.stop();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        finish(1002, QStringLiteral("info request failed: %1")
-                             .arg(status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString()));
+        finish(1002,
+               QStringLiteral("info request failed: %1")
+                   .arg(status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString()));
         return;
     }
     QJsonParseError error;
@@ -142,16 +152,23 @@ void SockJsClient::tryNextTransport()
 {
     dropReceiver(false);
     if (m_candidates.isEmpty()) {
-        finish(2000, QStringLiteral("All transports failed") +
-                             (m_lastFailure.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_lastFailure)));
+        finish(2000,
+               QStringLiteral("All transports failed") +
+                   (m_lastFailure.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_lastFailure)));
         return;
     }
     m_kind = m_candidates.takeFirst();
     m_kindChosen = true;
     switch (m_kind) {
-    case SockJsTransportKind::WebSocket: m_receiver = new SockJsWebSocket(this); break;
-    case SockJsTransportKind::XhrStreaming: m_receiver = new SockJsXhr(this, SockJsXhr::Mode::Streaming); break;
-    case SockJsTransportKind::XhrPolling: m_receiver = new SockJsXhr(this, SockJsXhr::Mode::Polling); break;
+    case SockJsTransportKind::WebSocket:
+        m_receiver = new SockJsWebSocket(this);
+        break;
+    case SockJsTransportKind::XhrStreaming:
+        m_receiver = new SockJsXhr(this, SockJsXhr::Mode::Streaming);
+        break;
+    case SockJsTransportKind::XhrPolling:
+        m_receiver = new SockJsXhr(this, SockJsXhr::Mode::Polling);
+        break;
     }
     m_openTimer.start(m_options.transportTimeoutMs);
     // Every attempt gets a fresh session id; a session id is never reused.

@@ -150,14 +150,30 @@ bool decodeJsonString(QByteArrayView data, qsizetype &pos, QByteArray &out)
         if (++pos >= size)
             return false;
         switch (base[pos]) {
-        case '"': out.append('"'); break;
-        case '\\': out.append('\\'); break;
-        case '/': out.append('/'); break;
-        case 'b': out.append('\b'); break;
-        case 'f': out.append('\f'); break;
-        case 'n': out.append('\n'); break;
-        case 'r': out.append('\r'); break;
-        case 't': out.append('\t'); break;
+        case '"':
+            out.append('"');
+            break;
+        case '\\':
+            out.append('\\');
+            break;
+        case '/':
+            out.append('/');
+            break;
+        case 'b':
+            out.append('\b');
+            break;
+        case 'f':
+            out.append('\f');
+            break;
+        case 'n':
+            out.append('\n');
+            break;
+        case 'r':
+            out.append('\r');
+            break;
+        case 't':
+            out.append('\t');
+            break;
         case 'u': {
             uint cp;
             if (!readHex4(data, pos + 1, cp))
@@ -165,8 +181,8 @@ bool decodeJsonString(QByteArrayView data, qsizetype &pos, QByteArray &out)
             pos += 4;
             if (cp >= 0xD800 && cp <= 0xDBFF) {
                 uint low;
-                if (pos + 2 < size && base[pos + 1] == '\\' && base[pos + 2] == 'u' && readHex4(data, pos + 3, low)
-                    && low >= 0xDC00 && low <= 0xDFFF) {
+                if (pos + 2 < size && base[pos + 1] == '\\' && base[pos + 2] == 'u' && readHex4(data, pos + 3, low) &&
+                    low >= 0xDC00 && low <= 0xDFFF) {
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                     pos += 6;
                 } else {
@@ -186,7 +202,10 @@ bool decodeJsonString(QByteArrayView data, qsizetype &pos, QByteArray &out)
     return false;
 }
 
-SockJsArrayReader::SockJsArrayReader(QByteArrayView json) : m_json(json) { }
+SockJsArrayReader::SockJsArrayReader(QByteArrayView json)
+    : m_json(json)
+{
+}
 
 void SockJsArrayReader::skipBlanks()
 {
@@ -255,11 +274,21 @@ QByteArray encodeSockJsMessage(QByteArrayView message)
     for (char ch : message) {
         const uchar c = uchar(ch);
         switch (c) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
+        case '"':
+            out.append("\\\"");
+            break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
         default:
             if (c < 0x20) {
                 out.append("\\u00");

@@ -8,7 +8,11 @@
 #include <QNetworkCookieJar>
 #include <QTimer>
 
-SockJsWebSocket::SockJsWebSocket(SockJsClient *client) : SockJsReceiver(client), m_socket(this) { }
+SockJsWebSocket::SockJsWebSocket(SockJsClient *client)
+    : SockJsReceiver(client)
+    , m_socket(this)
+{
+}
 
 SockJsWebSocket::~SockJsWebSocket() = default;
 

@@ -39,7 +39,11 @@ void discard(QPointer<QNetworkReply> &reply, QObject *receiver)
 
 } // namespace
 
-SockJsXhr::SockJsXhr(SockJsClient *client, Mode mode) : SockJsReceiver(client), m_mode(mode) { }
+SockJsXhr::SockJsXhr(SockJsClient *client, Mode mode)
+    : SockJsReceiver(client)
+    , m_mode(mode)
+{
+}
 
 SockJsXhr::~SockJsXhr()
 {
@@ -110,8 +114,7 @@ void SockJsXhr::receiverFinished()
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        ended(status ? QStringLiteral("HTTP %1 from %2").arg(status).arg(m_sessionUrl.path())
-                     : reply->errorString());
+        ended(status ? QStringLiteral("HTTP %1 from %2").arg(status).arg(m_sessionUrl.path()) : reply->errorString());
         return;
     }
     m_lines.append(reply->readAll());
@@ -149,7 +152,8 @@ void SockJsXhr::flushSends()
     }
     body.append(']');
     m_outbox.clear();
-    QNetworkReply *reply = m_client->network()->post(xhrRequest(withSuffix(m_sessionUrl, QStringLiteral("xhr_send"))), body);
+    QNetworkReply *reply =
+        m_client->network()->post(xhrRequest(withSuffix(m_sessionUrl, QStringLiteral("xhr_send"))), body);
     m_sending = reply;
     QObject::connect(reply, &QNetworkReply::finished, this, &SockJsXhr::sendFinished);
 }
@@ -165,7 +169,8 @@ void SockJsXhr::sendFinished()
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || (status != 200 && status != 204)) {
-        ended(QStringLiteral("send failed: %1").arg(status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString()));
+        ended(QStringLiteral("send failed: %1")
+                  .arg(status ? QStringLiteral("HTTP %1").arg(status) : reply->errorString()));
         return;
     }
     flushSends();

@@ -4,7 +4,10 @@
 
 StompConnection::StompConnection(LiveTransport *transport, StompConnectionHandler *handler, Settings settings,
                                  QObject *parent)
-    : QObject(parent), m_transport(transport), m_handler(handler), m_settings(std::move(settings))
+    : QObject(parent)
+    , m_transport(transport)
+    , m_handler(handler)
+    , m_settings(std::move(settings))
 {
     m_transport->setParent(this); // goes with the connection at the latest
     m_transport->setSink(this);
@@ -37,10 +40,10 @@ void StompConnection::transportOpened()
     // No escaping in CONNECT; a line break in the token would smuggle in a header, so none may pass.
     QByteArray token = m_settings.token;
     token.replace('\r', QByteArray()).replace('\n', QByteArray());
-    const QByteArray heartbeat = QByteArray::number(m_settings.heartbeatMs) + ',' + QByteArray::number(m_settings.heartbeatMs);
-    StompHeaders headers{{"Authorization", "Bearer " + token},
-                         {"accept-version", "1.2,1.1,1.0"},
-                         {"heart-beat", heartbeat}};
+    const QByteArray heartbeat =
+        QByteArray::number(m_settings.heartbeatMs) + ',' + QByteArray::number(m_settings.heartbeatMs);
+    StompHeaders headers{
+        {"Authorization", "Bearer " + token}, {"accept-version", "1.2,1.1,1.0"}, {"heart-beat", heartbeat}};
     sendRaw(encodeStompFrame("CONNECT", headers));
 }
 
@@ -54,8 +57,7 @@ void StompConnection::transportMessage(QByteArrayView message)
     if (m_closed)
         return;
     const bool ok = m_decoder.feed(
-            message, [this](const StompFrameView &frame) { return handleFrame(frame); },
-            [this] { return !m_closed; });
+        message, [this](const StompFrameView &frame) { return handleFrame(frame); }, [this] { return !m_closed; });
     if (!ok && !m_closed)
         fail(QStringLiteral("STOMP protocol error: %1").arg(QString::fromUtf8(m_decoder.errorString())));
 }

@@ -31,8 +31,8 @@ class StompConnection : public QObject, private LiveTransportSink
 public:
     struct Settings
     {
-        QByteArray token;            ///< goes into the Authorization header of CONNECT
-        int heartbeatMs = 4000;      ///< offered both ways
+        QByteArray token;       ///< goes into the Authorization header of CONNECT
+        int heartbeatMs = 4000; ///< offered both ways
     };
 
     /// Takes ownership of the transport.

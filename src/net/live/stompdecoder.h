@@ -12,7 +12,10 @@
 class StompDecoder
 {
 public:
-    explicit StompDecoder(qsizetype maxFrameSize = kStompMaxFrameSize) : m_maxFrameSize(maxFrameSize) { }
+    explicit StompDecoder(qsizetype maxFrameSize = kStompMaxFrameSize)
+        : m_maxFrameSize(maxFrameSize)
+    {
+    }
 
     void setVersion(StompVersion version) { m_version = version; }
     StompVersion version() const { return m_version; }
@@ -20,7 +23,7 @@ public:
     /// Feeds bytes. `onFrame(const StompFrameView &)` is called for each frame, `onHeartbeat()` for each end
     /// of line between frames; either returns false to stop at once (the connection went away).
     /// Returns false on a protocol error (see errorString()) or when a callback stopped the feed.
-    template<typename OnFrame, typename OnHeartbeat>
+    template <typename OnFrame, typename OnHeartbeat>
     bool feed(QByteArrayView data, OnFrame &&onFrame, OnHeartbeat &&onHeartbeat)
     {
         if (!m_error.isEmpty())
@@ -29,8 +32,8 @@ public:
             return consume(data, onFrame, onHeartbeat);
 
         // Only bytes that bring a NUL can complete the pending frame: skip re-reading it until then.
-        const bool mayComplete = std::memchr(data.data(), '\0', size_t(data.size())) != nullptr
-                || m_buffer.startsWith('\r') || m_buffer.startsWith('\n');
+        const bool mayComplete = std::memchr(data.data(), '\0', size_t(data.size())) != nullptr ||
+            m_buffer.startsWith('\r') || m_buffer.startsWith('\n');
         m_buffer.append(data);
         if (!mayComplete) {
             if (m_buffer.size() > m_maxFrameSize + 1024)
@@ -52,7 +55,7 @@ public:
     qsizetype bufferedBytes() const { return m_buffer.size(); }
 
 private:
-    template<typename OnFrame, typename OnHeartbeat>
+    template <typename OnFrame, typename OnHeartbeat>
     bool consume(QByteArrayView data, OnFrame &onFrame, OnHeartbeat &onHeartbeat)
     {
         qsizetype pos = 0;

@@ -80,9 +80,15 @@ bool unescapeStompHeader(QByteArrayView value, StompVersion version, QByteArray 
         if (++i >= value.size())
             return false;
         switch (value[i]) {
-        case 'n': out.append('\n'); break;
-        case 'c': out.append(':'); break;
-        case '\\': out.append('\\'); break;
+        case 'n':
+            out.append('\n');
+            break;
+        case 'c':
+            out.append(':');
+            break;
+        case '\\':
+            out.append('\\');
+            break;
         case 'r':
             if (version != StompVersion::V1_2)
                 return false;
@@ -101,16 +107,23 @@ QByteArray escapeStompHeader(QByteArrayView value, StompVersion version)
     out.reserve(value.size());
     for (char c : value) {
         switch (c) {
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case ':': out.append("\\c"); break;
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case ':':
+            out.append("\\c");
+            break;
         case '\r':
             if (version == StompVersion::V1_2)
                 out.append("\\r");
             else
                 out.append(c);
             break;
-        default: out.append(c);
+        default:
+            out.append(c);
         }
     }
     return out;

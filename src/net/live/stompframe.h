@@ -40,8 +40,8 @@ enum class StompParseStatus {
 struct StompParseResult
 {
     StompParseStatus status = StompParseStatus::NeedMore;
-    qsizetype consumed = 0;       ///< bytes used by the frame or heart-beat
-    const char *error = nullptr;  ///< why, for Error
+    qsizetype consumed = 0;      ///< bytes used by the frame or heart-beat
+    const char *error = nullptr; ///< why, for Error
 };
 
 /// Frames larger than this are refused: a live message is a few kilobytes at most.

@@ -7,7 +7,9 @@
 #include <QRandomGenerator>
 
 WebSocketClient::WebSocketClient(WebSocketHandler *handler, QObject *parent)
-    : QObject(parent), m_handler(handler), m_maskState(QRandomGenerator::global()->generate64() | 1)
+    : QObject(parent)
+    , m_handler(handler)
+    , m_maskState(QRandomGenerator::global()->generate64() | 1)
 {
 }
 
@@ -85,9 +87,9 @@ void WebSocketClient::socketConnected()
     if (m_url.port() != -1)
         host += ':' + QByteArray::number(m_url.port());
 
-    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host
-            + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + m_key
-            + "\r\nSec-WebSocket-Version: 13\r\n";
+    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host +
+        "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + m_key +
+        "\r\nSec-WebSocket-Version: 13\r\n";
     for (const auto &[name, value] : std::as_const(m_headers))
         request += name + ": " + value + "\r\n";
     request += "\r\n";

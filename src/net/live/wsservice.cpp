@@ -12,11 +12,11 @@
 Q_LOGGING_CATEGORY(lcWs, "WS")
 
 WsService::WsService(Provider apiUrl, Provider brokerName, Provider token, Options options, QObject *parent)
-    : QObject(parent),
-      m_apiUrl(std::move(apiUrl)),
-      m_brokerName(std::move(brokerName)),
-      m_token(std::move(token)),
-      m_options(std::move(options))
+    : QObject(parent)
+    , m_apiUrl(std::move(apiUrl))
+    , m_brokerName(std::move(brokerName))
+    , m_token(std::move(token))
+    , m_options(std::move(options))
 {
     m_reconnectTimer.setSingleShot(true);
     QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, &WsService::openConnection);
@@ -103,8 +103,8 @@ void WsService::openConnection()
         m_connection->detach(false);
         m_connection = nullptr;
     }
-    LiveTransport *transport = m_options.transportFactory ? m_options.transportFactory()
-                                                          : new SockJsClient(&m_network, m_options.sockJs);
+    LiveTransport *transport =
+        m_options.transportFactory ? m_options.transportFactory() : new SockJsClient(&m_network, m_options.sockJs);
     StompConnection::Settings settings;
     settings.token = m_sessionToken;
     settings.heartbeatMs = m_options.heartbeatMs;
@@ -133,7 +133,8 @@ void WsService::stompConnected()
     for (const auto &d : destinations) {
         if (!m_connected || !d->subscriptionId.isEmpty() || d->liveCount == 0)
             continue;
-        qCInfo(lcWs).noquote() << QStringLiteral("Re-subscribing to %1 with %2 listeners").arg(d->name).arg(d->liveCount);
+        qCInfo(lcWs).noquote()
+            << QStringLiteral("Re-subscribing to %1 with %2 listeners").arg(d->name).arg(d->liveCount);
         serverSubscribe(*d, d);
     }
     if (!m_connected)
@@ -162,9 +163,11 @@ void WsService::stompError(const QString &message, const QByteArray &body)
 bool WsService::isSessionRefusal(const QString &message, const QByteArray &details)
 {
     static const QLatin1StringView words[] = {
-        QLatin1StringView("unauthori"),      QLatin1StringView("forbidden"), QLatin1StringView("access denied"),
-        QLatin1StringView("access is denied"), QLatin1StringView("authenticat"), QLatin1StringView("token"),
-        QLatin1StringView("jwt"),            QLatin1StringView("expired"),   QLatin1StringView("credentials"),
+        QLatin1StringView("unauthori"),     QLatin1StringView("forbidden"),
+        QLatin1StringView("access denied"), QLatin1StringView("access is denied"),
+        QLatin1StringView("authenticat"),   QLatin1StringView("token"),
+        QLatin1StringView("jwt"),           QLatin1StringView("expired"),
+        QLatin1StringView("credentials"),
     };
     const QString text = message + QLatin1Char('\n') + QString::fromUtf8(details);
     for (QLatin1StringView word : words) {
@@ -410,7 +413,8 @@ void WsService::stompMessage(const StompFrameView &frame)
         try {
             (*fn)(value);
         } catch (const std::exception &e) {
-            qCWarning(lcWs).noquote() << QStringLiteral("Listener of %1 failed: %2").arg(d->name, QString::fromUtf8(e.what()));
+            qCWarning(lcWs).noquote()
+                << QStringLiteral("Listener of %1 failed: %2").arg(d->name, QString::fromUtf8(e.what()));
         } catch (...) {
             qCWarning(lcWs).noquote() << QStringLiteral("Listener of %1 failed").arg(d->name);
         }

@@ -93,8 +93,7 @@ public:
     void connect(ConnectCallback done = {}, QObject *context = nullptr);
     /// Registers `listener` for `destination` (queued while not connected). The listener is removed when the
     /// handle is cancelled or destroyed, or when `context` is destroyed.
-    [[nodiscard]] LiveSubscription subscribe(const QString &destination, Listener listener,
-                                             QObject *context = nullptr);
+    [[nodiscard]] LiveSubscription subscribe(const QString &destination, Listener listener, QObject *context = nullptr);
     /// Removes every listener of the destination (queued ones too) and its server subscription.
     void unsubscribe(const QString &destination);
     /// Removes one listener; the server subscription goes with the destination's last listener.
@@ -181,7 +180,7 @@ private:
     QNetworkAccessManager m_network;
 
     StompConnection *m_connection = nullptr;
-    bool m_active = false;    ///< a connection is wanted (between connect and disconnect)
+    bool m_active = false; ///< a connection is wanted (between connect and disconnect)
     bool m_connected = false;
     bool m_connectPending = false;
     std::vector<PendingCallback> m_pending;

@@ -7,8 +7,8 @@
 /// Which further sources a view accepts for its failure text, beyond the server's `message`.
 struct ErrorTextOptions
 {
-    bool useErrorMember = false;    // the body's `error` member (endpoints that answer failures with it)
-    bool useTransportText = false;  // the error's own text (e.g. "Connection refused")
+    bool useErrorMember = false;   // the body's `error` member (endpoints that answer failures with it)
+    bool useTransportText = false; // the error's own text (e.g. "Connection refused")
 };
 
 /// The text a view shows for a failed call: the server's `message`, then (when the view accepts them) the body's

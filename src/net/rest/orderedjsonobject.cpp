@@ -14,7 +14,7 @@ QByteArray compact(const QJsonValue &value)
         return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     // A scalar is written inside a one-element list, then unwrapped.
     const QJsonValue written = value.isUndefined() ? QJsonValue(QJsonValue::Null) : value;
-    return QJsonDocument(QJsonArray{ written }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    return QJsonDocument(QJsonArray{written}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
 }
 
 } // namespace
@@ -33,7 +33,7 @@ OrderedJsonObject &OrderedJsonObject::insert(const QString &name, const QJsonVal
             return *this;
         }
     }
-    m_members.append({ name, value });
+    m_members.append({name, value});
     return *this;
 }
 

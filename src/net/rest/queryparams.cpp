@@ -47,7 +47,7 @@ std::optional<QString> QueryParams::valueText(const QVariant &value)
 QueryParams &QueryParams::add(const QString &name, const QVariant &value)
 {
     if (const std::optional<QString> text = valueText(value))
-        m_items.append({ name, *text });
+        m_items.append({name, *text});
     return *this;
 }
 

@@ -27,13 +27,12 @@ public:
         return add(name, value.isNull() ? QVariant() : QVariant(value));
     }
     QueryParams &add(const QString &name, const char *value) { return add(name, QString::fromUtf8(value)); }
-    template<typename T>
-        requires std::is_arithmetic_v<T>
-    QueryParams &add(const QString &name, T value)
+    template <typename T>
+    requires std::is_arithmetic_v<T> QueryParams &add(const QString &name, T value)
     {
         return add(name, QVariant::fromValue(value));
     }
-    template<typename T>
+    template <typename T>
     QueryParams &add(const QString &name, const std::optional<T> &value)
     {
         return value ? add(name, *value) : *this;

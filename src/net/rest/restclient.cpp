@@ -83,8 +83,8 @@ void RestClient::del(const RestPath &path, const QueryParams &query, QObject *co
 
 bool RestClient::endsSession(int status, const QString &path)
 {
-    return (status == 401 || status == 403) && !path.contains(QLatin1StringView("/auth/login"))
-        && !path.contains(QLatin1StringView("/public/"));
+    return (status == 401 || status == 403) && !path.contains(QLatin1StringView("/auth/login")) &&
+        !path.contains(QLatin1StringView("/public/"));
 }
 
 QUrl RestClient::requestUrl(const QString &baseUrl, const RestPath &path, const QueryParams &query, QString *error)
@@ -123,24 +123,27 @@ void RestClient::failLocally(const QString &error, QObject *context, Callback do
 {
     QPointer<QObject> guard(context);
     const bool hasContext = context != nullptr;
-    QMetaObject::invokeMethod(this, [guard, hasContext, error, done = std::move(done)] {
-        if (hasContext && !guard)
-            return;
-        RestResult result;
-        result.errorString = error;
-        if (done)
-            done(result);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [guard, hasContext, error, done = std::move(done)] {
+            if (hasContext && !guard)
+                return;
+            RestResult result;
+            result.errorString = error;
+            if (done)
+                done(result);
+        },
+        Qt::QueuedConnection);
 }
 
-void RestClient::send(const QByteArray &method, const RestPath &path, const QueryParams &query,
-                      const QJsonValue &body, QObject *context, Callback done)
+void RestClient::send(const QByteArray &method, const RestPath &path, const QueryParams &query, const QJsonValue &body,
+                      QObject *context, Callback done)
 {
     std::optional<QByteArray> payload;
     if (!body.isUndefined()) {
         payload = body.isObject() ? QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact)
-                : body.isArray()  ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
-                                  : QJsonDocument(QJsonArray{ body }).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+            : body.isArray()      ? QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact)
+                                  : QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     }
     sendPayload(method, path, query, payload, context, std::move(done));
 }
@@ -212,13 +215,12 @@ void RestClient::finish(QNetworkReply *reply, const QString &pathText, const QSt
         if (parseError.error == QJsonParseError::NoError)
             result.body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
         else if (const QJsonArray wrapped = QJsonDocument::fromJson("[" + bytes + "]").array(); wrapped.size() == 1)
-            result.body = wrapped.first();   // a bare number or text
+            result.body = wrapped.first(); // a bare number or text
     }
     result.ok = result.status >= 200 && result.status < 300 && reply->error() == QNetworkReply::NoError;
     if (!result.ok) {
-        result.errorString = result.answered()
-            ? QStringLiteral("Request failed with status code %1").arg(result.status)
-            : reply->errorString();
+        result.errorString = result.answered() ? QStringLiteral("Request failed with status code %1").arg(result.status)
+                                               : reply->errorString();
     }
 
     // A sign-out or another sign-in came between the request and its answer.

@@ -41,7 +41,7 @@ public:
     ~RestClient() override;
 
     /// Shorthand for RestPath::format: RestClient::path(u"/risk/client/%1", id).
-    template<typename... Args>
+    template <typename... Args>
     static RestPath path(QStringView pattern, const Args &...values)
     {
         return RestPath::format(pattern, values...);
@@ -51,8 +51,7 @@ public:
     void get(const RestPath &path, const QueryParams &query, QObject *context, Callback done);
     /// `body` is sent as JSON; an undefined body sends none.
     void post(const RestPath &path, const QJsonValue &body, QObject *context, Callback done);
-    void post(const RestPath &path, const QueryParams &query, const QJsonValue &body, QObject *context,
-              Callback done);
+    void post(const RestPath &path, const QueryParams &query, const QJsonValue &body, QObject *context, Callback done);
     /// `json` is sent as it is, for bodies whose member order matters (QJsonObject sorts its members).
     void postJson(const RestPath &path, const QByteArray &json, QObject *context, Callback done);
     void put(const RestPath &path, const QJsonValue &body, QObject *context, Callback done);

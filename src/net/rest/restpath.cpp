@@ -66,8 +66,8 @@ RestPath RestPath::build(QStringView pattern, const QStringList &values, const Q
             n = n * 10 + pattern.at(j++).digitValue();
         const int index = n - 1;
         if (index < 0 || index >= values.size()) {
-            path.m_error = QStringLiteral("request path %1 has no value for %%2")
-                               .arg(pattern.toString(), QString::number(n));
+            path.m_error =
+                QStringLiteral("request path %1 has no value for %%2").arg(pattern.toString(), QString::number(n));
             return path;
         }
         const QString value = values.at(index);

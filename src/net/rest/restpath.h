@@ -19,10 +19,10 @@ public:
     RestPath(const QString &fixed);
 
     /// `pattern` with %1, %2, … replaced by the encoded values: format(u"/risk/client/%1", id).
-    template<typename... Args>
+    template <typename... Args>
     static RestPath format(QStringView pattern, const Args &...values)
     {
-        return build(pattern, QStringList{ segmentText(values)... }, QList<bool>{ isUsable(values)... });
+        return build(pattern, QStringList{segmentText(values)...}, QList<bool>{isUsable(values)...});
     }
 
     /// The path as it is appended to the base address (percent-encoded).
@@ -43,12 +43,18 @@ private:
     static QString segmentText(QStringView v) { return v.toString(); }
     static QString segmentText(const char *v) { return QString::fromUtf8(v); }
     static QString segmentText(const QJsonValue &v);
-    template<typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-    static QString segmentText(T v) { return QString::number(v); }
+    template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
+    static QString segmentText(T v)
+    {
+        return QString::number(v);
+    }
 
     static bool isUsable(const QJsonValue &v) { return v.isString() || v.isDouble(); }
-    template<typename T>
-    static bool isUsable(const T &) { return true; }
+    template <typename T>
+    static bool isUsable(const T &)
+    {
+        return true;
+    }
 
     QByteArray m_encoded;
     QString m_error;

@@ -12,10 +12,10 @@
 /// which data() covers.
 struct RestResult
 {
-    bool ok = false;          // a 2xx answer (whatever its envelope's `success` says)
-    int status = 0;           // HTTP status; 0 when no answer arrived
-    QJsonValue body;          // the parsed body; undefined when empty or not JSON
-    QString errorString;      // for failures: the transport error, or "Request failed with status code N"
+    bool ok = false;             // a 2xx answer (whatever its envelope's `success` says)
+    int status = 0;              // HTTP status; 0 when no answer arrived
+    QJsonValue body;             // the parsed body; undefined when empty or not JSON
+    QString errorString;         // for failures: the transport error, or "Request failed with status code N"
     bool sessionChanged = false; // the session token changed while the request was under way (a sign-out or
                                  // another sign-in came between): nothing further should follow from this answer
 

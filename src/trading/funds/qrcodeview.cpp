@@ -5,7 +5,9 @@
 
 #include <cmath>
 
-QrCodeView::QrCodeView(int side, QWidget *parent) : QWidget(parent), m_side(side)
+QrCodeView::QrCodeView(int side, QWidget *parent)
+    : QWidget(parent)
+    , m_side(side)
 {
     setFixedSize(side, side);
     setObjectName(QStringLiteral("qrCode"));

@@ -9,12 +9,21 @@ QrMatrix QrMatrix::encode(const QByteArray &utf8, Level level)
         return m;
     QRecLevel ec = QR_ECLEVEL_M;
     switch (level) {
-    case Level::L: ec = QR_ECLEVEL_L; break;
-    case Level::M: ec = QR_ECLEVEL_M; break;
-    case Level::Q: ec = QR_ECLEVEL_Q; break;
-    case Level::H: ec = QR_ECLEVEL_H; break;
+    case Level::L:
+        ec = QR_ECLEVEL_L;
+        break;
+    case Level::M:
+        ec = QR_ECLEVEL_M;
+        break;
+    case Level::Q:
+        ec = QR_ECLEVEL_Q;
+        break;
+    case Level::H:
+        ec = QR_ECLEVEL_H;
+        break;
     }
-    QRcode *code = QRcode_encodeData(int(utf8.size()), reinterpret_cast<const unsigned char *>(utf8.constData()), 0, ec);
+    QRcode *code =
+        QRcode_encodeData(int(utf8.size()), reinterpret_cast<const unsigned char *>(utf8.constData()), 0, ec);
     if (!code)
         return m;
     m.m_size = code->width;

@@ -245,7 +245,8 @@ bool TraderFundsForm::submit()
     m_copiedTimer.stop();
     touch();
 
-    QJsonObject body{{QStringLiteral("amount"), amountValue(m_amount).value_or(0)}, {QStringLiteral("method"), m_method}};
+    QJsonObject body{{QStringLiteral("amount"), amountValue(m_amount).value_or(0)},
+                     {QStringLiteral("method"), m_method}};
     QString path;
     QString success;
     if (isDeposit()) {

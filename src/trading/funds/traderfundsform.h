@@ -16,8 +16,8 @@ class RestClient;
 /// Delays of the trader funds window; tests shorten them.
 struct TraderFundsTimings
 {
-    int closeDelayMs = 1500;  ///< from a successful submission to closing
-    int copiedMs = 1500;      ///< how long "Copied {label}" shows
+    int closeDelayMs = 1500; ///< from a successful submission to closing
+    int copiedMs = 1500;     ///< how long "Copied {label}" shows
 };
 
 /// The state and rules of the trader funds window: a client's deposit or withdrawal request, the broker's

@@ -94,7 +94,8 @@ QPixmap arrowIcon(bool down, const QColor &color)
 class Spinner : public QWidget
 {
 public:
-    explicit Spinner(QWidget *parent) : QWidget(parent)
+    explicit Spinner(QWidget *parent)
+        : QWidget(parent)
     {
         setFixedSize(14, 14);
         auto *timer = new QTimer(this);
@@ -244,8 +245,8 @@ QWidget *TraderFundsWindow::buildContent()
     headRow->setSpacing(8);
     m_payHeading = new QLabel(m_instructionBox);
     m_payHeading->setObjectName(QStringLiteral("payHeading"));
-    m_payHeading->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 10px; font-weight: bold; }")
-                                    .arg(Theme::accent().name()));
+    m_payHeading->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 10px; font-weight: bold; }").arg(Theme::accent().name()));
     headRow->addWidget(m_payHeading);
     headRow->addStretch(1);
     m_selector = new QComboBox(m_instructionBox);
@@ -278,8 +279,8 @@ QWidget *TraderFundsWindow::buildContent()
     m_qrCaption = new QLabel(m_qrBlock);
     m_qrCaption->setObjectName(QStringLiteral("qrCaption"));
     m_qrCaption->setAlignment(Qt::AlignHCenter);
-    m_qrCaption->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 10px; font-weight: bold; }")
-                                   .arg(Theme::textMuted().name()));
+    m_qrCaption->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; font-size: 10px; font-weight: bold; }").arg(Theme::textMuted().name()));
     qrLay->addWidget(m_qrCaption);
     box->addWidget(m_qrBlock);
     section->addWidget(m_instructionBox);
@@ -287,10 +288,10 @@ QWidget *TraderFundsWindow::buildContent()
     m_noInstructions = new QLabel(m_depositSection);
     m_noInstructions->setObjectName(QStringLiteral("noInstructions"));
     m_noInstructions->setWordWrap(true);
-    m_noInstructions->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
-                                                   " border-radius: 3px; padding: 8px; font-size: 11px; }")
-                                        .arg(Theme::warning().name(), Theme::warningSoft().name(),
-                                             Theme::warning().lighter(160).name()));
+    m_noInstructions->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
+                       " border-radius: 3px; padding: 8px; font-size: 11px; }")
+            .arg(Theme::warning().name(), Theme::warningSoft().name(), Theme::warning().lighter(160).name()));
     section->addWidget(m_noInstructions);
     v->addWidget(m_depositSection);
 
@@ -448,7 +449,8 @@ void TraderFundsWindow::rebuildLines()
         value->setWordWrap(!code);
         value->setToolTip(l.value);
         auto *copy = new KitButton(QStringLiteral("Copy"), KitButton::Variant::Flat, m_lines);
-        copy->setObjectName(QStringLiteral("copy_") + QString(l.label).remove(QLatin1Char(' ')).remove(QLatin1Char('/')));
+        copy->setObjectName(QStringLiteral("copy_") +
+                            QString(l.label).remove(QLatin1Char(' ')).remove(QLatin1Char('/')));
         copy->setIconName(Icons::Name::Copy);
         copy->setFocusPolicy(Qt::NoFocus);
         copy->setCursor(Qt::PointingHandCursor);
@@ -466,10 +468,20 @@ void TraderFundsWindow::showRefusal(TraderFundsForm::Field field, const QString 
     QLabel *hint = nullptr;
     QWidget *target = nullptr;
     switch (field) {
-    case TraderFundsForm::Field::Amount: hint = m_amountHint; target = m_amount; break;
-    case TraderFundsForm::Field::Reference: hint = m_referenceHint; target = m_reference; break;
-    case TraderFundsForm::Field::Details: hint = m_detailsHint; target = m_details; break;
-    case TraderFundsForm::Field::None: return;
+    case TraderFundsForm::Field::Amount:
+        hint = m_amountHint;
+        target = m_amount;
+        break;
+    case TraderFundsForm::Field::Reference:
+        hint = m_referenceHint;
+        target = m_reference;
+        break;
+    case TraderFundsForm::Field::Details:
+        hint = m_detailsHint;
+        target = m_details;
+        break;
+    case TraderFundsForm::Field::None:
+        return;
     }
     hint->setText(message);
     hint->show();

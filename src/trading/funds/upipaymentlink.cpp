@@ -4,8 +4,8 @@
 
 QString UpiPaymentLink::build(const QString &upiId, const QString &payeeName, const QString &amountText)
 {
-    QString link = QStringLiteral("upi://pay?pa=") + upiId + QStringLiteral("&pn=") + encodeComponent(payeeName)
-                   + QStringLiteral("&cu=INR");
+    QString link = QStringLiteral("upi://pay?pa=") + upiId + QStringLiteral("&pn=") + encodeComponent(payeeName) +
+        QStringLiteral("&cu=INR");
     if (!amountText.isEmpty())
         link += QStringLiteral("&am=") + amountText;
     return link;

@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-ChoiceSwitch::ChoiceSwitch(const QList<Option> &options, QWidget *parent) : QWidget(parent), m_options(options)
+ChoiceSwitch::ChoiceSwitch(const QList<Option> &options, QWidget *parent)
+    : QWidget(parent)
+    , m_options(options)
 {
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/soundsink.h"
-#include "net/auth/permissions.h"
 #include "model/tick.h"
+#include "net/auth/permissions.h"
 #include "net/rest/errortext.h"
 #include "net/rest/restclient.h"
 #include "trading/store/tradingstore.h"
@@ -81,7 +81,8 @@ void ManualPositionForm::loadClients()
             return;
         }
         const QJsonValue data = result.data();
-        const QJsonArray rows = data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("content")).toArray();
+        const QJsonArray rows =
+            data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("content")).toArray();
         QList<Client> clients;
         clients.reserve(rows.size());
         for (const QJsonValue &row : rows) {
@@ -162,8 +163,8 @@ void ManualPositionForm::search()
                    }
                    // The list itself, or a page of it.
                    const QJsonValue data = result.data();
-                   const QJsonArray rows = data.isArray() ? data.toArray()
-                                                          : data.toObject().value(QStringLiteral("content")).toArray();
+                   const QJsonArray rows =
+                       data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("content")).toArray();
                    m_results.clear();
                    for (const QJsonValue &row : rows) {
                        if (row.isObject())
@@ -310,8 +311,8 @@ bool ManualPositionForm::execute()
     m_rest.postJson("/manual-trade/execute", entry().toJsonBytes(), this, [this](const RestResult &result) {
         m_busy = false;
         // The envelope decides: an answer that says it was not carried out is a failure whatever its status.
-        const bool refused = result.body.isObject()
-                             && result.body.toObject().value(QStringLiteral("success")) == QJsonValue(false);
+        const bool refused =
+            result.body.isObject() && result.body.toObject().value(QStringLiteral("success")) == QJsonValue(false);
         if (result.ok && !refused) {
             m_success = createdText();
             m_closeTimer.start();

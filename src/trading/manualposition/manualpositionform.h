@@ -21,8 +21,8 @@ class TradingStore;
 /// Delays of the manual position window; tests shorten them.
 struct ManualPositionTimings
 {
-    int closeDelayMs = 1500;  ///< from the success text to closing
-    int searchDelayMs = 250;  ///< from the last keystroke to the instrument search
+    int closeDelayMs = 1500; ///< from the success text to closing
+    int searchDelayMs = 250; ///< from the last keystroke to the instrument search
 };
 
 /// The state and rules of the manual position window: the booked account, the instrument search, the order

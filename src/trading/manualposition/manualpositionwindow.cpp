@@ -130,9 +130,9 @@ QWidget *ManualPositionWindow::buildContent()
     m_instrumentInfo = new QLabel(content);
     m_instrumentInfo->setObjectName(QStringLiteral("instrumentNote"));
     m_instrumentInfo->setProperty("kitRole", QStringLiteral("hint"));
-    grid->addWidget(labelled(fieldLabel(QStringLiteral("Instrument / Script"), content), m_instrument, content,
-                             m_instrumentInfo),
-                    row++, 0, 1, 2);
+    grid->addWidget(
+        labelled(fieldLabel(QStringLiteral("Instrument / Script"), content), m_instrument, content, m_instrumentInfo),
+        row++, 0, 1, 2);
 
     // Side and amount.
     m_side = new ChoiceSwitch({{QStringLiteral("BUY"), QStringLiteral("BUY"), Theme::profit()},
@@ -180,8 +180,8 @@ QWidget *ManualPositionWindow::buildContent()
     auto *rupeeLay = new QHBoxLayout(m_brokerage);
     rupeeLay->setContentsMargins(7, 0, 0, 0);
     auto *rupee = new QLabel(Format::rupee(), m_brokerage);
-    rupee->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: 0; padding: 0;")
-                             .arg(Theme::textMuted().name()));
+    rupee->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: 0; padding: 0;").arg(Theme::textMuted().name()));
     rupeeLay->addWidget(rupee, 0, Qt::AlignVCenter);
     rupeeLay->addStretch(1);
     m_brokerage->setTextMargins(12, 0, 0, 0);
@@ -267,11 +267,9 @@ QWidget *ManualPositionWindow::buildContent()
             [this](const QString &v) { m_form->setAmountInLots(v == QLatin1String("LOT")); });
     connect(m_price, &QDoubleSpinBox::valueChanged, m_form, &ManualPositionForm::setPrice);
     connect(m_product, &ChoiceSwitch::chosen, m_form, &ManualPositionForm::setProduct);
-    connect(m_time, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &dt) {
-        m_form->setTransactionTime(dt == kNoTime ? QDateTime() : dt);
-    });
-    connect(now, &QPushButton::clicked, this,
-            [this] { m_form->setTransactionTime(m_form->latestTransactionTime()); });
+    connect(m_time, &QDateTimeEdit::dateTimeChanged, this,
+            [this](const QDateTime &dt) { m_form->setTransactionTime(dt == kNoTime ? QDateTime() : dt); });
+    connect(now, &QPushButton::clicked, this, [this] { m_form->setTransactionTime(m_form->latestTransactionTime()); });
     connect(clear, &QToolButton::clicked, this, [this] { m_form->setTransactionTime(QDateTime()); });
     connect(m_comment, &QLineEdit::textEdited, m_form, &ManualPositionForm::setComment);
     return content;
@@ -307,8 +305,7 @@ void ManualPositionWindow::refresh()
     QList<SuggestionList::Item> symbols;
     for (const Symbol &s : f.instrumentResults()) {
         const std::optional<double> last = f.quotePrice(s);
-        symbols.append({s.tradingsymbol, marketText(s),
-                        last ? Format::money(*last) : QString()});
+        symbols.append({s.tradingsymbol, marketText(s), last ? Format::money(*last) : QString()});
     }
     m_instrumentList->setItems(symbols);
     m_instrumentList->setShown(f.isInstrumentListOpen() && isVisible());

@@ -24,7 +24,7 @@ OrderedJsonObject ManualTradeEntry::body() const
         {QStringLiteral("comment"), comment},
         {QStringLiteral("brokerage"), 0},
         {QStringLiteral("productType"), productType},
-        {QStringLiteral("transactionDate"), transactionTime.isValid() ? QJsonValue(Format::utcMillisZ(transactionTime))
-                                                                      : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("transactionDate"),
+         transactionTime.isValid() ? QJsonValue(Format::utcMillisZ(transactionTime)) : QJsonValue(QJsonValue::Null)},
     };
 }

@@ -11,11 +11,11 @@
 /// product and the moment of the trade.
 struct ManualTradeEntry
 {
-    QString clientId;        ///< clean account id (sent as a number when it is one)
-    QString symbol;          ///< `tradingsymbol`
+    QString clientId; ///< clean account id (sent as a number when it is one)
+    QString symbol;   ///< `tradingsymbol`
     QString exchange;
     QString side = QStringLiteral("BUY");
-    double amount = 0;       ///< lots or units, as entered
+    double amount = 0; ///< lots or units, as entered
     bool isLot = true;
     double price = 0;
     QString comment;

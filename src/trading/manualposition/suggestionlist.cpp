@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QWheelEvent>
 
-SuggestionList::SuggestionList(QLineEdit *field, QWidget *parent) : QWidget(parent), m_field(field)
+SuggestionList::SuggestionList(QLineEdit *field, QWidget *parent)
+    : QWidget(parent)
+    , m_field(field)
 {
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
@@ -117,8 +119,8 @@ bool SuggestionList::eventFilter(QObject *watched, QEvent *event)
         }
     }
     if (watched == m_field && !isVisible()) {
-        if (event->type() == QEvent::MouseButtonPress
-            || (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down))
+        if (event->type() == QEvent::MouseButtonPress ||
+            (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down))
             Q_EMIT openRequested();
     }
     if (watched == m_field && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
@@ -154,8 +156,7 @@ void SuggestionList::paintEvent(QPaintEvent *)
         const QRect left = text.adjusted(0, 0, -trailingWidth, 0);
         p.setFont(titleFont);
         p.setPen(Theme::text());
-        p.drawText(left.adjusted(0, 0, 0, -left.height() / 2),
-                   Qt::AlignLeft | Qt::AlignBottom,
+        p.drawText(left.adjusted(0, 0, 0, -left.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
                    p.fontMetrics().elidedText(item.title, Qt::ElideRight, left.width()));
         p.setFont(subFont);
         p.setPen(Theme::textMuted());

@@ -11,7 +11,8 @@ constexpr int kPulsePeriodMs = 1600;
 constexpr int kPulseFrameMs = 80; // a slow pulse needs few frames
 } // namespace
 
-FeedBadge::FeedBadge(QWidget *parent) : QWidget(parent)
+FeedBadge::FeedBadge(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("marketWatchFeedBadge"));
     setFixedSize(sizeHint());

@@ -6,11 +6,12 @@ namespace MarketWatchColumns {
 
 namespace {
 constexpr Definition kColumns[Count] = {
-    {"symbol", "Script", 140, true},     {"expiry", "Expiry", 90, true}, {"bid", "Bid", 80, false},
-    {"ask", "Ask", 80, false},           {"ltp", "LTP", 90, false},      {"chgCombined", "CHG (%)", 120, false},
-    {"open", "Open", 80, false},         {"prevClose", "Prev Close", 80, false},
-    {"high", "High", 80, false},         {"low", "Low", 80, false},      {"time", "Time", 80, false},
-    {"spread", "Spread", 70, false},
+    {"symbol", "Script", 140, true}, {"expiry", "Expiry", 90, true},
+    {"bid", "Bid", 80, false},       {"ask", "Ask", 80, false},
+    {"ltp", "LTP", 90, false},       {"chgCombined", "CHG (%)", 120, false},
+    {"open", "Open", 80, false},     {"prevClose", "Prev Close", 80, false},
+    {"high", "High", 80, false},     {"low", "Low", 80, false},
+    {"time", "Time", 80, false},     {"spread", "Spread", 70, false},
 };
 constexpr int kFallbackWidth = 80;
 } // namespace

@@ -9,21 +9,7 @@
 /// The quote board's columns (key, heading, default width, alignment) and the rule that sizes them.
 namespace MarketWatchColumns {
 
-enum Column : int {
-    Script,
-    Expiry,
-    Bid,
-    Ask,
-    Ltp,
-    Chg,
-    Open,
-    PrevClose,
-    High,
-    Low,
-    Time,
-    Spread,
-    Count
-};
+enum Column : int { Script, Expiry, Bid, Ask, Ltp, Chg, Open, PrevClose, High, Low, Time, Spread, Count };
 
 struct Definition
 {

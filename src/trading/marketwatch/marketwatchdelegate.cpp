@@ -12,21 +12,32 @@ namespace {
 QColor toneColor(KitTone tone)
 {
     switch (tone) {
-    case KitTone::Muted: return Theme::textMuted();
-    case KitTone::Profit: return Theme::profit();
-    case KitTone::Loss: return Theme::loss();
-    case KitTone::Accent: return Theme::accent();
-    case KitTone::Warning: return Theme::warning();
-    case KitTone::Default: break;
+    case KitTone::Muted:
+        return Theme::textMuted();
+    case KitTone::Profit:
+        return Theme::profit();
+    case KitTone::Loss:
+        return Theme::loss();
+    case KitTone::Accent:
+        return Theme::accent();
+    case KitTone::Warning:
+        return Theme::warning();
+    case KitTone::Default:
+        break;
     }
     return Theme::text();
 }
 } // namespace
 
 MarketWatchDelegate::MarketWatchDelegate(DataTable *table, const MarketWatchTableModel *model)
-    : QStyledItemDelegate(table), m_table(table), m_model(model), m_font(Theme::font()),
-      m_bold(Theme::font(Theme::fontPx, true)), m_small(Theme::font(Theme::smallFontPx)), m_boldMetrics(m_bold),
-      m_smallMetrics(m_small)
+    : QStyledItemDelegate(table)
+    , m_table(table)
+    , m_model(model)
+    , m_font(Theme::font())
+    , m_bold(Theme::font(Theme::fontPx, true))
+    , m_small(Theme::font(Theme::smallFontPx))
+    , m_boldMetrics(m_bold)
+    , m_smallMetrics(m_small)
 {
 }
 
@@ -42,8 +53,7 @@ QColor MarketWatchDelegate::rowBackground(int row) const
     return row % 2 ? Theme::surfaceAlt() : Theme::surface();
 }
 
-void MarketWatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                                const QModelIndex &index) const
+void MarketWatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const int row = index.row();
     const int column = index.column();
@@ -67,10 +77,9 @@ void MarketWatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
                           m_boldMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
         painter->setFont(m_small);
         painter->setPen(Theme::textMuted());
-        painter->drawText(QRect(textRect.left(), top + m_boldMetrics.height() - 2, textRect.width(),
-                                m_smallMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          m_smallMetrics.elidedText(raw, Qt::ElideRight, textRect.width()));
+        painter->drawText(
+            QRect(textRect.left(), top + m_boldMetrics.height() - 2, textRect.width(), m_smallMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter, m_smallMetrics.elidedText(raw, Qt::ElideRight, textRect.width()));
         return;
     }
     painter->setFont(column == Col::Ltp ? m_bold : m_font);

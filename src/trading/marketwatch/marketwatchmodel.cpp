@@ -24,8 +24,13 @@ constexpr int kSyncTextMs = 250;
 
 MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, PreferencesStorage &storage,
                                    WorkspaceWindows &windows, int debounceMs, int flashMs, QObject *parent)
-    : QObject(parent), m_rest(rest), m_liveChannel(live), m_storage(storage), m_windows(windows),
-      m_table(new MarketWatchTableModel(flashMs, this)), m_search(new SymbolSearch(rest, debounceMs, this))
+    : QObject(parent)
+    , m_rest(rest)
+    , m_liveChannel(live)
+    , m_storage(storage)
+    , m_windows(windows)
+    , m_table(new MarketWatchTableModel(flashMs, this))
+    , m_search(new SymbolSearch(rest, debounceMs, this))
 {
     m_userWidths = m_storage.columnWidths();
     m_syncTextTimer.setSingleShot(true);
@@ -38,7 +43,8 @@ MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, Preference
         }
     });
 
-    m_ticks = m_liveChannel.subscribe(u"/topic/ticks"_s, [this](const QJsonValue &v) { onLiveQuote(v); }, this);
+    m_ticks = m_liveChannel.subscribe(
+        u"/topic/ticks"_s, [this](const QJsonValue &v) { onLiveQuote(v); }, this);
     connect(&m_liveChannel, &WsService::wsConnected, this, [this] {
         setLive(true);
         qCInfo(lcMarketWatch) << "WS Reconnected, re-subscribing...";
@@ -89,8 +95,8 @@ QString MarketWatchModel::failureText(const RestResult &r)
 void MarketWatchModel::loadWatchlist()
 {
     const quint64 generation = ++m_loadGeneration;
-    m_rest.get(u"/trader/watchlist/db"_s, QueryParams{{u"watchlistName"_s, QString::fromLatin1(watchlistName)}},
-               this, [this, generation](const RestResult &r) {
+    m_rest.get(u"/trader/watchlist/db"_s, QueryParams{{u"watchlistName"_s, QString::fromLatin1(watchlistName)}}, this,
+               [this, generation](const RestResult &r) {
                    if (generation != m_loadGeneration)
                        return; // a newer load is on its way
                    // Signed out (or someone else signed in) meanwhile: this answer leads to no further request.
@@ -223,8 +229,7 @@ void MarketWatchModel::addInstrument(const Symbol &chosen)
         if (r.sessionChanged)
             return;
         if (!accepted(r)) {
-            qCWarning(lcMarketWatch).noquote()
-                << "Server add failed, using the local watchlist:" << failureText(r);
+            qCWarning(lcMarketWatch).noquote() << "Server add failed, using the local watchlist:" << failureText(r);
             QList<WatchlistItem> local = m_storage.localWatchlistOrEmpty();
             const bool listed = std::any_of(local.cbegin(), local.cend(), [&](const WatchlistItem &i) {
                 return i.instrumentToken == item.instrumentToken;
@@ -300,8 +305,7 @@ int MarketWatchModel::columnWidth(int column) const
 
 bool MarketWatchModel::hasUserWidth(int column) const
 {
-    return column >= 0 && column < MarketWatchColumns::Count
-           && m_userWidths.contains(MarketWatchColumns::key(column));
+    return column >= 0 && column < MarketWatchColumns::Count && m_userWidths.contains(MarketWatchColumns::key(column));
 }
 
 void MarketWatchModel::setUserColumnWidth(int column, int width)

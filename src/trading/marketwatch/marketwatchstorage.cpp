@@ -16,8 +16,7 @@ std::optional<QList<WatchlistItem>> MarketWatchStorage::localWatchlist(QString *
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &parse);
     if (!doc.isArray()) {
         if (error)
-            *error = parse.error != QJsonParseError::NoError ? parse.errorString()
-                                                             : QStringLiteral("not a JSON list");
+            *error = parse.error != QJsonParseError::NoError ? parse.errorString() : QStringLiteral("not a JSON list");
         return std::nullopt;
     }
     QList<WatchlistItem> items;

@@ -17,7 +17,10 @@ public:
     static constexpr const char *localWatchlistKey = "mw_local_watchlist";
     static constexpr const char *columnWidthsKey = "mw_admin_col_widths";
 
-    explicit MarketWatchStorage(PreferencesStorage &storage) : m_storage(storage) {}
+    explicit MarketWatchStorage(PreferencesStorage &storage)
+        : m_storage(storage)
+    {
+    }
 
     /// The local watchlist; nullopt (with `error` set) when the stored text is not a JSON list. Absent is empty.
     std::optional<QList<WatchlistItem>> localWatchlist(QString *error = nullptr) const;

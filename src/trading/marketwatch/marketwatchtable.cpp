@@ -11,7 +11,8 @@
 #include <cstdlib>
 
 MarketWatchTable::MarketWatchTable(QWidget *parent, int repaintIntervalMs)
-    : DataTable(parent), m_repaintIntervalMs(repaintIntervalMs)
+    : DataTable(parent)
+    , m_repaintIntervalMs(repaintIntervalMs)
 {
     setObjectName(QStringLiteral("marketWatchTable"));
     m_repaint.setSingleShot(true);
@@ -75,8 +76,8 @@ void MarketWatchTable::mousePressEvent(QMouseEvent *event)
 void MarketWatchTable::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint pos = event->position().toPoint();
-    if (!m_dragging && m_pressRow >= 0 && (event->buttons() & Qt::LeftButton)
-        && std::abs(pos.y() - m_pressPos.y()) >= QApplication::startDragDistance()) {
+    if (!m_dragging && m_pressRow >= 0 && (event->buttons() & Qt::LeftButton) &&
+        std::abs(pos.y() - m_pressPos.y()) >= QApplication::startDragDistance()) {
         m_dragging = true;
         viewport()->setCursor(Qt::ClosedHandCursor);
     }
@@ -135,7 +136,7 @@ void MarketWatchTable::paintEvent(QPaintEvent *event)
         shade.setAlpha(28);
         p.fillRect(QRect(0, rowViewportPosition(m_pressRow), viewport()->width(), rowHeight(m_pressRow)), shade);
     }
-    const int y = m_insertion >= rows ? rowViewportPosition(rows - 1) + rowHeight(rows - 1)
-                                      : rowViewportPosition(m_insertion);
+    const int y =
+        m_insertion >= rows ? rowViewportPosition(rows - 1) + rowHeight(rows - 1) : rowViewportPosition(m_insertion);
     p.fillRect(QRect(0, y - 1, viewport()->width(), 2), Theme::accent());
 }

@@ -29,7 +29,8 @@ qint64 tokenOf(const QJsonObject &o)
 } // namespace
 
 MarketWatchTableModel::MarketWatchTableModel(int flashMs, QObject *parent)
-    : QAbstractTableModel(parent), m_flashMs(flashMs)
+    : QAbstractTableModel(parent)
+    , m_flashMs(flashMs)
 {
     m_clock.start();
     m_flashTimer.setSingleShot(true);
@@ -164,11 +165,11 @@ void MarketWatchTableModel::rebuildIndex()
 
 void MarketWatchTableModel::setWatchlist(const QList<WatchlistItem> &items)
 {
-    const bool same = items.size() == m_items.size() && std::equal(items.begin(), items.end(), m_items.begin(),
-        [](const WatchlistItem &a, const WatchlistItem &b) {
-            return a.instrumentToken == b.instrumentToken && a.symbol == b.symbol && a.exchange == b.exchange
-                   && a.expiry == b.expiry;
-        });
+    const bool same = items.size() == m_items.size() &&
+        std::equal(items.begin(), items.end(), m_items.begin(), [](const WatchlistItem &a, const WatchlistItem &b) {
+                          return a.instrumentToken == b.instrumentToken && a.symbol == b.symbol &&
+                              a.exchange == b.exchange && a.expiry == b.expiry;
+                      });
     if (same) {
         m_items = items;
         return;
@@ -333,15 +334,22 @@ QVariant MarketWatchTableModel::data(const QModelIndex &index, int role) const
     const int row = index.row();
     const int column = index.column();
     switch (role) {
-    case Qt::DisplayRole: return cellText(row, column);
+    case Qt::DisplayRole:
+        return cellText(row, column);
     case Qt::TextAlignmentRole:
         return int((Col::definition(column).leftAligned ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
-    case ToneRole: return int(cellTone(row, column));
-    case SubTextRole: return column == Col::Script ? QVariant(subText(row)) : QVariant();
-    case BoldRole: return column == Col::Script || column == Col::Ltp;
-    case FlashRole: return flash(row);
-    case TokenRole: return m_rows[size_t(row)].item.instrumentToken;
-    default: return QVariant();
+    case ToneRole:
+        return int(cellTone(row, column));
+    case SubTextRole:
+        return column == Col::Script ? QVariant(subText(row)) : QVariant();
+    case BoldRole:
+        return column == Col::Script || column == Col::Ltp;
+    case FlashRole:
+        return flash(row);
+    case TokenRole:
+        return m_rows[size_t(row)].item.instrumentToken;
+    default:
+        return QVariant();
     }
 }
 

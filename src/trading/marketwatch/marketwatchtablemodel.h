@@ -27,11 +27,11 @@ public:
     using Column = MarketWatchColumns::Column;
     // The kit's role numbers, so the kit's table reads ids and colours from this model too.
     enum Role {
-        TokenRole = KitTableModel::IdRole,     ///< the instrument token as text
-        ToneRole = KitTableModel::ToneRole,    ///< int(KitTone)
+        TokenRole = KitTableModel::IdRole,  ///< the instrument token as text
+        ToneRole = KitTableModel::ToneRole, ///< int(KitTone)
         SubTextRole = KitTableModel::SubTextRole,
         BoldRole = KitTableModel::BoldRole,
-        FlashRole = KitTableModel::FlashRole,  ///< +1 flashing up, -1 flashing down, 0
+        FlashRole = KitTableModel::FlashRole, ///< +1 flashing up, -1 flashing down, 0
     };
 
     explicit MarketWatchTableModel(int flashMs = 600, QObject *parent = nullptr);
@@ -76,8 +76,8 @@ private:
         std::array<QString, MarketWatchColumns::Count> text;
         std::array<KitTone, MarketWatchColumns::Count> tone{};
         std::array<double, MarketWatchColumns::Count> shown{}; ///< the number behind each price cell
-        double shownPercent = 0;                              ///< the percentage behind CHG (%)
-        QString timeKey;                                      ///< the quote time the Time cell was made from
+        double shownPercent = 0;                               ///< the percentage behind CHG (%)
+        QString timeKey;                                       ///< the quote time the Time cell was made from
         qint64 flashUntil = 0;
         qint8 flashDir = 0;
     };

@@ -36,7 +36,8 @@ QLabel *footerLabel(const QString &text, const QString &name)
 
 MarketWatchView::MarketWatchView(RestClient &rest, WsService &live, PreferencesStorage &storage,
                                  WorkspaceWindows &windows, QWidget *parent, int debounceMs, int flashMs)
-    : QWidget(parent), m_model(new MarketWatchModel(rest, live, storage, windows, debounceMs, flashMs, this))
+    : QWidget(parent)
+    , m_model(new MarketWatchModel(rest, live, storage, windows, debounceMs, flashMs, this))
 {
     setObjectName(u"marketWatch"_s);
     auto *layout = new QVBoxLayout(this);
@@ -75,8 +76,7 @@ MarketWatchView::MarketWatchView(RestClient &rest, WsService &live, PreferencesS
     m_table->setLoading(m_model->isLoading());
     QHeaderView *header = m_table->horizontalHeader();
     // A double-click on a heading's edge returns the column to its automatic width (not to its contents).
-    QObject::disconnect(header, &QHeaderView::sectionHandleDoubleClicked, m_table,
-                        &QTableView::resizeColumnToContents);
+    QObject::disconnect(header, &QHeaderView::sectionHandleDoubleClicked, m_table, &QTableView::resizeColumnToContents);
     QObject::disconnect(header, SIGNAL(sectionHandleDoubleClicked(int)), m_table, SLOT(resizeColumnToContents(int)));
     connect(header, &QHeaderView::sectionHandleDoubleClicked, this,
             [this](int column) { m_model->resetColumnWidth(column); });
@@ -116,9 +116,8 @@ MarketWatchView::MarketWatchView(RestClient &rest, WsService &live, PreferencesS
             m_popup->refresh();
     });
     connect(m_model, &MarketWatchModel::lastSyncChanged, this, &MarketWatchView::updateFooter);
-    connect(m_table, &DataTable::rowClicked, this, [this](const QString &token) {
-        m_model->openTicket(m_model->table()->rowOfToken(token.toLongLong()));
-    });
+    connect(m_table, &DataTable::rowClicked, this,
+            [this](const QString &token) { m_model->openTicket(m_model->table()->rowOfToken(token.toLongLong())); });
     connect(m_table, &DataTable::rowRightClicked, this, [this](const QString &token, const QPoint &windowPos) {
         openContextMenu(m_model->table()->rowOfToken(token.toLongLong()), windowPos);
     });
@@ -171,8 +170,7 @@ void MarketWatchView::updatePopup(bool open)
         if (!m_popup) {
             m_popup = new SymbolSearchPopup(
                 m_model->search(),
-                [this](const Symbol &s) { return m_model->contains(QString::number(s.instrumentToken)); },
-                window());
+                [this](const Symbol &s) { return m_model->contains(QString::number(s.instrumentToken)); }, window());
             connect(m_popup, &SymbolSearchPopup::chosen, m_model, &MarketWatchModel::addInstrument);
         }
         m_popup->refresh();
@@ -201,8 +199,8 @@ bool MarketWatchView::eventFilter(QObject *watched, QEvent *event)
     }
     if (m_watchingClicks && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);
-        const bool inside = w == m_searchField || m_searchField->isAncestorOf(w)
-                            || (m_popup && (w == m_popup || m_popup->isAncestorOf(w)));
+        const bool inside = w == m_searchField || m_searchField->isAncestorOf(w) ||
+            (m_popup && (w == m_popup || m_popup->isAncestorOf(w)));
         if (!inside)
             m_model->search()->close();
     }
@@ -229,7 +227,7 @@ void MarketWatchView::openContextMenu(int row, const QPoint &windowPos)
     ContextMenuEntry properties = ContextMenuEntry::item(u"Properties"_s, Icons::Name::Properties, {});
     properties.visible = false;
     entries << properties;
-    entries << ContextMenuEntry::item(u"Remove Script"_s, Icons::Name::Trash,
-                                      [this, token] { m_model->removeInstrument(token); }, true);
+    entries << ContextMenuEntry::item(
+        u"Remove Script"_s, Icons::Name::Trash, [this, token] { m_model->removeInstrument(token); }, true);
     m_menu->popup(windowPos, entries);
 }

@@ -21,7 +21,8 @@ void paintTag(QPainter &p, const QRect &r, const QString &text, const QColor &fg
 }
 } // namespace
 
-SymbolResultList::SymbolResultList(QWidget *parent) : QWidget(parent)
+SymbolResultList::SymbolResultList(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(u"marketWatchSearchResultList"_s);
     setMouseTracking(true);
@@ -133,8 +134,7 @@ void SymbolResultList::paintEvent(QPaintEvent *event)
         if (tagWidth) {
             const int x = line1.left() + boldFm.horizontalAdvance(name) + 6;
             p.setFont(tagFont);
-            paintTag(p, QRect(x, line1.center().y() - 7, tagWidth, 15), expiry, Theme::accent(),
-                     Theme::accentSoft());
+            paintTag(p, QRect(x, line1.center().y() - 7, tagWidth, 15), expiry, Theme::accent(), Theme::accentSoft());
         }
         p.setFont(small);
         p.setPen(Theme::textMuted());

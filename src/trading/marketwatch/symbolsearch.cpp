@@ -9,7 +9,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-SymbolSearch::SymbolSearch(RestClient &rest, int debounceMs, QObject *parent) : QObject(parent), m_rest(rest)
+SymbolSearch::SymbolSearch(RestClient &rest, int debounceMs, QObject *parent)
+    : QObject(parent)
+    , m_rest(rest)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
@@ -55,25 +57,24 @@ void SymbolSearch::run()
     }
     const QString query = m_text;
     Q_EMIT searchStarted(query);
-    m_rest.get(u"/market/search"_s, QueryParams{{u"query"_s, query}}, this,
-               [this, generation](const RestResult &r) {
-                   if (generation != m_generation)
-                       return; // a newer search was started, or the search was cleared
-                   if (!r.ok) {
-                       qCWarning(lcMarketWatch).noquote() << "Search failed" << r.errorString;
-                       return;
-                   }
-                   const QJsonValue data = r.data();
-                   const QJsonValue content = data.isObject() ? data.toObject().value("content"_L1) : QJsonValue();
-                   const QJsonArray list = content.isArray() ? content.toArray() : JsonReader::toArray(data);
-                   m_results.clear();
-                   for (const QJsonValue &v : list) {
-                       if (v.isObject())
-                           m_results.append(Symbol::fromJson(v.toObject()));
-                   }
-                   Q_EMIT resultsChanged();
-                   setOpen(true);
-               });
+    m_rest.get(u"/market/search"_s, QueryParams{{u"query"_s, query}}, this, [this, generation](const RestResult &r) {
+        if (generation != m_generation)
+            return; // a newer search was started, or the search was cleared
+        if (!r.ok) {
+            qCWarning(lcMarketWatch).noquote() << "Search failed" << r.errorString;
+            return;
+        }
+        const QJsonValue data = r.data();
+        const QJsonValue content = data.isObject() ? data.toObject().value("content"_L1) : QJsonValue();
+        const QJsonArray list = content.isArray() ? content.toArray() : JsonReader::toArray(data);
+        m_results.clear();
+        for (const QJsonValue &v : list) {
+            if (v.isObject())
+                m_results.append(Symbol::fromJson(v.toObject()));
+        }
+        Q_EMIT resultsChanged();
+        setOpen(true);
+    });
 }
 
 QList<Symbol> SymbolSearch::visibleResults() const

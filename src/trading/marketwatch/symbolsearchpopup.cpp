@@ -22,9 +22,10 @@ constexpr int kFilterRowHeight = 36;
 constexpr int kEmptyHeight = 64;
 } // namespace
 
-SymbolSearchPopup::SymbolSearchPopup(SymbolSearch *search, std::function<bool(const Symbol &)> isAdded,
-                                     QWidget *window)
-    : QFrame(window), m_search(search), m_isAdded(std::move(isAdded))
+SymbolSearchPopup::SymbolSearchPopup(SymbolSearch *search, std::function<bool(const Symbol &)> isAdded, QWidget *window)
+    : QFrame(window)
+    , m_search(search)
+    , m_isAdded(std::move(isAdded))
 {
     setObjectName(u"marketWatchSearchResults"_s);
     setAttribute(Qt::WA_StyledBackground, false);
@@ -32,9 +33,9 @@ SymbolSearchPopup::SymbolSearchPopup(SymbolSearch *search, std::function<bool(co
                   " min-height: 20px; max-height: 20px; font-size: 10px; font-weight: 600; color: %2;"
                   " background: %3; }"
                   "QPushButton[mwExchange=\"true\"]:hover { background: %4; }"
-                  "QPushButton[mwExchange=\"true\"]:checked { background: %5; border-color: %5; color: white; }"_s
-                      .arg(Theme::border().name(), Theme::textMuted().name(), Theme::surface().name(),
-                           Theme::hover().name(), Theme::accent().name()));
+                  "QPushButton[mwExchange=\"true\"]:checked { background: %5; border-color: %5; color: white; }"_s.arg(
+                      Theme::border().name(), Theme::textMuted().name(), Theme::surface().name(), Theme::hover().name(),
+                      Theme::accent().name()));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);

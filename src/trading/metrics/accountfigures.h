@@ -20,8 +20,7 @@ struct AccountFigures
 
     /// `positionsPnl` (the positions valued at the stored quotes) is the floating P&L when there are positions;
     /// without positions the summary's own figure is used. No summary gives zeros.
-    static AccountFigures compute(const std::optional<AccountSummary> &summary, bool hasPositions,
-                                  double positionsPnl);
+    static AccountFigures compute(const std::optional<AccountSummary> &summary, bool hasPositions, double positionsPnl);
 
     /// en-US grouping, two decimals, a minus for negatives and never a plus: 1,234,567.89.
     static QString amountText(double value);

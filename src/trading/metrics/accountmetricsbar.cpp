@@ -176,7 +176,7 @@ QList<AccountMetricsBar::Shown> AccountMetricsBar::shown() const
         QRect rect = piece.rect;
         if (piece.kind == Piece::Value && piece.figure == Figure::Equity)
             rect.adjust(kBoxPad, 0, -kBoxPad, 0); // the text inside its box
-        out.append(Shown{ piece.text, rect, fontOf(piece.kind) });
+        out.append(Shown{piece.text, rect, fontOf(piece.kind)});
     }
     return out;
 }
@@ -184,9 +184,12 @@ QList<AccountMetricsBar::Shown> AccountMetricsBar::shown() const
 QFont AccountMetricsBar::fontOf(Piece::Kind kind)
 {
     switch (kind) {
-    case Piece::Label: return labelFont();
-    case Piece::Clock: return Theme::monoFont(Theme::fontPx);
-    default: return valueFont();
+    case Piece::Label:
+        return labelFont();
+    case Piece::Clock:
+        return Theme::monoFont(Theme::fontPx);
+    default:
+        return valueFont();
     }
 }
 
@@ -194,9 +197,8 @@ void AccountMetricsBar::onFigures()
 {
     rebuild();
     const QColor target = stripTarget();
-    const QColor heading = m_stripAnim->state() == QAbstractAnimation::Running
-                               ? m_stripAnim->endValue().value<QColor>()
-                               : m_strip;
+    const QColor heading =
+        m_stripAnim->state() == QAbstractAnimation::Running ? m_stripAnim->endValue().value<QColor>() : m_strip;
     if (target != heading) {
         m_stripAnim->stop();
         m_stripAnim->setStartValue(m_strip);
@@ -254,14 +256,14 @@ QList<AccountMetricsBar::Unit> AccountMetricsBar::units(const Style &style) cons
         const QString label = (style.shortLabels ? AccountMetricsModel::shortLabelOf(item.figure) : item.label) + u':';
         // One pixel over the measure: advances are rounded, and a clipped last letter is what this avoids.
         const int lw = labels.horizontalAdvance(label.toUpper()) + 1;
-        unit.pieces.append(Piece{ Piece::Label, label, QRect(0, 0, lw, h), item.figure });
+        unit.pieces.append(Piece{Piece::Label, label, QRect(0, 0, lw, h), item.figure});
         int x = lw + kLabelGap;
         const int vw = std::max(tabularWidth(values, item.value), values.horizontalAdvance(item.value)) + 1;
         if (item.figure == Figure::Equity) {
-            unit.pieces.append(Piece{ Piece::Value, item.value, QRect(x, 3, vw + 2 * kBoxPad, h - 6), item.figure });
+            unit.pieces.append(Piece{Piece::Value, item.value, QRect(x, 3, vw + 2 * kBoxPad, h - 6), item.figure});
             x += vw + 2 * kBoxPad;
         } else {
-            unit.pieces.append(Piece{ Piece::Value, item.value, QRect(x, 0, vw, h), item.figure });
+            unit.pieces.append(Piece{Piece::Value, item.value, QRect(x, 0, vw, h), item.figure});
             x += vw;
         }
         unit.width = x;
@@ -269,8 +271,8 @@ QList<AccountMetricsBar::Unit> AccountMetricsBar::units(const Style &style) cons
     }
     const QFontMetrics mono(fontOf(Piece::Clock));
     const int cw = mono.horizontalAdvance(style.timeOnly ? u"00:00:00"_s : u"0000-00-00 00:00:00"_s) + 1;
-    Piece clock{ Piece::Clock, clockShown(style.timeOnly), QRect(0, 0, cw, h) };
-    out.append(Unit{ { clock }, cw });
+    Piece clock{Piece::Clock, clockShown(style.timeOnly), QRect(0, 0, cw, h)};
+    out.append(Unit{{clock}, cw});
     return out;
 }
 
@@ -285,8 +287,8 @@ bool AccountMetricsBar::place(const QList<Unit> &units, const Style &style, int 
     int x = kPadLeft;
     bool rowEmpty = true;
     const auto separator = [&](int at) {
-        out.append(Piece{ Piece::Separator, u"|"_s,
-                          QRect(at + style.separatorPad, kStrip + row * rowH + 5, 1, rowH - 10) });
+        out.append(
+            Piece{Piece::Separator, u"|"_s, QRect(at + style.separatorPad, kStrip + row * rowH + 5, 1, rowH - 10)});
     };
     for (qsizetype i = 0; i < units.size(); ++i) {
         const Unit &unit = units.at(i);
@@ -323,13 +325,12 @@ void AccountMetricsBar::rebuild()
     if (m_model.loading()) {
         const QFontMetrics fm(valueFont());
         const QString text = AccountMetricsModel::loadingText();
-        m_pieces.append(Piece{ Piece::Loading, text, QRect(kPadLeft, kStrip, fm.horizontalAdvance(text) + 2,
-                                                           kHeight - kStrip) });
+        m_pieces.append(
+            Piece{Piece::Loading, text, QRect(kPadLeft, kStrip, fm.horizontalAdvance(text) + 2, kHeight - kStrip)});
     } else {
         // The loosest setting that fits on the fewest rows: closer separators, then short labels, then the clock's
         // time without its date.
-        static constexpr Style styles[] = { { false, 8, false }, { false, 4, false }, { true, 4, false },
-                                            { true, 3, true } };
+        static constexpr Style styles[] = {{false, 8, false}, {false, 4, false}, {true, 4, false}, {true, 3, true}};
         std::optional<QList<Unit>> measured[std::size(styles)];
         bool placed = false;
         for (int r = 1; r < kMaxRows && !placed; ++r) {

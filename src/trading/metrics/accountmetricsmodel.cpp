@@ -6,8 +6,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-AccountMetricsModel::AccountMetricsModel(TradingStore &store, const Clock &clock, int clockIntervalMs,
-                                         QObject *parent)
+AccountMetricsModel::AccountMetricsModel(TradingStore &store, const Clock &clock, int clockIntervalMs, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_clock(clock)
@@ -24,14 +23,22 @@ AccountMetricsModel::AccountMetricsModel(TradingStore &store, const Clock &clock
 QString AccountMetricsModel::labelOf(Figure figure)
 {
     switch (figure) {
-    case Figure::Balance: return u"Balance"_s;
-    case Figure::FloatingPnl: return u"Floating P&L"_s;
-    case Figure::Credit: return u"Credit"_s;
-    case Figure::UsedMargin: return u"Used Margin"_s;
-    case Figure::BlockedMargin: return u"Blocked Margin"_s;
-    case Figure::FreeMargin: return u"Free Margin"_s;
-    case Figure::Equity: return u"Equity"_s;
-    case Figure::MarginLevel: return u"Margin LVL%"_s;
+    case Figure::Balance:
+        return u"Balance"_s;
+    case Figure::FloatingPnl:
+        return u"Floating P&L"_s;
+    case Figure::Credit:
+        return u"Credit"_s;
+    case Figure::UsedMargin:
+        return u"Used Margin"_s;
+    case Figure::BlockedMargin:
+        return u"Blocked Margin"_s;
+    case Figure::FreeMargin:
+        return u"Free Margin"_s;
+    case Figure::Equity:
+        return u"Equity"_s;
+    case Figure::MarginLevel:
+        return u"Margin LVL%"_s;
     }
     return {};
 }
@@ -39,14 +46,22 @@ QString AccountMetricsModel::labelOf(Figure figure)
 QString AccountMetricsModel::shortLabelOf(Figure figure)
 {
     switch (figure) {
-    case Figure::Balance: return u"Bal"_s;
-    case Figure::FloatingPnl: return u"P&L"_s;
-    case Figure::Credit: return u"Credit"_s;
-    case Figure::UsedMargin: return u"Used Mgn"_s;
-    case Figure::BlockedMargin: return u"Blocked"_s;
-    case Figure::FreeMargin: return u"Free Mgn"_s;
-    case Figure::Equity: return u"Equity"_s;
-    case Figure::MarginLevel: return u"Mgn LVL%"_s;
+    case Figure::Balance:
+        return u"Bal"_s;
+    case Figure::FloatingPnl:
+        return u"P&L"_s;
+    case Figure::Credit:
+        return u"Credit"_s;
+    case Figure::UsedMargin:
+        return u"Used Mgn"_s;
+    case Figure::BlockedMargin:
+        return u"Blocked"_s;
+    case Figure::FreeMargin:
+        return u"Free Mgn"_s;
+    case Figure::Equity:
+        return u"Equity"_s;
+    case Figure::MarginLevel:
+        return u"Mgn LVL%"_s;
     }
     return {};
 }
@@ -55,7 +70,7 @@ QList<AccountMetricsModel::Item> AccountMetricsModel::items() const
 {
     const AccountFigures &f = m_figures;
     const auto amount = [](Figure figure, double v) {
-        return Item{ figure, labelOf(figure), AccountFigures::amountText(v), v };
+        return Item{figure, labelOf(figure), AccountFigures::amountText(v), v};
     };
     return {
         amount(Figure::Balance, f.balance),
@@ -65,8 +80,8 @@ QList<AccountMetricsModel::Item> AccountMetricsModel::items() const
         amount(Figure::BlockedMargin, f.blockedMargin),
         amount(Figure::FreeMargin, f.freeMargin),
         amount(Figure::Equity, f.equity),
-        Item{ Figure::MarginLevel, labelOf(Figure::MarginLevel), AccountFigures::marginLevelText(f.marginLevel),
-              f.marginLevel },
+        Item{Figure::MarginLevel, labelOf(Figure::MarginLevel), AccountFigures::marginLevelText(f.marginLevel),
+             f.marginLevel},
     };
 }
 

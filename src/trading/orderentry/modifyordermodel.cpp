@@ -71,7 +71,7 @@ QString ModifyOrderModel::title() const
 
 QString ModifyOrderModel::subtitle() const
 {
-    return QStringList{ m_order.symbol, m_order.side, m_order.productType, m_order.type }.join(u" · "_s);
+    return QStringList{m_order.symbol, m_order.side, m_order.productType, m_order.type}.join(u" · "_s);
 }
 
 void ModifyOrderModel::setType(const QString &type)
@@ -198,7 +198,7 @@ void ModifyOrderModel::copyAsk()
 
 QJsonObject ModifyOrderModel::body() const
 {
-    QJsonObject o{ { u"quantity"_s, quantity() }, { u"type"_s, m_type } };
+    QJsonObject o{{u"quantity"_s, quantity()}, {u"type"_s, m_type}};
     if (m_type != "MARKET"_L1) {
         bool ok = false;
         const double price = m_priceText.trimmed().toDouble(&ok);
@@ -229,7 +229,7 @@ void ModifyOrderModel::finish(const RestResult &r)
         Q_EMIT succeeded();
         return;
     }
-    m_error = ::errorText(r, failedText(), ErrorTextOptions{ false, true });
+    m_error = ::errorText(r, failedText(), ErrorTextOptions{false, true});
     qCWarning(lcModifyOrder).noquote() << "Modify failed:" << m_error;
     Q_EMIT changed();
     Q_EMIT failed(m_error);

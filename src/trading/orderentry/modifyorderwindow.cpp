@@ -45,16 +45,16 @@ QToolButton *stepButton(Icons::Name icon, const QString &objectName, QWidget *pa
 QString choiceStyle(const QColor &chosen)
 {
     return uR"(QPushButton { min-height: 24px; font-weight: bold; font-size: 11px; color: %1; }
-               QPushButton:checked { background: %2; border-color: %2; color: white; })"_s
-        .arg(Theme::textMuted().name(), chosen.name());
+               QPushButton:checked { background: %2; border-color: %2; color: white; })"_s.arg(
+        Theme::textMuted().name(), chosen.name());
 }
 
 QString modeStyle()
 {
     return uR"(QPushButton { min-height: 16px; max-height: 18px; padding: 0 6px; font-size: 9px; font-weight: bold;
                              color: %1; }
-               QPushButton:checked { background: %2; border-color: %3; color: %3; })"_s
-        .arg(Theme::textMuted().name(), Theme::accentSoft().name(), Theme::accent().name());
+               QPushButton:checked { background: %2; border-color: %3; color: %3; })"_s.arg(
+        Theme::textMuted().name(), Theme::accentSoft().name(), Theme::accent().name());
 }
 
 } // namespace
@@ -109,7 +109,7 @@ QWidget *ModifyOrderWindow::buildContent()
     lay->addWidget(fieldLabel(u"Order Type"_s, content));
     auto *types = new QHBoxLayout;
     types->setSpacing(6);
-    for (const QString &t : { u"MARKET"_s, u"LIMIT"_s, u"SL"_s }) {
+    for (const QString &t : {u"MARKET"_s, u"LIMIT"_s, u"SL"_s}) {
         auto *b = new QPushButton(t, content);
         b->setObjectName(u"modifyType"_s + t);
         b->setCheckable(true);
@@ -152,7 +152,7 @@ QWidget *ModifyOrderWindow::buildContent()
     m_lotMode->setObjectName(u"modifyModeLot"_s);
     m_qtyMode = new QPushButton(u"QTY"_s, content);
     m_qtyMode->setObjectName(u"modifyModeQty"_s);
-    for (QPushButton *b : { m_lotMode, m_qtyMode }) {
+    for (QPushButton *b : {m_lotMode, m_qtyMode}) {
         b->setCheckable(true);
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);

@@ -44,9 +44,8 @@ QJsonValue numberOrNull(bool present, double v)
 
 } // namespace
 
-OrderTicketModel::OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth,
-                                   WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs,
-                                   int successMs, QObject *parent)
+OrderTicketModel::OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, WorkspaceWindows &windows,
+                                   SoundSink &sounds, int searchDebounceMs, int successMs, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_store(store)
@@ -82,7 +81,7 @@ OrderTicketModel::~OrderTicketModel() = default;
 
 QSet<qint64> OrderTicketModel::hierarchyOf(qint64 userId, const QList<StaffUser> &users)
 {
-    QSet<qint64> ids{ userId };
+    QSet<qint64> ids{userId};
     // Each round adds at least one user or stops, so this ends after at most users.size() + 1 rounds.
     for (bool grew = true; grew;) {
         grew = false;
@@ -103,7 +102,7 @@ QList<TicketAccount> OrderTicketModel::accountsFor(qint64 userId, bool superRole
     QList<TicketAccount> out;
     for (const Client &c : clients) {
         if (superRole || (c.parentId && hierarchy.contains(*c.parentId)))
-            out.append(TicketAccount{ QString::number(c.id), c.username });
+            out.append(TicketAccount{QString::number(c.id), c.username});
     }
     return out;
 }
@@ -179,7 +178,7 @@ void OrderTicketModel::loadAccounts()
         RestResult none;
         none.ok = true;
         none.status = 200;
-        none.body = QJsonObject{ { u"success"_s, true }, { u"data"_s, QJsonArray() } };
+        none.body = QJsonObject{{u"success"_s, true}, {u"data"_s, QJsonArray()}};
         pending->users = none;
     }
     m_rest.get("/clients", this, [pending, finish](const RestResult &r) {
@@ -196,7 +195,7 @@ void OrderTicketModel::preselectAccount()
         if (m_store.hasSelectedClient()) {
             const QString id = m_store.selectedClientId();
             const QString name = m_store.selectedClientName();
-            m_account = TicketAccount{ id, name.isEmpty() ? id : name };
+            m_account = TicketAccount{id, name.isEmpty() ? id : name};
         } else {
             m_account.reset();
         }
@@ -204,7 +203,7 @@ void OrderTicketModel::preselectAccount()
     }
     const std::optional<User> user = m_auth.user();
     if (user)
-        m_account = TicketAccount{ user->idText(), user->username };
+        m_account = TicketAccount{user->idText(), user->username};
     else
         m_account.reset();
 }
@@ -319,11 +318,12 @@ void OrderTicketModel::search()
 {
     const quint64 generation = ++m_searchGeneration;
     const QString query = m_instrumentSearch.trimmed().toUpper();
-    m_rest.get("/market/search", QueryParams{ { u"query"_s, query } }, this, [this, generation](const RestResult &r) {
+    m_rest.get("/market/search", QueryParams{{u"query"_s, query}}, this, [this, generation](const RestResult &r) {
         if (generation != m_searchGeneration)
             return;
         if (!r.ok) {
-            qCWarning(lcOrderTicket).noquote() << "Search failed:" << (r.message().isEmpty() ? r.errorString : r.message());
+            qCWarning(lcOrderTicket).noquote()
+                << "Search failed:" << (r.message().isEmpty() ? r.errorString : r.message());
             return;
         }
         m_results.clear();
@@ -344,8 +344,8 @@ void OrderTicketModel::chooseInstrument(const Symbol &symbol)
 void OrderTicketModel::setInstrument(const Symbol &symbol)
 {
     // The same instrument again (a watchlist row after the search): its known lot size stays.
-    const std::optional<double> knownLot = m_instrument && symbol.instrumentToken != 0
-            && m_instrument->instrumentToken == symbol.instrumentToken
+    const std::optional<double> knownLot =
+        m_instrument && symbol.instrumentToken != 0 && m_instrument->instrumentToken == symbol.instrumentToken
         ? m_instrument->lotSize
         : std::nullopt;
     m_instrument = symbol;
@@ -360,7 +360,7 @@ void OrderTicketModel::setInstrument(const Symbol &symbol)
     // The ticket reads the store's quotes: make sure the store hears them even when the account holds no
     // position yet, then ask the server to stream this instrument.
     m_store.subscribeToTicks();
-    m_store.subscribeMarketTicks({ symbol.instrumentToken });
+    m_store.subscribeMarketTicks({symbol.instrumentToken});
     followPrice();
     completeInstrument();
 }
@@ -372,7 +372,7 @@ void OrderTicketModel::completeInstrument()
         return;
     const quint64 generation = m_instrumentGeneration;
     const Symbol wanted = *m_instrument;
-    m_rest.get("/market/search", QueryParams{ { u"query"_s, wanted.tradingsymbol.toUpper() } }, this,
+    m_rest.get("/market/search", QueryParams{{u"query"_s, wanted.tradingsymbol.toUpper()}}, this,
                [this, generation, wanted](const RestResult &r) {
                    if (generation != m_instrumentGeneration || !m_instrument || !r.ok || r.sessionChanged)
                        return;
@@ -485,29 +485,29 @@ QJsonObject OrderTicketModel::placeBody(const QString &side, const QString &clie
     const QJsonValue trigger = numberOrNull(limit && m_triggerPrice > 0, m_triggerPrice);
     if (isStaff()) {
         return QJsonObject{
-            { u"clientId"_s, m_account ? m_account->id : QString() },
-            { u"symbol"_s, symbol.tradingsymbol },
-            { u"exchange"_s, symbol.exchange },
-            { u"side"_s, side },
-            { u"quantity"_s, m_quantity },
-            { u"price"_s, limit ? m_price : 0.0 },
-            { u"triggerPrice"_s, trigger },
-            { u"orderType"_s, m_orderType },
-            { u"productType"_s, m_product.toUpper() },
-            { u"clientRequestId"_s, clientRequestId },
+            {u"clientId"_s, m_account ? m_account->id : QString()},
+            {u"symbol"_s, symbol.tradingsymbol},
+            {u"exchange"_s, symbol.exchange},
+            {u"side"_s, side},
+            {u"quantity"_s, m_quantity},
+            {u"price"_s, limit ? m_price : 0.0},
+            {u"triggerPrice"_s, trigger},
+            {u"orderType"_s, m_orderType},
+            {u"productType"_s, m_product.toUpper()},
+            {u"clientRequestId"_s, clientRequestId},
         };
     }
     return QJsonObject{
-        { u"symbol"_s, symbol.tradingsymbol },
-        { u"side"_s, side },
-        { u"type"_s, m_orderType },
-        { u"quantity"_s, m_quantity },
-        { u"price"_s, numberOrNull(limit, m_price) },
-        { u"triggerPrice"_s, trigger },
-        { u"productType"_s, m_product },
-        { u"exchange"_s, symbol.exchange.isEmpty() ? u"NSE"_s : symbol.exchange },
-        { u"instrumentToken"_s, numberOrNull(symbol.instrumentToken != 0, double(symbol.instrumentToken)) },
-        { u"clientRequestId"_s, clientRequestId },
+        {u"symbol"_s, symbol.tradingsymbol},
+        {u"side"_s, side},
+        {u"type"_s, m_orderType},
+        {u"quantity"_s, m_quantity},
+        {u"price"_s, numberOrNull(limit, m_price)},
+        {u"triggerPrice"_s, trigger},
+        {u"productType"_s, m_product},
+        {u"exchange"_s, symbol.exchange.isEmpty() ? u"NSE"_s : symbol.exchange},
+        {u"instrumentToken"_s, numberOrNull(symbol.instrumentToken != 0, double(symbol.instrumentToken))},
+        {u"clientRequestId"_s, clientRequestId},
     };
 }
 
@@ -557,7 +557,7 @@ void OrderTicketModel::finishPlace(const RestResult &r, const QString &orderType
             setTexts(::errorText(r, executionErrorText()), QString());
         }
     } else {
-        setTexts(::errorText(r, placeFailedText(), ErrorTextOptions{ true, true }), QString());
+        setTexts(::errorText(r, placeFailedText(), ErrorTextOptions{true, true}), QString());
     }
     setSending(false);
     Q_EMIT changed();

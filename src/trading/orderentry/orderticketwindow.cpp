@@ -64,8 +64,9 @@ void showNumber(QLineEdit *field, double value, int decimals)
     const double shown = field->text().toDouble(&ok);
     if ((ok && shown == value) || (!ok && field->text().isEmpty() && value == 0))
         return;
-    field->setText(value == 0 ? QString() : decimals < 0 ? QString::number(value, 'g', 15)
-                                                          : Format::fixed(value, decimals));
+    field->setText(value == 0         ? QString()
+                       : decimals < 0 ? QString::number(value, 'g', 15)
+                                      : Format::fixed(value, decimals));
 }
 
 QString sideButtonStyle(const QColor &c)
@@ -84,8 +85,8 @@ QString sideButtonStyle(const QColor &c)
 QString productButtonStyle()
 {
     return uR"(QPushButton { min-height: 22px; font-weight: bold; font-size: 10px; color: %1; }
-               QPushButton:checked { background: %2; color: %3; border-color: %3; })"_s
-        .arg(Theme::textMuted().name(), Theme::accentSoft().name(), Theme::accent().name());
+               QPushButton:checked { background: %2; color: %3; border-color: %3; })"_s.arg(
+        Theme::textMuted().name(), Theme::accentSoft().name(), Theme::accent().name());
 }
 
 /// Puts `count` rows into a list, reusing the items in place so hover and the current row survive a refresh.
@@ -104,8 +105,7 @@ void fillList(QListWidget *list, int count, const std::function<void(QListWidget
 } // namespace
 
 OrderTicketWindow::OrderTicketWindow(QWidget *host, RestClient &rest, TradingStore &store, AuthStore &auth,
-                                     WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs,
-                                     int successMs)
+                                     WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs, int successMs)
     : QFrame(host ? host->window() : nullptr)
     , m_windows(windows)
     , m_window(host ? host->window() : nullptr)
@@ -153,13 +153,13 @@ void OrderTicketWindow::buildUi()
 
     auto *tabRow = new QWidget(this);
     tabRow->setObjectName(u"ticketTabRow"_s);
-    tabRow->setStyleSheet(u"#ticketTabRow { background: %1; border-bottom: 1px solid %2; }"_s
-                              .arg(Theme::headerFace().name(), Theme::borderLight().name()));
+    tabRow->setStyleSheet(u"#ticketTabRow { background: %1; border-bottom: 1px solid %2; }"_s.arg(
+        Theme::headerFace().name(), Theme::borderLight().name()));
     auto *tabLay = new QHBoxLayout(tabRow);
     tabLay->setContentsMargins(kMargin - 4, 2, kMargin, 0);
     m_tabs = new TabStrip(tabRow);
     m_tabs->setObjectName(u"ticketTabs"_s);
-    m_tabs->setTabs({ { u"MARKET"_s, u"MARKET"_s }, { u"LIMIT"_s, u"PENDING"_s } });
+    m_tabs->setTabs({{u"MARKET"_s, u"MARKET"_s}, {u"LIMIT"_s, u"PENDING"_s}});
     tabLay->addWidget(m_tabs);
     tabLay->addStretch(1);
     outer->addWidget(tabRow);
@@ -205,8 +205,8 @@ void OrderTicketWindow::buildUi()
     // Quote box
     auto *quoteBox = new QFrame(body);
     quoteBox->setObjectName(u"ticketQuoteBox"_s);
-    quoteBox->setStyleSheet(u"#ticketQuoteBox { background: %1; border: 1px solid %2; border-radius: 3px; }"_s
-                                .arg(Theme::surfaceAlt().name(), Theme::borderLight().name()));
+    quoteBox->setStyleSheet(u"#ticketQuoteBox { background: %1; border: 1px solid %2; border-radius: 3px; }"_s.arg(
+        Theme::surfaceAlt().name(), Theme::borderLight().name()));
     quoteBox->setMinimumHeight(48);
     auto *quoteLay = new QVBoxLayout(quoteBox);
     quoteLay->setContentsMargins(10, 6, 10, 6);
@@ -281,7 +281,7 @@ void OrderTicketWindow::buildUi()
     productRow->setSpacing(6);
     productRow->addWidget(fieldLabel(u"Product"_s, body));
     productRow->addStretch(1);
-    for (const QString &p : { u"NRML"_s, u"MIS"_s }) {
+    for (const QString &p : {u"NRML"_s, u"MIS"_s}) {
         auto *b = new QPushButton(p, body);
         b->setObjectName(u"ticketProduct"_s + p);
         b->setCheckable(true);
@@ -326,15 +326,15 @@ void OrderTicketWindow::buildUi()
 
     // The two search lists float over the fields below them.
     auto *delegate = new TicketListDelegate(this);
-    for (QListWidget **list : { &m_accountList, &m_results }) {
+    for (QListWidget **list : {&m_accountList, &m_results}) {
         auto *l = new QListWidget(this);
         l->setItemDelegate(delegate);
         l->setFocusPolicy(Qt::NoFocus);
         l->setMouseTracking(true);
         l->setCursor(Qt::PointingHandCursor);
         l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        l->setStyleSheet(u"QListWidget { background: white; border: 1px solid %1; outline: 0; }"_s
-                             .arg(Theme::border().name()));
+        l->setStyleSheet(
+            u"QListWidget { background: white; border: 1px solid %1; outline: 0; }"_s.arg(Theme::border().name()));
         l->hide();
         *list = l;
     }
@@ -408,9 +408,9 @@ void OrderTicketWindow::refresh()
     showNumber(m_trigger, m.triggerPrice(), 2);
     const auto lot = m.instrument() ? m.instrument()->lotSize : std::nullopt;
     // Quantities are units; derivatives trade in whole lots of this size.
-    m_lotHint->setText(lot && *lot > 0 ? u"Lot size: %1 %2"_s.arg(QString::number(*lot, 'g', 15),
-                                                                 *lot == 1 ? u"unit"_s : u"units"_s)
-                                       : QString());
+    m_lotHint->setText(
+        lot && *lot > 0 ? u"Lot size: %1 %2"_s.arg(QString::number(*lot, 'g', 15), *lot == 1 ? u"unit"_s : u"units"_s)
+                        : QString());
     m_lotHint->setVisible(!m_lotHint->text().isEmpty());
 
     m_nrml->setChecked(m.product() == "NRML"_L1);

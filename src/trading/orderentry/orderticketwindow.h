@@ -32,9 +32,8 @@ public:
     static constexpr int kWidth = 320;
 
     /// host: the widget the ticket belongs to (the workspace); it floats in the host's window and dies with the host.
-    OrderTicketWindow(QWidget *host, RestClient &rest, TradingStore &store, AuthStore &auth,
-                      WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs = 250,
-                      int successMs = 1000);
+    OrderTicketWindow(QWidget *host, RestClient &rest, TradingStore &store, AuthStore &auth, WorkspaceWindows &windows,
+                      SoundSink &sounds, int searchDebounceMs = 250, int successMs = 1000);
     ~OrderTicketWindow() override;
 
     OrderTicketModel &model() const { return *m_model; }

@@ -22,20 +22,26 @@ struct ButtonLook
 ButtonLook lookOf(OrdersViewModel::Action action)
 {
     switch (action) {
-    case OrdersViewModel::AcceptAction: return { Icons::Name::Check, Theme::profit(), Theme::profitSoft() };
-    case OrdersViewModel::ModifyAction: return { Icons::Name::Edit, Theme::accent(), Theme::accentSoft() };
+    case OrdersViewModel::AcceptAction:
+        return {Icons::Name::Check, Theme::profit(), Theme::profitSoft()};
+    case OrdersViewModel::ModifyAction:
+        return {Icons::Name::Edit, Theme::accent(), Theme::accentSoft()};
     case OrdersViewModel::CancelAction:
-    case OrdersViewModel::NoAction: break;
+    case OrdersViewModel::NoAction:
+        break;
     }
-    return { Icons::Name::Close, Theme::danger(), Theme::dangerSoft() };
+    return {Icons::Name::Close, Theme::danger(), Theme::dangerSoft()};
 }
 
 QColor statusColor(KitTone tone)
 {
     switch (tone) {
-    case KitTone::Profit: return Theme::profit();
-    case KitTone::Loss: return Theme::loss();
-    default: break;
+    case KitTone::Profit:
+        return Theme::profit();
+    case KitTone::Loss:
+        return Theme::loss();
+    default:
+        break;
     }
     return Theme::info(); // working orders: a lighter green
 }
@@ -43,16 +49,17 @@ QColor statusColor(KitTone tone)
 } // namespace
 
 OrderStatusDelegate::OrderStatusDelegate(DataTable *table, ActionsProvider actions)
-    : KitTableDelegate(table), m_actions(std::move(actions))
+    : KitTableDelegate(table)
+    , m_actions(std::move(actions))
 {
 }
 
 QList<QPair<OrdersViewModel::Action, QRect>> OrderStatusDelegate::buttonRects(const QRect &cell,
-                                                                             OrdersViewModel::Actions actions)
+                                                                              OrdersViewModel::Actions actions)
 {
     QList<OrdersViewModel::Action> order;
     for (OrdersViewModel::Action a :
-         { OrdersViewModel::AcceptAction, OrdersViewModel::ModifyAction, OrdersViewModel::CancelAction }) {
+         {OrdersViewModel::AcceptAction, OrdersViewModel::ModifyAction, OrdersViewModel::CancelAction}) {
         if (actions.testFlag(a))
             order.append(a);
     }
@@ -60,7 +67,7 @@ QList<QPair<OrdersViewModel::Action, QRect>> OrderStatusDelegate::buttonRects(co
     int x = cell.right() - 6 - int(order.size()) * (buttonWidth + buttonGap) + buttonGap + 1;
     const int y = cell.top() + (cell.height() - 1 - buttonHeight) / 2;
     for (OrdersViewModel::Action a : order) {
-        out.append({ a, QRect(x, y, buttonWidth, buttonHeight) });
+        out.append({a, QRect(x, y, buttonWidth, buttonHeight)});
         x += buttonWidth + buttonGap;
     }
     return out;
@@ -69,18 +76,22 @@ QList<QPair<OrdersViewModel::Action, QRect>> OrderStatusDelegate::buttonRects(co
 QString OrderStatusDelegate::hoverTitle(OrdersViewModel::Action action)
 {
     switch (action) {
-    case OrdersViewModel::AcceptAction: return QStringLiteral("Accept & Execute Order");
-    case OrdersViewModel::ModifyAction: return QStringLiteral("Modify Order");
-    case OrdersViewModel::CancelAction: return QStringLiteral("Cancel Order");
-    case OrdersViewModel::NoAction: break;
+    case OrdersViewModel::AcceptAction:
+        return QStringLiteral("Accept & Execute Order");
+    case OrdersViewModel::ModifyAction:
+        return QStringLiteral("Modify Order");
+    case OrdersViewModel::CancelAction:
+        return QStringLiteral("Cancel Order");
+    case OrdersViewModel::NoAction:
+        break;
     }
     return QString();
 }
 
 void OrderStatusDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (index.column() != OrdersViewModel::StatusColumn
-        || KitTableModel::RowKind(index.data(KitTableModel::RowKindRole).toInt()) != KitTableModel::RowKind::Row) {
+    if (index.column() != OrdersViewModel::StatusColumn ||
+        KitTableModel::RowKind(index.data(KitTableModel::RowKindRole).toInt()) != KitTableModel::RowKind::Row) {
         KitTableDelegate::paint(painter, option, index);
         return;
     }
@@ -94,9 +105,9 @@ void OrderStatusDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QFont font = Theme::font(Theme::smallFontPx, true);
     painter->setFont(font);
     painter->setPen(statusColor(KitTone(index.data(KitTableModel::ToneRole).toInt())));
-    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                    textRect.width()));
+    painter->drawText(
+        textRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width()));
     painter->setRenderHint(QPainter::Antialiasing);
     for (const auto &[action, rect] : buttons) {
         const ButtonLook look = lookOf(action);
@@ -136,21 +147,22 @@ bool OrderStatusDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
         auto *me = static_cast<QMouseEvent *>(event);
         m_pressed = index;
         m_pressedAction = me->button() == Qt::LeftButton ? actionAt(option, index, me->position().toPoint())
-                                                          : OrdersViewModel::NoAction;
+                                                         : OrdersViewModel::NoAction;
         return true; // the status cell keeps its clicks from the row
     }
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);
         const OrdersViewModel::Action action = actionAt(option, index, me->position().toPoint());
-        const bool fire = me->button() == Qt::LeftButton && action != OrdersViewModel::NoAction
-                          && m_pressed == index && m_pressedAction == action;
+        const bool fire = me->button() == Qt::LeftButton && action != OrdersViewModel::NoAction && m_pressed == index &&
+            m_pressedAction == action;
         m_pressed = QPersistentModelIndex();
         m_pressedAction = OrdersViewModel::NoAction;
         if (fire)
             Q_EMIT actionTriggered(index, action);
         return true;
     }
-    default: break;
+    default:
+        break;
     }
     return KitTableDelegate::editorEvent(event, model, option, index);
 }

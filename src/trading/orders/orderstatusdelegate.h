@@ -20,7 +20,8 @@ public:
     OrderStatusDelegate(DataTable *table, ActionsProvider actions);
 
     /// The button rectangles of a status cell, in the order accept, modify, cancel (only those the order has).
-    static QList<QPair<OrdersViewModel::Action, QRect>> buttonRects(const QRect &cell, OrdersViewModel::Actions actions);
+    static QList<QPair<OrdersViewModel::Action, QRect>> buttonRects(const QRect &cell,
+                                                                    OrdersViewModel::Actions actions);
     /// The hover title of an action button.
     static QString hoverTitle(OrdersViewModel::Action action);
 

@@ -67,7 +67,8 @@ QWidget *hintPage(const QString &text, QLabel **label)
 
 OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, WsService &live, const Clock &clock,
                        OpenModify openModify, QWidget *parent, int refreshMs, int afterMessageMs)
-    : QWidget(parent), m_openModify(std::move(openModify))
+    : QWidget(parent)
+    , m_openModify(std::move(openModify))
 {
     setObjectName(u"ordersView"_s);
     m_vm = new OrdersViewModel(rest, store, auth, live, clock, refreshMs, afterMessageMs, this);
@@ -235,6 +236,7 @@ void OrdersView::requestAction(qint64 orderId, int action)
         m_confirm->ask(OrdersViewModel::acceptTitle(), OrdersViewModel::acceptMessage(*o),
                        ConfirmDialog::Severity::Info);
         return;
-    default: break;
+    default:
+        break;
     }
 }

@@ -23,7 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QStringList kActionStatuses{ u"PENDING"_s, u"OPEN"_s, u"TRIGGER_PENDING"_s };
+const QStringList kActionStatuses{u"PENDING"_s, u"OPEN"_s, u"TRIGGER_PENDING"_s};
 
 QJsonValue present(const QJsonValue &v)
 {
@@ -58,8 +58,13 @@ bool accepted(const RestResult &result)
 
 OrdersViewModel::OrdersViewModel(RestClient &rest, TradingStore &store, AuthStore &auth, WsService &live,
                                  const Clock &clock, int refreshMs, int afterMessageMs, QObject *parent)
-    : QObject(parent), m_rest(rest), m_store(store), m_auth(auth), m_live(live), m_clock(clock),
-      m_table(new KitTableModel(this))
+    : QObject(parent)
+    , m_rest(rest)
+    , m_store(store)
+    , m_auth(auth)
+    , m_live(live)
+    , m_clock(clock)
+    , m_table(new KitTableModel(this))
 {
     m_table->setColumns({
         {u"id"_s, u"ID"_s, Qt::AlignLeft, 64},
@@ -159,7 +164,8 @@ void OrdersViewModel::updateFollowing()
         return;
     }
     if (!m_ordersSub.isActive() || m_ordersSub.destination() != destination) {
-        m_ordersSub = m_live.subscribe(destination, [this](const QJsonValue &m) { handleOrdersMessage(m); }, this);
+        m_ordersSub = m_live.subscribe(
+            destination, [this](const QJsonValue &m) { handleOrdersMessage(m); }, this);
     }
     if (!m_refreshTimer.isActive())
         m_refreshTimer.start();
@@ -220,7 +226,9 @@ void OrdersViewModel::load(LoadMode mode)
     const QDateTime now = m_clock.now();
     const bool client = isClient();
     QueryParams query;
-    query.add(u"page"_s, 0).add(u"size"_s, client ? 100 : 500).add(u"startDate"_s, startDate(now))
+    query.add(u"page"_s, 0)
+        .add(u"size"_s, client ? 100 : 500)
+        .add(u"startDate"_s, startDate(now))
         .add(u"endDate"_s, endDate(now));
     auto done = [this, seq, generation](const RestResult &result) {
         if (generation != m_generation)
@@ -255,8 +263,8 @@ QList<Order> OrdersViewModel::shownOrders() const
     for (const Order &o : m_orders) {
         if (!o.isWorking())
             continue;
-        if (!m_filter.isEmpty() && !o.symbol.contains(m_filter, Qt::CaseInsensitive)
-            && !o.status.contains(m_filter, Qt::CaseInsensitive))
+        if (!m_filter.isEmpty() && !o.symbol.contains(m_filter, Qt::CaseInsensitive) &&
+            !o.status.contains(m_filter, Qt::CaseInsensitive))
             continue;
         out.append(o);
     }
@@ -431,20 +439,21 @@ void OrdersViewModel::rebuild()
         const QString side = o.side.toUpper();
         row.cells[SideColumn] = KitCell(o.side, side == "BUY"_L1 ? KitTone::Accent : KitTone::Loss);
         row.cells[TypeColumn] = KitCell(o.type);
-        row.cells[ProductColumn] = o.productType.isEmpty() ? KitCell(Format::missing(), KitTone::Muted)
-                                                           : KitCell(o.productType);
+        row.cells[ProductColumn] =
+            o.productType.isEmpty() ? KitCell(Format::missing(), KitTone::Muted) : KitCell(o.productType);
         row.cells[QuantityColumn] = KitCell(Format::fixed(o.quantity, 2));
         row.cells[OrderPriceColumn] = priceCell(o.price, KitTone::Default);
         const std::optional<double> current = currentPrice(o);
-        row.cells[CurrentPriceColumn] = current ? KitCell(Format::inr(*current, 2))
-                                                : KitCell(Format::missing(), KitTone::Muted);
+        row.cells[CurrentPriceColumn] =
+            current ? KitCell(Format::inr(*current, 2)) : KitCell(Format::missing(), KitTone::Muted);
         std::optional<double> stop = o.stopLoss;
         if (!(stop.value_or(0.0) > 0.0) && o.type.contains("SL"_L1, Qt::CaseInsensitive))
             stop = o.triggerPrice;
         row.cells[StopLossColumn] = priceCell(stop, KitTone::Loss);
         row.cells[TakeProfitColumn] = priceCell(o.takeProfitPrice, KitTone::Profit);
-        row.cells[TimeColumn] = o.createdAt.isEmpty() ? KitCell(Format::missing(), KitTone::Muted)
-                                                      : KitCell(Format::serverDateTime(o.createdAt, 19), KitTone::Muted);
+        row.cells[TimeColumn] = o.createdAt.isEmpty()
+            ? KitCell(Format::missing(), KitTone::Muted)
+            : KitCell(Format::serverDateTime(o.createdAt, 19), KitTone::Muted);
         const QString status = o.status.toUpper();
         row.cells[StatusColumn] = KitCell(status, statusTone(status));
         rows.append(std::move(row));

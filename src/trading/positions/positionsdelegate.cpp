@@ -8,7 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-PositionsDelegate::PositionsDelegate(DataTable *table) : KitTableDelegate(table) {}
+PositionsDelegate::PositionsDelegate(DataTable *table)
+    : KitTableDelegate(table)
+{
+}
 
 QColor PositionsDelegate::selectedTint()
 {

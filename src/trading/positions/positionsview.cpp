@@ -69,8 +69,8 @@ QWidget *hintPage(const QString &text, const QString &name, QLabel **label)
 
 } // namespace
 
-PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &auth, SoundSink &sounds,
-                             QWidget *parent, int toastMs)
+PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &auth, SoundSink &sounds, QWidget *parent,
+                             int toastMs)
     : QWidget(parent)
 {
     setObjectName(u"positionsView"_s);
@@ -102,9 +102,12 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
     m_table->setObjectName(u"positionsTable"_s);
     m_header = new SelectAllHeader([this] {
         switch (m_vm->headerBox()) {
-        case PositionsViewModel::HeaderBox::Checked: return PositionsDelegate::Box::Checked;
-        case PositionsViewModel::HeaderBox::Partial: return PositionsDelegate::Box::Partial;
-        case PositionsViewModel::HeaderBox::Unchecked: break;
+        case PositionsViewModel::HeaderBox::Checked:
+            return PositionsDelegate::Box::Checked;
+        case PositionsViewModel::HeaderBox::Partial:
+            return PositionsDelegate::Box::Partial;
+        case PositionsViewModel::HeaderBox::Unchecked:
+            break;
         }
         return PositionsDelegate::Box::Unchecked;
     });
@@ -229,13 +232,13 @@ void PositionsView::openContextMenu(const QString &rowKey, const QPoint &windowP
     const qint64 id = p->id;
     const QString name = symbolDisplayName(p->symbol);
     QList<ContextMenuEntry> entries;
-    ContextMenuEntry close = ContextMenuEntry::item(u"Close Position (Market): %1"_s.arg(name), Icons::Name::Close,
-                                                    [this, id] { m_vm->closePosition(id); }, true);
+    ContextMenuEntry close = ContextMenuEntry::item(
+        u"Close Position (Market): %1"_s.arg(name), Icons::Name::Close, [this, id] { m_vm->closePosition(id); }, true);
     close.visible = id != 0;
     entries << close << ContextMenuEntry::line();
-    ContextMenuEntry select = ContextMenuEntry::item(
-        m_vm->isSelected(id) ? u"Deselect"_s : u"Select for Bulk Close"_s,
-        m_vm->isSelected(id) ? Icons::Name::Minus : Icons::Name::Check, [this, id] { m_vm->toggleSelected(id); });
+    ContextMenuEntry select = ContextMenuEntry::item(m_vm->isSelected(id) ? u"Deselect"_s : u"Select for Bulk Close"_s,
+                                                     m_vm->isSelected(id) ? Icons::Name::Minus : Icons::Name::Check,
+                                                     [this, id] { m_vm->toggleSelected(id); });
     select.visible = id != 0;
     entries << select;
     if (id == 0)

@@ -29,8 +29,8 @@ class PositionsView : public QWidget
 {
     Q_OBJECT
 public:
-    PositionsView(RestClient &rest, TradingStore &store, AuthStore &auth, SoundSink &sounds,
-                  QWidget *parent = nullptr, int toastMs = 3500);
+    PositionsView(RestClient &rest, TradingStore &store, AuthStore &auth, SoundSink &sounds, QWidget *parent = nullptr,
+                  int toastMs = 3500);
     ~PositionsView() override;
 
     PositionsViewModel *viewModel() const { return m_vm; }

@@ -52,7 +52,12 @@ QString plural(int n)
 
 PositionsViewModel::PositionsViewModel(RestClient &rest, TradingStore &store, AuthStore &auth, SoundSink &sounds,
                                        QObject *parent)
-    : QObject(parent), m_rest(rest), m_store(store), m_auth(auth), m_sounds(sounds), m_table(new KitTableModel(this))
+    : QObject(parent)
+    , m_rest(rest)
+    , m_store(store)
+    , m_auth(auth)
+    , m_sounds(sounds)
+    , m_table(new KitTableModel(this))
 {
     m_table->setColumns({
         {u"select"_s, QString(), Qt::AlignHCenter, 34},
@@ -277,8 +282,8 @@ void PositionsViewModel::rebuild()
             row.cells[CurrentPriceColumn] = KitCell(Format::missing(), KitTone::Muted);
             row.cells[PnlColumn] = KitCell(Format::missing(), KitTone::Muted);
         }
-        row.cells[NetValueColumn] = value == 0.0 ? KitCell(Format::missing(), KitTone::Muted)
-                                                 : KitCell(Format::inr(value, 2));
+        row.cells[NetValueColumn] =
+            value == 0.0 ? KitCell(Format::missing(), KitTone::Muted) : KitCell(Format::inr(value, 2));
         rows.append(std::move(row));
     }
     m_table->setRows(rows);
@@ -312,24 +317,24 @@ void PositionsViewModel::sendClose(const Position &position, const QString &acco
         if (accepted(result))
             done(true, QString());
         else
-            done(false, errorText(result, fallback, ErrorTextOptions{ true, true }));
+            done(false, errorText(result, fallback, ErrorTextOptions{true, true}));
     };
     if (isClient()) {
-        const QJsonObject body{ { "type", "MARKET" }, { "quantity", quantity } };
+        const QJsonObject body{{"type", "MARKET"}, {"quantity", quantity}};
         m_rest.post(RestClient::path(u"/trader/positions/%1/close", position.id), body, this, finish);
         return;
     }
     const QJsonObject body{
-        { "clientId", double(account.toLongLong()) },
-        { "symbol", position.symbol },
-        { "side", position.isLong() ? "SELL" : "BUY" },
-        { "quantity", quantity },
-        { "orderType", "MARKET" },
-        { "price", 0 },
-        { "exchange", position.exchange.isEmpty() ? u"NSE"_s : position.exchange },
-        { "productType", position.productType.isEmpty() ? u"NRML"_s : position.productType },
-        { "positionId", double(position.id) },
-        { "clientRequestId", QUuid::createUuid().toString(QUuid::WithoutBraces) },
+        {"clientId", double(account.toLongLong())},
+        {"symbol", position.symbol},
+        {"side", position.isLong() ? "SELL" : "BUY"},
+        {"quantity", quantity},
+        {"orderType", "MARKET"},
+        {"price", 0},
+        {"exchange", position.exchange.isEmpty() ? u"NSE"_s : position.exchange},
+        {"productType", position.productType.isEmpty() ? u"NRML"_s : position.productType},
+        {"positionId", double(position.id)},
+        {"clientRequestId", QUuid::createUuid().toString(QUuid::WithoutBraces)},
     };
     m_rest.post(u"/orders/place"_s, body, this, finish);
 }
@@ -364,7 +369,7 @@ void PositionsViewModel::closePosition(qint64 id)
             qCWarning(lcPositions).noquote() << "Close failed:" << error;
             Q_EMIT toastRequested(error, false);
         }
-        endClosing({ id });
+        endClosing({id});
     });
 }
 

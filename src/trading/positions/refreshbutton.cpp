@@ -8,7 +8,8 @@
 #include <QStylePainter>
 #include <QTimer>
 
-RefreshButton::RefreshButton(const QString &hoverTitle, QWidget *parent) : QToolButton(parent)
+RefreshButton::RefreshButton(const QString &hoverTitle, QWidget *parent)
+    : QToolButton(parent)
 {
     setToolTip(hoverTitle);
     setFixedSize(26, 24);

@@ -6,7 +6,8 @@
 #include <QPainter>
 
 SelectAllHeader::SelectAllHeader(std::function<PositionsDelegate::Box()> state, QWidget *parent)
-    : KitHeaderView(parent), m_state(std::move(state))
+    : KitHeaderView(parent)
+    , m_state(std::move(state))
 {
     setObjectName(QStringLiteral("positionsHeader"));
     setToolTip(QString());

@@ -44,7 +44,7 @@ QJsonArray recordsOf(const QJsonValue &message)
     if (message.isArray())
         return message.toArray();
     if (message.isObject())
-        return QJsonArray{ message };
+        return QJsonArray{message};
     return {};
 }
 
@@ -102,7 +102,7 @@ TradingStore::~TradingStore() = default;
 QString TradingStore::cleanId(const QJsonValue &id)
 {
     QString text = JsonReader::toIdText(id);
-    for (QLatin1StringView prefix : { "client-standalone-"_L1, "client-"_L1 }) {
+    for (QLatin1StringView prefix : {"client-standalone-"_L1, "client-"_L1}) {
         const qsizetype at = text.indexOf(prefix);
         if (at >= 0)
             text.remove(at, prefix.size());
@@ -193,7 +193,7 @@ void TradingStore::setSelectedClient(const QJsonValue &id, const QString &name)
     m_selectedClientId = clean;
     m_selectedClientName = name;
     const unsigned changes = SelectionChange | clearData();
-    m_settings.saveLastClient(LastClient{ clean, name });
+    m_settings.saveLastClient(LastClient{clean, name});
     notify(changes);
 
     fetchInitialData(clean);
@@ -298,7 +298,9 @@ void TradingStore::fetchInitialData(const QString &clientId)
         m_rest.get("/trader/risk", this, answer(&Load::risk));
         m_rest.get("/trader/positions/open", this, answer(&Load::positions));
         QueryParams query;
-        query.add(u"page"_s, 0).add(u"size"_s, 100).add(u"startDate"_s, utcStamp(now.addDays(-30)))
+        query.add(u"page"_s, 0)
+            .add(u"size"_s, 100)
+            .add(u"startDate"_s, utcStamp(now.addDays(-30)))
             .add(u"endDate"_s, utcStamp(now));
         m_rest.get("/trader/orders", query, this, answer(&Load::orders));
     } else {
@@ -363,27 +365,30 @@ void TradingStore::finishLoad(const std::shared_ptr<Load> &load)
 
 void TradingStore::subscribeToRisk(const QString &clientId)
 {
-    m_riskSub = m_live.subscribe(u"/topic/user/%1/risk"_s.arg(topicId(clientId)),
-                                 [this](const QJsonValue &v) { handleRiskMessage(v); }, this);
+    m_riskSub = m_live.subscribe(
+        u"/topic/user/%1/risk"_s.arg(topicId(clientId)), [this](const QJsonValue &v) { handleRiskMessage(v); }, this);
 }
 
 void TradingStore::subscribeToOrders(const QString &clientId)
 {
-    m_ordersSub = m_live.subscribe(u"/topic/user/%1/orders"_s.arg(topicId(clientId)),
-                                   [this](const QJsonValue &v) { handleOrdersMessage(v); }, this);
+    m_ordersSub = m_live.subscribe(
+        u"/topic/user/%1/orders"_s.arg(topicId(clientId)), [this](const QJsonValue &v) { handleOrdersMessage(v); },
+        this);
 }
 
 void TradingStore::subscribeToPositions(const QString &clientId)
 {
-    m_positionsSub = m_live.subscribe(u"/topic/user/%1/positions"_s.arg(topicId(clientId)),
-                                      [this](const QJsonValue &v) { handlePositionsMessage(v); }, this);
+    m_positionsSub = m_live.subscribe(
+        u"/topic/user/%1/positions"_s.arg(topicId(clientId)),
+        [this](const QJsonValue &v) { handlePositionsMessage(v); }, this);
 }
 
 void TradingStore::subscribeToTicks()
 {
     if (m_ticksSub.isActive())
         return;
-    m_ticksSub = m_live.subscribe(u"/topic/ticks"_s, [this](const QJsonValue &v) { queueTick(v); }, this);
+    m_ticksSub = m_live.subscribe(
+        u"/topic/ticks"_s, [this](const QJsonValue &v) { queueTick(v); }, this);
 }
 
 void TradingStore::unsubscribeAll()
@@ -396,7 +401,7 @@ void TradingStore::unsubscribeAll()
 QStringList TradingStore::listenedDestinations() const
 {
     QStringList out;
-    for (const LiveSubscription *s : { &m_ticksSub, &m_riskSub, &m_ordersSub, &m_positionsSub }) {
+    for (const LiveSubscription *s : {&m_ticksSub, &m_riskSub, &m_ordersSub, &m_positionsSub}) {
         if (s->isActive())
             out.append(s->destination());
     }
@@ -485,7 +490,7 @@ void TradingStore::subscribeMarketTicks(const QList<qint64> &tokens)
     }
     if (list.isEmpty())
         return;
-    m_rest.post("/market/subscribe", QJsonObject{ { u"tokens"_s, list } }, this,
+    m_rest.post("/market/subscribe", QJsonObject{{u"tokens"_s, list}}, this,
                 [names = names.join(u", ")](const RestResult &r) {
                     if (failed(r)) {
                         qCWarning(lcBalanceStore).noquote()

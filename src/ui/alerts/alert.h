@@ -10,9 +10,9 @@ struct Alert
 {
     static constexpr int kDefaultDurationMs = 5000;
 
-    QString id;            ///< 7 random characters of [0-9a-z]
-    qint64 timestamp = 0;  ///< milliseconds since the epoch when it was added
-    QString type;          ///< "LOGIN" or "LOGOUT"
+    QString id;           ///< 7 random characters of [0-9a-z]
+    qint64 timestamp = 0; ///< milliseconds since the epoch when it was added
+    QString type;         ///< "LOGIN" or "LOGOUT"
     QString title;
     QString message;
     std::optional<int> duration; ///< how long the card stays (ms); the store's default when absent

@@ -14,8 +14,8 @@ class AlertCard : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int kCardWidth = 300;   ///< the card itself
-    static constexpr int kShadow = 6;        ///< room for the soft shadow left of, above and below the card
+    static constexpr int kCardWidth = 300; ///< the card itself
+    static constexpr int kShadow = 6;      ///< room for the soft shadow left of, above and below the card
     static constexpr int kCardHeight = 64;
 
     /// `initialAgeMs`: how long ago the alert was added (the line starts that far drained).

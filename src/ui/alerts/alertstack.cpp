@@ -300,10 +300,13 @@ void AlertStack::raiseLater()
     if (m_raisePending)
         return;
     m_raisePending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_raisePending = false;
-        raise();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_raisePending = false;
+            raise();
+        },
+        Qt::QueuedConnection);
 }
 
 bool AlertStack::eventFilter(QObject *watched, QEvent *event)
@@ -319,8 +322,8 @@ bool AlertStack::eventFilter(QObject *watched, QEvent *event)
             else if (!m_slots.isEmpty())
                 raiseLater();
         }
-    } else if (event->type() == QEvent::ZOrderChange && watched->parent() == window && isVisible()
-               && !qobject_cast<ContextMenu *>(watched) && static_cast<QWidget *>(watched)->isVisible()) {
+    } else if (event->type() == QEvent::ZOrderChange && watched->parent() == window && isVisible() &&
+               !qobject_cast<ContextMenu *>(watched) && static_cast<QWidget *>(watched)->isVisible()) {
         // A dialog's layer or a floating window came to the front: the cards go back above it at once.
         raise();
     }

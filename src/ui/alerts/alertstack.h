@@ -52,7 +52,7 @@ private:
         AlertCard *card = nullptr;
         qint64 enterStart = 0;
         qint64 leaveStart = -1;
-        qreal y = 0;      ///< current top, in host coordinates
+        qreal y = 0; ///< current top, in host coordinates
         qreal fromY = 0;
         qreal toY = 0;
         qint64 moveStart = -1;

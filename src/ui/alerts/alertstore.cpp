@@ -51,9 +51,8 @@ QString AlertStore::addAlert(const QString &type, const QString &title, const QS
     alert.message = message;
     alert.duration = duration;
 
-    const bool shown = std::any_of(m_alerts.cbegin(), m_alerts.cend(), [&](const Alert &a) {
-        return a.title == title && a.message == message;
-    });
+    const bool shown = std::any_of(m_alerts.cbegin(), m_alerts.cend(),
+                                   [&](const Alert &a) { return a.title == title && a.message == message; });
 
     const QString id = alert.id;
     m_scheduled.insert(id);

@@ -31,8 +31,7 @@ QString titleOf(const Session &s)
 
 } // namespace
 
-SessionMonitor::SessionMonitor(AuthStore &auth, WsService &live, AlertStore &alerts, int logoutDelayMs,
-                               QObject *parent)
+SessionMonitor::SessionMonitor(AuthStore &auth, WsService &live, AlertStore &alerts, int logoutDelayMs, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
     , m_live(live)
@@ -51,7 +50,8 @@ void SessionMonitor::follow(bool authenticated)
 {
     if (authenticated) {
         if (!m_subscription.isActive())
-            m_subscription = m_live.subscribe(kTopic, [this](const QJsonValue &v) { handleMessage(v); }, this);
+            m_subscription = m_live.subscribe(
+                kTopic, [this](const QJsonValue &v) { handleMessage(v); }, this);
         return;
     }
     m_subscription.cancel();
@@ -66,8 +66,7 @@ void SessionMonitor::handleMessage(const QJsonValue &message)
     const SessionMessage m = SessionMessage::fromJson(message.toObject());
     switch (m.type) {
     case SessionMessage::Type::Login:
-        m_alerts.addAlert(u"LOGIN"_s, titleOf(*m.session),
-                          u"Logged in from %1"_s.arg(m.session->ipAddress));
+        m_alerts.addAlert(u"LOGIN"_s, titleOf(*m.session), u"Logged in from %1"_s.arg(m.session->ipAddress));
         return;
     case SessionMessage::Type::Logout: {
         const auto user = m_auth.user();

@@ -20,14 +20,18 @@ ConfirmDialog::Severity ConfirmDialog::severityFromText(const QString &text)
 QString ConfirmDialog::subtitleFor(Severity severity)
 {
     switch (severity) {
-    case Severity::Danger: return QStringLiteral("Critical Action Required");
-    case Severity::Warning: return QStringLiteral("Potential Risk Detected");
-    case Severity::Info: break;
+    case Severity::Danger:
+        return QStringLiteral("Critical Action Required");
+    case Severity::Warning:
+        return QStringLiteral("Potential Risk Detected");
+    case Severity::Info:
+        break;
     }
     return QStringLiteral("System Confirmation");
 }
 
-ConfirmDialog::ConfirmDialog(QWidget *host, int animationMs) : DialogWindow(host, animationMs)
+ConfirmDialog::ConfirmDialog(QWidget *host, int animationMs)
+    : DialogWindow(host, animationMs)
 {
     setObjectName(QStringLiteral("confirmDialog"));
     setDialogWidth(360);

@@ -9,13 +9,15 @@
 #include <QPainter>
 
 namespace {
-constexpr int kPad = 4;     // space above the first and below the last entry
-constexpr int kShadow = 3;  // room for the drop shadow at the right and bottom
+constexpr int kPad = 4;    // space above the first and below the last entry
+constexpr int kShadow = 3; // room for the drop shadow at the right and bottom
 constexpr int kIconX = 10;
 constexpr int kTextX = 31;
-}
+} // namespace
 
-ContextMenu::ContextMenu(QWidget *host) : QWidget(host->window()), m_window(host->window())
+ContextMenu::ContextMenu(QWidget *host)
+    : QWidget(host->window())
+    , m_window(host->window())
 {
     setObjectName(QStringLiteral("contextMenu"));
     setAttribute(Qt::WA_NoSystemBackground);

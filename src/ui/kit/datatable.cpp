@@ -12,7 +12,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
-DataTable::DataTable(QWidget *parent) : QTableView(parent)
+DataTable::DataTable(QWidget *parent)
+    : QTableView(parent)
 {
     setObjectName(QStringLiteral("dataTable"));
     setHorizontalHeader(new KitHeaderView(this));
@@ -170,8 +171,8 @@ QString DataTable::idAt(const QPoint &viewportPos) const
 
 bool DataTable::rowsClickable() const
 {
-    return isSignalConnected(QMetaMethod::fromSignal(&DataTable::rowClicked))
-           || isSignalConnected(QMetaMethod::fromSignal(&DataTable::rowDoubleClicked));
+    return isSignalConnected(QMetaMethod::fromSignal(&DataTable::rowClicked)) ||
+        isSignalConnected(QMetaMethod::fromSignal(&DataTable::rowDoubleClicked));
 }
 
 void DataTable::updateRowRect(int row)

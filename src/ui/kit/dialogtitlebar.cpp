@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QToolButton>
 
-DialogTitleBar::DialogTitleBar(QWidget *parent) : QWidget(parent)
+DialogTitleBar::DialogTitleBar(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("dialogTitleBar"));
     setFixedHeight(Theme::titleBarHeight);

@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DialogWindow::DialogWindow(QWidget *host, int animationMs) : QWidget(nullptr), m_animationMs(animationMs)
+DialogWindow::DialogWindow(QWidget *host, int animationMs)
+    : QWidget(nullptr)
+    , m_animationMs(animationMs)
 {
     m_layer = new OverlayLayer(host, Theme::dim()); // dies with the host, and this dialog with it
     setParent(m_layer);
@@ -44,10 +46,10 @@ DialogWindow::DialogWindow(QWidget *host, int animationMs) : QWidget(nullptr), m
     m_subtitle->setObjectName(QStringLiteral("dialogSubtitle"));
     m_subtitle->setFixedHeight(24);
     m_subtitle->setContentsMargins(14, 0, 14, 0);
-    m_subtitle->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; font-size: 10px; font-weight: bold;"
-                                             " border-bottom: 1px solid %3; }")
-                                  .arg(Theme::surfaceAlt().name(), Theme::textMuted().name(),
-                                       Theme::borderLight().name()));
+    m_subtitle->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; font-size: 10px; font-weight: bold;"
+                       " border-bottom: 1px solid %3; }")
+            .arg(Theme::surfaceAlt().name(), Theme::textMuted().name(), Theme::borderLight().name()));
     m_subtitle->hide();
     outer->addWidget(m_subtitle);
 
@@ -353,8 +355,8 @@ QList<QWidget *> DialogWindow::focusChain() const
         w = w->nextInFocusChain();
         if (!w || w == this)
             break;
-        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(const_cast<DialogWindow *>(this))
-            && w->isEnabled())
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(const_cast<DialogWindow *>(this)) &&
+            w->isEnabled())
             chain.append(w);
     }
     return chain;

@@ -4,7 +4,9 @@
 
 #include <QPainter>
 
-ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QWidget(parent), m_color(Theme::textMuted())
+ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
+    : QWidget(parent)
+    , m_color(Theme::textMuted())
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setText(text);

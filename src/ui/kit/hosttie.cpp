@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QWidget>
 
-HostTie::HostTie(QWidget *floating, QWidget *host) : QObject(floating), m_host(host)
+HostTie::HostTie(QWidget *floating, QWidget *host)
+    : QObject(floating)
+    , m_host(host)
 {
     setObjectName(QStringLiteral("hostTie"));
     if (!host || host == floating)

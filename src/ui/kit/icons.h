@@ -11,9 +11,37 @@ class Icons
 {
 public:
     enum class Name {
-        Close, Help, Maximize, Restore, Search, Alert, Warning, Question, Info, Check, Plus, Minus, Trash,
-        Refresh, Edit, Chart, Download, ChevronDown, ChevronRight, Order, Settings, Bell, User, Logout,
-        Copy, Eye, Lock, Filter, Calendar, Wallet, Properties
+        Close,
+        Help,
+        Maximize,
+        Restore,
+        Search,
+        Alert,
+        Warning,
+        Question,
+        Info,
+        Check,
+        Plus,
+        Minus,
+        Trash,
+        Refresh,
+        Edit,
+        Chart,
+        Download,
+        ChevronDown,
+        ChevronRight,
+        Order,
+        Settings,
+        Bell,
+        User,
+        Logout,
+        Copy,
+        Eye,
+        Lock,
+        Filter,
+        Calendar,
+        Wallet,
+        Properties
     };
 
     /// An icon in the given colour; the disabled mode is drawn in the theme's disabled colour.

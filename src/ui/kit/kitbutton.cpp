@@ -11,9 +11,10 @@
 namespace {
 constexpr int kSpinnerPx = 11;
 constexpr int kSpinnerGap = 6;
-}
+} // namespace
 
-KitButton::KitButton(const QString &text, Variant variant, QWidget *parent) : QPushButton(text, parent)
+KitButton::KitButton(const QString &text, Variant variant, QWidget *parent)
+    : QPushButton(text, parent)
 {
     setCursor(Qt::PointingHandCursor);
     setAutoDefault(false);
@@ -40,9 +41,12 @@ QColor KitButton::foreground() const
 {
     switch (m_variant) {
     case Variant::Primary:
-    case Variant::Danger: return Qt::white;
-    case Variant::Flat: return Theme::textMuted();
-    case Variant::Default: break;
+    case Variant::Danger:
+        return Qt::white;
+    case Variant::Flat:
+        return Theme::textMuted();
+    case Variant::Default:
+        break;
     }
     return Theme::text();
 }
@@ -93,7 +97,7 @@ void KitButton::paintEvent(QPaintEvent *event)
     QColor fg = foreground();
     if (!isEnabled())
         fg = (m_variant == Variant::Primary || m_variant == Variant::Danger) ? QColor(255, 255, 255, 235)
-                                                                               : Theme::textMuted();
+                                                                             : Theme::textMuted();
     const QFontMetrics fm(font());
     const int textW = fm.horizontalAdvance(text());
     const int total = kSpinnerPx + kSpinnerGap + textW;

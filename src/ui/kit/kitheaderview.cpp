@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-KitHeaderView::KitHeaderView(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+KitHeaderView::KitHeaderView(QWidget *parent)
+    : QHeaderView(Qt::Horizontal, parent)
 {
     setObjectName(QStringLiteral("tableHeader"));
     setHighlightSections(false);
@@ -33,8 +34,8 @@ void KitHeaderView::paintSection(QPainter *painter, const QRect &rect, int logic
     if (visualIndex(logicalIndex) < count() - 1)
         painter->fillRect(QRect(rect.right(), rect.top() + 5, 1, rect.height() - 10), Theme::border());
     const QAbstractItemModel *m = model();
-    const QString label = m ? m->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString().toUpper()
-                            : QString();
+    const QString label =
+        m ? m->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole).toString().toUpper() : QString();
     const QVariant a = m ? m->headerData(logicalIndex, Qt::Horizontal, Qt::TextAlignmentRole) : QVariant();
     const Qt::Alignment align = a.isValid() ? Qt::Alignment(a.toInt()) : defaultAlignment();
     painter->setFont(font());

@@ -7,16 +7,25 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-KitStyle::KitStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+KitStyle::KitStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+}
 
 void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                              const QWidget *widget) const
 {
     Icons::Name name;
     switch (element) {
-    case PE_IndicatorArrowDown: name = Icons::Name::ChevronDown; break;
-    case PE_IndicatorArrowRight: name = Icons::Name::ChevronRight; break;
-    default: QProxyStyle::drawPrimitive(element, option, painter, widget); return;
+    case PE_IndicatorArrowDown:
+        name = Icons::Name::ChevronDown;
+        break;
+    case PE_IndicatorArrowRight:
+        name = Icons::Name::ChevronRight;
+        break;
+    default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
     }
     const bool enabled = option->state & State_Enabled;
     const int side = qMin(12, qMin(option->rect.width(), option->rect.height()));

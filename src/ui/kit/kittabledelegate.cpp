@@ -10,20 +10,29 @@ namespace {
 QColor toneColor(int tone)
 {
     switch (KitTone(tone)) {
-    case KitTone::Muted: return Theme::textMuted();
-    case KitTone::Profit: return Theme::profit();
-    case KitTone::Loss: return Theme::loss();
-    case KitTone::Accent: return Theme::accent();
-    case KitTone::Warning: return Theme::warning();
-    case KitTone::Default: break;
+    case KitTone::Muted:
+        return Theme::textMuted();
+    case KitTone::Profit:
+        return Theme::profit();
+    case KitTone::Loss:
+        return Theme::loss();
+    case KitTone::Accent:
+        return Theme::accent();
+    case KitTone::Warning:
+        return Theme::warning();
+    case KitTone::Default:
+        break;
     }
     return Theme::text();
 }
 } // namespace
 
 KitTableDelegate::KitTableDelegate(DataTable *table)
-    : QStyledItemDelegate(table), m_table(table), m_font(Theme::font()), m_bold(Theme::font(Theme::fontPx, true)),
-      m_small(Theme::font(Theme::smallFontPx))
+    : QStyledItemDelegate(table)
+    , m_table(table)
+    , m_font(Theme::font())
+    , m_bold(Theme::font(Theme::fontPx, true))
+    , m_small(Theme::font(Theme::smallFontPx))
 {
 }
 
@@ -40,12 +49,17 @@ QColor KitTableDelegate::rowBackground(const QModelIndex &index) const
         return Theme::lossSoft();
     const bool hover = m_table && m_table->hoveredRow() == index.row();
     switch (KitRowStyle(index.data(KitTableModel::RowStyleRole).toInt())) {
-    case KitRowStyle::Selected: return hover ? QColor(0xd5, 0xe3, 0xfa) : Theme::accentSoft();
-    case KitRowStyle::Danger: return hover ? QColor(0xfb, 0xd9, 0xd9) : Theme::dangerSoft();
-    case KitRowStyle::Warning: return hover ? QColor(0xfc, 0xe9, 0xc4) : Theme::warningSoft();
-    case KitRowStyle::Highlight: return QColor(0xff, 0xf9, 0xdb);
+    case KitRowStyle::Selected:
+        return hover ? QColor(0xd5, 0xe3, 0xfa) : Theme::accentSoft();
+    case KitRowStyle::Danger:
+        return hover ? QColor(0xfb, 0xd9, 0xd9) : Theme::dangerSoft();
+    case KitRowStyle::Warning:
+        return hover ? QColor(0xfc, 0xe9, 0xc4) : Theme::warningSoft();
+    case KitRowStyle::Highlight:
+        return QColor(0xff, 0xf9, 0xdb);
     case KitRowStyle::Muted:
-    case KitRowStyle::Normal: break;
+    case KitRowStyle::Normal:
+        break;
     }
     if (hover)
         return Theme::hover();

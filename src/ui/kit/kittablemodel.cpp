@@ -14,18 +14,27 @@ const KitCell &emptyCell()
 QColor toneColor(KitTone tone)
 {
     switch (tone) {
-    case KitTone::Muted: return Theme::textMuted();
-    case KitTone::Profit: return Theme::profit();
-    case KitTone::Loss: return Theme::loss();
-    case KitTone::Accent: return Theme::accent();
-    case KitTone::Warning: return Theme::warning();
-    case KitTone::Default: break;
+    case KitTone::Muted:
+        return Theme::textMuted();
+    case KitTone::Profit:
+        return Theme::profit();
+    case KitTone::Loss:
+        return Theme::loss();
+    case KitTone::Accent:
+        return Theme::accent();
+    case KitTone::Warning:
+        return Theme::warning();
+    case KitTone::Default:
+        break;
     }
     return Theme::text();
 }
 } // namespace
 
-KitTableModel::KitTableModel(QObject *parent) : QAbstractTableModel(parent) {}
+KitTableModel::KitTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
 
 void KitTableModel::setColumns(const QList<KitColumn> &columns)
 {
@@ -71,8 +80,8 @@ void KitTableModel::setRows(const QList<KitRow> &rows)
     QList<Entry> next = flatten(rows, 0);
     bool same = next.size() == m_rows.size();
     for (int i = 0; same && i < next.size(); ++i) {
-        same = next[i].row.id == m_rows[i].row.id && next[i].kind == m_rows[i].kind
-               && next[i].row.spanText.isEmpty() == m_rows[i].row.spanText.isEmpty();
+        same = next[i].row.id == m_rows[i].row.id && next[i].kind == m_rows[i].kind &&
+            next[i].row.spanText.isEmpty() == m_rows[i].row.spanText.isEmpty();
     }
     if (same) {
         for (int i = 0; i < next.size(); ++i) {
@@ -170,9 +179,9 @@ void KitTableModel::emitChangedCells(int row, const KitRow &before, const KitRow
     }
     int runStart = -1;
     for (int c = 0; c <= cols; ++c) {
-        const bool changed = c < cols
-                             && (c < before.cells.size() ? before.cells[c] : emptyCell())
-                                    != (c < after.cells.size() ? after.cells[c] : emptyCell());
+        const bool changed = c < cols &&
+            (c < before.cells.size() ? before.cells[c] : emptyCell()) !=
+                (c < after.cells.size() ? after.cells[c] : emptyCell());
         if (changed && runStart < 0)
             runStart = c;
         if (!changed && runStart >= 0) {
@@ -372,16 +381,26 @@ QVariant KitTableModel::data(const QModelIndex &index, int role) const
         return int((row.spanText.isEmpty() ? col.align : Qt::AlignLeft) | Qt::AlignVCenter);
     case Qt::ForegroundRole:
         return QBrush(toneColor(cell.tone == KitTone::Default ? col.tone : cell.tone));
-    case ToneRole: return int(cell.tone == KitTone::Default ? col.tone : cell.tone);
-    case SubTextRole: return cell.subText;
-    case BoldRole: return cell.bold || col.bold || rowKind(r) == RowKind::Footer;
-    case RowStyleRole: return int(rowStyle(r));
-    case FlashRole: return row.flash;
-    case RowKindRole: return int(rowKind(r));
-    case SpanTextRole: return row.spanText;
-    case PayloadRole: return row.payload;
-    case IdRole: return row.id;
-    default: break;
+    case ToneRole:
+        return int(cell.tone == KitTone::Default ? col.tone : cell.tone);
+    case SubTextRole:
+        return cell.subText;
+    case BoldRole:
+        return cell.bold || col.bold || rowKind(r) == RowKind::Footer;
+    case RowStyleRole:
+        return int(rowStyle(r));
+    case FlashRole:
+        return row.flash;
+    case RowKindRole:
+        return int(rowKind(r));
+    case SpanTextRole:
+        return row.spanText;
+    case PayloadRole:
+        return row.payload;
+    case IdRole:
+        return row.id;
+    default:
+        break;
     }
     return QVariant();
 }
@@ -391,10 +410,14 @@ QVariant KitTableModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
         return QVariant();
     switch (role) {
-    case Qt::DisplayRole: return m_columns[section].title;
-    case Qt::TextAlignmentRole: return int(m_columns[section].align | Qt::AlignVCenter);
-    case Qt::UserRole: return m_columns[section].key;
-    default: break;
+    case Qt::DisplayRole:
+        return m_columns[section].title;
+    case Qt::TextAlignmentRole:
+        return int(m_columns[section].align | Qt::AlignVCenter);
+    case Qt::UserRole:
+        return m_columns[section].key;
+    default:
+        break;
     }
     return QVariant();
 }

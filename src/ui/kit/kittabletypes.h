@@ -26,8 +26,16 @@ struct KitColumn
 struct KitCell
 {
     KitCell() = default;
-    KitCell(const QString &t, KitTone tn = KitTone::Default) : text(t), tone(tn) {}
-    KitCell(const char *t, KitTone tn = KitTone::Default) : text(QString::fromUtf8(t)), tone(tn) {}
+    KitCell(const QString &t, KitTone tn = KitTone::Default)
+        : text(t)
+        , tone(tn)
+    {
+    }
+    KitCell(const char *t, KitTone tn = KitTone::Default)
+        : text(QString::fromUtf8(t))
+        , tone(tn)
+    {
+    }
 
     QString text;
     KitTone tone = KitTone::Default;

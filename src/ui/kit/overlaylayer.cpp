@@ -13,7 +13,9 @@
 #include <utility>
 
 OverlayLayer::OverlayLayer(QWidget *host, QColor dim)
-    : QWidget(host->window()), m_window(host->window()), m_dim(dim)
+    : QWidget(host->window())
+    , m_window(host->window())
+    , m_dim(dim)
 {
     setObjectName(QStringLiteral("overlayLayer"));
     setAttribute(Qt::WA_NoSystemBackground);

@@ -31,7 +31,11 @@ public:
     /// done runs once the target is reached; with ms <= 0 at once.
     void animateTo(qreal target, int ms, QPixmap snapshot, QRect snapshotRect, std::function<void()> done);
     qreal progress() const { return m_progress; }
-    void setProgress(qreal progress) { m_progress = progress; update(); }
+    void setProgress(qreal progress)
+    {
+        m_progress = progress;
+        update();
+    }
     bool isAnimating() const;
 
     /// The card drawn on this layer: a soft shadow is painted around it.

@@ -13,7 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-PanelFrame::PanelFrame(QWidget *parent) : QWidget(parent)
+PanelFrame::PanelFrame(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("panelFrame"));
     m_outer = new QVBoxLayout(this);
@@ -22,14 +23,13 @@ PanelFrame::PanelFrame(QWidget *parent) : QWidget(parent)
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("panelBody"));
     m_body->setAttribute(Qt::WA_StyledBackground, true);
-    m_body->setStyleSheet(
-        QStringLiteral("#panelBody { background: %1; border: 1px solid %2; }"
-                       "#panelTitleRow { background: %1; border-bottom: 1px solid %3; }"
-                       "#panelSecondRow { background: %4; border-bottom: 1px solid %3; }"
-                       "#panelFooter { background: %4; border-top: 1px solid %3; }"
-                       "#panelFooter QLabel { color: %5; font-size: 10px; }")
-            .arg(Theme::surface().name(), Theme::border().name(), Theme::borderLight().name(),
-                 Theme::surfaceAlt().name(), Theme::textMuted().name()));
+    m_body->setStyleSheet(QStringLiteral("#panelBody { background: %1; border: 1px solid %2; }"
+                                         "#panelTitleRow { background: %1; border-bottom: 1px solid %3; }"
+                                         "#panelSecondRow { background: %4; border-bottom: 1px solid %3; }"
+                                         "#panelFooter { background: %4; border-top: 1px solid %3; }"
+                                         "#panelFooter QLabel { color: %5; font-size: 10px; }")
+                              .arg(Theme::surface().name(), Theme::border().name(), Theme::borderLight().name(),
+                                   Theme::surfaceAlt().name(), Theme::textMuted().name()));
     m_outer->addWidget(m_body);
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(1, 1, 1, 1);

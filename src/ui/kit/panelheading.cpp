@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-PanelHeading::PanelHeading(QWidget *parent) : QWidget(parent)
+PanelHeading::PanelHeading(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("panelTitle"));
     QFont f = Theme::font(Theme::fontPx, true);

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
-ReservedSlot::ReservedSlot(const QList<QLabel *> &lines, QWidget *parent) : QWidget(parent), m_lines(lines)
+ReservedSlot::ReservedSlot(const QList<QLabel *> &lines, QWidget *parent)
+    : QWidget(parent)
+    , m_lines(lines)
 {
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

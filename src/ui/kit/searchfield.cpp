@@ -5,7 +5,8 @@
 
 #include <QAction>
 
-SearchField::SearchField(QWidget *parent) : QLineEdit(parent)
+SearchField::SearchField(QWidget *parent)
+    : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("searchField"));
     setFixedWidth(128);

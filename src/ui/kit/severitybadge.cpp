@@ -3,7 +3,10 @@
 #include <QPainter>
 
 SeverityBadge::SeverityBadge(Icons::Name icon, const QColor &color, const QColor &background, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_color(color), m_background(background)
+    : QWidget(parent)
+    , m_icon(icon)
+    , m_color(color)
+    , m_background(background)
 {
     setFixedSize(44, 44);
 }

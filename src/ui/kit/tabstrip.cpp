@@ -4,7 +4,8 @@
 #include <QStyle>
 #include <QToolButton>
 
-TabStrip::TabStrip(QWidget *parent) : QWidget(parent)
+TabStrip::TabStrip(QWidget *parent)
+    : QWidget(parent)
 {
     m_layout = new QHBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);

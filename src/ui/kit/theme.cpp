@@ -10,8 +10,8 @@
 bool Theme::loadFonts()
 {
     bool ok = true;
-    for (const char *path : {":/fonts/NotoSans-Regular.ttf", ":/fonts/NotoSans-Bold.ttf",
-                             ":/fonts/NotoSansMono-Regular.ttf"}) {
+    for (const char *path :
+         {":/fonts/NotoSans-Regular.ttf", ":/fonts/NotoSans-Bold.ttf", ":/fonts/NotoSansMono-Regular.ttf"}) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(path)) < 0)
             ok = false;
     }
@@ -123,10 +123,12 @@ QTabBar::tab { background: transparent; border: 0; padding: 4px 10px; color: @mu
 QTabBar::tab:selected { color: @accent; border-bottom: 2px solid @accent; }
 )");
     const QList<std::pair<const char *, QColor>> vars = {
-        {"@accentHover", accentHover()}, {"@accentSoft", accentSoft()}, {"@accent", accent()},
-        {"@dangerHover", dangerHover()}, {"@danger", danger()}, {"@muted", textMuted()},
-        {"@disabled", textDisabled()}, {"@text", text()}, {"@border", border()},
-        {"@face", face()}, {"@alt", surfaceAlt()}, {"@hover", hover()}};
+        {"@accentHover", accentHover()}, {"@accentSoft", accentSoft()},
+        {"@accent", accent()},           {"@dangerHover", dangerHover()},
+        {"@danger", danger()},           {"@muted", textMuted()},
+        {"@disabled", textDisabled()},   {"@text", text()},
+        {"@border", border()},           {"@face", face()},
+        {"@alt", surfaceAlt()},          {"@hover", hover()}};
     for (const auto &[name, color] : vars)
         css.replace(QLatin1String(name), color.name());
     return css;

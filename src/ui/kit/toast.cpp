@@ -17,7 +17,10 @@ constexpr int kWidth = 300;
 constexpr int kIconColumn = 34; // accent bar and icon on the left
 } // namespace
 
-Toast::Toast(QWidget *host, int durationMs) : QWidget(host), m_host(host), m_durationMs(durationMs)
+Toast::Toast(QWidget *host, int durationMs)
+    : QWidget(host)
+    , m_host(host)
+    , m_durationMs(durationMs)
 {
     setObjectName(QStringLiteral("kitToast"));
     setAttribute(Qt::WA_TranslucentBackground, false);

@@ -61,7 +61,7 @@ private:
 
     QPointer<QWidget> m_host;
     Qt::Corner m_corner = Qt::TopRightCorner;
-    QMargins m_margins{ margin, margin, margin, margin };
+    QMargins m_margins{margin, margin, margin, margin};
     int m_durationMs;
     Kind m_kind = Kind::Success;
     bool m_shown = false;

@@ -54,8 +54,8 @@ void BrokerPickerField::paintEvent(QPaintEvent *)
     }
     p.setBrush(LoginStyle::field());
     const QColor border = active ? LoginStyle::accent()
-                          : underMouse() ? LoginStyle::fieldHover()
-                                         : LoginStyle::fieldBorder();
+        : underMouse()           ? LoginStyle::fieldHover()
+                                 : LoginStyle::fieldBorder();
     p.setPen(QPen(border, 1));
     p.drawRoundedRect(box, 10, 10);
 

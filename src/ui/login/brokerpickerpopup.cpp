@@ -24,7 +24,7 @@ class BrokerRowDelegate : public QStyledItemDelegate
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return { 100, kRowHeight }; }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {100, kRowHeight}; }
 
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -40,8 +40,10 @@ public:
             p->drawRoundedRect(row, 8, 8);
         }
         p->setFont(LoginStyle::font(13, selected ? QFont::DemiBold : QFont::Normal));
-        p->setPen(empty ? LoginStyle::dim() : selected ? QColor(0x93, 0xc5, 0xfd) : hot ? LoginStyle::text()
-                                                                                       : LoginStyle::textSoft());
+        p->setPen(empty          ? LoginStyle::dim()
+                      : selected ? QColor(0x93, 0xc5, 0xfd)
+                      : hot      ? LoginStyle::text()
+                                 : LoginStyle::textSoft());
         const QRectF textRect = row.adjusted(12, 0, -34, 0);
         const QString text =
             p->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, int(textRect.width()));

@@ -10,7 +10,7 @@ CardButton::CardButton(Kind kind, const QString &text, QWidget *parent)
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);   // a click leaves the keyboard focus in the form's field
+    setFocusPolicy(Qt::TabFocus); // a click leaves the keyboard focus in the form's field
     setFixedHeight(48);
     setFont(LoginStyle::spacedFont(14, QFont::Bold, 1.6));
     m_spin.setInterval(16);
@@ -90,9 +90,7 @@ void CardButton::paintEvent(QPaintEvent *)
         p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 8, 8);
     }
 
-    const QColor ink = m_kind == Kind::Primary ? QColor(Qt::white)
-                       : hot                   ? LoginStyle::text()
-                                               : LoginStyle::textSoft();
+    const QColor ink = m_kind == Kind::Primary ? QColor(Qt::white) : hot ? LoginStyle::text() : LoginStyle::textSoft();
     if (m_busy) {
         const qreal s = 20;
         const QRectF ring(box.center().x() - s / 2, box.center().y() - s / 2, s, s);

@@ -16,7 +16,7 @@ public:
     void setGlyph(LoginIcons::Glyph glyph);
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
-    QSize sizeHint() const override { return { 320, 48 }; }
+    QSize sizeHint() const override { return {320, 48}; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

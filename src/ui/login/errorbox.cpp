@@ -75,7 +75,7 @@ void ErrorBox::fit()
     QList<std::pair<int, int>> lines;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        lines.append({ line.textStart(), line.textLength() });
+        lines.append({line.textStart(), line.textLength()});
     }
     layout.endLayout();
     if (lines.size() <= kLines) {

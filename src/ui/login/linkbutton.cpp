@@ -9,13 +9,13 @@ LinkButton::LinkButton(const QString &text, QWidget *parent)
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);   // a click leaves the keyboard focus in the form's field
+    setFocusPolicy(Qt::TabFocus); // a click leaves the keyboard focus in the form's field
     setFont(LoginStyle::font(13, QFont::DemiBold));
 }
 
 QSize LinkButton::sizeHint() const
 {
-    return { fontMetrics().horizontalAdvance(text()) + 4, 22 };
+    return {fontMetrics().horizontalAdvance(text()) + 4, 22};
 }
 
 void LinkButton::paintEvent(QPaintEvent *)

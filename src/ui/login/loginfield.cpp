@@ -59,8 +59,8 @@ void LoginField::paintEvent(QPaintEvent *)
     }
     p.setBrush(LoginStyle::field());
     const QColor border = focused ? LoginStyle::accent()
-                          : underMouse() ? LoginStyle::fieldHover()
-                                         : LoginStyle::fieldBorder();
+        : underMouse()            ? LoginStyle::fieldHover()
+                                  : LoginStyle::fieldBorder();
     p.setPen(QPen(border, 1));
     p.drawRoundedRect(box, 10, 10);
     const QColor glyphColor = focused ? LoginStyle::accent() : LoginStyle::dim();

@@ -18,8 +18,8 @@ LoginFooter::LoginFooter(QWidget *parent)
 
 QStringList LoginFooter::items()
 {
-    return { QStringLiteral("Bank Level Security"), QStringLiteral("Encrypted Connection"),
-             QStringLiteral("24/7 Support") };
+    return {QStringLiteral("Bank Level Security"), QStringLiteral("Encrypted Connection"),
+            QStringLiteral("24/7 Support")};
 }
 
 void LoginFooter::paintEvent(QPaintEvent *)
@@ -32,7 +32,7 @@ void LoginFooter::paintEvent(QPaintEvent *)
     const QFont font = LoginStyle::font(12);
     const QFontMetricsF fm(font);
     p.setFont(font);
-    const std::array<Glyph, 3> glyphs{ Glyph::Shield, Glyph::Lock, Glyph::Headset };
+    const std::array<Glyph, 3> glyphs{Glyph::Shield, Glyph::Lock, Glyph::Headset};
     const QStringList labels = items();
     qreal x = 24;
     const qreal cy = height() / 2.0;

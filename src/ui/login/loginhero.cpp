@@ -22,14 +22,13 @@ struct Feature
 
 std::array<Feature, 3> features()
 {
-    return { {
-        { Glyph::Pulse, LoginStyle::accent(), "Real-Time Market Data",
-          "Live ticks, advanced charts and market depth." },
-        { Glyph::ShieldCheck, LoginStyle::green(), "Secure & Reliable",
-          "Enterprise grade security for your trading journey." },
-        { Glyph::Bolt, LoginStyle::amber(), "Blazing Fast Execution",
-          "Experience ultra-fast order execution with minimal latency." },
-    } };
+    return {{
+        {Glyph::Pulse, LoginStyle::accent(), "Real-Time Market Data", "Live ticks, advanced charts and market depth."},
+        {Glyph::ShieldCheck, LoginStyle::green(), "Secure & Reliable",
+         "Enterprise grade security for your trading journey."},
+        {Glyph::Bolt, LoginStyle::amber(), "Blazing Fast Execution",
+         "Experience ultra-fast order execution with minimal latency."},
+    }};
 }
 
 const char *const kMotto = "POWERFUL • FAST • RELIABLE";
@@ -46,8 +45,8 @@ LoginHero::LoginHero(QWidget *parent)
 
 QStringList LoginHero::texts()
 {
-    QStringList out{ QStringLiteral("TRADE."), QStringLiteral("ANALYZE."), QStringLiteral("SUCCEED."),
-                     QString::fromUtf8(kMotto) };
+    QStringList out{QStringLiteral("TRADE."), QStringLiteral("ANALYZE."), QStringLiteral("SUCCEED."),
+                    QString::fromUtf8(kMotto)};
     for (const Feature &f : features()) {
         out << QString::fromUtf8(f.title) << QString::fromUtf8(f.text);
     }
@@ -77,14 +76,18 @@ void LoginHero::paintBackdrop(QPainter &p)
     }
 
     // Five candlesticks rising to the right, very faint, in the lower right of the column.
-    struct Candle { qreal open, close, high, low; bool up; };
-    const std::array<Candle, 5> candles{ {
-        { 0.30, 0.48, 0.55, 0.24, true },
-        { 0.44, 0.62, 0.68, 0.40, true },
-        { 0.60, 0.50, 0.66, 0.45, false },
-        { 0.52, 0.74, 0.80, 0.49, true },
-        { 0.70, 0.90, 0.96, 0.66, true },
-    } };
+    struct Candle
+    {
+        qreal open, close, high, low;
+        bool up;
+    };
+    const std::array<Candle, 5> candles{{
+        {0.30, 0.48, 0.55, 0.24, true},
+        {0.44, 0.62, 0.68, 0.40, true},
+        {0.60, 0.50, 0.66, 0.45, false},
+        {0.52, 0.74, 0.80, 0.49, true},
+        {0.70, 0.90, 0.96, 0.66, true},
+    }};
     // In the free space beside the headline, right of its longest word.
     const qreal areaW = qMin(w * 0.34, 300.0);
     const qreal areaH = qMin(h * 0.34, 250.0);
@@ -142,11 +145,11 @@ void LoginHero::paintEvent(QPaintEvent *)
 
     // Headline
     p.setFont(headline);
-    const std::array<std::pair<const char *, QColor>, 3> lines{ {
-        { "TRADE.", LoginStyle::text() },
-        { "ANALYZE.", LoginStyle::accent() },
-        { "SUCCEED.", LoginStyle::green() },
-    } };
+    const std::array<std::pair<const char *, QColor>, 3> lines{{
+        {"TRADE.", LoginStyle::text()},
+        {"ANALYZE.", LoginStyle::accent()},
+        {"SUCCEED.", LoginStyle::green()},
+    }};
     const QFontMetricsF hm(headline);
     for (const auto &[word, color] : lines) {
         p.setPen(color);

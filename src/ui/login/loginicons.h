@@ -10,8 +10,23 @@ class QPainter;
 namespace LoginIcons {
 
 enum class Glyph {
-    Server, ChevronDown, User, UserPlus, Lock, Eye, EyeOff, Search, Minus, Close, Shield, ShieldCheck, Headset,
-    Pulse, Bolt, AlertCircle, Check
+    Server,
+    ChevronDown,
+    User,
+    UserPlus,
+    Lock,
+    Eye,
+    EyeOff,
+    Search,
+    Minus,
+    Close,
+    Shield,
+    ShieldCheck,
+    Headset,
+    Pulse,
+    Bolt,
+    AlertCircle,
+    Check
 };
 
 /// The SVG document (24 × 24 view box) of a glyph, stroked in `color`.

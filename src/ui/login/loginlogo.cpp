@@ -38,8 +38,8 @@ void paintStandIn(QPainter &p, const QRectF &r)
 
 void LoginLogo::paint(QPainter &painter, const QRectF &rect, Variant variant)
 {
-    const QString path = variant == Variant::Large ? QStringLiteral(":/images/login-logo.svg")
-                                                   : QStringLiteral(":/images/logo.svg");
+    const QString path =
+        variant == Variant::Large ? QStringLiteral(":/images/login-logo.svg") : QStringLiteral(":/images/logo.svg");
     if (QFile::exists(path)) {
         QSvgRenderer renderer(path);
         if (renderer.isValid()) {

@@ -6,8 +6,7 @@
 
 #include <QPointer>
 
-LoginModel::LoginModel(BrokerStore &brokers, AuthStore &auth, SettingsStore &settings, OpenUrl openUrl,
-                       QObject *parent)
+LoginModel::LoginModel(BrokerStore &brokers, AuthStore &auth, SettingsStore &settings, OpenUrl openUrl, QObject *parent)
     : QObject(parent)
     , m_brokers(brokers)
     , m_auth(auth)
@@ -78,8 +77,8 @@ QList<Broker> LoginModel::visibleBrokers() const
 {
     QList<Broker> visible;
     for (const Broker &b : m_brokers.companies()) {
-        if (b.name.contains(m_pickerSearch, Qt::CaseInsensitive)
-            || b.tagline.contains(m_pickerSearch, Qt::CaseInsensitive))
+        if (b.name.contains(m_pickerSearch, Qt::CaseInsensitive) ||
+            b.tagline.contains(m_pickerSearch, Qt::CaseInsensitive))
             visible.append(b);
     }
     return visible;
@@ -142,7 +141,7 @@ void LoginModel::open()
     m_showPassword = false;
     m_pickerOpen = false;
     m_pickerSearch.clear();
-    ++m_prefillGeneration;   // a remembered login read for an earlier opening must not land now
+    ++m_prefillGeneration; // a remembered login read for an earlier opening must not land now
     Q_EMIT fieldsReplaced();
     Q_EMIT changed();
 

@@ -172,7 +172,7 @@ void LoginScreen::addGap(QVBoxLayout *form, int regular, int compact)
 {
     auto *gap = new QSpacerItem(0, regular, QSizePolicy::Minimum, QSizePolicy::Fixed);
     form->addSpacerItem(gap);
-    m_gaps.append({ gap, Gap{ regular, compact } });
+    m_gaps.append({gap, Gap{regular, compact}});
 }
 
 QWidget *LoginScreen::buildForm(LoginCard *card)
@@ -371,7 +371,7 @@ void LoginScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
-        return;   // the window came back from the task bar: not a new opening
+        return; // the window came back from the task bar: not a new opening
     m_model->open();
     updateColumns();
     m_loginId->setFocus(Qt::OtherFocusReason);
@@ -394,16 +394,16 @@ void LoginScreen::resizeEvent(QResizeEvent *event)
 
 bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_popup->searchEdit() && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+    if (watched == m_popup->searchEdit() && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
         m_model->closePicker();
         return true;
     }
     if (event->type() == QEvent::MouseButtonPress && m_model->pickerOpen()) {
         // A press anywhere outside the list and its field folds the list.
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() == window() && widget != m_popup && !m_popup->isAncestorOf(widget)
-            && widget != m_picker)
+        if (widget && widget->window() == window() && widget != m_popup && !m_popup->isAncestorOf(widget) &&
+            widget != m_picker)
             m_model->closePicker();
     }
     return QWidget::eventFilter(watched, event);

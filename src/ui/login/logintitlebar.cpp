@@ -1,8 +1,8 @@
 #include "ui/login/logintitlebar.h"
 
+#include "ui/login/glyphbutton.h"
 #include "ui/login/loginlogo.h"
 #include "ui/login/loginstyle.h"
-#include "ui/login/glyphbutton.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -9,7 +9,7 @@ class OrDivider : public QWidget
 public:
     explicit OrDivider(const QString &text, QWidget *parent = nullptr);
     QString text() const { return m_text; }
-    QSize sizeHint() const override { return { 200, 18 }; }
+    QSize sizeHint() const override { return {200, 18}; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

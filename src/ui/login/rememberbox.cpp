@@ -11,13 +11,13 @@ RememberBox::RememberBox(const QString &text, QWidget *parent)
     setText(text);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);   // a click leaves the keyboard focus in the form's field
+    setFocusPolicy(Qt::TabFocus); // a click leaves the keyboard focus in the form's field
     setFont(LoginStyle::font(13));
 }
 
 QSize RememberBox::sizeHint() const
 {
-    return { 26 + fontMetrics().horizontalAdvance(text()) + 2, 22 };
+    return {26 + fontMetrics().horizontalAdvance(text()) + 2, 22};
 }
 
 void RememberBox::paintEvent(QPaintEvent *)

@@ -131,9 +131,10 @@ void ForcedUpdateScreen::setRelease(const QString &latestVersion, const QString 
                                     const QString &downloadUrl)
 {
     m_latest->setText(QStringLiteral("v") + latestVersion);
-    m_notes->setText(releaseNotes.isEmpty()
-                         ? QStringLiteral("Performance optimizations and stability improvements for the Quorvex engine.")
-                         : releaseNotes);
+    m_notes->setText(
+        releaseNotes.isEmpty()
+            ? QStringLiteral("Performance optimizations and stability improvements for the Quorvex engine.")
+            : releaseNotes);
     m_downloadUrl = downloadUrl;
     // Word-wrapped texts: the card is as tall as its content needs at its fixed width.
     m_card->setFixedHeight(m_card->layout()->totalHeightForWidth(m_card->width()));

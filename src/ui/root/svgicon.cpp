@@ -47,7 +47,11 @@ namespace {
 class Engine : public QIconEngine
 {
 public:
-    Engine(Glyph glyph, const QColor &color) : m_glyph(glyph), m_color(color) {}
+    Engine(Glyph glyph, const QColor &color)
+        : m_glyph(glyph)
+        , m_color(color)
+    {
+    }
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
     {
         QSvgRenderer renderer(svg(m_glyph, m_color).toUtf8());

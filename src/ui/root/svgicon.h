@@ -14,4 +14,4 @@ QString svg(Glyph glyph, const QColor &color);
 /// The icon rendered for `logicalSize` at the given device pixel ratio.
 QPixmap pixmap(Glyph glyph, const QColor &color, int logicalSize, qreal devicePixelRatio);
 QIcon icon(Glyph glyph, const QColor &color);
-}
+} // namespace SvgIcon

@@ -30,8 +30,8 @@ const char *kStyle = R"(
 )";
 } // namespace
 
-UpdateCard::UpdateCard(const QString &installedVersion, std::function<void(const QString &)> openUrl,
-                       QWidget *parent, int slideMs)
+UpdateCard::UpdateCard(const QString &installedVersion, std::function<void(const QString &)> openUrl, QWidget *parent,
+                       int slideMs)
     : QFrame(parent)
     , m_installed(installedVersion)
     , m_openUrl(std::move(openUrl))

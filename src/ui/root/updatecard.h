@@ -12,8 +12,8 @@ class UpdateCard : public QFrame
 {
     Q_OBJECT
 public:
-    UpdateCard(const QString &installedVersion, std::function<void(const QString &)> openUrl,
-               QWidget *parent = nullptr, int slideMs = 260);
+    UpdateCard(const QString &installedVersion, std::function<void(const QString &)> openUrl, QWidget *parent = nullptr,
+               int slideMs = 260);
 
     void setRelease(const QString &latestVersion, const QString &downloadUrl);
     /// Slides in from the right edge of the parent, or out of it.

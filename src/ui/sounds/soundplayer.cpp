@@ -23,13 +23,13 @@ SoundPlayer::~SoundPlayer() = default;
 QString SoundPlayer::fileForKey(const QString &key)
 {
     static const QHash<QString, QString> files{
-        { SoundKey::Login, QStringLiteral("Land.wav") },
-        { SoundKey::Logout, QStringLiteral("TakeOff.wav") },
-        { SoundKey::Notification, QStringLiteral("NewsReceived.wav") },
-        { SoundKey::ClientSelect, QStringLiteral("SelectUser.wav") },
-        { SoundKey::PositionNew, QStringLiteral("LiveNew.wav") },
-        { SoundKey::PositionClose, QStringLiteral("CloseDeal.wav") },
-        { SoundKey::SessionActivity, QStringLiteral("LiveNew.wav") },
+        {SoundKey::Login, QStringLiteral("Land.wav")},
+        {SoundKey::Logout, QStringLiteral("TakeOff.wav")},
+        {SoundKey::Notification, QStringLiteral("NewsReceived.wav")},
+        {SoundKey::ClientSelect, QStringLiteral("SelectUser.wav")},
+        {SoundKey::PositionNew, QStringLiteral("LiveNew.wav")},
+        {SoundKey::PositionClose, QStringLiteral("CloseDeal.wav")},
+        {SoundKey::SessionActivity, QStringLiteral("LiveNew.wav")},
     };
     return files.value(key);
 }
@@ -37,17 +37,17 @@ QString SoundPlayer::fileForKey(const QString &key)
 QString SoundPlayer::fileForActivity(const QString &activityType)
 {
     static const QHash<QString, QString> files{
-        { QStringLiteral("ORDER_FILLED"), QStringLiteral("AddDeal.wav") },
-        { QStringLiteral("ORDER_PLACED"), QStringLiteral("AddEntry.wav") },
-        { QStringLiteral("ORDER_REJECTED"), QStringLiteral("Faild.wav") },
-        { QStringLiteral("ORDER_CANCELLED"), QStringLiteral("DeleteEntry.wav") },
-        { QStringLiteral("POSITION_CLOSED"), QStringLiteral("CloseDeal.wav") },
-        { QStringLiteral("LIQUIDATION"), QStringLiteral("MarginCall.wav") },
-        { QStringLiteral("DEPOSIT_APPROVED"), QStringLiteral("NewMoney.wav") },
-        { QStringLiteral("DEPOSIT_REQUESTED"), QStringLiteral("UpdateMoneyTrasaction.wav") },
-        { QStringLiteral("WITHDRAWAL_APPROVED"), QStringLiteral("UpdateMoneyTrasaction.wav") },
-        { QStringLiteral("WITHDRAWAL_REQUESTED"), QStringLiteral("UpdateMoneyTrasaction.wav") },
-        { QStringLiteral("WITHDRAWAL_REJECTED"), QStringLiteral("Faild.wav") },
+        {QStringLiteral("ORDER_FILLED"), QStringLiteral("AddDeal.wav")},
+        {QStringLiteral("ORDER_PLACED"), QStringLiteral("AddEntry.wav")},
+        {QStringLiteral("ORDER_REJECTED"), QStringLiteral("Faild.wav")},
+        {QStringLiteral("ORDER_CANCELLED"), QStringLiteral("DeleteEntry.wav")},
+        {QStringLiteral("POSITION_CLOSED"), QStringLiteral("CloseDeal.wav")},
+        {QStringLiteral("LIQUIDATION"), QStringLiteral("MarginCall.wav")},
+        {QStringLiteral("DEPOSIT_APPROVED"), QStringLiteral("NewMoney.wav")},
+        {QStringLiteral("DEPOSIT_REQUESTED"), QStringLiteral("UpdateMoneyTrasaction.wav")},
+        {QStringLiteral("WITHDRAWAL_APPROVED"), QStringLiteral("UpdateMoneyTrasaction.wav")},
+        {QStringLiteral("WITHDRAWAL_REQUESTED"), QStringLiteral("UpdateMoneyTrasaction.wav")},
+        {QStringLiteral("WITHDRAWAL_REJECTED"), QStringLiteral("Faild.wav")},
     };
     return files.value(activityType);
 }
@@ -91,7 +91,7 @@ bool SoundPlayer::sourceExists(const QUrl &source) const
         return QFileInfo::exists(QLatin1Char(':') + source.path());
     if (source.isLocalFile())
         return QFileInfo::exists(source.toLocalFile());
-    return true;   // other schemes are left to the audio system
+    return true; // other schemes are left to the audio system
 }
 
 void SoundPlayer::reportFailure(const QString &file, bool reportErrors)

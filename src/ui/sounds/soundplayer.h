@@ -56,7 +56,7 @@ private:
     QHash<QString, int> m_nextVoice;
     QHash<QString, QSoundEffect *> m_activity;
     QSet<QString> m_reportedFiles;
-    QSet<QSoundEffect *> m_starting;   // play() asked, playback not yet begun
-    QSet<QSoundEffect *> m_missing;    // never given a source: the file is not there
+    QSet<QSoundEffect *> m_starting; // play() asked, playback not yet begun
+    QSet<QSoundEffect *> m_missing;  // never given a source: the file is not there
     bool m_outputChecked = false;
 };

@@ -14,7 +14,7 @@ class NewsTickerBar : public QWidget
     Q_OBJECT
 public:
     static constexpr int kHeight = 24;
-    static constexpr int kGap = 80;       ///< space after each copy of the line
+    static constexpr int kGap = 80;        ///< space after each copy of the line
     static constexpr int kCycleMs = 30000; ///< time to shift by one copy
 
     explicit NewsTickerBar(NewsTicker &ticker, QWidget *parent = nullptr, int cycleMs = kCycleMs);

@@ -117,28 +117,28 @@ void AccountEndpoints::installClients(RestRouter &router)
                    return HttpResult::ok(request.listOrPage(rows));
                });
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/clients/search"), RouteAccess::staff({QStringLiteral("CLIENT_READ")}),
-               [&ctx](RequestContext &request) {
+    router.add(QStringLiteral("GET"), QStringLiteral("/clients/search"),
+               RouteAccess::staff({QStringLiteral("CLIENT_READ")}), [&ctx](RequestContext &request) {
                    const QString query = request.request.queryValue(QStringLiteral("query")).trimmed();
                    QJsonArray rows;
                    for (const ClientAccount *client : ctx.accounts.visibleClients(request.user())) {
-                       if (query.isEmpty() || client->username.contains(query, Qt::CaseInsensitive)
-                           || QString::number(client->id).contains(query)
-                           || client->email.value_or(QString()).contains(query, Qt::CaseInsensitive))
+                       if (query.isEmpty() || client->username.contains(query, Qt::CaseInsensitive) ||
+                           QString::number(client->id).contains(query) ||
+                           client->email.value_or(QString()).contains(query, Qt::CaseInsensitive))
                            rows.append(ctx.clientJson(*client));
                    }
                    return HttpResult::ok(request.listOrPage(rows));
                });
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/clients/{id}"), RouteAccess::staff({QStringLiteral("CLIENT_READ")}),
-               [&ctx](RequestContext &request) {
+    router.add(QStringLiteral("GET"), QStringLiteral("/clients/{id}"),
+               RouteAccess::staff({QStringLiteral("CLIENT_READ")}), [&ctx](RequestContext &request) {
                    const ClientAccount &client =
                        ctx.reachableClient(request.user(), request.idParam(QStringLiteral("id")));
                    return HttpResult::ok(ctx.clientJson(client));
                });
 
-    router.add(QStringLiteral("POST"), QStringLiteral("/clients"), RouteAccess::staff({QStringLiteral("CLIENT_CREATE")}),
-               [this, &ctx](RequestContext &request) {
+    router.add(QStringLiteral("POST"), QStringLiteral("/clients"),
+               RouteAccess::staff({QStringLiteral("CLIENT_CREATE")}), [this, &ctx](RequestContext &request) {
                    const JsonBody body = request.body();
                    ClientAccount client;
                    client.username = validUsername(body);
@@ -174,8 +174,8 @@ void AccountEndpoints::installClients(RestRouter &router)
                    return HttpResult::ok(ctx.clientJson(stored), QStringLiteral("Client created"));
                });
 
-    router.add(QStringLiteral("PUT"), QStringLiteral("/clients/{id}"), RouteAccess::staff({QStringLiteral("CLIENT_UPDATE")}),
-               [this, &ctx](RequestContext &request) {
+    router.add(QStringLiteral("PUT"), QStringLiteral("/clients/{id}"),
+               RouteAccess::staff({QStringLiteral("CLIENT_UPDATE")}), [this, &ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
                    ctx.reachableClient(request.user(), id);
                    const JsonBody body = request.body();
@@ -184,26 +184,27 @@ void AccountEndpoints::installClients(RestRouter &router)
                    return HttpResult::ok(ctx.clientJson(*client), QStringLiteral("Client updated"));
                });
 
-    router.add(QStringLiteral("DELETE"), QStringLiteral("/clients/{id}"), RouteAccess::staff({QStringLiteral("CLIENT_DELETE")}),
-               [&ctx](RequestContext &request) {
-                   const qint64 id = request.idParam(QStringLiteral("id"));
-                   ClientAccount client = ctx.reachableClient(request.user(), id);
-                   if (!ctx.engine->openPositions(id).isEmpty())
-                       throw ApiError{409, QStringLiteral("Client %1 still has open positions; close them first").arg(id)};
-                   client.enabled = false;
-                   ctx.sessions->endAllOf(true, id, QStringLiteral("ACCOUNT_DELETED"));
-                   // Working orders of a deleted account must not fill later.
-                   static const QStringList working{QStringLiteral("OPEN"), QStringLiteral("PENDING"),
-                                                    QStringLiteral("TRIGGER_PENDING"), QStringLiteral("PARTIALLY_FILLED")};
-                   for (const QJsonValue &order : ctx.engine->orders(id)) {
-                       if (working.contains(order.toObject().value(QStringLiteral("status")).toString()))
-                           ctx.engine->cancelOrder(order.toObject().value(QStringLiteral("id")).toInteger(),
-                                                   ctx.actorOf(request.user()));
-                   }
-                   ctx.engine->updateProfile(id, ctx.profileOf(client));
-                   ctx.accounts.removeClient(id);
-                   return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Client deleted"));
-               });
+    router.add(
+        QStringLiteral("DELETE"), QStringLiteral("/clients/{id}"),
+        RouteAccess::staff({QStringLiteral("CLIENT_DELETE")}), [&ctx](RequestContext &request) {
+            const qint64 id = request.idParam(QStringLiteral("id"));
+            ClientAccount client = ctx.reachableClient(request.user(), id);
+            if (!ctx.engine->openPositions(id).isEmpty())
+                throw ApiError{409, QStringLiteral("Client %1 still has open positions; close them first").arg(id)};
+            client.enabled = false;
+            ctx.sessions->endAllOf(true, id, QStringLiteral("ACCOUNT_DELETED"));
+            // Working orders of a deleted account must not fill later.
+            static const QStringList working{QStringLiteral("OPEN"), QStringLiteral("PENDING"),
+                                             QStringLiteral("TRIGGER_PENDING"), QStringLiteral("PARTIALLY_FILLED")};
+            for (const QJsonValue &order : ctx.engine->orders(id)) {
+                if (working.contains(order.toObject().value(QStringLiteral("status")).toString()))
+                    ctx.engine->cancelOrder(order.toObject().value(QStringLiteral("id")).toInteger(),
+                                            ctx.actorOf(request.user()));
+            }
+            ctx.engine->updateProfile(id, ctx.profileOf(client));
+            ctx.accounts.removeClient(id);
+            return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Client deleted"));
+        });
 
     router.add(QStringLiteral("DELETE"), QStringLiteral("/clients/{id}/hard"),
                RouteAccess::staff({QStringLiteral("CLIENT_HARD_DELETE")}), [&ctx](RequestContext &request) {
@@ -216,32 +217,34 @@ void AccountEndpoints::installClients(RestRouter &router)
                                          QStringLiteral("Client and all associated history deleted"));
                });
 
-    router.add(QStringLiteral("POST"), QStringLiteral("/clients/{id}/transactions"),
-               RouteAccess::staff({QStringLiteral("FINANCE_MANAGE")}), [&ctx](RequestContext &request) {
-                   const qint64 id = request.idParam(QStringLiteral("id"));
-                   ctx.reachableClient(request.user(), id);
-                   const JsonBody body = request.body();
-                   const QString type = body.requiredString(QStringLiteral("type"), 32).trimmed().toUpper();
-                   if (!kManualLedgerTypes.contains(type))
-                       JsonBody::fail(QStringLiteral("type"), QStringLiteral("must be one of %1").arg(kManualLedgerTypes.join(QStringLiteral(", "))));
-                   const double amount = body.requiredNumber(QStringLiteral("amount"));
-                   if (std::abs(amount) > kMaxAmount)
-                       JsonBody::fail(QStringLiteral("amount"), QStringLiteral("is too large"));
-                   if (type == QLatin1String("ADJUSTMENT") ? amount == 0 : amount <= 0)
-                       JsonBody::fail(QStringLiteral("amount"), type == QLatin1String("ADJUSTMENT")
-                                                                    ? QStringLiteral("must not be 0")
-                                                                    : QStringLiteral("must be above 0"));
-                   const QString description = body.optionalString(QStringLiteral("description"), 500).value_or(QString());
-                   if (body.has(QStringLiteral("transactionDate"))) {
-                       const QString text = body.optionalString(QStringLiteral("transactionDate"), 40).value_or(QString());
-                       if (!QDateTime::fromString(text, Qt::ISODateWithMs).isValid()
-                           && !QDateTime::fromString(text, Qt::ISODate).isValid())
-                           JsonBody::fail(QStringLiteral("transactionDate"), QStringLiteral("is not an ISO-8601 date-time"));
-                   }
-                   const QJsonObject entry = BrokerContext::unwrap(
-                       ctx.engine->postLedger(id, type, amount, description, request.user().username));
-                   return HttpResult::ok(entry, QStringLiteral("Transaction posted"));
-               });
+    router.add(
+        QStringLiteral("POST"), QStringLiteral("/clients/{id}/transactions"),
+        RouteAccess::staff({QStringLiteral("FINANCE_MANAGE")}), [&ctx](RequestContext &request) {
+            const qint64 id = request.idParam(QStringLiteral("id"));
+            ctx.reachableClient(request.user(), id);
+            const JsonBody body = request.body();
+            const QString type = body.requiredString(QStringLiteral("type"), 32).trimmed().toUpper();
+            if (!kManualLedgerTypes.contains(type))
+                JsonBody::fail(QStringLiteral("type"),
+                               QStringLiteral("must be one of %1").arg(kManualLedgerTypes.join(QStringLiteral(", "))));
+            const double amount = body.requiredNumber(QStringLiteral("amount"));
+            if (std::abs(amount) > kMaxAmount)
+                JsonBody::fail(QStringLiteral("amount"), QStringLiteral("is too large"));
+            if (type == QLatin1String("ADJUSTMENT") ? amount == 0 : amount <= 0)
+                JsonBody::fail(QStringLiteral("amount"),
+                               type == QLatin1String("ADJUSTMENT") ? QStringLiteral("must not be 0")
+                                                                   : QStringLiteral("must be above 0"));
+            const QString description = body.optionalString(QStringLiteral("description"), 500).value_or(QString());
+            if (body.has(QStringLiteral("transactionDate"))) {
+                const QString text = body.optionalString(QStringLiteral("transactionDate"), 40).value_or(QString());
+                if (!QDateTime::fromString(text, Qt::ISODateWithMs).isValid() &&
+                    !QDateTime::fromString(text, Qt::ISODate).isValid())
+                    JsonBody::fail(QStringLiteral("transactionDate"), QStringLiteral("is not an ISO-8601 date-time"));
+            }
+            const QJsonObject entry =
+                BrokerContext::unwrap(ctx.engine->postLedger(id, type, amount, description, request.user().username));
+            return HttpResult::ok(entry, QStringLiteral("Transaction posted"));
+        });
 }
 
 void AccountEndpoints::applyClientUpdate(ClientAccount &client, const JsonBody &body)
@@ -296,8 +299,9 @@ void AccountEndpoints::checkRolesGrantable(const Principal &principal, const QSt
             JsonBody::fail(QStringLiteral("roles"), QStringLiteral("names an unknown role %1").arg(name));
         for (const QString &code : role->permissions) {
             if (!principal.has(code))
-                throw ApiError{400, QStringLiteral("Access denied: role %1 grants %2, which you do not hold")
-                                        .arg(role->name, code)};
+                throw ApiError{
+                    400,
+                    QStringLiteral("Access denied: role %1 grants %2, which you do not hold").arg(role->name, code)};
         }
         if (role->seesEverything && !principal.seesEverything)
             throw ApiError{400, QStringLiteral("Access denied: role %1 is above your own").arg(role->name)};
@@ -345,8 +349,8 @@ void AccountEndpoints::installStaff(RestRouter &router)
                    return HttpResult::ok(ctx.accounts.addStaff(user).toJson(), QStringLiteral("User created"));
                });
 
-    router.add(QStringLiteral("PUT"), QStringLiteral("/users/{id}"), RouteAccess::staff({QStringLiteral("USER_UPDATE")}),
-               [this, &ctx](RequestContext &request) {
+    router.add(QStringLiteral("PUT"), QStringLiteral("/users/{id}"),
+               RouteAccess::staff({QStringLiteral("USER_UPDATE")}), [this, &ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
                    if (!ctx.accounts.canSeeStaff(request.user(), id))
                        throw ApiError{404, QStringLiteral("User %1 not found").arg(id)};
@@ -383,15 +387,16 @@ void AccountEndpoints::installStaff(RestRouter &router)
                    return HttpResult::ok(answer, QStringLiteral("User updated"));
                });
 
-    router.add(QStringLiteral("DELETE"), QStringLiteral("/users/{id}"), RouteAccess::staff({QStringLiteral("USER_DELETE")}),
-               [&ctx](RequestContext &request) {
+    router.add(QStringLiteral("DELETE"), QStringLiteral("/users/{id}"),
+               RouteAccess::staff({QStringLiteral("USER_DELETE")}), [&ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
                    if (!ctx.accounts.canSeeStaff(request.user(), id))
                        throw ApiError{404, QStringLiteral("User %1 not found").arg(id)};
                    if (id == request.user().userId)
                        throw ApiError{409, QStringLiteral("You cannot delete your own account")};
                    if (ctx.accounts.hasChildren(id))
-                       throw ApiError{409, QStringLiteral("Deletion failed: the dealer still has dealers or clients below it")};
+                       throw ApiError{
+                           409, QStringLiteral("Deletion failed: the dealer still has dealers or clients below it")};
                    ctx.sessions->endAllOf(false, id, QStringLiteral("ACCOUNT_DELETED"));
                    ctx.accounts.removeStaff(id);
                    return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("User deleted"));
@@ -403,21 +408,23 @@ void AccountEndpoints::installCatalogues(RestRouter &router)
     BrokerContext &ctx = m_context;
     const QStringList roleReaders{QStringLiteral("USER_READ"), QStringLiteral("POLICY_READ")};
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/roles"), RouteAccess::staff(roleReaders), [&ctx](RequestContext &) {
-        QJsonArray rows;
-        for (const Role &role : ctx.accounts.roles())
-            rows.append(role.toJson(ctx.accounts.permissionCatalogue()));
-        return HttpResult::ok(rows);
-    });
-
-    router.add(QStringLiteral("GET"), QStringLiteral("/roles/permissions"), RouteAccess::staff(roleReaders),
+    router.add(QStringLiteral("GET"), QStringLiteral("/roles"), RouteAccess::staff(roleReaders),
                [&ctx](RequestContext &) {
                    QJsonArray rows;
-                   const QStringList &catalogue = ctx.accounts.permissionCatalogue();
-                   for (qsizetype i = 0; i < catalogue.size(); ++i)
-                       rows.append(QJsonObject{{QStringLiteral("id"), int(i + 1)}, {QStringLiteral("name"), catalogue.at(i)}});
+                   for (const Role &role : ctx.accounts.roles())
+                       rows.append(role.toJson(ctx.accounts.permissionCatalogue()));
                    return HttpResult::ok(rows);
                });
+
+    router.add(
+        QStringLiteral("GET"), QStringLiteral("/roles/permissions"), RouteAccess::staff(roleReaders),
+        [&ctx](RequestContext &) {
+            QJsonArray rows;
+            const QStringList &catalogue = ctx.accounts.permissionCatalogue();
+            for (qsizetype i = 0; i < catalogue.size(); ++i)
+                rows.append(QJsonObject{{QStringLiteral("id"), int(i + 1)}, {QStringLiteral("name"), catalogue.at(i)}});
+            return HttpResult::ok(rows);
+        });
 
     router.add(QStringLiteral("GET"), QStringLiteral("/policies"), RouteAccess::staff({QStringLiteral("POLICY_READ")}),
                [&ctx](RequestContext &request) {
@@ -428,7 +435,8 @@ void AccountEndpoints::installCatalogues(RestRouter &router)
                });
 
     router.add(QStringLiteral("GET"), QStringLiteral("/policies/active"),
-               RouteAccess::staff({QStringLiteral("POLICY_READ"), QStringLiteral("CLIENT_CREATE"), QStringLiteral("CLIENT_UPDATE")}),
+               RouteAccess::staff(
+                   {QStringLiteral("POLICY_READ"), QStringLiteral("CLIENT_CREATE"), QStringLiteral("CLIENT_UPDATE")}),
                [&ctx](RequestContext &) {
                    QJsonArray rows;
                    for (const QJsonObject &policy : ctx.accounts.policies()) {

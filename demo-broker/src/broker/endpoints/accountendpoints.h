@@ -10,9 +10,13 @@ struct Principal;
 class JsonBody;
 
 /// Client accounts, staff users, roles and policies as the administration views reach them.
-class AccountEndpoints {
+class AccountEndpoints
+{
 public:
-    explicit AccountEndpoints(BrokerContext &context) : m_context(context) {}
+    explicit AccountEndpoints(BrokerContext &context)
+        : m_context(context)
+    {
+    }
     void install(RestRouter &router);
 
 private:

@@ -40,16 +40,16 @@ void AuthEndpoints::install(RestRouter &router)
     router.add(QStringLiteral("GET"), QStringLiteral("/auth/me"), RouteAccess::authenticated(),
                [](RequestContext &request) {
                    const Principal &user = request.user();
-                   return HttpResult::ok(QJsonObject{{QStringLiteral("id"), double(user.userId)},
-                                                     {QStringLiteral("username"), user.username},
-                                                     {QStringLiteral("role"), user.role},
-                                                     {QStringLiteral("permissions"),
-                                                      QJsonArray::fromStringList(user.permissions)},
-                                                     {QStringLiteral("sessionId"), user.sessionId}});
+                   return HttpResult::ok(
+                       QJsonObject{{QStringLiteral("id"), double(user.userId)},
+                                   {QStringLiteral("username"), user.username},
+                                   {QStringLiteral("role"), user.role},
+                                   {QStringLiteral("permissions"), QJsonArray::fromStringList(user.permissions)},
+                                   {QStringLiteral("sessionId"), user.sessionId}});
                });
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/sessions/active"), RouteAccess::staff({QStringLiteral("SESSION_READ")}),
-               [&ctx](RequestContext &request) {
+    router.add(QStringLiteral("GET"), QStringLiteral("/sessions/active"),
+               RouteAccess::staff({QStringLiteral("SESSION_READ")}), [&ctx](RequestContext &request) {
                    QJsonArray rows;
                    for (const LoginSession &session : ctx.sessions->active()) {
                        if (ctx.sessionVisibleTo(request.user(), session))
@@ -75,6 +75,7 @@ void AuthEndpoints::install(RestRouter &router)
     router.add(QStringLiteral("GET"), QStringLiteral("/public/notifications"), RouteAccess::publicRoute(),
                [&ctx](RequestContext &) { return HttpResult::ok(ctx.notices.activeNotifications()); });
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/settings"), RouteAccess::staff({QStringLiteral("SETTINGS_READ")}),
+    router.add(QStringLiteral("GET"), QStringLiteral("/settings"),
+               RouteAccess::staff({QStringLiteral("SETTINGS_READ")}),
                [&ctx](RequestContext &) { return HttpResult::ok(ctx.notices.settings()); });
 }

@@ -62,19 +62,20 @@ namespace RoleEndpoints {
 
 void install(RestRouter &router, BrokerContext &ctx)
 {
-    router.add(QStringLiteral("POST"), QStringLiteral("/roles"), RouteAccess::staff(kRoleWriters),
-               [&ctx](RequestContext &request) {
-                   const JsonBody body = request.body();
-                   Role role;
-                   role.name = roleName(body);
-                   role.description = body.optionalString(QStringLiteral("description"), 500).value_or(QString()).trimmed();
-                   role.permissions = roleCodes(body, ctx.accounts.permissionCatalogue());
-                   checkGrantable(request.user(), role.permissions, {});
-                   if (ctx.accounts.role(role.name))
-                       throw ApiError{409, QStringLiteral("Role %1 already exists").arg(role.name)};
-                   const Role &stored = ctx.accounts.addRole(role);
-                   return HttpResult::ok(stored.toJson(ctx.accounts.permissionCatalogue()), QStringLiteral("Role created"));
-               });
+    router.add(
+        QStringLiteral("POST"), QStringLiteral("/roles"), RouteAccess::staff(kRoleWriters),
+        [&ctx](RequestContext &request) {
+            const JsonBody body = request.body();
+            Role role;
+            role.name = roleName(body);
+            role.description = body.optionalString(QStringLiteral("description"), 500).value_or(QString()).trimmed();
+            role.permissions = roleCodes(body, ctx.accounts.permissionCatalogue());
+            checkGrantable(request.user(), role.permissions, {});
+            if (ctx.accounts.role(role.name))
+                throw ApiError{409, QStringLiteral("Role %1 already exists").arg(role.name)};
+            const Role &stored = ctx.accounts.addRole(role);
+            return HttpResult::ok(stored.toJson(ctx.accounts.permissionCatalogue()), QStringLiteral("Role created"));
+        });
 
     router.add(QStringLiteral("PUT"), QStringLiteral("/roles/{id}"), RouteAccess::staff(kRoleWriters),
                [&ctx](RequestContext &request) {
@@ -89,8 +90,8 @@ void install(RestRouter &router, BrokerContext &ctx)
                    if (name != role->name && (isProtectedName(role->name) || ctx.accounts.role(name)))
                        throw ApiError{409, QStringLiteral("Role %1 cannot be renamed to %2").arg(role->name, name)};
                    const QStringList codes = body.object().contains(QStringLiteral("permissions"))
-                                                 ? roleCodes(body, ctx.accounts.permissionCatalogue())
-                                                 : role->permissions;
+                       ? roleCodes(body, ctx.accounts.permissionCatalogue())
+                       : role->permissions;
                    checkGrantable(request.user(), codes, role->permissions);
                    const std::optional<QString> description = body.optionalString(QStringLiteral("description"), 500);
 
@@ -101,7 +102,8 @@ void install(RestRouter &router, BrokerContext &ctx)
                    if (body.object().contains(QStringLiteral("description")))
                        role->description = description.value_or(QString()).trimmed();
                    role->permissions = codes;
-                   return HttpResult::ok(role->toJson(ctx.accounts.permissionCatalogue()), QStringLiteral("Role updated"));
+                   return HttpResult::ok(role->toJson(ctx.accounts.permissionCatalogue()),
+                                         QStringLiteral("Role updated"));
                });
 
     router.add(QStringLiteral("DELETE"), QStringLiteral("/roles/{id}"), RouteAccess::staff(kRoleWriters),

@@ -17,7 +17,8 @@ constexpr double kMaxFunding = 10'000'000;
 
 QString ownerKey(const Principal &principal)
 {
-    return (principal.isClient ? QStringLiteral("client:") : QStringLiteral("staff:")) + QString::number(principal.userId);
+    return (principal.isClient ? QStringLiteral("client:") : QStringLiteral("staff:")) +
+        QString::number(principal.userId);
 }
 
 QString watchlistName(const QString &given)
@@ -56,9 +57,10 @@ QJsonObject walletActivity(const QString &type, const ClientAccount &client, con
                        {QStringLiteral("clientName"), client.username.toUpper()},
                        {QStringLiteral("actorName"), client.username},
                        {QStringLiteral("amount"), request.amount},
-                       {QStringLiteral("description"), type == QLatin1String("DEPOSIT_REQUESTED")
-                                                           ? QStringLiteral("Deposit request via %1").arg(request.method)
-                                                           : QStringLiteral("Withdrawal request via %1").arg(request.method)},
+                       {QStringLiteral("description"),
+                        type == QLatin1String("DEPOSIT_REQUESTED")
+                            ? QStringLiteral("Deposit request via %1").arg(request.method)
+                            : QStringLiteral("Withdrawal request via %1").arg(request.method)},
                        {QStringLiteral("transactionId"), double(request.id)}};
 }
 } // namespace
@@ -89,31 +91,35 @@ void TraderEndpoints::installWatchlist(RestRouter &router)
     router.add(QStringLiteral("POST"), QStringLiteral("/trader/watchlist/db"), RouteAccess::authenticated(),
                [&ctx](RequestContext &request) {
                    const JsonBody body = request.body();
-                   const QString name = watchlistName(body.optionalString(QStringLiteral("watchlistName"), 100).value_or(QString()));
+                   const QString name =
+                       watchlistName(body.optionalString(QStringLiteral("watchlistName"), 100).value_or(QString()));
                    const qint64 token = body.requiredId(QStringLiteral("instrumentToken"));
                    const Instrument *instrument = ctx.market->catalog().byToken(token);
                    if (!instrument)
                        throw ApiError{404, QStringLiteral("Instrument %1 not found").arg(token)};
                    const QString owner = ownerKey(request.user());
                    if (ctx.watchlists.size(owner, name) >= Watchlists::kMaxItems)
-                       throw ApiError{422, QStringLiteral("The watchlist is full (%1 instruments)").arg(Watchlists::kMaxItems)};
+                       throw ApiError{
+                           422, QStringLiteral("The watchlist is full (%1 instruments)").arg(Watchlists::kMaxItems)};
                    Watchlists::Item item{QString::number(token), instrument->tradingSymbol, instrument->exchange,
                                          instrument->expiry};
                    const bool added = ctx.watchlists.add(owner, name, item);
-                   return HttpResult::ok(item.toJson(), added ? QStringLiteral("Added to watchlist")
-                                                              : QStringLiteral("Already in watchlist"));
+                   return HttpResult::ok(item.toJson(),
+                                         added ? QStringLiteral("Added to watchlist")
+                                               : QStringLiteral("Already in watchlist"));
                });
 
-    router.add(QStringLiteral("DELETE"), QStringLiteral("/trader/watchlist/db"), RouteAccess::authenticated(),
-               [&ctx](RequestContext &request) {
-                   const QString name = watchlistName(request.request.queryValue(QStringLiteral("watchlistName")));
-                   const QString token = request.request.queryValue(QStringLiteral("instrumentToken")).trimmed();
-                   if (token.isEmpty())
-                       throw ApiError{400, QStringLiteral("Query parameter 'instrumentToken' is required")};
-                   if (!ctx.watchlists.remove(ownerKey(request.user()), name, token))
-                       throw ApiError{404, QStringLiteral("Instrument %1 is not in watchlist %2").arg(token.left(40), name)};
-                   return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Removed from watchlist"));
-               });
+    router.add(
+        QStringLiteral("DELETE"), QStringLiteral("/trader/watchlist/db"), RouteAccess::authenticated(),
+        [&ctx](RequestContext &request) {
+            const QString name = watchlistName(request.request.queryValue(QStringLiteral("watchlistName")));
+            const QString token = request.request.queryValue(QStringLiteral("instrumentToken")).trimmed();
+            if (token.isEmpty())
+                throw ApiError{400, QStringLiteral("Query parameter 'instrumentToken' is required")};
+            if (!ctx.watchlists.remove(ownerKey(request.user()), name, token))
+                throw ApiError{404, QStringLiteral("Instrument %1 is not in watchlist %2").arg(token.left(40), name)};
+            return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Removed from watchlist"));
+        });
 }
 
 void TraderEndpoints::installFunds(RestRouter &router)
@@ -145,44 +151,51 @@ void TraderEndpoints::installFunds(RestRouter &router)
                    if (!client.depositAllowed)
                        throw ApiError{422, QStringLiteral("Deposits are not enabled for this account")};
                    for (const WalletRequest &earlier : ctx.payments.requestsOf(client.id)) {
-                       if (earlier.type == walletRequest.type && earlier.referenceId == walletRequest.referenceId
-                           && earlier.status != QLatin1String("REJECTED"))
-                           throw ApiError{409, QStringLiteral("A deposit with reference %1 was already submitted").arg(walletRequest.referenceId)};
+                       if (earlier.type == walletRequest.type && earlier.referenceId == walletRequest.referenceId &&
+                           earlier.status != QLatin1String("REJECTED"))
+                           throw ApiError{409,
+                                          QStringLiteral("A deposit with reference %1 was already submitted")
+                                              .arg(walletRequest.referenceId)};
                    }
                    walletRequest.createdAt = QDateTime::currentDateTime();
                    const WalletRequest &stored = ctx.payments.addRequest(walletRequest);
                    const QJsonObject record = stored.toJson(client.username);
                    ctx.publish(QStringLiteral("/topic/admin/wallet"), record);
-                   ctx.publish(QStringLiteral("/topic/live-activity"), walletActivity(QStringLiteral("DEPOSIT_REQUESTED"), client, stored));
+                   ctx.publish(QStringLiteral("/topic/live-activity"),
+                               walletActivity(QStringLiteral("DEPOSIT_REQUESTED"), client, stored));
                    return HttpResult::ok(record, QStringLiteral("Deposit request submitted"));
                });
 
-    router.add(QStringLiteral("POST"), QStringLiteral("/trader/funds/withdraw"), RouteAccess::clientOnly(),
-               [&ctx](RequestContext &request) {
-                   const ClientAccount &client = ctx.reachableClient(request.user(), request.user().userId);
-                   const JsonBody body = request.body();
-                   WalletRequest walletRequest;
-                   walletRequest.clientId = client.id;
-                   walletRequest.type = QStringLiteral("WITHDRAWAL");
-                   walletRequest.amount = fundingAmount(body);
-                   walletRequest.method = fundingMethod(body);
-                   walletRequest.details = body.requiredString(QStringLiteral("details"), 500).trimmed();
-                   if (!client.withdrawalAllowed)
-                       throw ApiError{422, QStringLiteral("Withdrawals are not enabled for this account")};
-                   const QJsonObject risk = BrokerContext::unwrap(ctx.engine->risk(client.id));
-                   const double wallet = risk.value(QStringLiteral("walletBalance")).toDouble(risk.value(QStringLiteral("balance")).toDouble());
-                   const double freeMargin = risk.value(QStringLiteral("freeMargin")).toDouble(wallet);
-                   const double withdrawable = std::min(wallet, freeMargin) - ctx.payments.pendingWithdrawals(client.id);
-                   if (walletRequest.amount > withdrawable)
-                       throw ApiError{422, QStringLiteral("Insufficient withdrawable balance: at most %1 can be withdrawn")
-                                               .arg(std::max(0.0, withdrawable), 0, 'f', 2)};
-                   walletRequest.createdAt = QDateTime::currentDateTime();
-                   const WalletRequest &stored = ctx.payments.addRequest(walletRequest);
-                   const QJsonObject record = stored.toJson(client.username);
-                   ctx.publish(QStringLiteral("/topic/admin/wallet"), record);
-                   ctx.publish(QStringLiteral("/topic/live-activity"), walletActivity(QStringLiteral("WITHDRAWAL_REQUESTED"), client, stored));
-                   return HttpResult::ok(record, QStringLiteral("Withdrawal request submitted"));
-               });
+    router.add(
+        QStringLiteral("POST"), QStringLiteral("/trader/funds/withdraw"), RouteAccess::clientOnly(),
+        [&ctx](RequestContext &request) {
+            const ClientAccount &client = ctx.reachableClient(request.user(), request.user().userId);
+            const JsonBody body = request.body();
+            WalletRequest walletRequest;
+            walletRequest.clientId = client.id;
+            walletRequest.type = QStringLiteral("WITHDRAWAL");
+            walletRequest.amount = fundingAmount(body);
+            walletRequest.method = fundingMethod(body);
+            walletRequest.details = body.requiredString(QStringLiteral("details"), 500).trimmed();
+            if (!client.withdrawalAllowed)
+                throw ApiError{422, QStringLiteral("Withdrawals are not enabled for this account")};
+            const QJsonObject risk = BrokerContext::unwrap(ctx.engine->risk(client.id));
+            const double wallet =
+                risk.value(QStringLiteral("walletBalance")).toDouble(risk.value(QStringLiteral("balance")).toDouble());
+            const double freeMargin = risk.value(QStringLiteral("freeMargin")).toDouble(wallet);
+            const double withdrawable = std::min(wallet, freeMargin) - ctx.payments.pendingWithdrawals(client.id);
+            if (walletRequest.amount > withdrawable)
+                throw ApiError{422,
+                               QStringLiteral("Insufficient withdrawable balance: at most %1 can be withdrawn")
+                                   .arg(std::max(0.0, withdrawable), 0, 'f', 2)};
+            walletRequest.createdAt = QDateTime::currentDateTime();
+            const WalletRequest &stored = ctx.payments.addRequest(walletRequest);
+            const QJsonObject record = stored.toJson(client.username);
+            ctx.publish(QStringLiteral("/topic/admin/wallet"), record);
+            ctx.publish(QStringLiteral("/topic/live-activity"),
+                        walletActivity(QStringLiteral("WITHDRAWAL_REQUESTED"), client, stored));
+            return HttpResult::ok(record, QStringLiteral("Withdrawal request submitted"));
+        });
 }
 
 void TraderEndpoints::installTrading(RestRouter &router)
@@ -194,13 +207,15 @@ void TraderEndpoints::installTrading(RestRouter &router)
                    return HttpResult::ok(BrokerContext::unwrap(ctx.engine->risk(request.user().userId)));
                });
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/trader/positions/open"), RouteAccess::clientOnly(),
-               [&ctx](RequestContext &request) { return HttpResult::ok(ctx.engine->openPositions(request.user().userId)); });
+    router.add(
+        QStringLiteral("GET"), QStringLiteral("/trader/positions/open"), RouteAccess::clientOnly(),
+        [&ctx](RequestContext &request) { return HttpResult::ok(ctx.engine->openPositions(request.user().userId)); });
 
     router.add(QStringLiteral("GET"), QStringLiteral("/trader/orders"), RouteAccess::clientOnly(),
                [&ctx](RequestContext &request) {
-                   const QJsonArray rows = ctx.engine->orders(request.user().userId, request.dateQuery(QStringLiteral("startDate")),
-                                                              request.dateQuery(QStringLiteral("endDate")));
+                   const QJsonArray rows =
+                       ctx.engine->orders(request.user().userId, request.dateQuery(QStringLiteral("startDate")),
+                                          request.dateQuery(QStringLiteral("endDate")));
                    const int page = request.intQuery(QStringLiteral("page"), 0, 0, 1000000);
                    const int size = request.intQuery(QStringLiteral("size"), 100, 1, 10000);
                    return HttpResult::ok(pageOf(rows, page, size));
@@ -218,7 +233,10 @@ void TraderEndpoints::installTrading(RestRouter &router)
                        BrokerContext::unwrap(ctx.engine->placeOrder(order, ctx.actorOf(request.user())));
                    if (placed.value(QStringLiteral("status")).toString() == QLatin1String("REJECTED")) {
                        HttpResult result = HttpResult::ok(placed);
-                       result.body = HttpResult::envelope(false, placed.value(QStringLiteral("rejectionReason")).toString(QStringLiteral("Order Rejected")), placed);
+                       result.body = HttpResult::envelope(
+                           false,
+                           placed.value(QStringLiteral("rejectionReason")).toString(QStringLiteral("Order Rejected")),
+                           placed);
                        return result;
                    }
                    return HttpResult::ok(placed, QStringLiteral("Order placed"));
@@ -231,22 +249,25 @@ void TraderEndpoints::installTrading(RestRouter &router)
                    TradingResult<OrderChange> change = OrderChange::fromJson(request.body().object());
                    if (!change.ok())
                        throw ApiError{change.httpStatus(), change.message()};
-                   return HttpResult::ok(BrokerContext::unwrap(ctx.engine->modifyOrder(id, change.value(), ctx.actorOf(request.user()))),
-                                         QStringLiteral("Order modified"));
+                   return HttpResult::ok(
+                       BrokerContext::unwrap(ctx.engine->modifyOrder(id, change.value(), ctx.actorOf(request.user()))),
+                       QStringLiteral("Order modified"));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/trader/orders/{id}/cancel"), RouteAccess::clientOnly(),
                [&ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
                    ctx.requireOwnerReachable(request.user(), ctx.engine->orderOwner(id), QStringLiteral("Order"), id);
-                   return HttpResult::ok(BrokerContext::unwrap(ctx.engine->cancelOrder(id, ctx.actorOf(request.user()))),
-                                         QStringLiteral("Order cancelled"));
+                   return HttpResult::ok(
+                       BrokerContext::unwrap(ctx.engine->cancelOrder(id, ctx.actorOf(request.user()))),
+                       QStringLiteral("Order cancelled"));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/trader/positions/{id}/close"), RouteAccess::clientOnly(),
                [&ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
-                   ctx.requireOwnerReachable(request.user(), ctx.engine->positionOwner(id), QStringLiteral("Position"), id);
+                   ctx.requireOwnerReachable(request.user(), ctx.engine->positionOwner(id), QStringLiteral("Position"),
+                                             id);
                    const JsonBody body = request.optionalBody();
                    std::optional<double> quantity = body.optionalNumber(QStringLiteral("quantity"));
                    if (quantity && *quantity <= 0)
@@ -254,19 +275,22 @@ void TraderEndpoints::installTrading(RestRouter &router)
                    const std::optional<QString> type = body.optionalString(QStringLiteral("type"), 16);
                    if (type && type->toUpper() != QLatin1String("MARKET"))
                        JsonBody::fail(QStringLiteral("type"), QStringLiteral("must be MARKET"));
-                   return HttpResult::ok(BrokerContext::unwrap(ctx.engine->closePosition(id, quantity, ctx.actorOf(request.user()))),
-                                         QStringLiteral("Position closed"));
+                   return HttpResult::ok(
+                       BrokerContext::unwrap(ctx.engine->closePosition(id, quantity, ctx.actorOf(request.user()))),
+                       QStringLiteral("Position closed"));
                });
 
     router.add(QStringLiteral("GET"), QStringLiteral("/trader/history/trades"), RouteAccess::clientOnly(),
                [&ctx](RequestContext &request) {
-                   return HttpResult::ok(request.listOrPage(ctx.engine->closedTrades(
-                       request.user().userId, request.dateQuery(QStringLiteral("startDate")), request.dateQuery(QStringLiteral("endDate")))));
+                   return HttpResult::ok(request.listOrPage(
+                       ctx.engine->closedTrades(request.user().userId, request.dateQuery(QStringLiteral("startDate")),
+                                                request.dateQuery(QStringLiteral("endDate")))));
                });
 
     router.add(QStringLiteral("GET"), QStringLiteral("/trader/transactions"), RouteAccess::clientOnly(),
                [&ctx](RequestContext &request) {
-                   return HttpResult::ok(request.listOrPage(ctx.engine->ledger(
-                       request.user().userId, request.dateQuery(QStringLiteral("startDate")), request.dateQuery(QStringLiteral("endDate")))));
+                   return HttpResult::ok(request.listOrPage(
+                       ctx.engine->ledger(request.user().userId, request.dateQuery(QStringLiteral("startDate")),
+                                          request.dateQuery(QStringLiteral("endDate")))));
                });
 }

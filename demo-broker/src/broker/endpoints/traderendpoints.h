@@ -4,9 +4,13 @@ class BrokerContext;
 class RestRouter;
 
 /// The signed-in client's own account: profile, watchlist, funding requests, orders, positions and risk.
-class TraderEndpoints {
+class TraderEndpoints
+{
 public:
-    explicit TraderEndpoints(BrokerContext &context) : m_context(context) {}
+    explicit TraderEndpoints(BrokerContext &context)
+        : m_context(context)
+    {
+    }
     void install(RestRouter &router);
 
 private:

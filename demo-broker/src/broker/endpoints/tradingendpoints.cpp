@@ -67,7 +67,9 @@ void TradingEndpoints::installStaffOrders(RestRouter &router)
                    OrderRequest order = parsed.value();
                    order.clientId = clientId;
                    if (order.positionId && ctx.engine->positionOwner(*order.positionId) != clientId)
-                       throw ApiError{404, QStringLiteral("Position %1 not found for client %2").arg(*order.positionId).arg(clientId)};
+                       throw ApiError{
+                           404,
+                           QStringLiteral("Position %1 not found for client %2").arg(*order.positionId).arg(clientId)};
                    return orderAnswer(BrokerContext::unwrap(ctx.engine->placeOrder(order, ctx.actorOf(request.user()))),
                                       QStringLiteral("Order placed"));
                });
@@ -79,24 +81,27 @@ void TradingEndpoints::installStaffOrders(RestRouter &router)
                    TradingResult<OrderChange> change = OrderChange::fromJson(request.body().object());
                    if (!change.ok())
                        throw ApiError{change.httpStatus(), change.message()};
-                   return HttpResult::ok(BrokerContext::unwrap(ctx.engine->modifyOrder(id, change.value(), ctx.actorOf(request.user()))),
-                                         QStringLiteral("Order modified"));
+                   return HttpResult::ok(
+                       BrokerContext::unwrap(ctx.engine->modifyOrder(id, change.value(), ctx.actorOf(request.user()))),
+                       QStringLiteral("Order modified"));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/orders/{id}/cancel"), RouteAccess::staff({kTradingExecute}),
                [&ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
                    ctx.requireOwnerReachable(request.user(), ctx.engine->orderOwner(id), QStringLiteral("Order"), id);
-                   return HttpResult::ok(BrokerContext::unwrap(ctx.engine->cancelOrder(id, ctx.actorOf(request.user()))),
-                                         QStringLiteral("Order cancelled"));
+                   return HttpResult::ok(
+                       BrokerContext::unwrap(ctx.engine->cancelOrder(id, ctx.actorOf(request.user()))),
+                       QStringLiteral("Order cancelled"));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/orders/{id}/accept"), RouteAccess::staff({kTradingExecute}),
                [&ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
                    ctx.requireOwnerReachable(request.user(), ctx.engine->orderOwner(id), QStringLiteral("Order"), id);
-                   return HttpResult::ok(BrokerContext::unwrap(ctx.engine->acceptOrder(id, ctx.actorOf(request.user()))),
-                                         QStringLiteral("Order accepted and executed"));
+                   return HttpResult::ok(
+                       BrokerContext::unwrap(ctx.engine->acceptOrder(id, ctx.actorOf(request.user()))),
+                       QStringLiteral("Order accepted and executed"));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/manual-trade/execute"),
@@ -109,8 +114,9 @@ void TradingEndpoints::installStaffOrders(RestRouter &router)
                        throw ApiError{parsed.httpStatus(), parsed.message()};
                    ManualTradeRequest trade = parsed.value();
                    trade.clientId = clientId;
-                   return HttpResult::ok(BrokerContext::unwrap(ctx.engine->manualTrade(trade, ctx.actorOf(request.user()))),
-                                         QStringLiteral("Manual position created"));
+                   return HttpResult::ok(
+                       BrokerContext::unwrap(ctx.engine->manualTrade(trade, ctx.actorOf(request.user()))),
+                       QStringLiteral("Manual position created"));
                });
 }
 
@@ -118,8 +124,8 @@ void TradingEndpoints::installClientReads(RestRouter &router)
 {
     BrokerContext &ctx = m_context;
     // Staff who can pick the client (navigator, risk views); a client passes for its own id only.
-    const RouteAccess readers = RouteAccess::staffOrClient({QStringLiteral("CLIENT_READ"), QStringLiteral("RISK_READ"),
-                                                            QStringLiteral("TRADING_READ")});
+    const RouteAccess readers = RouteAccess::staffOrClient(
+        {QStringLiteral("CLIENT_READ"), QStringLiteral("RISK_READ"), QStringLiteral("TRADING_READ")});
 
     router.add(QStringLiteral("GET"), QStringLiteral("/risk/client/{id}"), readers, [&ctx](RequestContext &request) {
         const qint64 id = request.idParam(QStringLiteral("id"));
@@ -127,11 +133,12 @@ void TradingEndpoints::installClientReads(RestRouter &router)
         return HttpResult::ok(BrokerContext::unwrap(ctx.engine->risk(id)));
     });
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/positions/client/{id}"), readers, [&ctx](RequestContext &request) {
-        const qint64 id = request.idParam(QStringLiteral("id"));
-        ctx.reachableClient(request.user(), id);
-        return HttpResult::ok(ctx.engine->openPositions(id));
-    });
+    router.add(QStringLiteral("GET"), QStringLiteral("/positions/client/{id}"), readers,
+               [&ctx](RequestContext &request) {
+                   const qint64 id = request.idParam(QStringLiteral("id"));
+                   ctx.reachableClient(request.user(), id);
+                   return HttpResult::ok(ctx.engine->openPositions(id));
+               });
 
     router.add(QStringLiteral("GET"), QStringLiteral("/orders/client/{id}"), readers, [&ctx](RequestContext &request) {
         const qint64 id = request.idParam(QStringLiteral("id"));
@@ -140,19 +147,21 @@ void TradingEndpoints::installClientReads(RestRouter &router)
                                                                     request.dateQuery(QStringLiteral("endDate")))));
     });
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/history/trades/client/{id}"), readers, [&ctx](RequestContext &request) {
-        const qint64 id = request.idParam(QStringLiteral("id"));
-        ctx.reachableClient(request.user(), id);
-        return HttpResult::ok(request.listOrPage(ctx.engine->closedTrades(
-            id, request.dateQuery(QStringLiteral("startDate")), request.dateQuery(QStringLiteral("endDate")))));
-    });
+    router.add(
+        QStringLiteral("GET"), QStringLiteral("/history/trades/client/{id}"), readers, [&ctx](RequestContext &request) {
+            const qint64 id = request.idParam(QStringLiteral("id"));
+            ctx.reachableClient(request.user(), id);
+            return HttpResult::ok(request.listOrPage(ctx.engine->closedTrades(
+                id, request.dateQuery(QStringLiteral("startDate")), request.dateQuery(QStringLiteral("endDate")))));
+        });
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/transactions/client/{id}"), readers, [&ctx](RequestContext &request) {
-        const qint64 id = request.idParam(QStringLiteral("id"));
-        ctx.reachableClient(request.user(), id);
-        return HttpResult::ok(request.listOrPage(ctx.engine->ledger(
-            id, request.dateQuery(QStringLiteral("startDate")), request.dateQuery(QStringLiteral("endDate")))));
-    });
+    router.add(
+        QStringLiteral("GET"), QStringLiteral("/transactions/client/{id}"), readers, [&ctx](RequestContext &request) {
+            const qint64 id = request.idParam(QStringLiteral("id"));
+            ctx.reachableClient(request.user(), id);
+            return HttpResult::ok(request.listOrPage(ctx.engine->ledger(
+                id, request.dateQuery(QStringLiteral("startDate")), request.dateQuery(QStringLiteral("endDate")))));
+        });
 }
 
 void TradingEndpoints::installMarket(RestRouter &router)
@@ -191,18 +200,22 @@ void TradingEndpoints::installMarket(RestRouter &router)
                    return HttpResult::ok(ctx.market->ticksJson(tokens));
                });
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/market/search"), RouteAccess::authenticated(),
-               [&ctx](RequestContext &request) {
-                   QString query = request.request.queryValue(QStringLiteral("query"));
-                   if (query.isEmpty())
-                       query = request.request.queryValue(QStringLiteral("q"));
-                   if (query.size() > 100)
-                       throw ApiError{400, QStringLiteral("Query parameter 'query' is longer than 100 characters")};
-                   const int page = request.intQuery(QStringLiteral("page"), 0, 0, 1000000);
-                   const int size = request.intQuery(QStringLiteral("size"), 20, 1, 500);
-                   return HttpResult::ok(ctx.market->search(query.trimmed(), request.request.queryValue(QStringLiteral("exchange")), page, size).toJson());
-               });
+    router.add(
+        QStringLiteral("GET"), QStringLiteral("/market/search"), RouteAccess::authenticated(),
+        [&ctx](RequestContext &request) {
+            QString query = request.request.queryValue(QStringLiteral("query"));
+            if (query.isEmpty())
+                query = request.request.queryValue(QStringLiteral("q"));
+            if (query.size() > 100)
+                throw ApiError{400, QStringLiteral("Query parameter 'query' is longer than 100 characters")};
+            const int page = request.intQuery(QStringLiteral("page"), 0, 0, 1000000);
+            const int size = request.intQuery(QStringLiteral("size"), 20, 1, 500);
+            return HttpResult::ok(
+                ctx.market->search(query.trimmed(), request.request.queryValue(QStringLiteral("exchange")), page, size)
+                    .toJson());
+        });
 
-    router.add(QStringLiteral("GET"), QStringLiteral("/market/exchanges"), RouteAccess::authenticated(),
-               [&ctx](RequestContext &) { return HttpResult::ok(QJsonArray::fromStringList(ctx.market->exchanges())); });
+    router.add(
+        QStringLiteral("GET"), QStringLiteral("/market/exchanges"), RouteAccess::authenticated(),
+        [&ctx](RequestContext &) { return HttpResult::ok(QJsonArray::fromStringList(ctx.market->exchanges())); });
 }

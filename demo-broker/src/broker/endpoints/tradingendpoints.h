@@ -4,9 +4,13 @@ class BrokerContext;
 class RestRouter;
 
 /// Staff trading for clients in their reach, the per-client reads, and the market data endpoints.
-class TradingEndpoints {
+class TradingEndpoints
+{
 public:
-    explicit TradingEndpoints(BrokerContext &context) : m_context(context) {}
+    explicit TradingEndpoints(BrokerContext &context)
+        : m_context(context)
+    {
+    }
     void install(RestRouter &router);
 
 private:
