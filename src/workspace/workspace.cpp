@@ -44,44 +44,9 @@ Workspace::Workspace(const WorkspaceServices &services, std::unique_ptr<Workspac
                 openUrl(url);
         });
 
-    // 1. header
-    m_header = new WorkspaceHeader(*m_nav, this);
-    m_header->setUserLine(QStringLiteral("%1 / %2").arg(user.username, Roles::displayName(user.role)));
-    connect(m_header, &WorkspaceHeader::minimizeClicked, this, [this] {
-        if (m_services.minimize)
-            m_services.minimize();
-    });
-    connect(m_header, &WorkspaceHeader::exitClicked, this, [this] {
-        if (m_services.close)
-            m_services.close();
-    });
-    connect(m_header, &WorkspaceHeader::logoutClicked, this, [this] { m_services.auth.logout(); });
-
-    // 2. tab strip of the current group
-    m_strip = new WorkspaceTabStrip(*m_nav, this);
-    connect(m_strip, &WorkspaceTabStrip::newPositionClicked, this, [this] { m_services.windows.toggleTradeModal(); });
-    connect(m_strip, &WorkspaceTabStrip::depositClicked, this, [this] { startFunding(true); });
-    connect(m_strip, &WorkspaceTabStrip::withdrawClicked, this, [this] { startFunding(false); });
-    connect(m_strip, &WorkspaceTabStrip::manualPositionClicked, this,
-            [this] { m_services.windows.openManualPositionModal(); });
-
-    // 3. middle band: navigator and market watch
-    auto *middle = new QWidget(this);
-    middle->setObjectName(QStringLiteral("workspaceMiddle"));
-    middle->setAttribute(Qt::WA_StyledBackground, true);
-    auto *band = new QHBoxLayout(middle);
-    const int g = WorkspaceStyle::gutterPx;
-    band->setContentsMargins(g, g, g, g);
-    band->setSpacing(0);
-    m_navigator = new NavigatorArea(middle);
-    m_navigator->setContent(m_factory->createNavigator(m_navigator));
-    m_main = m_factory->createMainArea(middle);
-    band->addWidget(m_navigator);
-    if (m_main)
-        band->addWidget(m_main, 1);
-    else
-        band->addStretch(1);
-
+    buildHeader(user);
+    buildStrip();
+    QWidget *middle = buildMiddle();
     // 4. bottom panel, 5. bottom tab bar
     m_panel = new BottomPanel(*m_nav, this);
     m_panel->hide();
@@ -101,6 +66,62 @@ Workspace::Workspace(const WorkspaceServices &services, std::unique_ptr<Workspac
     if (QWidget *ticker = m_factory->createNewsTicker(this))
         layout->addWidget(ticker);
 
+    connectState();
+
+    // Over the layout: alerts and the workspace-wide windows.
+    m_factory->createOverlays(this);
+}
+
+void Workspace::buildHeader(const User &user)
+{
+    // 1. header
+    m_header = new WorkspaceHeader(*m_nav, this);
+    m_header->setUserLine(QStringLiteral("%1 / %2").arg(user.username, Roles::displayName(user.role)));
+    connect(m_header, &WorkspaceHeader::minimizeClicked, this, [this] {
+        if (m_services.minimize)
+            m_services.minimize();
+    });
+    connect(m_header, &WorkspaceHeader::exitClicked, this, [this] {
+        if (m_services.close)
+            m_services.close();
+    });
+    connect(m_header, &WorkspaceHeader::logoutClicked, this, [this] { m_services.auth.logout(); });
+}
+
+void Workspace::buildStrip()
+{
+    // 2. tab strip of the current group
+    m_strip = new WorkspaceTabStrip(*m_nav, this);
+    connect(m_strip, &WorkspaceTabStrip::newPositionClicked, this, [this] { m_services.windows.toggleTradeModal(); });
+    connect(m_strip, &WorkspaceTabStrip::depositClicked, this, [this] { startFunding(true); });
+    connect(m_strip, &WorkspaceTabStrip::withdrawClicked, this, [this] { startFunding(false); });
+    connect(m_strip, &WorkspaceTabStrip::manualPositionClicked, this,
+            [this] { m_services.windows.openManualPositionModal(); });
+}
+
+QWidget *Workspace::buildMiddle()
+{
+    // 3. middle band: navigator and market watch
+    auto *middle = new QWidget(this);
+    middle->setObjectName(QStringLiteral("workspaceMiddle"));
+    middle->setAttribute(Qt::WA_StyledBackground, true);
+    auto *band = new QHBoxLayout(middle);
+    const int g = WorkspaceStyle::gutterPx;
+    band->setContentsMargins(g, g, g, g);
+    band->setSpacing(0);
+    m_navigator = new NavigatorArea(middle);
+    m_navigator->setContent(m_factory->createNavigator(m_navigator));
+    m_main = m_factory->createMainArea(middle);
+    band->addWidget(m_navigator);
+    if (m_main)
+        band->addWidget(m_main, 1);
+    else
+        band->addStretch(1);
+    return middle;
+}
+
+void Workspace::connectState()
+{
     connect(m_nav.get(), &WorkspaceNavigation::activeTabChanged, this, [this] {
         m_header->refresh();
         m_strip->refresh();
@@ -129,9 +150,6 @@ Workspace::Workspace(const WorkspaceServices &services, std::unique_ptr<Workspac
             [this] { m_strip->setFunding(m_funding->depositAllowed(), m_funding->withdrawalAllowed()); });
     if (m_nav->isClient())
         m_funding->loadFlags();
-
-    // Over the layout: alerts and the workspace-wide windows.
-    m_factory->createOverlays(this);
 }
 
 Workspace::~Workspace()

@@ -20,6 +20,7 @@ class WorkspaceFunding;
 class WorkspaceHeader;
 class WorkspaceNavigation;
 class WorkspaceTabStrip;
+struct User;
 
 /// The signed-in screen: header, tab strip, navigator and market watch, bottom panel and tab bar, account metrics
 /// and news ticker, with the workspace-wide windows over them.
@@ -46,6 +47,10 @@ public:
     QString shownBottomView() const { return m_shownTab; }
 
 private:
+    void buildHeader(const User &user);
+    void buildStrip();
+    QWidget *buildMiddle();
+    void connectState();
     void syncBottomPanel();
     void syncActiveClient();
     void syncPositions();

@@ -87,7 +87,7 @@ QWidget *DealerConfigurationView::buildSwitch()
     auto *l = new QHBoxLayout(box);
     l->setContentsMargins(0, 0, 6, 0);
     l->setSpacing(0);
-    auto make = [box, l](const QString &text, const QString &name, bool left) {
+    auto make = [box, l](const QString &text, const QString &name) {
         auto *b = new QToolButton(box);
         b->setObjectName(name);
         b->setText(text);
@@ -95,18 +95,11 @@ QWidget *DealerConfigurationView::buildSwitch()
         b->setAutoExclusive(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setFixedHeight(Theme::controlHeight - 2);
-        b->setStyleSheet(u"QToolButton { border: 1px solid %1; background: white; color: %2; font-size: 10px;"
-                         " font-weight: bold; padding: 0 10px; border-radius: 0; %3 }"
-                         " QToolButton:checked { background: %4; color: white; border-color: %4; }"_s.arg(
-                             Theme::border().name(), Theme::textMuted().name(),
-                             left ? u"border-top-left-radius: 3px; border-bottom-left-radius: 3px;"_s
-                                  : u"border-top-right-radius: 3px; border-bottom-right-radius: 3px; border-left: 0;"_s,
-                             Theme::accent().name()));
         l->addWidget(b);
         return b;
     };
-    m_rolesSwitch = make(u"ROLES"_s, u"rolesMode"_s, true);
-    m_marginsSwitch = make(u"MARGINS"_s, u"marginsMode"_s, false);
+    m_rolesSwitch = make(u"ROLES"_s, u"rolesMode"_s);
+    m_marginsSwitch = make(u"MARGINS"_s, u"marginsMode"_s);
     m_rolesSwitch->setChecked(true);
     connect(m_rolesSwitch, &QToolButton::clicked, this, [this] { setMode(Mode::Roles); });
     connect(m_marginsSwitch, &QToolButton::clicked, this, [this] { setMode(Mode::Margins); });

@@ -1,9 +1,8 @@
 #include "admin/dealers/dealereditorwindow.h"
 
-#include "clients/editor/editorform.h"
 #include "ui/kit/confirmdialog.h"
+#include "ui/kit/formrows.h"
 #include "ui/kit/kitbutton.h"
-#include "ui/kit/theme.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -38,7 +37,7 @@ DealerEditorWindow::DealerEditorWindow(QWidget *host, RestClient &rest, std::opt
     auto *lay = new QVBoxLayout(content);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(6);
-    lay->addWidget(EditorForm::errorLine(&m_error, content));
+    lay->addWidget(FormRows::errorLine(&m_error, content));
     m_stack = new QStackedWidget(content);
     m_stack->addWidget(buildGeneral());
     m_stack->addWidget(buildSecurity());
@@ -52,7 +51,7 @@ DealerEditorWindow::DealerEditorWindow(QWidget *host, RestClient &rest, std::opt
             [this](const QString &id) { m_stack->setCurrentIndex(std::max<qsizetype>(0, kTabs.indexOf(id))); });
     connect(this, &DialogWindow::submitted, this, [this] { m_model->save(activeTab()); });
     connect(m_model, &DealerEditorModel::errorChanged, this,
-            [this](const QString &e) { EditorForm::showError(m_error, e); });
+            [this](const QString &e) { FormRows::showText(m_error, e); });
     connect(m_model, &DealerEditorModel::busyChanged, this, [this](bool busy) {
         setOkBusy(busy);
         refreshButtons();
@@ -79,7 +78,7 @@ DealerEditorWindow::~DealerEditorWindow()
 QWidget *DealerEditorWindow::buildGeneral()
 {
     QGridLayout *g = nullptr;
-    QWidget *page = EditorForm::page(&g);
+    QWidget *page = FormRows::page(&g);
     g->setColumnMinimumWidth(0, 80);
     DealerEditorModel::Form &f = m_model->form();
 
@@ -90,12 +89,12 @@ QWidget *DealerEditorWindow::buildGeneral()
     upper.setCapitalization(QFont::AllUppercase);
     m_username->setFont(upper);
     connect(m_username, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().username = t; });
-    EditorForm::addRow(g, u"Username:"_s, m_username);
+    FormRows::addRow(g, u"Username:"_s, m_username);
 
     m_email = new QLineEdit(f.email);
     m_email->setObjectName(u"emailField"_s);
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().email = t; });
-    EditorForm::addRow(g, u"Email:"_s, m_email);
+    FormRows::addRow(g, u"Email:"_s, m_email);
 
     m_multi = new QCheckBox(u"Enable Concurrent Multi-Sessions"_s);
     m_multi->setObjectName(u"multiSessionCheck"_s);
@@ -109,14 +108,14 @@ QWidget *DealerEditorWindow::buildGeneral()
 QWidget *DealerEditorWindow::buildSecurity()
 {
     QGridLayout *g = nullptr;
-    QWidget *page = EditorForm::page(&g);
+    QWidget *page = FormRows::page(&g);
     g->setColumnMinimumWidth(0, 80);
     m_password = new QLineEdit;
     m_password->setObjectName(u"passwordField"_s);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(m_model->isNew() ? u"Min 6 chars"_s : u"Unchanged"_s);
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().password = t; });
-    EditorForm::addRow(g, u"Password:"_s, m_password);
+    FormRows::addRow(g, u"Password:"_s, m_password);
     g->setRowStretch(g->rowCount(), 1);
     return page;
 }
@@ -127,13 +126,9 @@ QWidget *DealerEditorWindow::buildPermissions()
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(2, 6, 2, 4);
     lay->setSpacing(6);
-    auto *head = new QLabel(u"Assigned Roles"_s);
-    head->setProperty("kitRole", "fieldLabel");
-    lay->addWidget(head);
+    lay->addWidget(FormRows::label(u"Assigned Roles"_s));
     m_roleBox = new QWidget;
     m_roleBox->setObjectName(u"roleBox"_s);
-    m_roleBox->setStyleSheet(u"QWidget#roleBox { border: 1px solid %1; border-radius: 3px; background: %2; }"_s.arg(
-        Theme::borderLight().name(), Theme::surfaceAlt().name()));
     auto *inner = new QWidget;
     m_roleGrid = new QGridLayout(inner);
     m_roleGrid->setContentsMargins(10, 8, 10, 8);
@@ -147,9 +142,7 @@ QWidget *DealerEditorWindow::buildPermissions()
     scroll->setWidget(inner);
     auto *boxLay = new QVBoxLayout(m_roleBox);
     boxLay->setContentsMargins(1, 1, 1, 1);
-    m_rolesState = new QLabel;
-    m_rolesState->setObjectName(u"rolesState"_s);
-    m_rolesState->setProperty("kitRole", "hint");
+    m_rolesState = FormRows::hint(u"rolesState"_s);
     m_rolesState->setContentsMargins(10, 8, 10, 0);
     boxLay->addWidget(m_rolesState);
     boxLay->addWidget(scroll, 1);

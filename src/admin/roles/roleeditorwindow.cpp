@@ -1,7 +1,7 @@
 #include "admin/roles/roleeditorwindow.h"
 
 #include "admin/roles/permissiongroups.h"
-#include "clients/editor/editorform.h"
+#include "ui/kit/formrows.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
 
@@ -79,7 +79,7 @@ void RoleEditorWindow::showTab(const QString &id)
 QWidget *RoleEditorWindow::buildConfig()
 {
     QGridLayout *g = nullptr;
-    QWidget *page = EditorForm::page(&g);
+    QWidget *page = FormRows::page(&g);
     g->setColumnMinimumWidth(0, 90);
     m_name = new QLineEdit(m_model->name());
     m_name->setObjectName(u"roleNameField"_s);
@@ -93,7 +93,7 @@ QWidget *RoleEditorWindow::buildConfig()
             m_name->setCursorPosition(cursor);
         }
     });
-    EditorForm::addRow(g, u"Role Name:"_s, m_name);
+    FormRows::addRow(g, u"Role Name:"_s, m_name);
 
     m_description = new QPlainTextEdit(m_model->description());
     m_description->setObjectName(u"roleDescriptionField"_s);
@@ -102,7 +102,7 @@ QWidget *RoleEditorWindow::buildConfig()
     m_description->setFixedHeight(72);
     connect(m_description, &QPlainTextEdit::textChanged, this,
             [this] { m_model->setDescription(m_description->toPlainText()); });
-    EditorForm::addRow(g, u"Description:"_s, m_description);
+    FormRows::addRow(g, u"Description:"_s, m_description);
     g->itemAtPosition(g->rowCount() - 1, 0)->setAlignment(Qt::AlignRight | Qt::AlignTop);
     g->setRowStretch(g->rowCount(), 1);
     return page;

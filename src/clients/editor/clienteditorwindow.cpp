@@ -1,7 +1,6 @@
 #include "clients/editor/clienteditorwindow.h"
 
-#include "clients/editor/editorform.h"
-#include "ui/kit/theme.h"
+#include "ui/kit/formrows.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,13 +15,14 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 const QStringList kTabs{u"common"_s, u"security"_s, u"trading"_s};
 
-QCheckBox *flagBox(const QString &text, const QString &name, bool checked, const QColor &color = QColor())
+/// A flag of the account; `tone` ("danger", "warning") colours the flags that restrict or exempt the account.
+QCheckBox *flagBox(const QString &text, const QString &name, bool checked, const QString &tone)
 {
     auto *box = new QCheckBox(text);
     box->setObjectName(name);
     box->setChecked(checked);
-    if (color.isValid())
-        box->setStyleSheet(u"QCheckBox { color: %1; font-weight: bold; }"_s.arg(color.name()));
+    if (!tone.isEmpty())
+        box->setProperty("kitTone", tone);
     return box;
 }
 } // namespace
@@ -45,7 +45,7 @@ ClientEditorWindow::ClientEditorWindow(QWidget *host, RestClient &rest, std::opt
     auto *lay = new QVBoxLayout(content);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(6);
-    lay->addWidget(EditorForm::errorLine(&m_error, content));
+    lay->addWidget(FormRows::errorLine(&m_error, content));
     m_stack = new QStackedWidget(content);
     m_stack->addWidget(buildCommon());
     m_stack->addWidget(buildSecurity());
@@ -57,7 +57,7 @@ ClientEditorWindow::ClientEditorWindow(QWidget *host, RestClient &rest, std::opt
     connect(this, &DialogWindow::tabChanged, this, &ClientEditorWindow::showTab);
     connect(this, &DialogWindow::submitted, this, [this] { m_model->save(activeTab()); });
     connect(m_model, &ClientEditorModel::errorChanged, this,
-            [this](const QString &e) { EditorForm::showError(m_error, e); });
+            [this](const QString &e) { FormRows::showText(m_error, e); });
     connect(m_model, &ClientEditorModel::busyChanged, this, &DialogWindow::setOkBusy);
     connect(m_model, &ClientEditorModel::policiesChanged, this, &ClientEditorWindow::fillPolicies);
     connect(m_model, &ClientEditorModel::saved, this, [this] {
@@ -79,24 +79,24 @@ void ClientEditorWindow::showTab(const QString &id)
 QWidget *ClientEditorWindow::buildCommon()
 {
     QGridLayout *g = nullptr;
-    QWidget *page = EditorForm::page(&g);
+    QWidget *page = FormRows::page(&g);
     ClientEditorModel::Form &f = m_model->form();
 
     m_username = new QLineEdit(f.username);
     m_username->setObjectName(u"usernameField"_s);
     m_username->setReadOnly(!m_model->isNew());
     connect(m_username, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().username = t; });
-    EditorForm::addRow(g, u"Username:"_s, m_username);
+    FormRows::addRow(g, u"Username:"_s, m_username);
 
     m_email = new QLineEdit(f.email);
     m_email->setObjectName(u"emailField"_s);
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().email = t; });
-    EditorForm::addRow(g, u"Email Address:"_s, m_email);
+    FormRows::addRow(g, u"Email Address:"_s, m_email);
 
     m_mobile = new QLineEdit(f.mobile);
     m_mobile->setObjectName(u"mobileField"_s);
     connect(m_mobile, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().mobile = t; });
-    EditorForm::addRow(g, u"Phone Number:"_s, m_mobile);
+    FormRows::addRow(g, u"Phone Number:"_s, m_mobile);
 
     m_policy = new QComboBox;
     m_policy->setObjectName(u"policyCombo"_s);
@@ -104,7 +104,7 @@ QWidget *ClientEditorWindow::buildCommon()
         const QVariant id = m_policy->itemData(index);
         m_model->form().policyId = id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
     });
-    EditorForm::addRow(g, u"Trading Policy:"_s, m_policy);
+    FormRows::addRow(g, u"Trading Policy:"_s, m_policy);
     g->setRowStretch(g->rowCount(), 1);
     return page;
 }
@@ -112,13 +112,13 @@ QWidget *ClientEditorWindow::buildCommon()
 QWidget *ClientEditorWindow::buildSecurity()
 {
     QGridLayout *g = nullptr;
-    QWidget *page = EditorForm::page(&g);
+    QWidget *page = FormRows::page(&g);
     m_password = new QLineEdit;
     m_password->setObjectName(u"passwordField"_s);
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(m_model->isNew() ? u"Min 6 characters"_s : u"Leave empty to keep current"_s);
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().password = t; });
-    EditorForm::addRow(g, u"Access Password:"_s, m_password);
+    FormRows::addRow(g, u"Access Password:"_s, m_password);
     g->setRowStretch(g->rowCount(), 1);
     return page;
 }
@@ -126,21 +126,21 @@ QWidget *ClientEditorWindow::buildSecurity()
 QWidget *ClientEditorWindow::buildTrading()
 {
     QGridLayout *g = nullptr;
-    QWidget *page = EditorForm::page(&g);
+    QWidget *page = FormRows::page(&g);
     g->setColumnMinimumWidth(0, 0);
     ClientEditorModel::Form &f = m_model->form();
-    const std::initializer_list<std::tuple<QString, QString, bool *, QColor>> boxes = {
-        {u"Permit Withdrawal"_s, u"withdrawalCheck"_s, &f.withdrawalAllowed, QColor()},
-        {u"Permit Deposit"_s, u"depositCheck"_s, &f.depositAllowed, QColor()},
-        {u"Multi-Sessions"_s, u"multiSessionCheck"_s, &f.multiSession, QColor()},
-        {u"Freeze Account"_s, u"freezeCheck"_s, &f.tradingFrozen, Theme::danger()},
-        {u"Exempt Liquidation"_s, u"exemptCheck"_s, &f.ignoreLiquidation, Theme::warning()},
+    const std::initializer_list<std::tuple<QString, QString, bool *, QString>> boxes = {
+        {u"Permit Withdrawal"_s, u"withdrawalCheck"_s, &f.withdrawalAllowed, QString()},
+        {u"Permit Deposit"_s, u"depositCheck"_s, &f.depositAllowed, QString()},
+        {u"Multi-Sessions"_s, u"multiSessionCheck"_s, &f.multiSession, QString()},
+        {u"Freeze Account"_s, u"freezeCheck"_s, &f.tradingFrozen, u"danger"_s},
+        {u"Exempt Liquidation"_s, u"exemptCheck"_s, &f.ignoreLiquidation, u"warning"_s},
     };
-    for (const auto &[text, name, flag, color] : boxes) {
-        QCheckBox *box = flagBox(text, name, *flag, color);
+    for (const auto &[text, name, flag, tone] : boxes) {
+        QCheckBox *box = flagBox(text, name, *flag, tone);
         bool *target = flag;
         connect(box, &QCheckBox::toggled, this, [target](bool on) { *target = on; });
-        EditorForm::addWide(g, box);
+        FormRows::addWide(g, box);
     }
     g->setRowStretch(g->rowCount(), 1);
     return page;

@@ -1,6 +1,6 @@
 #include "clients/editor/moneytransactionwindow.h"
 
-#include "clients/editor/editorform.h"
+#include "ui/kit/formrows.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
@@ -8,7 +8,6 @@
 
 #include <QButtonGroup>
 #include <QDateTimeEdit>
-#include <QDoubleValidator>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -81,7 +80,7 @@ MoneyTransactionWindow::MoneyTransactionWindow(QWidget *host, RestClient &rest, 
     auto *lay = new QVBoxLayout(content);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(8);
-    lay->addWidget(EditorForm::errorLine(&m_error, content));
+    lay->addWidget(FormRows::errorLine(&m_error, content));
     m_steps = new QStackedWidget(content);
     m_steps->setObjectName(u"transactionSteps"_s);
     m_steps->addWidget(buildForm());
@@ -101,7 +100,7 @@ MoneyTransactionWindow::MoneyTransactionWindow(QWidget *host, RestClient &rest, 
     connect(m_model, &MoneyTransactionModel::busyChanged, this, &MoneyTransactionWindow::refresh);
     connect(m_model, &MoneyTransactionModel::stepChanged, this, &MoneyTransactionWindow::showStep);
     connect(m_model, &MoneyTransactionModel::errorChanged, this,
-            [this](const QString &e) { EditorForm::showError(m_error, e); });
+            [this](const QString &e) { FormRows::showText(m_error, e); });
     connect(m_model, &MoneyTransactionModel::posted, this, [this] {
         if (m_toast)
             m_toast->showSuccess(m_model->successText());
@@ -141,9 +140,9 @@ QWidget *MoneyTransactionWindow::buildForm()
     lay->addWidget(buildTypes());
 
     QGridLayout *g = nullptr;
-    QWidget *form = EditorForm::page(&g);
+    QWidget *form = FormRows::page(&g);
     g->setColumnMinimumWidth(0, 80);
-    EditorForm::addRow(g, u"Amount:"_s, buildAmount());
+    FormRows::addRow(g, u"Amount:"_s, buildAmount());
 
     m_comment = new QPlainTextEdit;
     m_comment->setObjectName(u"commentField"_s);
@@ -151,8 +150,8 @@ QWidget *MoneyTransactionWindow::buildForm()
     m_comment->setFixedHeight(58);
     m_comment->setTabChangesFocus(true);
     connect(m_comment, &QPlainTextEdit::textChanged, this, [this] { m_model->setComment(m_comment->toPlainText()); });
-    EditorForm::addRow(g, u"Comment:"_s, m_comment);
-    EditorForm::addRow(g, u"Date/Time:"_s, buildDate());
+    FormRows::addRow(g, u"Comment:"_s, m_comment);
+    FormRows::addRow(g, u"Date/Time:"_s, buildDate());
     lay->addWidget(form);
     lay->addStretch(1);
     return page;
@@ -162,14 +161,10 @@ QWidget *MoneyTransactionWindow::buildTypes()
 {
     auto *box = new QFrame;
     box->setObjectName(u"typeBox"_s);
-    box->setStyleSheet(u"QFrame#typeBox { border: 1px solid %1; border-radius: 3px; background: %2; }"_s.arg(
-        Theme::borderLight().name(), Theme::surfaceAlt().name()));
     auto *lay = new QVBoxLayout(box);
     lay->setContentsMargins(10, 6, 10, 8);
     lay->setSpacing(6);
-    auto *head = new QLabel(u"Transaction Type"_s);
-    head->setProperty("kitRole", "fieldLabel");
-    lay->addWidget(head);
+    lay->addWidget(FormRows::label(u"Transaction Type"_s));
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
@@ -194,13 +189,8 @@ QWidget *MoneyTransactionWindow::buildAmount()
     auto *amountLay = new QVBoxLayout(amountBox);
     amountLay->setContentsMargins(0, 0, 0, 0);
     amountLay->setSpacing(4);
-    m_amount = new QLineEdit;
-    m_amount->setObjectName(u"amountField"_s);
+    m_amount = FormRows::numberField(u"amountField"_s, 2, nullptr, -1e10, 1e10);
     m_amount->setPlaceholderText(u"0.00"_s);
-    auto *validator = new QDoubleValidator(-1e10, 1e10, 2, m_amount);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
-    m_amount->setValidator(validator);
     connect(m_amount, &QLineEdit::textChanged, m_model, &MoneyTransactionModel::setAmount);
     amountLay->addWidget(m_amount);
     auto *quick = new QHBoxLayout;
@@ -253,32 +243,15 @@ QWidget *MoneyTransactionWindow::buildReview()
 
     auto *box = new QFrame;
     box->setObjectName(u"reviewBox"_s);
-    box->setStyleSheet(u"QFrame#reviewBox { border: 1px solid %1; border-radius: 3px; background: %2; }"_s.arg(
-        Theme::border().name(), Theme::surfaceAlt().name()));
     auto *boxLay = new QVBoxLayout(box);
     boxLay->setContentsMargins(12, 10, 12, 12);
     boxLay->setSpacing(10);
 
-    // The type, large and coloured by what it does to the account.
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    m_reviewBadge = new QLabel;
-    m_reviewBadge->setObjectName(u"reviewBadge"_s);
-    m_reviewBadge->setFixedSize(28, 28);
-    head->addWidget(m_reviewBadge, 0, Qt::AlignVCenter);
-    auto *headTexts = new QVBoxLayout;
-    headTexts->setSpacing(1);
-    m_reviewType = reviewValue(u"reviewType"_s, Theme::font(16, true));
-    m_reviewEffect = reviewValue(u"reviewEffect"_s, Theme::font(Theme::fontPx));
-    m_reviewEffect->setProperty("kitRole", "muted");
-    headTexts->addWidget(m_reviewType);
-    headTexts->addWidget(m_reviewEffect);
-    head->addLayout(headTexts, 1);
-    boxLay->addLayout(head);
+    boxLay->addLayout(buildReviewHead());
 
     auto *rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(u"color: %1;"_s.arg(Theme::borderLight().name()));
+    rule->setObjectName(u"reviewRule"_s);
     boxLay->addWidget(rule);
 
     auto *grid = new QGridLayout;
@@ -312,6 +285,26 @@ QWidget *MoneyTransactionWindow::buildReview()
     lay->addWidget(note);
     lay->addStretch(1);
     return page;
+}
+
+QLayout *MoneyTransactionWindow::buildReviewHead()
+{
+    // The type, large and coloured by what it does to the account.
+    auto *head = new QHBoxLayout;
+    head->setSpacing(10);
+    m_reviewBadge = new QLabel;
+    m_reviewBadge->setObjectName(u"reviewBadge"_s);
+    m_reviewBadge->setFixedSize(28, 28);
+    head->addWidget(m_reviewBadge, 0, Qt::AlignVCenter);
+    auto *headTexts = new QVBoxLayout;
+    headTexts->setSpacing(1);
+    m_reviewType = reviewValue(u"reviewType"_s, Theme::font(16, true));
+    m_reviewEffect = reviewValue(u"reviewEffect"_s, Theme::font(Theme::fontPx));
+    m_reviewEffect->setProperty("kitRole", "muted");
+    headTexts->addWidget(m_reviewType);
+    headTexts->addWidget(m_reviewEffect);
+    head->addLayout(headTexts, 1);
+    return head;
 }
 
 void MoneyTransactionWindow::fillReview()

@@ -17,6 +17,7 @@
 class QButtonGroup;
 class QDateTimeEdit;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
@@ -43,6 +44,7 @@ private:
     QWidget *buildAmount();
     QWidget *buildDate();
     QWidget *buildReview();
+    QLayout *buildReviewHead();
     void holdStepsHeight();
     void showStep();
     void fillReview();

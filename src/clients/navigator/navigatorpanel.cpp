@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -133,9 +134,15 @@ QLabel *makeDot(QWidget *parent)
     return dot;
 }
 
-void colourDot(QWidget *dot, const QColor &c)
+/// Colours the dot by the style sheet's tone ("danger", "profit").
+void colourDot(QWidget *dot, const QString &tone)
 {
-    dot->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(c.name()));
+    if (dot->property("kitTone").toString() == tone)
+        return;
+    dot->setProperty("kitTone", tone);
+    dot->style()->unpolish(dot);
+    dot->style()->polish(dot);
+    dot->update();
 }
 
 } // namespace
@@ -150,8 +157,6 @@ NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, WsServic
 {
     setObjectName(u"navigatorPanel"_s);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"#navigatorPanel { background: %1; border-right: 1px solid %2; }"_s.arg(Theme::surface().name(),
-                                                                                           Theme::border().name()));
     setMinimumWidth(0);
 
     m_sessions = new OnlineSessions(rest, live, this);
@@ -162,13 +167,25 @@ NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, WsServic
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 1, 0);
     outer->setSpacing(0);
+    outer->addWidget(buildHeader());
+    outer->addWidget(buildSearchRow());
+    outer->addWidget(buildArea(), 1);
+    outer->addWidget(buildFooter());
+    connectView();
 
+    m_sessions->start(m_auth.hasPermission(Permission::SessionRead));
+    m_store.ensureLoaded();
+    syncAllExpansion();
+    updateArea();
+    updateScope();
+}
+
+QWidget *NavigatorPanel::buildHeader()
+{
     // Header: title and refresh.
     auto *header = new QWidget(this);
     header->setObjectName(u"navigatorHeader"_s);
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(u"#navigatorHeader { background: %1; border-bottom: 1px solid %2; }"_s.arg(
-        Theme::headerFace().name(), Theme::borderLight().name()));
     header->setFixedHeight(Theme::titleBarHeight);
     auto *hl = new QHBoxLayout(header);
     hl->setContentsMargins(10, 0, 6, 0);
@@ -180,9 +197,12 @@ NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, WsServic
     refresh->setObjectName(u"navigatorRefresh"_s);
     m_refresh = refresh;
     hl->addWidget(refresh, 0, Qt::AlignVCenter);
-    outer->addWidget(header);
+    connect(refresh, &QAbstractButton::clicked, &m_store, &NavigatorStore::refresh);
+    return header;
+}
 
-    // Search.
+QWidget *NavigatorPanel::buildSearchRow()
+{
     auto *searchRow = new QWidget(this);
     auto *sl = new QHBoxLayout(searchRow);
     sl->setContentsMargins(6, 6, 6, 6);
@@ -193,8 +213,12 @@ NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, WsServic
     m_search->setPlaceholderText(u"Search..."_s);
     m_search->setClearButtonEnabled(true);
     sl->addWidget(m_search);
-    outer->addWidget(searchRow);
+    connect(m_search, &SearchField::searchChanged, this, &NavigatorPanel::onSearch);
+    return searchRow;
+}
 
+QWidget *NavigatorPanel::buildArea()
+{
     // Tree area: loading, tree, or empty.
     m_area = new QStackedWidget(this);
     m_area->setObjectName(u"navigatorArea"_s);
@@ -219,23 +243,22 @@ NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, WsServic
     m_tree->viewport()->setAttribute(Qt::WA_Hover);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_tree->setStyleSheet(u"QTreeView { background: %1; border: 0; }"_s.arg(Theme::surface().name()));
     auto *empty = new QLabel(u"Empty Hierarchy"_s, m_area);
     empty->setObjectName(u"navigatorEmpty"_s);
     empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     empty->setContentsMargins(0, 40, 0, 0);
-    empty->setStyleSheet(u"color: %1; font-size: 10px; font-weight: bold;"_s.arg(Theme::textMuted().name()));
     m_area->addWidget(sync);
     m_area->addWidget(m_tree);
     m_area->addWidget(empty);
-    outer->addWidget(m_area, 1);
+    return m_area;
+}
 
+QWidget *NavigatorPanel::buildFooter()
+{
     // Footer: scope.
     auto *footer = new QWidget(this);
     footer->setObjectName(u"navigatorFooter"_s);
     footer->setAttribute(Qt::WA_StyledBackground);
-    footer->setStyleSheet(u"#navigatorFooter { background: %1; border-top: 1px solid %2; }"_s.arg(
-        Theme::surfaceAlt().name(), Theme::borderLight().name()));
     footer->setFixedHeight(24);
     auto *fl = new QHBoxLayout(footer);
     fl->setContentsMargins(10, 0, 8, 0);
@@ -245,12 +268,12 @@ NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, WsServic
     fl->addWidget(m_scopeDot, 0, Qt::AlignVCenter);
     m_scope = new QLabel(footer);
     m_scope->setObjectName(u"navigatorScope"_s);
-    m_scope->setStyleSheet(u"color: %1; font-size: 10px;"_s.arg(Theme::textMuted().name()));
     fl->addWidget(m_scope, 1);
-    outer->addWidget(footer);
+    return footer;
+}
 
-    connect(refresh, &QAbstractButton::clicked, &m_store, &NavigatorStore::refresh);
-    connect(m_search, &SearchField::searchChanged, this, &NavigatorPanel::onSearch);
+void NavigatorPanel::connectView()
+{
     connect(m_tree, &QTreeView::clicked, this, &NavigatorPanel::onClicked);
     connect(m_tree, &QTreeView::doubleClicked, this, &NavigatorPanel::onDoubleClicked);
     connect(m_tree, &QWidget::customContextMenuRequested, this, &NavigatorPanel::onContextMenu);
@@ -278,12 +301,6 @@ NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, WsServic
     connect(&m_store, &NavigatorStore::loadingChanged, this, &NavigatorPanel::updateArea);
     connect(&m_store, &NavigatorStore::treeDataChanged, this, &NavigatorPanel::updateArea);
     connect(&m_auth, &AuthStore::userChanged, this, &NavigatorPanel::updateScope, Qt::QueuedConnection);
-
-    m_sessions->start(m_auth.hasPermission(Permission::SessionRead));
-    m_store.ensureLoaded();
-    syncAllExpansion();
-    updateArea();
-    updateScope();
 }
 
 NavigatorPanel::~NavigatorPanel()
@@ -326,7 +343,7 @@ void NavigatorPanel::updateScope()
 {
     const std::optional<User> user = m_auth.user();
     m_scope->setText(u"Scope: "_s + (user ? user->role : u"Guest"_s));
-    colourDot(m_scopeDot, user && user->role == "admin"_L1 ? Theme::danger() : Theme::profit());
+    colourDot(m_scopeDot, user && user->role == "admin"_L1 ? u"danger"_s : u"profit"_s);
 }
 
 void NavigatorPanel::onSearch(const QString &text)

@@ -59,6 +59,11 @@ public:
     QList<ContextMenuEntry> menuEntries(const NavigatorNode &node);
 
 private:
+    QWidget *buildHeader();
+    QWidget *buildSearchRow();
+    QWidget *buildArea();
+    QWidget *buildFooter();
+    void connectView();
     void onClicked(const QModelIndex &proxyIndex);
     void onDoubleClicked(const QModelIndex &proxyIndex);
     void onContextMenu(const QPoint &viewportPos);

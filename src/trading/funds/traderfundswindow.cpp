@@ -3,6 +3,7 @@
 #include "model/format.h"
 #include "trading/funds/qrcodeview.h"
 #include "ui/kit/dialogtitlebar.h"
+#include "ui/kit/formrows.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/reservedslot.h"
@@ -26,35 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setProperty("kitRole", QStringLiteral("fieldLabel"));
-    return l;
-}
-
-QLabel *noticeBox(const QString &name, const QColor &fg, const QColor &bg, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 3px;"
-                                    " padding: 6px 8px; font-size: 11px; font-weight: bold; }")
-                         .arg(fg.name(), bg.name(), QColor(fg.red(), fg.green(), fg.blue(), 90).name(QColor::HexArgb)));
-    l->hide();
-    return l;
-}
-
-/// The message of a refused field, in a small red line under it.
-QLabel *fieldHint(const QString &name, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 10px; }").arg(Theme::danger().name()));
-    l->hide();
-    return l;
-}
 
 /// An arrow in a circle: down for money coming in, up for money going out.
 QPixmap arrowIcon(bool down, const QColor &color)
@@ -168,14 +140,23 @@ QWidget *TraderFundsWindow::buildContent()
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
-    m_error = noticeBox(QStringLiteral("errorBox"), Theme::danger(), Theme::dangerSoft(), content);
-    m_success = noticeBox(QStringLiteral("successBox"), Theme::profit(), Theme::infoSoft(), content);
+    m_error = FormRows::notice(FormRows::Notice::Error, QStringLiteral("errorBox"), content);
+    m_success = FormRows::notice(FormRows::Notice::Success, QStringLiteral("successBox"), content);
     // The notices and the field hints keep their room while hidden: nothing moves when one appears.
     v->addWidget(new ReservedSlot({m_error, m_success}, content));
     v->addSpacing(2);
+    addAmountRows(content, v);
+    addMethodRow(content, v);
+    v->addWidget(buildDepositSection(content));
+    v->addWidget(buildReferenceBlock(content));
+    v->addWidget(buildDetailsBlock(content));
+    return content;
+}
 
+void TraderFundsWindow::addAmountRows(QWidget *content, QVBoxLayout *v)
+{
     // Amount and the quick buttons.
-    v->addWidget(fieldLabel(QStringLiteral("Amount ") + Format::rupee(), content));
+    v->addWidget(FormRows::label(QStringLiteral("Amount ") + Format::rupee(), content));
     v->addSpacing(4);
     m_amount = new QLineEdit(content);
     m_amount->setObjectName(QStringLiteral("amountField"));
@@ -185,7 +166,7 @@ QWidget *TraderFundsWindow::buildContent()
     m_amount->setFont(Theme::font(13, true));
     m_amount->setMinimumHeight(30);
     v->addWidget(m_amount);
-    m_amountHint = fieldHint(QStringLiteral("amountHint"), content);
+    m_amountHint = FormRows::fieldError(QStringLiteral("amountHint"), content);
     v->addWidget(new ReservedSlot({m_amountHint}, content));
     v->addSpacing(2);
     auto *quickRow = new QHBoxLayout;
@@ -193,20 +174,24 @@ QWidget *TraderFundsWindow::buildContent()
     for (int value : TraderFundsForm::quickAmounts()) {
         auto *b = new QPushButton(TraderFundsForm::quickAmountLabel(value), content);
         b->setObjectName(QStringLiteral("quick%1").arg(value));
+        b->setProperty("kitRole", QStringLiteral("quickAmount"));
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setStyleSheet(QStringLiteral("QPushButton { font-size: 10px; font-weight: bold; color: %1; padding: 0 4px;"
-                                        " min-height: 20px; }")
-                             .arg(Theme::accent().name()));
         quickRow->addWidget(b, 1);
         m_quick.append(b);
         connect(b, &QPushButton::clicked, this, [this, value] { m_form->applyQuickAmount(value); });
     }
     v->addLayout(quickRow);
     v->addSpacing(12);
+    connect(m_amount, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_amountHint->hide();
+        m_form->setAmountText(t);
+    });
+}
 
-    // Method.
-    v->addWidget(fieldLabel(QStringLiteral("Method"), content));
+void TraderFundsWindow::addMethodRow(QWidget *content, QVBoxLayout *v)
+{
+    v->addWidget(FormRows::label(QStringLiteral("Method"), content));
     v->addSpacing(4);
     m_method = new QComboBox(content);
     m_method->setObjectName(QStringLiteral("methodField"));
@@ -214,7 +199,12 @@ QWidget *TraderFundsWindow::buildContent()
         m_method->addItem(m.label, m.value);
     v->addWidget(m_method);
     v->addSpacing(12);
+    connect(m_method, &QComboBox::activated, this,
+            [this](int i) { m_form->setMethod(m_method->itemData(i).toString()); });
+}
 
+QWidget *TraderFundsWindow::buildDepositSection(QWidget *content)
+{
     // Payment instructions (deposit).
     m_depositSection = new QWidget(content);
     auto *section = new QVBoxLayout(m_depositSection);
@@ -232,12 +222,19 @@ QWidget *TraderFundsWindow::buildContent()
     loadingLay->addWidget(loadingText);
     loadingLay->addStretch(1);
     section->addWidget(m_loading);
+    section->addWidget(buildInstructionBox(m_depositSection));
 
-    m_instructionBox = new QFrame(m_depositSection);
+    m_noInstructions = new QLabel(m_depositSection);
+    m_noInstructions->setObjectName(QStringLiteral("noInstructions"));
+    m_noInstructions->setWordWrap(true);
+    section->addWidget(m_noInstructions);
+    return m_depositSection;
+}
+
+QWidget *TraderFundsWindow::buildInstructionBox(QWidget *section)
+{
+    m_instructionBox = new QFrame(section);
     m_instructionBox->setObjectName(QStringLiteral("instructionBox"));
-    m_instructionBox->setStyleSheet(QStringLiteral("#instructionBox { background: %1; border: 1px solid %2;"
-                                                   " border-radius: 3px; }")
-                                        .arg(Theme::surfaceAlt().name(), Theme::borderLight().name()));
     auto *box = new QVBoxLayout(m_instructionBox);
     box->setContentsMargins(10, 8, 10, 10);
     box->setSpacing(6);
@@ -245,8 +242,6 @@ QWidget *TraderFundsWindow::buildContent()
     headRow->setSpacing(8);
     m_payHeading = new QLabel(m_instructionBox);
     m_payHeading->setObjectName(QStringLiteral("payHeading"));
-    m_payHeading->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; font-size: 10px; font-weight: bold; }").arg(Theme::accent().name()));
     headRow->addWidget(m_payHeading);
     headRow->addStretch(1);
     m_selector = new QComboBox(m_instructionBox);
@@ -261,6 +256,7 @@ QWidget *TraderFundsWindow::buildContent()
     m_linesLayout->setVerticalSpacing(3);
     m_linesLayout->setColumnStretch(1, 1);
     box->addWidget(m_lines);
+    connect(m_selector, &QComboBox::activated, m_form, &TraderFundsForm::setInstructionIndex);
 
     m_qrBlock = new QWidget(m_instructionBox);
     m_qrBlock->setObjectName(QStringLiteral("qrBlock"));
@@ -269,8 +265,6 @@ QWidget *TraderFundsWindow::buildContent()
     qrLay->setSpacing(4);
     auto *qrFrame = new QFrame(m_qrBlock);
     qrFrame->setObjectName(QStringLiteral("qrFrame"));
-    qrFrame->setStyleSheet(QStringLiteral("#qrFrame { background: white; border: 1px solid %1; border-radius: 3px; }")
-                               .arg(Theme::borderLight().name()));
     auto *qrFrameLay = new QVBoxLayout(qrFrame);
     qrFrameLay->setContentsMargins(4, 4, 4, 4);
     m_qr = new QrCodeView(80, qrFrame);
@@ -279,69 +273,55 @@ QWidget *TraderFundsWindow::buildContent()
     m_qrCaption = new QLabel(m_qrBlock);
     m_qrCaption->setObjectName(QStringLiteral("qrCaption"));
     m_qrCaption->setAlignment(Qt::AlignHCenter);
-    m_qrCaption->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; font-size: 10px; font-weight: bold; }").arg(Theme::textMuted().name()));
     qrLay->addWidget(m_qrCaption);
     box->addWidget(m_qrBlock);
-    section->addWidget(m_instructionBox);
+    return m_instructionBox;
+}
 
-    m_noInstructions = new QLabel(m_depositSection);
-    m_noInstructions->setObjectName(QStringLiteral("noInstructions"));
-    m_noInstructions->setWordWrap(true);
-    m_noInstructions->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3;"
-                       " border-radius: 3px; padding: 8px; font-size: 11px; }")
-            .arg(Theme::warning().name(), Theme::warningSoft().name(), Theme::warning().lighter(160).name()));
-    section->addWidget(m_noInstructions);
-    v->addWidget(m_depositSection);
-
-    // Reference (deposit) or details (withdrawal).
+QWidget *TraderFundsWindow::buildReferenceBlock(QWidget *content)
+{
+    // Reference (deposit).
     m_referenceBlock = new QWidget(content);
     auto *refLay = new QVBoxLayout(m_referenceBlock);
     refLay->setContentsMargins(0, 0, 0, 0);
     refLay->setSpacing(4);
-    refLay->addWidget(fieldLabel(QStringLiteral("Ref No."), m_referenceBlock));
+    refLay->addWidget(FormRows::label(QStringLiteral("Ref No."), m_referenceBlock));
     m_reference = new QLineEdit(m_referenceBlock);
     m_reference->setObjectName(QStringLiteral("referenceField"));
     m_reference->setPlaceholderText(QStringLiteral("Transaction UTR / Ref Required"));
     refLay->addWidget(m_reference);
-    m_referenceHint = fieldHint(QStringLiteral("referenceHint"), m_referenceBlock);
+    m_referenceHint = FormRows::fieldError(QStringLiteral("referenceHint"), m_referenceBlock);
     refLay->addWidget(new ReservedSlot({m_referenceHint}, m_referenceBlock));
-    v->addWidget(m_referenceBlock);
+    connect(m_reference, &QLineEdit::textEdited, this, [this](const QString &t) {
+        m_referenceHint->hide();
+        m_form->setReference(t);
+    });
+    return m_referenceBlock;
+}
 
+QWidget *TraderFundsWindow::buildDetailsBlock(QWidget *content)
+{
+    // Details (withdrawal).
     m_detailsBlock = new QWidget(content);
     auto *detLay = new QVBoxLayout(m_detailsBlock);
     detLay->setContentsMargins(0, 0, 0, 0);
     detLay->setSpacing(4);
-    detLay->addWidget(fieldLabel(QStringLiteral("Details"), m_detailsBlock));
+    detLay->addWidget(FormRows::label(QStringLiteral("Details"), m_detailsBlock));
     m_details = new QPlainTextEdit(m_detailsBlock);
     m_details->setObjectName(QStringLiteral("detailsField"));
     m_details->setPlaceholderText(QStringLiteral("Enter Bank Account / UPI ID details here..."));
     m_details->setTabChangesFocus(true);
     m_details->setFixedHeight(64);
     detLay->addWidget(m_details);
-    m_detailsHint = fieldHint(QStringLiteral("detailsHint"), m_detailsBlock);
+    m_detailsHint = FormRows::fieldError(QStringLiteral("detailsHint"), m_detailsBlock);
     detLay->addWidget(new ReservedSlot({m_detailsHint}, m_detailsBlock));
-    v->addWidget(m_detailsBlock);
-
-    connect(m_amount, &QLineEdit::textEdited, this, [this](const QString &t) {
-        m_amountHint->hide();
-        m_form->setAmountText(t);
-    });
-    connect(m_method, &QComboBox::activated, this,
-            [this](int i) { m_form->setMethod(m_method->itemData(i).toString()); });
-    connect(m_selector, &QComboBox::activated, m_form, &TraderFundsForm::setInstructionIndex);
-    connect(m_reference, &QLineEdit::textEdited, this, [this](const QString &t) {
-        m_referenceHint->hide();
-        m_form->setReference(t);
-    });
     connect(m_details, &QPlainTextEdit::textChanged, this, [this] {
         if (m_details->toPlainText() == m_form->details())
             return;
         m_detailsHint->hide();
         m_form->setDetails(m_details->toPlainText());
     });
-    return content;
+    return m_detailsBlock;
 }
 
 void TraderFundsWindow::followOpenFlag()
@@ -367,10 +347,8 @@ void TraderFundsWindow::refresh()
     if (m_titleIcon)
         m_titleIcon->setPixmap(arrowIcon(deposit, deposit ? Theme::profit() : Theme::loss()));
 
-    m_error->setText(f.errorText());
-    m_error->setVisible(!f.errorText().isEmpty());
-    m_success->setText(f.successText());
-    m_success->setVisible(!f.successText().isEmpty());
+    FormRows::showText(m_error, f.errorText());
+    FormRows::showText(m_success, f.successText());
 
     if (m_amount->text() != f.amountText())
         m_amount->setText(f.amountText());

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QrCodeView;
+class QVBoxLayout;
 class WorkspaceWindows;
 
 /// The trader funds window: a client's deposit request (with the broker's payment instructions and the UPI
@@ -30,6 +31,12 @@ public:
 
 private:
     QWidget *buildContent();
+    void addAmountRows(QWidget *content, QVBoxLayout *v);
+    void addMethodRow(QWidget *content, QVBoxLayout *v);
+    QWidget *buildDepositSection(QWidget *content);
+    QWidget *buildInstructionBox(QWidget *section);
+    QWidget *buildReferenceBlock(QWidget *content);
+    QWidget *buildDetailsBlock(QWidget *content);
     void followOpenFlag();
     void refresh();
     void rebuildLines();

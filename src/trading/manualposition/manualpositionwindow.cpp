@@ -3,6 +3,7 @@
 #include "model/format.h"
 #include "trading/manualposition/choiceswitch.h"
 #include "trading/manualposition/suggestionlist.h"
+#include "ui/kit/formrows.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
@@ -21,43 +22,6 @@
 namespace {
 // The time field shows this moment as its empty state ("cleared").
 const QDateTime kNoTime(QDate(2000, 1, 1), QTime(0, 0));
-
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setProperty("kitRole", QStringLiteral("fieldLabel"));
-    return l;
-}
-
-QLabel *noticeBox(const QString &name, const QColor &fg, const QColor &bg, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 3px;"
-                                    " padding: 6px 8px; font-size: 11px; font-weight: bold; }")
-                         .arg(fg.name(), bg.name(), QColor(fg.red(), fg.green(), fg.blue(), 90).name(QColor::HexArgb)));
-    l->hide();
-    return l;
-}
-
-/// A label above its field (and an optional note at the right of the label).
-QWidget *labelled(QLabel *label, QWidget *field, QWidget *parent, QWidget *note = nullptr)
-{
-    auto *box = new QWidget(parent);
-    auto *v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(4);
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(label);
-    row->addStretch(1);
-    if (note)
-        row->addWidget(note);
-    v->addLayout(row);
-    v->addWidget(field);
-    return box;
-}
 
 /// "{exchange} • {segment}", or only the exchange when the record has no segment.
 QString marketText(const Symbol &s)
@@ -110,36 +74,47 @@ QWidget *ManualPositionWindow::buildContent()
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     int row = 0;
+    addSearchRows(content, grid, row);
+    addTradeRows(content, grid, row);
+    addEntryRows(content, grid, row);
+    m_error = FormRows::notice(FormRows::Notice::Error, QStringLiteral("errorBox"), content);
+    grid->addWidget(m_error, row++, 0, 1, 2);
+    m_success = FormRows::notice(FormRows::Notice::Success, QStringLiteral("successBox"), content);
+    grid->addWidget(m_success, row++, 0, 1, 2);
+    buildSuggestionLists();
+    connectFields();
+    return content;
+}
 
+void ManualPositionWindow::addSearchRows(QWidget *content, QGridLayout *grid, int &row)
+{
     // Client account.
     m_account = new QLineEdit(content);
     m_account->setObjectName(QStringLiteral("accountField"));
     m_account->setPlaceholderText(QStringLiteral("Search by username or ID..."));
     m_account->addAction(Icons::icon(Icons::Name::User), QLineEdit::LeadingPosition);
-    m_accountId = new QLabel(content);
-    m_accountId->setObjectName(QStringLiteral("accountIdNote"));
-    m_accountId->setProperty("kitRole", QStringLiteral("hint"));
-    grid->addWidget(labelled(fieldLabel(QStringLiteral("Client Account"), content), m_account, content, m_accountId),
-                    row++, 0, 1, 2);
+    m_accountId = FormRows::hint(QStringLiteral("accountIdNote"), content);
+    grid->addWidget(FormRows::labelled(QStringLiteral("Client Account"), m_account, content, m_accountId), row++, 0, 1,
+                    2);
 
     // Instrument.
     m_instrument = new QLineEdit(content);
     m_instrument->setObjectName(QStringLiteral("instrumentField"));
     m_instrument->setPlaceholderText(QStringLiteral("Search symbol..."));
     m_instrument->addAction(Icons::icon(Icons::Name::Search), QLineEdit::LeadingPosition);
-    m_instrumentInfo = new QLabel(content);
-    m_instrumentInfo->setObjectName(QStringLiteral("instrumentNote"));
-    m_instrumentInfo->setProperty("kitRole", QStringLiteral("hint"));
-    grid->addWidget(
-        labelled(fieldLabel(QStringLiteral("Instrument / Script"), content), m_instrument, content, m_instrumentInfo),
-        row++, 0, 1, 2);
+    m_instrumentInfo = FormRows::hint(QStringLiteral("instrumentNote"), content);
+    grid->addWidget(FormRows::labelled(QStringLiteral("Instrument / Script"), m_instrument, content, m_instrumentInfo),
+                    row++, 0, 1, 2);
+}
 
+void ManualPositionWindow::addTradeRows(QWidget *content, QGridLayout *grid, int &row)
+{
     // Side and amount.
     m_side = new ChoiceSwitch({{QStringLiteral("BUY"), QStringLiteral("BUY"), Theme::profit()},
                                {QStringLiteral("SELL"), QStringLiteral("SELL"), Theme::loss()}},
                               content);
     m_side->setObjectName(QStringLiteral("sideSwitch"));
-    grid->addWidget(labelled(fieldLabel(QStringLiteral("Order Side"), content), m_side, content), row, 0);
+    grid->addWidget(FormRows::labelled(QStringLiteral("Order Side"), m_side, content), row, 0);
 
     auto *amountRow = new QWidget(content);
     auto *amountLay = new QHBoxLayout(amountRow);
@@ -158,7 +133,7 @@ QWidget *ManualPositionWindow::buildContent()
     m_unit->setFixedWidth(84);
     amountLay->addWidget(m_amount, 1);
     amountLay->addWidget(m_unit);
-    grid->addWidget(labelled(fieldLabel(QStringLiteral("Amount"), content), amountRow, content), row++, 1);
+    grid->addWidget(FormRows::labelled(QStringLiteral("Amount"), amountRow, content), row++, 1);
 
     // Price and brokerage.
     m_price = new QDoubleSpinBox(content);
@@ -171,7 +146,7 @@ QWidget *ManualPositionWindow::buildContent()
     m_price->setButtonSymbols(QAbstractSpinBox::NoButtons); // arrows, wheel and Page keys still step by 0.05
     m_price->setAlignment(Qt::AlignRight);
     m_price->setPrefix(Format::rupee() + QLatin1Char(' '));
-    grid->addWidget(labelled(fieldLabel(QStringLiteral("Execution Price"), content), m_price, content), row, 0);
+    grid->addWidget(FormRows::labelled(QStringLiteral("Execution Price"), m_price, content), row, 0);
 
     m_brokerage = new QLineEdit(content);
     m_brokerage->setObjectName(QStringLiteral("brokerageField"));
@@ -180,20 +155,21 @@ QWidget *ManualPositionWindow::buildContent()
     auto *rupeeLay = new QHBoxLayout(m_brokerage);
     rupeeLay->setContentsMargins(7, 0, 0, 0);
     auto *rupee = new QLabel(Format::rupee(), m_brokerage);
-    rupee->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: 0; padding: 0;").arg(Theme::textMuted().name()));
+    rupee->setObjectName(QStringLiteral("brokerageRupee"));
     rupeeLay->addWidget(rupee, 0, Qt::AlignVCenter);
     rupeeLay->addStretch(1);
     m_brokerage->setTextMargins(12, 0, 0, 0);
-    grid->addWidget(labelled(fieldLabel(QStringLiteral("Brokerage Auto Calculated"), content), m_brokerage, content),
-                    row++, 1);
+    grid->addWidget(FormRows::labelled(QStringLiteral("Brokerage Auto Calculated"), m_brokerage, content), row++, 1);
+}
 
+void ManualPositionWindow::addEntryRows(QWidget *content, QGridLayout *grid, int &row)
+{
     // Product.
     m_product = new ChoiceSwitch({{QStringLiteral("NRML"), QStringLiteral("NRML"), Theme::accent()},
                                   {QStringLiteral("MIS"), QStringLiteral("MIS"), Theme::accent()}},
                                  content);
     m_product->setObjectName(QStringLiteral("productSwitch"));
-    grid->addWidget(labelled(fieldLabel(QStringLiteral("Product"), content), m_product, content), row++, 0);
+    grid->addWidget(FormRows::labelled(QStringLiteral("Product"), m_product, content), row++, 0);
 
     // Transaction time.
     auto *timeRow = new QWidget(content);
@@ -218,21 +194,19 @@ QWidget *ManualPositionWindow::buildContent()
     timeLay->addWidget(m_time, 1);
     timeLay->addWidget(now);
     timeLay->addWidget(clear);
-    grid->addWidget(labelled(fieldLabel(QStringLiteral("Transaction Date / Time"), content), timeRow, content), row++,
-                    0, 1, 2);
+    grid->addWidget(FormRows::labelled(QStringLiteral("Transaction Date / Time"), timeRow, content), row++, 0, 1, 2);
+    connect(now, &QPushButton::clicked, this, [this] { m_form->setTransactionTime(m_form->latestTransactionTime()); });
+    connect(clear, &QToolButton::clicked, this, [this] { m_form->setTransactionTime(QDateTime()); });
 
     // Comment.
     m_comment = new QLineEdit(content);
     m_comment->setObjectName(QStringLiteral("commentField"));
     m_comment->setPlaceholderText(QStringLiteral("Reason for manual entry..."));
-    grid->addWidget(labelled(fieldLabel(QStringLiteral("Internal Comment"), content), m_comment, content), row++, 0, 1,
-                    2);
+    grid->addWidget(FormRows::labelled(QStringLiteral("Internal Comment"), m_comment, content), row++, 0, 1, 2);
+}
 
-    m_error = noticeBox(QStringLiteral("errorBox"), Theme::danger(), Theme::dangerSoft(), content);
-    grid->addWidget(m_error, row++, 0, 1, 2);
-    m_success = noticeBox(QStringLiteral("successBox"), Theme::profit(), Theme::infoSoft(), content);
-    grid->addWidget(m_success, row++, 0, 1, 2);
-
+void ManualPositionWindow::buildSuggestionLists()
+{
     // The lists float over the fields below them, inside the dialog.
     m_accountList = new SuggestionList(m_account, this);
     m_accountList->setObjectName(QStringLiteral("accountList"));
@@ -260,7 +234,10 @@ QWidget *ManualPositionWindow::buildContent()
         if (now != m_instrument)
             m_form->setInstrumentListOpen(false);
     });
+}
 
+void ManualPositionWindow::connectFields()
+{
     connect(m_side, &ChoiceSwitch::chosen, m_form, &ManualPositionForm::setSide);
     connect(m_amount, &QDoubleSpinBox::valueChanged, m_form, &ManualPositionForm::setAmount);
     connect(m_unit, &ChoiceSwitch::chosen, this,
@@ -269,10 +246,7 @@ QWidget *ManualPositionWindow::buildContent()
     connect(m_product, &ChoiceSwitch::chosen, m_form, &ManualPositionForm::setProduct);
     connect(m_time, &QDateTimeEdit::dateTimeChanged, this,
             [this](const QDateTime &dt) { m_form->setTransactionTime(dt == kNoTime ? QDateTime() : dt); });
-    connect(now, &QPushButton::clicked, this, [this] { m_form->setTransactionTime(m_form->latestTransactionTime()); });
-    connect(clear, &QToolButton::clicked, this, [this] { m_form->setTransactionTime(QDateTime()); });
     connect(m_comment, &QLineEdit::textEdited, m_form, &ManualPositionForm::setComment);
-    return content;
 }
 
 void ManualPositionWindow::followOpenFlag()
@@ -329,10 +303,8 @@ void ManualPositionWindow::refresh()
     if (m_comment->text() != f.comment())
         m_comment->setText(f.comment());
 
-    m_error->setText(f.errorText());
-    m_error->setVisible(!f.errorText().isEmpty());
-    m_success->setText(f.successText().toUpper());
-    m_success->setVisible(!f.successText().isEmpty());
+    FormRows::showText(m_error, f.errorText());
+    FormRows::showText(m_success, f.successText().toUpper());
 
     setOkLabel(f.isBusy() ? QStringLiteral("EXECUTING...") : QStringLiteral("EXECUTE POSITION"));
     setOkBusy(f.isBusy());

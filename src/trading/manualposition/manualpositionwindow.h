@@ -9,6 +9,7 @@
 class ChoiceSwitch;
 class QDateTimeEdit;
 class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class SuggestionList;
@@ -30,6 +31,11 @@ private:
     void followOpenFlag();
     void refresh();
     QWidget *buildContent();
+    void addSearchRows(QWidget *content, QGridLayout *grid, int &row);
+    void addTradeRows(QWidget *content, QGridLayout *grid, int &row);
+    void addEntryRows(QWidget *content, QGridLayout *grid, int &row);
+    void buildSuggestionLists();
+    void connectFields();
 
     WorkspaceWindows &m_windows;
     ManualPositionForm *m_form = nullptr;

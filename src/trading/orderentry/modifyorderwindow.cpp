@@ -3,11 +3,11 @@
 #include "model/format.h"
 #include "trading/orderentry/quotecell.h"
 #include "trading/orderentry/ticketmessagebox.h"
+#include "ui/kit/formrows.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
 
-#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -20,41 +20,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setProperty("kitRole", u"fieldLabel"_s);
-    return l;
-}
-
 QToolButton *stepButton(Icons::Name icon, const QString &objectName, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(objectName);
+    b->setProperty("kitRole", u"stepButton"_s);
     b->setIcon(Icons::icon(icon, Theme::text()));
     b->setIconSize(QSize(12, 12));
     b->setFixedSize(Theme::controlHeight + 4, Theme::controlHeight + 4);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRepeat(true);
-    b->setStyleSheet(u"QToolButton { background: white; border: 1px solid %1; }"
-                     "QToolButton:hover { background: %2; }"_s.arg(Theme::border().name(), Theme::hover().name()));
     return b;
-}
-
-QString choiceStyle(const QColor &chosen)
-{
-    return uR"(QPushButton { min-height: 24px; font-weight: bold; font-size: 11px; color: %1; }
-               QPushButton:checked { background: %2; border-color: %2; color: white; })"_s.arg(
-        Theme::textMuted().name(), chosen.name());
-}
-
-QString modeStyle()
-{
-    return uR"(QPushButton { min-height: 16px; max-height: 18px; padding: 0 6px; font-size: 9px; font-weight: bold;
-                             color: %1; }
-               QPushButton:checked { background: %2; border-color: %3; color: %3; })"_s.arg(
-        Theme::textMuted().name(), Theme::accentSoft().name(), Theme::accent().name());
 }
 
 } // namespace
@@ -103,19 +80,30 @@ QWidget *ModifyOrderWindow::buildContent()
     auto *lay = new QVBoxLayout(content);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(5);
-    const QColor sideColor = m_model->isBuy() ? Theme::profit() : Theme::loss();
+    addTypeRow(content, lay);
+    addQuoteStrip(content, lay);
+    addQuantityRows(content, lay);
+    addPriceRows(content, lay);
+    lay->addSpacing(2);
+    m_error = new TicketMessageBox(TicketMessageBox::Kind::Error, content);
+    m_error->setObjectName(u"modifyError"_s);
+    lay->addWidget(m_error);
+    return content;
+}
 
-    // Order type
-    lay->addWidget(fieldLabel(u"Order Type"_s, content));
+void ModifyOrderWindow::addTypeRow(QWidget *content, QVBoxLayout *lay)
+{
+    lay->addWidget(FormRows::label(u"Order Type"_s, content));
     auto *types = new QHBoxLayout;
     types->setSpacing(6);
     for (const QString &t : {u"MARKET"_s, u"LIMIT"_s, u"SL"_s}) {
         auto *b = new QPushButton(t, content);
         b->setObjectName(u"modifyType"_s + t);
+        // The chosen type takes the colour of the order's side.
+        b->setProperty("kitChoice", m_model->isBuy() ? u"buy"_s : u"sell"_s);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setAutoDefault(false);
-        b->setStyleSheet(choiceStyle(sideColor));
         connect(b, &QPushButton::clicked, m_model, [this, t] {
             m_model->setType(t);
             refresh();
@@ -125,8 +113,10 @@ QWidget *ModifyOrderWindow::buildContent()
     }
     lay->addLayout(types);
     lay->addSpacing(4);
+}
 
-    // Quote strip
+void ModifyOrderWindow::addQuoteStrip(QWidget *content, QVBoxLayout *lay)
+{
     auto *strip = new QHBoxLayout;
     strip->setSpacing(6);
     m_bid = new QuoteCell(u"BID"_s, true, content);
@@ -142,11 +132,13 @@ QWidget *ModifyOrderWindow::buildContent()
     connect(m_bid, &QuoteCell::clicked, m_model, &ModifyOrderModel::copyBid);
     connect(m_ask, &QuoteCell::clicked, m_model, &ModifyOrderModel::copyAsk);
     lay->addSpacing(4);
+}
 
-    // Quantity
+void ModifyOrderWindow::addQuantityRows(QWidget *content, QVBoxLayout *lay)
+{
     auto *qtyHead = new QHBoxLayout;
     qtyHead->setSpacing(4);
-    qtyHead->addWidget(fieldLabel(u"Quantity"_s, content));
+    qtyHead->addWidget(FormRows::label(u"Quantity"_s, content));
     qtyHead->addStretch(1);
     m_lotMode = new QPushButton(u"LOT"_s, content);
     m_lotMode->setObjectName(u"modifyModeLot"_s);
@@ -157,7 +149,6 @@ QWidget *ModifyOrderWindow::buildContent()
         b->setAutoDefault(false);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setStyleSheet(modeStyle());
         qtyHead->addWidget(b);
     }
     connect(m_lotMode, &QPushButton::clicked, m_model, [this] {
@@ -187,23 +178,21 @@ QWidget *ModifyOrderWindow::buildContent()
     connect(qtyPlus, &QToolButton::clicked, m_model, [this] { m_model->stepQuantity(1); });
     connect(m_quantity, &QLineEdit::textEdited, m_model, &ModifyOrderModel::setModeText);
     connect(m_quantity, &QLineEdit::editingFinished, this, &ModifyOrderWindow::refresh);
-    m_quantityHint = new QLabel(content);
-    m_quantityHint->setObjectName(u"modifyQuantityHint"_s);
-    m_quantityHint->setProperty("kitRole", u"hint"_s);
+    m_quantityHint = FormRows::hint(u"modifyQuantityHint"_s, content);
     m_quantityHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lay->addWidget(m_quantityHint);
+}
 
-    // Price
+void ModifyOrderWindow::addPriceRows(QWidget *content, QVBoxLayout *lay)
+{
     auto *priceHead = new QHBoxLayout;
-    m_priceLabel = fieldLabel(u"Price"_s, content);
+    m_priceLabel = FormRows::label(u"Price"_s, content);
     m_priceLabel->setObjectName(u"modifyPriceLabel"_s);
     priceHead->addWidget(m_priceLabel);
     priceHead->addStretch(1);
     m_copyLtp = new KitButton(u"Copy LTP"_s, KitButton::Variant::Flat, content);
     m_copyLtp->setObjectName(u"modifyCopyLtp"_s);
     m_copyLtp->setFocusPolicy(Qt::NoFocus);
-    m_copyLtp->setStyleSheet(u"QPushButton { min-height: 16px; max-height: 18px; font-size: 10px; font-weight: bold;"
-                             " color: %1; }"_s.arg(Theme::accent().name()));
     priceHead->addWidget(m_copyLtp);
     lay->addLayout(priceHead);
     connect(m_copyLtp, &QPushButton::clicked, m_model, &ModifyOrderModel::copyLtp);
@@ -213,14 +202,9 @@ QWidget *ModifyOrderWindow::buildContent()
     priceRow->setContentsMargins(0, 0, 0, 0);
     priceRow->setSpacing(0);
     auto *priceMinus = stepButton(Icons::Name::Minus, u"modifyPriceMinus"_s, m_priceRow);
-    m_price = new QLineEdit(m_priceRow);
-    m_price->setObjectName(u"modifyPrice"_s);
+    m_price = FormRows::numberField(u"modifyPrice"_s, 4, m_priceRow);
     m_price->setAlignment(Qt::AlignCenter);
     m_price->setPlaceholderText(u"0.00"_s);
-    auto *validator = new QDoubleValidator(0, 1e12, 4, m_price);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
-    m_price->setValidator(validator);
     m_price->setMinimumHeight(Theme::controlHeight + 4);
     m_price->setFont(Theme::font(Theme::titleFontPx, true));
     auto *pricePlus = stepButton(Icons::Name::Plus, u"modifyPricePlus"_s, m_priceRow);
@@ -240,12 +224,6 @@ QWidget *ModifyOrderWindow::buildContent()
     m_atBest->setMinimumHeight(Theme::controlHeight + 4);
     m_atBest->setFont(Theme::font(Theme::fontPx, true));
     lay->addWidget(m_atBest);
-
-    lay->addSpacing(2);
-    m_error = new TicketMessageBox(TicketMessageBox::Kind::Error, content);
-    m_error->setObjectName(u"modifyError"_s);
-    lay->addWidget(m_error);
-    return content;
 }
 
 void ModifyOrderWindow::refresh()

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QuoteCell;
+class QVBoxLayout;
 class RestClient;
 class TicketMessageBox;
 class TradingStore;
@@ -36,6 +37,10 @@ public:
 
 private:
     QWidget *buildContent();
+    void addTypeRow(QWidget *content, QVBoxLayout *lay);
+    void addQuoteStrip(QWidget *content, QVBoxLayout *lay);
+    void addQuantityRows(QWidget *content, QVBoxLayout *lay);
+    void addPriceRows(QWidget *content, QVBoxLayout *lay);
     void refresh();
     void refreshQuote();
 

@@ -6,12 +6,12 @@
 #include "trading/orderentry/ticketlistdelegate.h"
 #include "trading/orderentry/ticketmessagebox.h"
 #include "trading/orderentry/tickettitlebar.h"
+#include "ui/kit/formrows.h"
 #include "ui/kit/hosttie.h"
 #include "ui/kit/tabstrip.h"
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,26 +31,6 @@ constexpr int kListRows = 6;
 constexpr int kEdgeGap = 16;
 constexpr int kTopGap = 72;
 
-QLabel *fieldLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setProperty("kitRole", u"fieldLabel"_s);
-    return l;
-}
-
-QLineEdit *numberField(const QString &objectName, QWidget *parent)
-{
-    auto *f = new QLineEdit(parent);
-    f->setObjectName(objectName);
-    auto *validator = new QDoubleValidator(0, 1e12, 4, f);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    validator->setLocale(QLocale::c());
-    f->setValidator(validator);
-    f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    f->setMinimumHeight(Theme::controlHeight + 4);
-    return f;
-}
-
 void setTextIfDifferent(QLineEdit *field, const QString &text)
 {
     if (field->text() != text)
@@ -67,26 +47,6 @@ void showNumber(QLineEdit *field, double value, int decimals)
     field->setText(value == 0         ? QString()
                        : decimals < 0 ? QString::number(value, 'g', 15)
                                       : Format::fixed(value, decimals));
-}
-
-QString sideButtonStyle(const QColor &c)
-{
-    QColor hover = c.darker(112);
-    QColor disabled = c;
-    disabled.setAlpha(110);
-    return uR"(QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 3px;
-                 font-size: 13px; font-weight: bold; min-height: 34px; letter-spacing: 1px; }
-               QPushButton:hover { background: %2; border-color: %2; }
-               QPushButton:focus { border-color: #1d232c; }
-               QPushButton:disabled { background: %3; border-color: transparent; color: rgba(255,255,255,0.85); })"_s
-        .arg(c.name(), hover.name(), disabled.name(QColor::HexArgb));
-}
-
-QString productButtonStyle()
-{
-    return uR"(QPushButton { min-height: 22px; font-weight: bold; font-size: 10px; color: %1; }
-               QPushButton:checked { background: %2; color: %3; border-color: %3; })"_s.arg(
-        Theme::textMuted().name(), Theme::accentSoft().name(), Theme::accent().name());
 }
 
 /// Puts `count` rows into a list, reusing the items in place so hover and the current row survive a refresh.
@@ -151,10 +111,15 @@ void OrderTicketWindow::buildUi()
         keepInside();
     });
 
+    outer->addWidget(buildTabRow());
+    outer->addWidget(buildBody());
+    buildLists();
+}
+
+QWidget *OrderTicketWindow::buildTabRow()
+{
     auto *tabRow = new QWidget(this);
     tabRow->setObjectName(u"ticketTabRow"_s);
-    tabRow->setStyleSheet(u"#ticketTabRow { background: %1; border-bottom: 1px solid %2; }"_s.arg(
-        Theme::headerFace().name(), Theme::borderLight().name()));
     auto *tabLay = new QHBoxLayout(tabRow);
     tabLay->setContentsMargins(kMargin - 4, 2, kMargin, 0);
     m_tabs = new TabStrip(tabRow);
@@ -162,18 +127,30 @@ void OrderTicketWindow::buildUi()
     m_tabs->setTabs({{u"MARKET"_s, u"MARKET"_s}, {u"LIMIT"_s, u"PENDING"_s}});
     tabLay->addWidget(m_tabs);
     tabLay->addStretch(1);
-    outer->addWidget(tabRow);
     connect(m_tabs, &TabStrip::tabClicked, m_model, &OrderTicketModel::setOrderType);
+    return tabRow;
+}
 
+QWidget *OrderTicketWindow::buildBody()
+{
     auto *body = new QWidget(this);
     body->setFixedWidth(kWidth - 2);
     auto *lay = new QVBoxLayout(body);
     lay->setContentsMargins(kMargin, kMargin - 2, kMargin, kMargin);
     lay->setSpacing(4);
-    outer->addWidget(body);
+    addAccountRows(body, lay);
+    addSymbolRows(body, lay);
+    lay->addWidget(buildQuoteBox(body));
+    lay->addSpacing(6);
+    addAmountRows(body, lay);
+    addProductRow(body, lay);
+    addMessagesAndSides(body, lay);
+    return body;
+}
 
-    // Account
-    lay->addWidget(fieldLabel(u"Account"_s, body));
+void OrderTicketWindow::addAccountRows(QWidget *body, QVBoxLayout *lay)
+{
+    lay->addWidget(FormRows::label(u"Account"_s, body));
     m_accountSearch = new QLineEdit(body);
     m_accountSearch->setObjectName(u"ticketAccountSearch"_s);
     m_accountSearch->setPlaceholderText(u"Search hierarchy..."_s);
@@ -189,9 +166,11 @@ void OrderTicketWindow::buildUi()
     lay->addWidget(m_accountLine);
     connect(m_accountSearch, &QLineEdit::textEdited, m_model, &OrderTicketModel::setAccountSearchText);
     lay->addSpacing(4);
+}
 
-    // Instrument
-    lay->addWidget(fieldLabel(u"Symbol"_s, body));
+void OrderTicketWindow::addSymbolRows(QWidget *body, QVBoxLayout *lay)
+{
+    lay->addWidget(FormRows::label(u"Symbol"_s, body));
     m_symbolSearch = new QLineEdit(body);
     m_symbolSearch->setObjectName(u"ticketSymbolSearch"_s);
     m_symbolSearch->setPlaceholderText(u"Search symbol..."_s);
@@ -201,62 +180,64 @@ void OrderTicketWindow::buildUi()
     lay->addWidget(m_symbolSearch);
     connect(m_symbolSearch, &QLineEdit::textEdited, m_model, &OrderTicketModel::setInstrumentSearchText);
     lay->addSpacing(6);
+}
 
-    // Quote box
+QWidget *OrderTicketWindow::buildQuoteBox(QWidget *body)
+{
     auto *quoteBox = new QFrame(body);
     quoteBox->setObjectName(u"ticketQuoteBox"_s);
-    quoteBox->setStyleSheet(u"#ticketQuoteBox { background: %1; border: 1px solid %2; border-radius: 3px; }"_s.arg(
-        Theme::surfaceAlt().name(), Theme::borderLight().name()));
     quoteBox->setMinimumHeight(48);
     auto *quoteLay = new QVBoxLayout(quoteBox);
     quoteLay->setContentsMargins(10, 6, 10, 6);
-    m_noQuote = new QLabel(OrderTicketModel::noQuoteText(), quoteBox);
-    m_noQuote->setObjectName(u"ticketNoQuote"_s);
+    m_noQuote = FormRows::hint(u"ticketNoQuote"_s, quoteBox);
+    m_noQuote->setText(OrderTicketModel::noQuoteText());
     m_noQuote->setAlignment(Qt::AlignCenter);
-    m_noQuote->setProperty("kitRole", u"hint"_s);
     quoteLay->addWidget(m_noQuote);
     m_quoteValues = new QWidget(quoteBox);
     auto *grid = new QGridLayout(m_quoteValues);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(1);
-    auto *bidCaption = fieldLabel(u"Bid Price"_s, m_quoteValues);
-    auto *askCaption = fieldLabel(u"Ask Price"_s, m_quoteValues);
+    auto *bidCaption = FormRows::label(u"Bid Price"_s, m_quoteValues);
+    auto *askCaption = FormRows::label(u"Ask Price"_s, m_quoteValues);
     askCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_bid = new QLabel(m_quoteValues);
     m_bid->setObjectName(u"ticketBid"_s);
     m_bid->setFont(Theme::font(14, true));
-    m_bid->setStyleSheet(u"color: %1;"_s.arg(Theme::loss().name()));
     m_ask = new QLabel(m_quoteValues);
     m_ask->setObjectName(u"ticketAsk"_s);
     m_ask->setFont(Theme::font(14, true));
-    m_ask->setStyleSheet(u"color: %1;"_s.arg(Theme::profit().name()));
     m_ask->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(bidCaption, 0, 0);
     grid->addWidget(askCaption, 0, 1);
     grid->addWidget(m_bid, 1, 0);
     grid->addWidget(m_ask, 1, 1);
     quoteLay->addWidget(m_quoteValues);
-    lay->addWidget(quoteBox);
-    lay->addSpacing(6);
+    return quoteBox;
+}
 
-    // Quantity and price
+void OrderTicketWindow::addAmountRows(QWidget *body, QVBoxLayout *lay)
+{
+    // Quantities and prices: plain decimal numbers, right-aligned like figures.
+    const auto numberField = [](const QString &name, const QString &placeholder, QWidget *parent) {
+        QLineEdit *f = FormRows::numberField(name, 4, parent);
+        f->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        f->setMinimumHeight(Theme::controlHeight + 4);
+        f->setPlaceholderText(placeholder);
+        return f;
+    };
     auto *amounts = new QGridLayout;
     amounts->setHorizontalSpacing(10);
     amounts->setVerticalSpacing(4);
-    amounts->addWidget(fieldLabel(u"Quantity"_s, body), 0, 0);
-    m_priceLabel = fieldLabel(u"Market"_s, body);
+    amounts->addWidget(FormRows::label(u"Quantity"_s, body), 0, 0);
+    m_priceLabel = FormRows::label(u"Market"_s, body);
     m_priceLabel->setObjectName(u"ticketPriceLabel"_s);
     amounts->addWidget(m_priceLabel, 0, 1);
-    m_quantity = numberField(u"ticketQuantity"_s, body);
-    m_quantity->setPlaceholderText(u"0"_s);
-    m_price = numberField(u"ticketPrice"_s, body);
-    m_price->setPlaceholderText(u"0.00"_s);
+    m_quantity = numberField(u"ticketQuantity"_s, u"0"_s, body);
+    m_price = numberField(u"ticketPrice"_s, u"0.00"_s, body);
     amounts->addWidget(m_quantity, 1, 0);
     amounts->addWidget(m_price, 1, 1);
-    m_lotHint = new QLabel(body);
-    m_lotHint->setObjectName(u"ticketLotHint"_s);
-    m_lotHint->setProperty("kitRole", u"hint"_s);
+    m_lotHint = FormRows::hint(u"ticketLotHint"_s, body);
     amounts->addWidget(m_lotHint, 2, 0, 1, 2);
     lay->addLayout(amounts);
     connect(m_quantity, &QLineEdit::textEdited, m_model,
@@ -267,19 +248,20 @@ void OrderTicketWindow::buildUi()
     auto *triggerLay = new QVBoxLayout(m_triggerRow);
     triggerLay->setContentsMargins(0, 2, 0, 0);
     triggerLay->setSpacing(4);
-    triggerLay->addWidget(fieldLabel(u"Trigger Price"_s, m_triggerRow));
-    m_trigger = numberField(u"ticketTriggerPrice"_s, m_triggerRow);
-    m_trigger->setPlaceholderText(u"0.00"_s);
+    triggerLay->addWidget(FormRows::label(u"Trigger Price"_s, m_triggerRow));
+    m_trigger = numberField(u"ticketTriggerPrice"_s, u"0.00"_s, m_triggerRow);
     triggerLay->addWidget(m_trigger);
     lay->addWidget(m_triggerRow);
     connect(m_trigger, &QLineEdit::textEdited, m_model,
             [this](const QString &t) { m_model->setTriggerPrice(t.toDouble()); });
     lay->addSpacing(6);
+}
 
-    // Product
+void OrderTicketWindow::addProductRow(QWidget *body, QVBoxLayout *lay)
+{
     auto *productRow = new QHBoxLayout;
     productRow->setSpacing(6);
-    productRow->addWidget(fieldLabel(u"Product"_s, body));
+    productRow->addWidget(FormRows::label(u"Product"_s, body));
     productRow->addStretch(1);
     for (const QString &p : {u"NRML"_s, u"MIS"_s}) {
         auto *b = new QPushButton(p, body);
@@ -287,7 +269,6 @@ void OrderTicketWindow::buildUi()
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setFixedWidth(64);
-        b->setStyleSheet(productButtonStyle());
         productRow->addWidget(b);
         connect(b, &QPushButton::clicked, m_model, [this, p] {
             m_model->setProduct(p);
@@ -297,7 +278,10 @@ void OrderTicketWindow::buildUi()
     }
     lay->addLayout(productRow);
     lay->addSpacing(6);
+}
 
+void OrderTicketWindow::addMessagesAndSides(QWidget *body, QVBoxLayout *lay)
+{
     m_error = new TicketMessageBox(TicketMessageBox::Kind::Error, body);
     m_error->setObjectName(u"ticketError"_s);
     lay->addWidget(m_error);
@@ -309,12 +293,10 @@ void OrderTicketWindow::buildUi()
     buttons->setSpacing(8);
     m_sell = new QPushButton(u"SELL"_s, body);
     m_sell->setObjectName(u"ticketSell"_s);
-    m_sell->setStyleSheet(sideButtonStyle(Theme::loss()));
     m_sell->setCursor(Qt::PointingHandCursor);
     m_sell->setAutoDefault(false);
     m_buy = new QPushButton(u"BUY"_s, body);
     m_buy->setObjectName(u"ticketBuy"_s);
-    m_buy->setStyleSheet(sideButtonStyle(Theme::profit()));
     m_buy->setCursor(Qt::PointingHandCursor);
     m_buy->setAutoDefault(false);
     buttons->addWidget(m_sell);
@@ -323,7 +305,10 @@ void OrderTicketWindow::buildUi()
     lay->addLayout(buttons);
     connect(m_sell, &QPushButton::clicked, m_model, [this] { m_model->place(u"SELL"_s); });
     connect(m_buy, &QPushButton::clicked, m_model, [this] { m_model->place(u"BUY"_s); });
+}
 
+void OrderTicketWindow::buildLists()
+{
     // The two search lists float over the fields below them.
     auto *delegate = new TicketListDelegate(this);
     for (QListWidget **list : {&m_accountList, &m_results}) {
@@ -333,8 +318,6 @@ void OrderTicketWindow::buildUi()
         l->setMouseTracking(true);
         l->setCursor(Qt::PointingHandCursor);
         l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        l->setStyleSheet(
-            u"QListWidget { background: white; border: 1px solid %1; outline: 0; }"_s.arg(Theme::border().name()));
         l->hide();
         *list = l;
     }

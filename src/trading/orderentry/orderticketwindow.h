@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class RestClient;
 class SoundSink;
@@ -46,6 +47,15 @@ protected:
 
 private:
     void buildUi();
+    QWidget *buildTabRow();
+    QWidget *buildBody();
+    void addAccountRows(QWidget *body, QVBoxLayout *lay);
+    void addSymbolRows(QWidget *body, QVBoxLayout *lay);
+    QWidget *buildQuoteBox(QWidget *body);
+    void addAmountRows(QWidget *body, QVBoxLayout *lay);
+    void addProductRow(QWidget *body, QVBoxLayout *lay);
+    void addMessagesAndSides(QWidget *body, QVBoxLayout *lay);
+    void buildLists();
     void syncOpen();
     void refresh();
     void refreshAccountList();

@@ -84,6 +84,16 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
     m_panel->setMaximizable(true);
     layout->addWidget(m_panel);
 
+    buildActions();
+    m_panel->setContent(buildTable());
+    m_panel->setFooter(buildFooter());
+    buildOverlays(toastMs);
+    connectView(store);
+    refresh();
+}
+
+void PositionsView::buildActions()
+{
     m_filter = new SearchField;
     m_filter->setObjectName(u"positionsFilter"_s);
     m_filter->setPlaceholderText(u"Filter Symbol..."_s);
@@ -95,7 +105,10 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
     m_refresh = new RefreshButton(u"Refresh Positions"_s);
     m_refresh->setObjectName(u"refreshPositionsButton"_s);
     m_panel->addAction(m_refresh);
+}
 
+QWidget *PositionsView::buildTable()
+{
     m_stack = new QStackedWidget;
     m_stack->setObjectName(u"positionsStack"_s);
     m_table = new DataTable;
@@ -119,8 +132,11 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
     m_table->setEmptyMessage(u"No open positions"_s);
     m_stack->addWidget(m_table);
     m_stack->addWidget(hintPage(PositionsViewModel::hintText(), u"positionsHint"_s, &m_hint));
-    m_panel->setContent(m_stack);
+    return m_stack;
+}
 
+QWidget *PositionsView::buildFooter()
+{
     m_footer = new QWidget;
     m_footer->setObjectName(u"positionsFooter"_s);
     auto *fl = new QHBoxLayout(m_footer);
@@ -134,8 +150,11 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
     fl->addStretch(1);
     fl->addWidget(footerLabel(u"Right-click for options"_s, u"rightClickHint"_s, m_footer));
     fl->addWidget(footerLabel(u"Multi-select for bulk close"_s, u"multiSelectHint"_s, m_footer));
-    m_panel->setFooter(m_footer);
+    return m_footer;
+}
 
+void PositionsView::buildOverlays(int toastMs)
+{
     m_menu = new ContextMenu(this);
     m_menu->setObjectName(u"positionsContextMenu"_s);
     m_confirm = new ConfirmDialog(this);
@@ -152,7 +171,10 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
         m_delegate->setPulse(0.5 + 0.5 * std::sin(m_pulsePhase));
         m_table->viewport()->update();
     });
+}
 
+void PositionsView::connectView(TradingStore &store)
+{
     connect(m_filter, &SearchField::searchChanged, m_vm, &PositionsViewModel::setFilter);
     connect(m_closeSelected, &QPushButton::clicked, this, &PositionsView::askBulkClose);
     connect(m_refresh, &QToolButton::clicked, m_vm, &PositionsViewModel::refresh);
@@ -175,7 +197,6 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
     connect(m_vm, &PositionsViewModel::changed, this, &PositionsView::refresh);
     connect(&store, &TradingStore::loadingChanged, m_refresh, &RefreshButton::setSpinning);
     m_refresh->setSpinning(store.loading());
-    refresh();
 }
 
 PositionsView::~PositionsView()

@@ -49,6 +49,11 @@ public:
     void askBulkClose();
 
 private:
+    void buildActions();
+    QWidget *buildTable();
+    QWidget *buildFooter();
+    void buildOverlays(int toastMs);
+    void connectView(TradingStore &store);
     void refresh();
 
     PositionsViewModel *m_vm = nullptr;

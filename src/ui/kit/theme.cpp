@@ -64,6 +64,119 @@ void Theme::apply(QApplication &app)
     app.setStyleSheet(styleSheet());
 }
 
+namespace {
+
+QString withAlpha(const QColor &c, int alpha)
+{
+    QColor a = c;
+    a.setAlpha(alpha);
+    return a.name(QColor::HexArgb);
+}
+
+/// The rules of the form rows and of the windows' own parts, selected by the kit's roles and by object names.
+QString formAndWindowRules()
+{
+    QString css = QStringLiteral(R"(
+QLabel[kitNotice="error"] { color: @danger; background: @dangerSoft; border: 1px solid @dangerLine; border-radius: 3px;
+  padding: 6px 8px; font-size: 11px; font-weight: bold; }
+QLabel[kitNotice="success"] { color: @profit; background: @infoSoft; border: 1px solid @profitLine; border-radius: 3px;
+  padding: 6px 8px; font-size: 11px; font-weight: bold; }
+QLabel[kitRole="fieldError"] { color: @danger; font-size: 10px; }
+QLabel[kitRole="errorLine"] { color: @danger; background: @dangerSoft; border: 1px solid #f3b4b4; border-radius: 3px;
+  padding: 4px 6px; font-size: 11px; }
+QCheckBox[kitTone="danger"] { color: @danger; font-weight: bold; }
+QCheckBox[kitTone="warning"] { color: @warning; font-weight: bold; }
+QToolButton[kitRole="stepButton"] { background: white; border: 1px solid @border; }
+QToolButton[kitRole="stepButton"]:hover { background: @hover; }
+QPushButton[kitChoice="buy"], QPushButton[kitChoice="sell"] { min-height: 24px; font-weight: bold; font-size: 11px;
+  color: @muted; }
+QPushButton[kitChoice="buy"]:checked { background: @profit; border-color: @profit; color: white; }
+QPushButton[kitChoice="sell"]:checked { background: @loss; border-color: @loss; color: white; }
+QPushButton[kitRole="quickAmount"] { font-size: 10px; font-weight: bold; color: @accent; padding: 0 4px;
+  min-height: 20px; }
+QWidget#ticketTabRow { background: @headerFace; border-bottom: 1px solid @borderLight; }
+QFrame#ticketQuoteBox { background: @surfaceAlt; border: 1px solid @borderLight; border-radius: 3px; }
+QLabel#ticketBid { color: @loss; }
+QLabel#ticketAsk { color: @profit; }
+QPushButton#ticketProductNRML, QPushButton#ticketProductMIS { min-height: 22px; font-weight: bold; font-size: 10px;
+  color: @muted; }
+QPushButton#ticketProductNRML:checked, QPushButton#ticketProductMIS:checked { background: @accentSoft; color: @accent;
+  border-color: @accent; }
+QPushButton#ticketSell { background: @loss; color: white; border: 1px solid @loss; border-radius: 3px;
+  font-size: 13px; font-weight: bold; min-height: 34px; letter-spacing: 1px; }
+QPushButton#ticketSell:hover { background: @lossHover; border-color: @lossHover; }
+QPushButton#ticketSell:focus { border-color: @text; }
+QPushButton#ticketSell:disabled { background: @lossDim; border-color: transparent; color: rgba(255,255,255,0.85); }
+QPushButton#ticketBuy { background: @profit; color: white; border: 1px solid @profit; border-radius: 3px;
+  font-size: 13px; font-weight: bold; min-height: 34px; letter-spacing: 1px; }
+QPushButton#ticketBuy:hover { background: @profitHover; border-color: @profitHover; }
+QPushButton#ticketBuy:focus { border-color: @text; }
+QPushButton#ticketBuy:disabled { background: @profitDim; border-color: transparent; color: rgba(255,255,255,0.85); }
+QListWidget#ticketAccountList, QListWidget#ticketSymbolResults { background: white; border: 1px solid @border;
+  outline: 0; }
+QPushButton#modifyModeLot, QPushButton#modifyModeQty { min-height: 16px; max-height: 18px; padding: 0 6px;
+  font-size: 9px; font-weight: bold; color: @muted; }
+QPushButton#modifyModeLot:checked, QPushButton#modifyModeQty:checked { background: @accentSoft;
+  border-color: @accent; color: @accent; }
+QPushButton#modifyCopyLtp { min-height: 16px; max-height: 18px; font-size: 10px; font-weight: bold; color: @accent; }
+QLabel#brokerageRupee { color: @muted; background: transparent; border: 0; padding: 0; }
+QFrame#instructionBox { background: @surfaceAlt; border: 1px solid @borderLight; border-radius: 3px; }
+QLabel#payHeading { color: @accent; font-size: 10px; font-weight: bold; }
+QFrame#qrFrame { background: white; border: 1px solid @borderLight; border-radius: 3px; }
+QLabel#qrCaption { color: @muted; font-size: 10px; font-weight: bold; }
+QLabel#noInstructions { color: @warning; background: @warningSoft; border: 1px solid @warningLine; border-radius: 3px;
+  padding: 8px; font-size: 11px; }
+QFrame#typeBox { border: 1px solid @borderLight; border-radius: 3px; background: @surfaceAlt; }
+QFrame#reviewBox { border: 1px solid @border; border-radius: 3px; background: @surfaceAlt; }
+QFrame#reviewRule { color: @borderLight; }
+QWidget#roleBox { border: 1px solid @borderLight; border-radius: 3px; background: @surfaceAlt; }
+QToolButton#rolesMode, QToolButton#marginsMode { border: 1px solid @border; background: white; color: @muted;
+  font-size: 10px; font-weight: bold; padding: 0 10px; border-radius: 0; }
+QToolButton#rolesMode { border-top-left-radius: 3px; border-bottom-left-radius: 3px; }
+QToolButton#marginsMode { border-top-right-radius: 3px; border-bottom-right-radius: 3px; border-left: 0; }
+QToolButton#rolesMode:checked, QToolButton#marginsMode:checked { background: @accent; color: white;
+  border-color: @accent; }
+QWidget#navigatorPanel { background: @surface; border-right: 1px solid @border; }
+QWidget#navigatorHeader { background: @headerFace; border-bottom: 1px solid @borderLight; }
+QTreeView#navigatorTree { background: @surface; border: 0; }
+QLabel#navigatorEmpty { color: @muted; font-size: 10px; font-weight: bold; }
+QWidget#navigatorFooter { background: @surfaceAlt; border-top: 1px solid @borderLight; }
+QLabel#navigatorScope { color: @muted; font-size: 10px; }
+QLabel#navigatorScopeDot[kitTone="profit"] { background: @profit; border-radius: 3px; }
+QLabel#navigatorScopeDot[kitTone="danger"] { background: @danger; border-radius: 3px; }
+)");
+    // Longer names first, so that no name is replaced inside a longer one.
+    QList<std::pair<QString, QString>> vars = {{QStringLiteral("@dangerSoft"), Theme::dangerSoft().name()},
+                                               {QStringLiteral("@dangerLine"), withAlpha(Theme::danger(), 90)},
+                                               {QStringLiteral("@danger"), Theme::danger().name()},
+                                               {QStringLiteral("@profitLine"), withAlpha(Theme::profit(), 90)},
+                                               {QStringLiteral("@profitHover"), Theme::profit().darker(112).name()},
+                                               {QStringLiteral("@profitDim"), withAlpha(Theme::profit(), 110)},
+                                               {QStringLiteral("@profit"), Theme::profit().name()},
+                                               {QStringLiteral("@lossHover"), Theme::loss().darker(112).name()},
+                                               {QStringLiteral("@lossDim"), withAlpha(Theme::loss(), 110)},
+                                               {QStringLiteral("@loss"), Theme::loss().name()},
+                                               {QStringLiteral("@infoSoft"), Theme::infoSoft().name()},
+                                               {QStringLiteral("@warningSoft"), Theme::warningSoft().name()},
+                                               {QStringLiteral("@warningLine"), Theme::warning().lighter(160).name()},
+                                               {QStringLiteral("@warning"), Theme::warning().name()},
+                                               {QStringLiteral("@accentSoft"), Theme::accentSoft().name()},
+                                               {QStringLiteral("@accent"), Theme::accent().name()},
+                                               {QStringLiteral("@borderLight"), Theme::borderLight().name()},
+                                               {QStringLiteral("@border"), Theme::border().name()},
+                                               {QStringLiteral("@surfaceAlt"), Theme::surfaceAlt().name()},
+                                               {QStringLiteral("@surface"), Theme::surface().name()},
+                                               {QStringLiteral("@headerFace"), Theme::headerFace().name()},
+                                               {QStringLiteral("@hover"), Theme::hover().name()},
+                                               {QStringLiteral("@muted"), Theme::textMuted().name()},
+                                               {QStringLiteral("@text"), Theme::text().name()}};
+    for (const auto &[name, color] : vars)
+        css.replace(name, color);
+    return css;
+}
+
+} // namespace
+
 QString Theme::styleSheet()
 {
     QString css = QStringLiteral(R"(
@@ -131,7 +244,7 @@ QTabBar::tab:selected { color: @accent; border-bottom: 2px solid @accent; }
         {"@alt", surfaceAlt()},          {"@hover", hover()}};
     for (const auto &[name, color] : vars)
         css.replace(QLatin1String(name), color.name());
-    return css;
+    return css + formAndWindowRules();
 }
 
 void Theme::paintSpinner(QPainter &p, const QRectF &rect, int angle, const QColor &color)

@@ -1,0 +1,123 @@
+#include "ui/kit/formrows.h"
+
+#include "ui/kit/reservedslot.h"
+
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace FormRows {
+
+QLabel *label(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setProperty("kitRole", QStringLiteral("fieldLabel"));
+    return l;
+}
+
+QLabel *hint(const QString &objectName, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(objectName);
+    l->setProperty("kitRole", QStringLiteral("hint"));
+    return l;
+}
+
+QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent, QWidget *note)
+{
+    auto *box = new QWidget(parent);
+    auto *v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(label(caption, box));
+    row->addStretch(1);
+    if (note)
+        row->addWidget(note);
+    v->addLayout(row);
+    v->addWidget(field);
+    return box;
+}
+
+QLineEdit *numberField(const QString &objectName, int decimals, QWidget *parent, double bottom, double top)
+{
+    auto *f = new QLineEdit(parent);
+    f->setObjectName(objectName);
+    auto *validator = new QDoubleValidator(bottom, top, decimals, f);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    validator->setLocale(QLocale::c());
+    f->setValidator(validator);
+    return f;
+}
+
+QLabel *notice(Notice kind, const QString &objectName, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(objectName);
+    l->setWordWrap(true);
+    l->setProperty("kitNotice", kind == Notice::Error ? QStringLiteral("error") : QStringLiteral("success"));
+    l->hide();
+    return l;
+}
+
+QLabel *fieldError(const QString &objectName, QWidget *parent)
+{
+    auto *l = new QLabel(parent);
+    l->setObjectName(objectName);
+    l->setProperty("kitRole", QStringLiteral("fieldError"));
+    l->hide();
+    return l;
+}
+
+void showText(QLabel *line, const QString &text)
+{
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
+QWidget *page(QGridLayout **grid)
+{
+    auto *w = new QWidget;
+    auto *g = new QGridLayout(w);
+    g->setContentsMargins(2, 6, 2, 4);
+    g->setHorizontalSpacing(10);
+    g->setVerticalSpacing(8);
+    g->setColumnMinimumWidth(0, 110);
+    g->setColumnStretch(1, 1);
+    *grid = g;
+    return w;
+}
+
+void addRow(QGridLayout *grid, const QString &label, QWidget *field)
+{
+    const int row = grid->rowCount();
+    auto *l = new QLabel(label);
+    l->setProperty("kitRole", "muted");
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setBuddy(field);
+    grid->addWidget(l, row, 0);
+    grid->addWidget(field, row, 1);
+}
+
+void addWide(QGridLayout *grid, QWidget *widget)
+{
+    grid->addWidget(widget, grid->rowCount(), 0, 1, 2);
+}
+
+QWidget *errorLine(QLabel **line, QWidget *parent)
+{
+    auto *l = new QLabel;
+    l->setObjectName(QStringLiteral("errorLabel"));
+    l->setWordWrap(true);
+    l->setProperty("kitRole", QStringLiteral("errorLine"));
+    l->hide();
+    *line = l;
+    return new ReservedSlot({l}, parent);
+}
+
+} // namespace FormRows
