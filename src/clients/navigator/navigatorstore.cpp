@@ -23,20 +23,12 @@ namespace {
 /// nullopt when the request failed or the envelope says it did not succeed.
 std::optional<QJsonArray> listOf(const RestResult &result)
 {
-    if (!result.ok || (result.body.isObject() && !result.success()))
+    if (!result.accepted())
         return std::nullopt;
     const QJsonValue data = result.data();
     if (data.isObject() && data.toObject().value("content"_L1).isArray())
         return data.toObject().value("content"_L1).toArray();
     return JsonReader::toArray(data);
-}
-
-/// A 2xx answer whose envelope, when it has one, does not say it failed.
-bool succeeded(const RestResult &result)
-{
-    if (!result.ok)
-        return false;
-    return !result.body.isObject() || !result.body.toObject().contains("success"_L1) || result.success();
 }
 
 } // namespace
@@ -288,7 +280,7 @@ void NavigatorStore::remove(const RestPath &path, const QString &fallback, Delet
     qCInfo(lcNavigatorStore).noquote() << "DELETE" << path.text();
     m_rest.del(path, this, [this, fallback, done = std::move(done)](const RestResult &result) {
         DeleteOutcome outcome;
-        outcome.ok = succeeded(result);
+        outcome.ok = result.accepted();
         if (!outcome.ok) {
             outcome.errorText = errorText(result, fallback);
             qCWarning(lcNavigatorStore).noquote() << "Delete failed:" << outcome.errorText;

@@ -310,10 +310,7 @@ bool ManualPositionForm::execute()
     touch();
     m_rest.postJson("/manual-trade/execute", entry().toJsonBytes(), this, [this](const RestResult &result) {
         m_busy = false;
-        // The envelope decides: an answer that says it was not carried out is a failure whatever its status.
-        const bool refused =
-            result.body.isObject() && result.body.toObject().value(QStringLiteral("success")) == QJsonValue(false);
-        if (result.ok && !refused) {
+        if (result.accepted()) {
             m_success = createdText();
             m_closeTimer.start();
         } else {

@@ -78,14 +78,6 @@ bool MarketWatchModel::contains(const QString &token) const
     return false;
 }
 
-bool MarketWatchModel::accepted(const RestResult &r)
-{
-    if (!r.ok)
-        return false;
-    const QJsonObject o = r.body.toObject();
-    return !o.contains("success"_L1) || r.success();
-}
-
 QString MarketWatchModel::failureText(const RestResult &r)
 {
     const QString message = r.message();
@@ -103,7 +95,7 @@ void MarketWatchModel::loadWatchlist()
                    if (r.sessionChanged)
                        return;
                    QList<WatchlistItem> items;
-                   if (accepted(r)) {
+                   if (r.accepted()) {
                        for (const QJsonValue &v : r.list()) {
                            if (!v.isObject())
                                continue;
@@ -145,7 +137,7 @@ void MarketWatchModel::loadWatchlist()
 void MarketWatchModel::loadInitialQuotes()
 {
     m_rest.get(u"/market/ticks"_s, this, [this](const RestResult &r) {
-        if (!accepted(r)) {
+        if (!r.accepted()) {
             qCWarning(lcMarketWatch).noquote() << "Failed to load initial ticks:" << failureText(r);
             return;
         }
@@ -228,7 +220,7 @@ void MarketWatchModel::addInstrument(const Symbol &chosen)
         m_adding.remove(item.instrumentToken);
         if (r.sessionChanged)
             return;
-        if (!accepted(r)) {
+        if (!r.accepted()) {
             qCWarning(lcMarketWatch).noquote() << "Server add failed, using the local watchlist:" << failureText(r);
             QList<WatchlistItem> local = m_storage.localWatchlistOrEmpty();
             const bool listed = std::any_of(local.cbegin(), local.cend(), [&](const WatchlistItem &i) {
@@ -258,7 +250,7 @@ void MarketWatchModel::removeInstrument(const QString &instrumentToken)
                this, [this, token](const RestResult &r) {
                    if (r.sessionChanged)
                        return;
-                   if (!accepted(r))
+                   if (!r.accepted())
                        qCWarning(lcMarketWatch) << "Server remove failed, removing from local only";
                    const std::optional<QList<WatchlistItem>> local = m_storage.localWatchlist();
                    if (local) {

@@ -86,7 +86,6 @@ private:
     void setWatchlist(const QList<WatchlistItem> &items);
     void subscribeTokens(const QList<qint64> &tokens);
     void setLive(bool live);
-    static bool accepted(const RestResult &r);
     static QString failureText(const RestResult &r);
 
     RestClient &m_rest;

@@ -31,12 +31,6 @@ QJsonArray listOf(const RestResult &r)
     return JsonReader::toArray(data);
 }
 
-/// The envelope says the request was not carried out, whatever the HTTP status.
-bool refused(const RestResult &r)
-{
-    return r.body.isObject() && r.body.toObject().value("success"_L1) == QJsonValue(false);
-}
-
 QJsonValue numberOrNull(bool present, double v)
 {
     return present ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
@@ -155,7 +149,7 @@ void OrderTicketModel::loadAccounts()
     auto finish = [this, pending, generation, userId, superRole] {
         if (!pending->users || !pending->clients || generation != m_accountsGeneration)
             return;
-        if (!pending->users->success() || !pending->clients->success()) {
+        if (!pending->users->accepted() || !pending->clients->accepted()) {
             qCWarning(lcOrderTicket) << "Failed to load the account list";
             return;
         }
@@ -546,9 +540,7 @@ void OrderTicketModel::finishPlace(const RestResult &r, const QString &orderType
         if (data.value("status"_L1).toString() == "REJECTED"_L1) {
             const QString reason = data.value("rejectionReason"_L1).toString();
             setTexts(reason.isEmpty() ? rejectedText() : reason, QString());
-        } else if (refused(r)) {
-            setTexts(::errorText(r, executionErrorText()), QString());
-        } else if (r.success() || r.status == 200 || r.status == 201) {
+        } else if (r.accepted()) {
             accepted = true;
             setTexts(QString(), placedText());
             m_successType = orderType;

@@ -300,21 +300,12 @@ void PositionsViewModel::rebuild()
     Q_EMIT changed();
 }
 
-bool PositionsViewModel::accepted(const RestResult &result)
-{
-    if (!result.ok)
-        return false;
-    // An envelope that says success false is a refusal even with a 2xx status (e.g. a rejected closing order).
-    const QJsonObject body = result.body.toObject();
-    return !body.contains("success"_L1) || result.success();
-}
-
 void PositionsViewModel::sendClose(const Position &position, const QString &account, Done done)
 {
     const double quantity = std::fabs(position.effectiveQuantity());
     const QString fallback = u"Failed to close %1"_s.arg(position.symbol);
     auto finish = [done = std::move(done), fallback](const RestResult &result) {
-        if (accepted(result))
+        if (result.accepted())
             done(true, QString());
         else
             done(false, errorText(result, fallback, ErrorTextOptions{true, true}));

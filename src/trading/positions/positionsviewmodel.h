@@ -110,7 +110,6 @@ private:
     void pruneSelection();
     void sendClose(const Position &position, const QString &account, Done done);
     void endClosing(const QList<qint64> &ids);
-    static bool accepted(const RestResult &result);
 
     RestClient &m_rest;
     TradingStore &m_store;
