@@ -40,7 +40,9 @@ struct Run
                                            [this] { return settings->readToken(); }, options);
         store = std::make_unique<TradingStore>(
             *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
-        ticket = std::make_unique<OrderTicketModel>(*rest, *store, *auth, windows, sounds, 50, 200);
+        ticket = std::make_unique<OrderTicketModel>(*rest, *store, *auth, 50, 200);
+        // As the ticket window does: the model asks, the workspace's open flag closes.
+        QObject::connect(ticket.get(), &OrderTicketModel::closeRequested, &windows, &WorkspaceWindows::closeTradeModal);
     }
 
     ~Run()

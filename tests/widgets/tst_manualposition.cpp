@@ -136,7 +136,7 @@ private Q_SLOTS:
         m_store = std::make_unique<TradingStore>(
             *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 20);
         m_codes = QStringList{u"CLIENT_READ"_s, u"MANUAL_TRADE_EXECUTE"_s};
-        m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_sounds, *m_clock, holds(), kFast);
+        m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_clock, holds(), kFast);
     }
 
     void cleanup()
@@ -389,12 +389,12 @@ private Q_SLOTS:
         QCOMPARE(m_form->accountFieldText(), u"Twelve"_s);
         QTRY_COMPARE(m_form->clients().size(), 3);
 
-        m_sounds->played.clear();
+        QSignalSpy chosen(m_form.get(), &ManualPositionForm::clientChosen);
         m_form->chooseClient(m_form->clients().at(1));
         QCOMPARE(m_form->accountId(), u"102"_s);
         QCOMPARE(m_form->accountName(), u"client2"_s);
         QVERIFY(!m_form->isAccountListOpen());
-        QCOMPARE(m_sounds->played, QStringList{u"client_select"_s});
+        QCOMPARE(chosen.size(), 1);
 
         // Typing while an account is chosen drops it.
         m_form->setAccountSearchText(u"client2x"_s);
@@ -509,6 +509,7 @@ private Q_SLOTS:
         auto *account = window.findChild<QLineEdit *>(u"accountField"_s);
         QCOMPARE(account->text(), u"client1"_s);
         QTRY_COMPARE(window.form().clients().size(), 3);
+        m_sounds->played.clear();
 
         // Typing in the field offers the matching clients; Enter picks the first.
         account->setFocus();
@@ -520,7 +521,8 @@ private Q_SLOTS:
         QTest::keyClick(account, Qt::Key_Return);
         QCOMPARE(window.form().accountId(), u"103"_s);
         QVERIFY(!list->isVisible());
-        QVERIFY(window.isOpen()); // Enter chose from the list, it did not submit
+        QVERIFY(window.isOpen());                                    // Enter chose from the list, it did not submit
+        QCOMPARE(m_sounds->played, QStringList{u"client_select"_s}); // played by the window on the form's report
 
         // Enter in a field submits: nothing is chosen yet, so the form refuses.
         QTest::keyClick(window.findChild<QLineEdit *>(u"commentField"_s), Qt::Key_Return);

@@ -82,8 +82,10 @@ class TestOrderTicket : public QObject
 
     OrderTicketModel &model(int successMs = 1000)
     {
-        m_model = std::make_unique<OrderTicketModel>(*m_rig->rest, *m_rig->store, *m_rig->auth, m_rig->windows,
-                                                     m_rig->sounds, 10, successMs);
+        m_model = std::make_unique<OrderTicketModel>(*m_rig->rest, *m_rig->store, *m_rig->auth, 10, successMs);
+        // As the ticket window does: the model asks, the workspace's open flag closes.
+        QObject::connect(m_model.get(), &OrderTicketModel::closeRequested, &m_rig->windows,
+                         &WorkspaceWindows::closeTradeModal);
         return *m_model;
     }
 
@@ -334,7 +336,7 @@ private Q_SLOTS:
         dead.close();
         RestClient rest(
             m_rig->network, [port] { return u"http://127.0.0.1:%1/api"_s.arg(port); }, [] { return QString(); }, [] {});
-        OrderTicketModel other(rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds);
+        OrderTicketModel other(rest, *m_rig->store, *m_rig->auth);
         fill(other, u"MARKET"_s, 1);
         other.place(u"BUY"_s);
         QVERIFY(waitAnswered(other));
@@ -602,6 +604,7 @@ private Q_SLOTS:
     {
         QVERIFY(signInDealer());
         OrderTicketModel &m = model();
+        QSignalSpy chosen(&m, &OrderTicketModel::accountChosen);
         m.open();
         QTRY_COMPARE(m.accounts().size(), qsizetype(3));
         m.setAccountSearchText(u"8"_s);
@@ -609,7 +612,7 @@ private Q_SLOTS:
         m.chooseAccount(m.shownAccounts().first());
         QCOMPARE(m.account()->id, u"108"_s);
         QVERIFY(!m.accountListOpen());
-        QCOMPARE(m_rig->sounds.played.count(u"client_select"_s), 1);
+        QCOMPARE(chosen.size(), 1);
         m.setAccountSearchText(u"client"_s);
         QVERIFY(!m.account());
         QCOMPARE(m.accountFieldText(), u"client"_s);
@@ -809,6 +812,7 @@ private Q_SLOTS:
         QCOMPARE(ticket.model().account()->id, u"102"_s);
         QCOMPARE(field->text(), u"client2"_s);
         QVERIFY(!list->isVisible());
+        QCOMPARE(m_rig->sounds.played.count(u"client_select"_s), 1);
     }
 
     void screenshots()

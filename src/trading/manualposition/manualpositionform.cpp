@@ -1,7 +1,6 @@
 #include "trading/manualposition/manualpositionform.h"
 
 #include "core/clock.h"
-#include "core/soundsink.h"
 #include "model/tick.h"
 #include "net/auth/permissions.h"
 #include "net/rest/errortext.h"
@@ -22,13 +21,12 @@ QDateTime toMinute(const QDateTime &dt)
 }
 } // namespace
 
-ManualPositionForm::ManualPositionForm(RestClient &rest, TradingStore &store, SoundSink &sounds, const Clock &clock,
+ManualPositionForm::ManualPositionForm(RestClient &rest, TradingStore &store, const Clock &clock,
                                        std::function<bool(const QString &)> userHolds, ManualPositionTimings timings,
                                        QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_store(store)
-    , m_sounds(sounds)
     , m_clock(clock)
     , m_userHolds(std::move(userHolds))
     , m_timings(timings)
@@ -121,7 +119,7 @@ void ManualPositionForm::chooseClient(const Client &client)
     m_accountName = client.username.isEmpty() ? m_accountId : client.username;
     m_accountSearch.clear();
     m_accountListOpen = false;
-    m_sounds.play(SoundKey::ClientSelect);
+    Q_EMIT clientChosen();
     touch();
 }
 

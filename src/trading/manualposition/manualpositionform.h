@@ -15,7 +15,6 @@
 
 class Clock;
 class RestClient;
-class SoundSink;
 class TradingStore;
 
 /// Delays of the manual position window; tests shorten them.
@@ -35,7 +34,7 @@ public:
 
     /// `userHolds` tells whether the signed-in user holds a permission code: the client list is loaded only with
     /// CLIENT_READ, and a trade is sent only with MANUAL_TRADE_EXECUTE.
-    ManualPositionForm(RestClient &rest, TradingStore &store, SoundSink &sounds, const Clock &clock,
+    ManualPositionForm(RestClient &rest, TradingStore &store, const Clock &clock,
                        std::function<bool(const QString &)> userHolds, ManualPositionTimings timings = {},
                        QObject *parent = nullptr);
 
@@ -111,6 +110,8 @@ Q_SIGNALS:
     void changed();
     /// The success text has been shown long enough: the window should close.
     void closeRequested();
+    /// A client was picked from the list (the window plays the client-select sound).
+    void clientChosen();
 
 private:
     void loadClients();
@@ -120,7 +121,6 @@ private:
 
     RestClient &m_rest;
     TradingStore &m_store;
-    SoundSink &m_sounds;
     const Clock &m_clock;
     std::function<bool(const QString &)> m_userHolds;
     ManualPositionTimings m_timings;

@@ -1,5 +1,6 @@
 #include "trading/manualposition/manualpositionwindow.h"
 
+#include "core/soundsink.h"
 #include "model/format.h"
 #include "trading/manualposition/choiceswitch.h"
 #include "trading/manualposition/suggestionlist.h"
@@ -80,7 +81,7 @@ ManualPositionWindow::ManualPositionWindow(QWidget *host, WorkspaceWindows &wind
     , m_windows(windows)
 {
     setObjectName(QStringLiteral("manualPositionWindow"));
-    m_form = new ManualPositionForm(rest, store, sounds, clock, std::move(userHolds), timings, this);
+    m_form = new ManualPositionForm(rest, store, clock, std::move(userHolds), timings, this);
 
     setTitle(QStringLiteral("Manual Position Entry"));
     setSubtitle(QStringLiteral("Standard Order Execution"));
@@ -94,6 +95,7 @@ ManualPositionWindow::ManualPositionWindow(QWidget *host, WorkspaceWindows &wind
     connect(this, &DialogWindow::closeRequested, this, [this] { m_windows.closeManualPositionModal(); });
     connect(m_form, &ManualPositionForm::closeRequested, this, [this] { m_windows.closeManualPositionModal(); });
     connect(m_form, &ManualPositionForm::changed, this, &ManualPositionWindow::refresh);
+    connect(m_form, &ManualPositionForm::clientChosen, this, [&sounds] { sounds.play(SoundKey::ClientSelect); });
     connect(&m_windows, &WorkspaceWindows::manualPositionModalChanged, this, &ManualPositionWindow::followOpenFlag);
 
     refresh();

@@ -7,7 +7,6 @@
 #include "trading/marketwatch/marketwatchlog.h"
 #include "trading/marketwatch/marketwatchtablemodel.h"
 #include "trading/marketwatch/symbolsearch.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -22,13 +21,12 @@ namespace {
 constexpr int kSyncTextMs = 250;
 } // namespace
 
-MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, PreferencesStorage &storage,
-                                   WorkspaceWindows &windows, int debounceMs, int flashMs, QObject *parent)
+MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, PreferencesStorage &storage, int debounceMs,
+                                   int flashMs, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_liveChannel(live)
     , m_storage(storage)
-    , m_windows(windows)
     , m_table(new MarketWatchTableModel(flashMs, this))
     , m_search(new SymbolSearch(rest, debounceMs, this))
 {
@@ -287,7 +285,7 @@ void MarketWatchModel::openTicket(int row)
 {
     if (row < 0 || row >= watchlist().size())
         return;
-    m_windows.openTradeModal(symbolAt(row));
+    Q_EMIT ticketRequested(symbolAt(row));
 }
 
 int MarketWatchModel::columnWidth(int column) const

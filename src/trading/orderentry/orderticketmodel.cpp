@@ -1,6 +1,5 @@
 #include "trading/orderentry/orderticketmodel.h"
 
-#include "core/soundsink.h"
 #include "model/format.h"
 #include "model/jsonreader.h"
 #include "net/auth/authstore.h"
@@ -8,7 +7,6 @@
 #include "net/rest/errortext.h"
 #include "net/rest/restclient.h"
 #include "trading/store/tradingstore.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -38,14 +36,12 @@ QJsonValue numberOrNull(bool present, double v)
 
 } // namespace
 
-OrderTicketModel::OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, WorkspaceWindows &windows,
-                                   SoundSink &sounds, int searchDebounceMs, int successMs, QObject *parent)
+OrderTicketModel::OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, int searchDebounceMs,
+                                   int successMs, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_store(store)
     , m_auth(auth)
-    , m_windows(windows)
-    , m_sounds(sounds)
     , m_requestId([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); })
 {
     m_searchTimer.setSingleShot(true);
@@ -239,7 +235,7 @@ void OrderTicketModel::chooseAccount(const TicketAccount &account)
     m_account = account;
     m_accountSearch.clear();
     m_accountListOpen = false;
-    m_sounds.play(SoundKey::ClientSelect);
+    Q_EMIT accountChosen();
     Q_EMIT changed();
 }
 
@@ -264,7 +260,7 @@ void OrderTicketModel::close()
     m_accountListOpen = false;
     m_resultsOpen = false;
     closed();
-    m_windows.closeTradeModal();
+    Q_EMIT closeRequested();
     Q_EMIT changed();
 }
 

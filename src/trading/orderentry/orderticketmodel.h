@@ -1,8 +1,8 @@
 #pragma once
 
-// Usage: the workspace keeps one for its whole life (the ticket keeps its entries between openings):
-//   new OrderTicketModel(rest, tradingStore, auth, workspaceWindows, sounds, parent);
-// OrderTicketWindow builds one itself; tests drive this model directly.
+// Usage: OrderTicketWindow builds one itself and plays its sound and closes it through the workspace's open flag on
+// the model's signals; tests drive this model directly:
+//   new OrderTicketModel(rest, tradingStore, auth, searchDebounceMs, successMs, parent);
 
 #include "model/client.h"
 #include "model/staffuser.h"
@@ -22,9 +22,7 @@
 
 class AuthStore;
 class RestClient;
-class SoundSink;
 class TradingStore;
-class WorkspaceWindows;
 struct RestResult;
 
 /// One account the ticket can place an order for.
@@ -43,8 +41,8 @@ class OrderTicketModel : public QObject
 public:
     static constexpr int kAccountsShown = 15;
 
-    OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, WorkspaceWindows &windows,
-                     SoundSink &sounds, int searchDebounceMs = 250, int successMs = 1000, QObject *parent = nullptr);
+    OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, int searchDebounceMs = 250,
+                     int successMs = 1000, QObject *parent = nullptr);
     ~OrderTicketModel() override;
 
     // The fixed texts of the ticket.
@@ -68,7 +66,7 @@ public:
     /// What showing the ticket does: staff reload the account list, the account is preselected and a given
     /// instrument is chosen.
     void open(const std::optional<Symbol> &instrument = std::nullopt);
-    /// The close mark: closes the ticket through the workspace's open flag.
+    /// The close mark: asks for the ticket to be closed (closeRequested).
     void close();
     /// The ticket was hidden, whoever closed it: a pending close after "Order placed!" no longer applies.
     void closed();
@@ -142,6 +140,10 @@ Q_SIGNALS:
     void changed();
     /// The answer of a press arrived (accepted or not).
     void placeFinished(bool accepted);
+    /// Staff picked an account from the list (the window plays the client-select sound).
+    void accountChosen();
+    /// The ticket should close: the close mark, or the pause after a placed market order ran out.
+    void closeRequested();
 
 private:
     void loadAccounts();
@@ -157,8 +159,6 @@ private:
     RestClient &m_rest;
     TradingStore &m_store;
     AuthStore &m_auth;
-    WorkspaceWindows &m_windows;
-    SoundSink &m_sounds;
     std::function<QString()> m_requestId;
 
     QString m_orderType = QStringLiteral("MARKET");

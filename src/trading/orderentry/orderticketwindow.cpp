@@ -1,5 +1,6 @@
 #include "trading/orderentry/orderticketwindow.h"
 
+#include "core/soundsink.h"
 #include "model/format.h"
 #include "model/symboldisplayname.h"
 #include "trading/orderentry/orderticketmodel.h"
@@ -111,9 +112,11 @@ OrderTicketWindow::OrderTicketWindow(QWidget *host, RestClient &rest, TradingSto
     , m_window(host ? host->window() : nullptr)
 {
     setObjectName(u"orderTicket"_s);
-    m_model = new OrderTicketModel(rest, store, auth, windows, sounds, searchDebounceMs, successMs, this);
+    m_model = new OrderTicketModel(rest, store, auth, searchDebounceMs, successMs, this);
     buildUi();
     connect(m_model, &OrderTicketModel::changed, this, &OrderTicketWindow::refresh);
+    connect(m_model, &OrderTicketModel::accountChosen, this, [&sounds] { sounds.play(SoundKey::ClientSelect); });
+    connect(m_model, &OrderTicketModel::closeRequested, &m_windows, &WorkspaceWindows::closeTradeModal);
     connect(&m_windows, &WorkspaceWindows::tradeModalChanged, this, &OrderTicketWindow::syncOpen);
     if (m_window)
         m_window->installEventFilter(this);
