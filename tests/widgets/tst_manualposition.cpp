@@ -8,6 +8,7 @@
 #include "trading/manualposition/manualpositionform.h"
 #include "trading/manualposition/manualpositionwindow.h"
 #include "trading/manualposition/suggestionlist.h"
+#include "trading/store/accountlist.h"
 #include "trading/store/tradingstore.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
@@ -77,6 +78,7 @@ class TestManualPosition : public QObject
     std::unique_ptr<WsService> m_live;
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<TradingStore> m_store;
+    std::unique_ptr<AccountList> m_accounts;
     std::unique_ptr<ManualPositionForm> m_form;
     std::optional<User> m_user;
     /// The permission codes the signed-in user holds.
@@ -136,12 +138,14 @@ private Q_SLOTS:
         m_store = std::make_unique<TradingStore>(
             *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 20);
         m_codes = QStringList{u"CLIENT_READ"_s, u"MANUAL_TRADE_EXECUTE"_s};
-        m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_clock, holds(), kFast);
+        m_accounts = std::make_unique<AccountList>(*m_rest);
+        m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_accounts, *m_clock, holds(), kFast);
     }
 
     void cleanup()
     {
         m_form.reset();
+        m_accounts.reset();
         m_store.reset();
         m_live.reset();
         m_rest.reset();
@@ -502,7 +506,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         m_store->setSelectedClient(QJsonValue(101), u"client1"_s);
-        ManualPositionWindow window(&host, windows, *m_rest, *m_store, *m_sounds, *m_clock, holds(), kFast, 0);
+        ManualPositionWindow window(&host, windows, *m_rest, *m_store, *m_accounts, *m_sounds, *m_clock, holds(), kFast,
+                                    0);
         QVERIFY(!window.isOpen());
         windows.openManualPositionModal();
         QVERIFY(window.isOpen());

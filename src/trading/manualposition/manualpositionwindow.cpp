@@ -74,14 +74,14 @@ void setTextKeepingCursor(QLineEdit *edit, const QString &text)
 } // namespace
 
 ManualPositionWindow::ManualPositionWindow(QWidget *host, WorkspaceWindows &windows, RestClient &rest,
-                                           TradingStore &store, SoundSink &sounds, const Clock &clock,
-                                           std::function<bool(const QString &)> userHolds,
+                                           TradingStore &store, AccountList &accountList, SoundSink &sounds,
+                                           const Clock &clock, std::function<bool(const QString &)> userHolds,
                                            ManualPositionTimings timings, int animationMs)
     : DialogWindow(host, animationMs)
     , m_windows(windows)
 {
     setObjectName(QStringLiteral("manualPositionWindow"));
-    m_form = new ManualPositionForm(rest, store, clock, std::move(userHolds), timings, this);
+    m_form = new ManualPositionForm(rest, store, accountList, clock, std::move(userHolds), timings, this);
 
     setTitle(QStringLiteral("Manual Position Entry"));
     setSubtitle(QStringLiteral("Standard Order Execution"));

@@ -28,7 +28,7 @@ MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, Preference
     , m_liveChannel(live)
     , m_storage(storage)
     , m_table(new MarketWatchTableModel(flashMs, this))
-    , m_search(new SymbolSearch(rest, debounceMs, this))
+    , m_search(new SymbolSearch(rest, SymbolSearch::Style::Board, debounceMs, lcMarketWatch, this))
 {
     m_userWidths = m_storage.columnWidths();
     m_syncTextTimer.setSingleShot(true);

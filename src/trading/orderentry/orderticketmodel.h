@@ -2,10 +2,8 @@
 
 // Usage: OrderTicketWindow builds one itself and plays its sound and closes it through the workspace's open flag on
 // the model's signals; tests drive this model directly:
-//   new OrderTicketModel(rest, tradingStore, auth, searchDebounceMs, successMs, parent);
+//   new OrderTicketModel(rest, tradingStore, auth, accountList, searchDebounceMs, successMs, parent);
 
-#include "model/client.h"
-#include "model/staffuser.h"
 #include "model/symbol.h"
 #include "model/tick.h"
 #include "net/rest/restpath.h"
@@ -13,15 +11,16 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
 
+class AccountList;
 class AuthStore;
 class RestClient;
+class SymbolSearch;
 class TradingStore;
 struct RestResult;
 
@@ -41,8 +40,8 @@ class OrderTicketModel : public QObject
 public:
     static constexpr int kAccountsShown = 15;
 
-    OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, int searchDebounceMs = 250,
-                     int successMs = 1000, QObject *parent = nullptr);
+    OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, AccountList &accountList,
+                     int searchDebounceMs = 250, int successMs = 1000, QObject *parent = nullptr);
     ~OrderTicketModel() override;
 
     // The fixed texts of the ticket.
@@ -54,11 +53,6 @@ public:
     static QString noQuoteText() { return QStringLiteral("Select symbol for live quotes"); }
     static QString notPermittedText() { return QStringLiteral("You do not have permission to place orders"); }
 
-    /// The clients a staff user may trade for: every client for a "SUPER" role, else the clients whose parent is in
-    /// the user's hierarchy (the user's id and, repeatedly, every user whose parent is already in it).
-    static QList<TicketAccount> accountsFor(qint64 userId, bool superRole, const QList<StaffUser> &users,
-                                            const QList<Client> &clients);
-    static QSet<qint64> hierarchyOf(qint64 userId, const QList<StaffUser> &users);
     /// The first 15 accounts whose username (ignoring case) or id contains `text`; all of the first 15 when empty.
     static QList<TicketAccount> filterAccounts(const QList<TicketAccount> &accounts, const QString &text);
 
@@ -90,10 +84,10 @@ public:
     bool accountListOpen() const { return m_accountListOpen; }
 
     const std::optional<Symbol> &instrument() const { return m_instrument; }
-    QString instrumentSearchText() const { return m_instrumentSearch; }
+    QString instrumentSearchText() const;
     /// The chosen instrument's trading symbol, else the typed text.
     QString instrumentFieldText() const;
-    const QList<Symbol> &results() const { return m_results; }
+    const QList<Symbol> &results() const;
     bool resultsOpen() const { return m_resultsOpen; }
 
     double quantity() const { return m_quantity; }
@@ -150,7 +144,6 @@ private:
     void preselectAccount();
     void setInstrument(const Symbol &symbol);
     void completeInstrument();
-    void search();
     void followPrice();
     void finishPlace(const RestResult &result, const QString &orderType);
     void setSending(bool sending);
@@ -159,6 +152,7 @@ private:
     RestClient &m_rest;
     TradingStore &m_store;
     AuthStore &m_auth;
+    AccountList &m_accountList;
     std::function<QString()> m_requestId;
 
     QString m_orderType = QStringLiteral("MARKET");
@@ -168,8 +162,7 @@ private:
     QList<TicketAccount> m_accounts;
     bool m_accountListOpen = false;
     std::optional<Symbol> m_instrument;
-    QString m_instrumentSearch;
-    QList<Symbol> m_results;
+    SymbolSearch *m_search;
     bool m_resultsOpen = false;
     double m_quantity = 0.0;
     double m_price = 0.0;
@@ -179,10 +172,8 @@ private:
     QString m_error;
     QString m_success;
 
-    QTimer m_searchTimer;
     QTimer m_successTimer;
     QString m_successType;
-    quint64 m_searchGeneration = 0;
     quint64 m_accountsGeneration = 0;
     quint64 m_instrumentGeneration = 0;
 };

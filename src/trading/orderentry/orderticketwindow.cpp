@@ -106,13 +106,14 @@ void fillList(QListWidget *list, int count, const std::function<void(QListWidget
 } // namespace
 
 OrderTicketWindow::OrderTicketWindow(QWidget *host, RestClient &rest, TradingStore &store, AuthStore &auth,
-                                     WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs, int successMs)
+                                     AccountList &accountList, WorkspaceWindows &windows, SoundSink &sounds,
+                                     int searchDebounceMs, int successMs)
     : QFrame(host ? host->window() : nullptr)
     , m_windows(windows)
     , m_window(host ? host->window() : nullptr)
 {
     setObjectName(u"orderTicket"_s);
-    m_model = new OrderTicketModel(rest, store, auth, searchDebounceMs, successMs, this);
+    m_model = new OrderTicketModel(rest, store, auth, accountList, searchDebounceMs, successMs, this);
     buildUi();
     connect(m_model, &OrderTicketModel::changed, this, &OrderTicketWindow::refresh);
     connect(m_model, &OrderTicketModel::accountChosen, this, [&sounds] { sounds.play(SoundKey::ClientSelect); });
