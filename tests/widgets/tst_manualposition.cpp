@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -343,9 +344,17 @@ private Q_SLOTS:
         m_answers.insert("/api/manual-trade/execute", LoopbackResponse{status, answer});
         fillIn();
         QSignalSpy closing(m_form.get(), &ManualPositionForm::closeRequested);
+        // The text shows only for the short close delay: it is caught as it is set, not by polling.
+        QString shown;
+        const QMetaObject::Connection watch = connect(m_form.get(), &ManualPositionForm::changed, this, [this, &shown] {
+            if (shown.isEmpty() && !m_form->successText().isEmpty()) {
+                shown = m_form->successText();
+                QVERIFY(m_form->errorText().isEmpty());
+            }
+        });
+        const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
         QVERIFY(m_form->execute());
-        QTRY_COMPARE(m_form->successText(), ManualPositionForm::createdText());
-        QVERIFY(m_form->errorText().isEmpty());
+        QTRY_COMPARE(shown, ManualPositionForm::createdText());
         // Closing follows, so EXECUTE is not left armed for a second booking.
         QVERIFY(closing.wait(5000));
     }

@@ -8,8 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-SymbolSearch::SymbolSearch(RestClient &rest, Style style, int debounceMs, QLoggingCategory::CategoryFunction log,
-                           QObject *parent)
+SymbolSearch::SymbolSearch(RestClient &rest, Style style, int debounceMs, LogCategory log, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_style(style)

@@ -22,10 +22,11 @@ public:
     /// Board: the text goes out as typed and its length is judged when the pause ends. Field (the order forms): the
     /// text goes out trimmed in upper case, and a text under minimumChars clears the results at once.
     enum class Style { Board, Field };
+    /// A logging category, as Q_LOGGING_CATEGORY declares it.
+    using LogCategory = const QLoggingCategory &(*)();
 
     /// `log` is the owner's category, which a failed search is written to.
-    SymbolSearch(RestClient &rest, Style style, int debounceMs, QLoggingCategory::CategoryFunction log,
-                 QObject *parent = nullptr);
+    SymbolSearch(RestClient &rest, Style style, int debounceMs, LogCategory log, QObject *parent = nullptr);
 
     /// The filter buttons: "ALL", "NSE", "NFO", "MCX", "BSE", "CDS".
     static QStringList exchanges();
@@ -72,7 +73,7 @@ private:
 
     RestClient &m_rest;
     Style m_style;
-    QLoggingCategory::CategoryFunction m_log;
+    LogCategory m_log;
     QTimer m_debounce;
     QString m_text;
     QString m_exchange = QStringLiteral("ALL");
