@@ -14,6 +14,7 @@
 #include "shell/appidentity.h"
 #include "shell/desktopservices.h"
 #include "shell/inputguard.h"
+#include "trading/store/accountlist.h"
 #include "trading/store/tradingstore.h"
 #include "ui/alerts/alertstore.h"
 #include "ui/alerts/sessionmonitor.h"
@@ -55,7 +56,8 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
     m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_settings, *m_sounds, *m_clock,
                                                [auth] { return auth->user(); });
     m_windows = std::make_unique<WorkspaceWindows>();
-    m_navigator = std::make_unique<NavigatorStore>(*m_rest, *m_auth);
+    m_accounts = std::make_unique<AccountList>(*m_rest);
+    m_navigator = std::make_unique<NavigatorStore>(*m_rest, *m_auth, *m_accounts);
     m_alerts = std::make_unique<AlertStore>(*m_clock);
     m_sessionMonitor = std::make_unique<SessionMonitor>(*m_auth, *m_live, *m_alerts);
     connect(m_root.get(), &ApplicationRoot::restartRequested, this,
@@ -111,7 +113,7 @@ QWidget *RunContext::createWorkspace(QWidget *parent)
 {
     DesktopServices &desktop = m_shell.desktop;
     WorkspaceServices services{*m_rest,   *m_live,  *m_auth,    *m_trading, *m_settings, m_shell.preferences,
-                               *m_sounds, *m_clock, *m_brokers, *m_updates, *m_windows};
+                               *m_sounds, *m_clock, *m_brokers, *m_updates, *m_windows,  *m_accounts};
     services.openUrl = [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); };
     services.openWindow = [&desktop](const QString &label, const QUrl &url, const QString &title, const QSize &size) {
         // The shell opens the page in the system browser itself when it cannot show a window.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class AccountList;
 class AlertStore;
 class ApplicationRoot;
 class AuthStore;
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<WsService> m_live;
     std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<WorkspaceWindows> m_windows;
+    std::unique_ptr<AccountList> m_accounts;
     std::unique_ptr<NavigatorStore> m_navigator;
     std::unique_ptr<AlertStore> m_alerts;
     std::unique_ptr<SessionMonitor> m_sessionMonitor;

@@ -26,7 +26,7 @@ void WorkspaceFunding::loadFlags()
     m_rest.get("/trader/me", this, [this](const RestResult &result) {
         bool deposit = false;
         bool withdrawal = false;
-        if (result.ok && result.success()) {
+        if (result.accepted()) {
             const QJsonObject me = result.object();
             deposit = me.value(QLatin1StringView("depositAllowed")).toBool(false);
             withdrawal = me.value(QLatin1StringView("withdrawalAllowed")).toBool(false);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class AccountList;
 class AlertStore;
 class AuthStore;
 class BrokerStore;
@@ -36,6 +37,8 @@ struct WorkspaceServices
     /// The run's update checker (the one behind the update card and the forced-update screen).
     UpdateChecker &updates;
     WorkspaceWindows &windows;
+    /// The dealer and client lists the account pickers offer.
+    AccountList &accounts;
 
     /// Opens an address in the system browser.
     std::function<void(const QUrl &url)> openUrl = {};

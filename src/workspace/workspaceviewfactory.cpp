@@ -156,9 +156,9 @@ void WorkspaceViewFactory::createOverlays(QWidget *host)
     const WorkspaceServices &sv = m_services;
     m_host = host;
     // Each is tied to the host, so every sign-in has its own and none outlives its workspace.
-    new OrderTicketWindow(host, sv.rest, sv.trading, sv.auth, sv.windows, sv.sounds);
+    new OrderTicketWindow(host, sv.rest, sv.trading, sv.auth, sv.accounts, sv.windows, sv.sounds);
     AuthStore *auth = &sv.auth;
-    new ManualPositionWindow(host, sv.windows, sv.rest, sv.trading, sv.sounds, sv.clock,
+    new ManualPositionWindow(host, sv.windows, sv.rest, sv.trading, sv.accounts, sv.sounds, sv.clock,
                              [auth](const QString &code) { return auth->hasPermission(code); });
     new TraderFundsWindow(host, sv.windows, sv.rest);
     // Notices of what a closed dialog did (a money posting), at the top right below the header and the tab strip.

@@ -8,6 +8,7 @@
 #include "net/rest/restclient.h"
 #include "trading/manualposition/manualpositionwindow.h"
 #include "trading/manualposition/suggestionlist.h"
+#include "trading/store/accountlist.h"
 #include "trading/store/tradingstore.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
@@ -48,6 +49,7 @@ struct Run
                                            [this] { return settings->readToken(); }, options);
         store = std::make_unique<TradingStore>(
             *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
+        accounts = std::make_unique<AccountList>(*rest);
     }
 
     ~Run()
@@ -86,6 +88,7 @@ struct Run
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<WsService> live;
     std::unique_ptr<TradingStore> store;
+    std::unique_ptr<AccountList> accounts;
 };
 
 void saveShot(QWidget *w, const QString &name)
@@ -133,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         ManualPositionWindow window(
-            &host, windows, *run.rest, *run.store, run.sounds, run.clock,
+            &host, windows, *run.rest, *run.store, *run.accounts, run.sounds, run.clock,
             [&run](const QString &code) { return run.auth->hasPermission(code); }, ManualPositionTimings{300, 250}, 0);
         windows.openManualPositionModal();
         QCOMPARE(window.findChild<QLineEdit *>(u"accountField"_s)->text(), u"client1"_s);
@@ -195,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         ManualPositionWindow window(
-            &host, windows, *run.rest, *run.store, run.sounds, run.clock,
+            &host, windows, *run.rest, *run.store, *run.accounts, run.sounds, run.clock,
             [&run](const QString &code) { return run.auth->hasPermission(code); }, ManualPositionTimings{300, 50}, 0);
         windows.openManualPositionModal();
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().clients().isEmpty(), kWaitMs);

@@ -84,7 +84,8 @@ struct Run
                                            [this] { return settings->readToken(); }, options);
         trading = std::make_unique<TradingStore>(
             *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
-        store = std::make_unique<NavigatorStore>(*rest, *auth);
+        accounts = std::make_unique<AccountList>(*rest);
+        store = std::make_unique<NavigatorStore>(*rest, *auth, *accounts);
     }
     ~Run()
     {
@@ -142,6 +143,7 @@ struct Run
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<WsService> live;
     std::unique_ptr<TradingStore> trading;
+    std::unique_ptr<AccountList> accounts;
     std::unique_ptr<NavigatorStore> store;
     std::unique_ptr<QWidget> window;
     NavigatorPanel *panel = nullptr;

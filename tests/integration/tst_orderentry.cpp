@@ -8,6 +8,7 @@
 #include "net/rest/restclient.h"
 #include "trading/orderentry/modifyordermodel.h"
 #include "trading/orderentry/orderticketmodel.h"
+#include "trading/store/accountlist.h"
 #include "trading/store/tradingstore.h"
 #include "ui/workspace/workspacewindows.h"
 
@@ -40,7 +41,10 @@ struct Run
                                            [this] { return settings->readToken(); }, options);
         store = std::make_unique<TradingStore>(
             *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
-        ticket = std::make_unique<OrderTicketModel>(*rest, *store, *auth, windows, sounds, 50, 200);
+        accounts = std::make_unique<AccountList>(*rest);
+        ticket = std::make_unique<OrderTicketModel>(*rest, *store, *auth, *accounts, 50, 200);
+        // As the ticket window does: the model asks, the workspace's open flag closes.
+        QObject::connect(ticket.get(), &OrderTicketModel::closeRequested, &windows, &WorkspaceWindows::closeTradeModal);
     }
 
     ~Run()
@@ -109,6 +113,7 @@ struct Run
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<WsService> live;
     std::unique_ptr<TradingStore> store;
+    std::unique_ptr<AccountList> accounts;
     std::unique_ptr<OrderTicketModel> ticket;
 };
 

@@ -76,6 +76,28 @@ private Q_SLOTS:
         QCOMPARE(::errorText(result, QStringLiteral("Save failed"), {useErrorMember, useTransportText}), expected);
     }
 
+    void accepted_data()
+    {
+        QTest::addColumn<RestResult>("result");
+        QTest::addColumn<bool>("expected");
+
+        QTest::newRow("2xx, success true") << answer(200, R"({"success":true,"data":[]})") << true;
+        QTest::newRow("2xx, success false") << answer(200, R"({"success":false,"message":"No"})") << false;
+        QTest::newRow("2xx, success not a boolean") << answer(200, R"({"success":"yes"})") << false;
+        QTest::newRow("2xx, object without a verdict") << answer(201, R"({"id":7})") << true;
+        QTest::newRow("2xx, bare list") << answer(200, "[1,2]") << true;
+        QTest::newRow("2xx, no body") << answer(204, {}) << true;
+        QTest::newRow("500, success true") << answer(500, R"({"success":true})") << false;
+        QTest::newRow("no answer") << noAnswer("Connection refused") << false;
+    }
+
+    void accepted()
+    {
+        QFETCH(RestResult, result);
+        QFETCH(bool, expected);
+        QCOMPARE(result.accepted(), expected);
+    }
+
     void readingAnswers()
     {
         const RestResult envelope = answer(200, R"({"success":true,"message":"ok","data":[{"id":1},{"id":2}]})");

@@ -8,6 +8,7 @@
 #include "trading/manualposition/manualpositionform.h"
 #include "trading/manualposition/manualpositionwindow.h"
 #include "trading/manualposition/suggestionlist.h"
+#include "trading/store/accountlist.h"
 #include "trading/store/tradingstore.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -77,6 +79,7 @@ class TestManualPosition : public QObject
     std::unique_ptr<WsService> m_live;
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<TradingStore> m_store;
+    std::unique_ptr<AccountList> m_accounts;
     std::unique_ptr<ManualPositionForm> m_form;
     std::optional<User> m_user;
     /// The permission codes the signed-in user holds.
@@ -136,12 +139,14 @@ private Q_SLOTS:
         m_store = std::make_unique<TradingStore>(
             *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 20);
         m_codes = QStringList{u"CLIENT_READ"_s, u"MANUAL_TRADE_EXECUTE"_s};
-        m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_sounds, *m_clock, holds(), kFast);
+        m_accounts = std::make_unique<AccountList>(*m_rest);
+        m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_accounts, *m_clock, holds(), kFast);
     }
 
     void cleanup()
     {
         m_form.reset();
+        m_accounts.reset();
         m_store.reset();
         m_live.reset();
         m_rest.reset();
@@ -339,9 +344,17 @@ private Q_SLOTS:
         m_answers.insert("/api/manual-trade/execute", LoopbackResponse{status, answer});
         fillIn();
         QSignalSpy closing(m_form.get(), &ManualPositionForm::closeRequested);
+        // The text shows only for the short close delay: it is caught as it is set, not by polling.
+        QString shown;
+        const QMetaObject::Connection watch = connect(m_form.get(), &ManualPositionForm::changed, this, [this, &shown] {
+            if (shown.isEmpty() && !m_form->successText().isEmpty()) {
+                shown = m_form->successText();
+                QVERIFY(m_form->errorText().isEmpty());
+            }
+        });
+        const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
         QVERIFY(m_form->execute());
-        QTRY_COMPARE(m_form->successText(), ManualPositionForm::createdText());
-        QVERIFY(m_form->errorText().isEmpty());
+        QTRY_COMPARE(shown, ManualPositionForm::createdText());
         // Closing follows, so EXECUTE is not left armed for a second booking.
         QVERIFY(closing.wait(5000));
     }
@@ -389,12 +402,12 @@ private Q_SLOTS:
         QCOMPARE(m_form->accountFieldText(), u"Twelve"_s);
         QTRY_COMPARE(m_form->clients().size(), 3);
 
-        m_sounds->played.clear();
+        QSignalSpy chosen(m_form.get(), &ManualPositionForm::clientChosen);
         m_form->chooseClient(m_form->clients().at(1));
         QCOMPARE(m_form->accountId(), u"102"_s);
         QCOMPARE(m_form->accountName(), u"client2"_s);
         QVERIFY(!m_form->isAccountListOpen());
-        QCOMPARE(m_sounds->played, QStringList{u"client_select"_s});
+        QCOMPARE(chosen.size(), 1);
 
         // Typing while an account is chosen drops it.
         m_form->setAccountSearchText(u"client2x"_s);
@@ -502,13 +515,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         m_store->setSelectedClient(QJsonValue(101), u"client1"_s);
-        ManualPositionWindow window(&host, windows, *m_rest, *m_store, *m_sounds, *m_clock, holds(), kFast, 0);
+        ManualPositionWindow window(&host, windows, *m_rest, *m_store, *m_accounts, *m_sounds, *m_clock, holds(), kFast,
+                                    0);
         QVERIFY(!window.isOpen());
         windows.openManualPositionModal();
         QVERIFY(window.isOpen());
         auto *account = window.findChild<QLineEdit *>(u"accountField"_s);
         QCOMPARE(account->text(), u"client1"_s);
         QTRY_COMPARE(window.form().clients().size(), 3);
+        m_sounds->played.clear();
 
         // Typing in the field offers the matching clients; Enter picks the first.
         account->setFocus();
@@ -520,7 +535,8 @@ private Q_SLOTS:
         QTest::keyClick(account, Qt::Key_Return);
         QCOMPARE(window.form().accountId(), u"103"_s);
         QVERIFY(!list->isVisible());
-        QVERIFY(window.isOpen()); // Enter chose from the list, it did not submit
+        QVERIFY(window.isOpen());                                    // Enter chose from the list, it did not submit
+        QCOMPARE(m_sounds->played, QStringList{u"client_select"_s}); // played by the window on the form's report
 
         // Enter in a field submits: nothing is chosen yet, so the form refuses.
         QTest::keyClick(window.findChild<QLineEdit *>(u"commentField"_s), Qt::Key_Return);

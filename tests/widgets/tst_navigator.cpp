@@ -138,6 +138,7 @@ class TestNavigator : public QObject
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<TradingStore> m_trading;
+    std::unique_ptr<AccountList> m_accounts;
     std::unique_ptr<NavigatorStore> m_store;
     std::unique_ptr<QWidget> m_window;
     NavigatorPanel *m_panel = nullptr;
@@ -250,7 +251,8 @@ private Q_SLOTS:
         m_auth->initialize();
         m_trading = std::make_unique<TradingStore>(
             *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_auth->user(); }, 10);
-        m_store = std::make_unique<NavigatorStore>(*m_rest, *m_auth);
+        m_accounts = std::make_unique<AccountList>(*m_rest);
+        m_store = std::make_unique<NavigatorStore>(*m_rest, *m_auth, *m_accounts);
     }
 
     void cleanup()

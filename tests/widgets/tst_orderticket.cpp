@@ -63,6 +63,14 @@ QList<Client> clients()
     return out;
 }
 
+QStringList ids(const QList<Client> &accounts)
+{
+    QStringList out;
+    for (const Client &c : accounts)
+        out.append(QString::number(c.id));
+    return out;
+}
+
 QStringList ids(const QList<TicketAccount> &accounts)
 {
     QStringList out;
@@ -82,8 +90,11 @@ class TestOrderTicket : public QObject
 
     OrderTicketModel &model(int successMs = 1000)
     {
-        m_model = std::make_unique<OrderTicketModel>(*m_rig->rest, *m_rig->store, *m_rig->auth, m_rig->windows,
-                                                     m_rig->sounds, 10, successMs);
+        m_model = std::make_unique<OrderTicketModel>(*m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, 10,
+                                                     successMs);
+        // As the ticket window does: the model asks, the workspace's open flag closes.
+        QObject::connect(m_model.get(), &OrderTicketModel::closeRequested, &m_rig->windows,
+                         &WorkspaceWindows::closeTradeModal);
         return *m_model;
     }
 
@@ -334,7 +345,8 @@ private Q_SLOTS:
         dead.close();
         RestClient rest(
             m_rig->network, [port] { return u"http://127.0.0.1:%1/api"_s.arg(port); }, [] { return QString(); }, [] {});
-        OrderTicketModel other(rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds);
+        AccountList accounts(rest);
+        OrderTicketModel other(rest, *m_rig->store, *m_rig->auth, accounts);
         fill(other, u"MARKET"_s, 1);
         other.place(u"BUY"_s);
         QVERIFY(waitAnswered(other));
@@ -396,8 +408,8 @@ private Q_SLOTS:
         QWidget host;
         host.resize(1300, 800);
         host.show();
-        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds, 10,
-                                 100);
+        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, m_rig->windows,
+                                 m_rig->sounds, 10, 100);
         m_rig->windows.openTradeModal(reliance());
         ticket.model().setQuantity(1);
         ticket.model().place(u"BUY"_s);
@@ -509,14 +521,14 @@ private Q_SLOTS:
         QFETCH(qint64, userId);
         QFETCH(bool, superRole);
         QFETCH(QStringList, expected);
-        QCOMPARE(ids(OrderTicketModel::accountsFor(userId, superRole, users(), clients())), expected);
+        QCOMPARE(ids(AccountList::accountsFor(userId, superRole, users(), clients())), expected);
     }
 
     void hierarchyWithACycleEnds()
     {
         QList<StaffUser> looped = users();
         looped[0].parentId = 5; // admin under subdealer1: everyone is reachable, and the walk still ends
-        QCOMPARE(OrderTicketModel::hierarchyOf(3, looped).size(), qsizetype(6));
+        QCOMPARE(AccountList::hierarchyOf(3, looped).size(), qsizetype(6));
     }
 
     void openingLoadsTheDealersAccounts()
@@ -602,6 +614,7 @@ private Q_SLOTS:
     {
         QVERIFY(signInDealer());
         OrderTicketModel &m = model();
+        QSignalSpy chosen(&m, &OrderTicketModel::accountChosen);
         m.open();
         QTRY_COMPARE(m.accounts().size(), qsizetype(3));
         m.setAccountSearchText(u"8"_s);
@@ -609,7 +622,7 @@ private Q_SLOTS:
         m.chooseAccount(m.shownAccounts().first());
         QCOMPARE(m.account()->id, u"108"_s);
         QVERIFY(!m.accountListOpen());
-        QCOMPARE(m_rig->sounds.played.count(u"client_select"_s), 1);
+        QCOMPARE(chosen.size(), 1);
         m.setAccountSearchText(u"client"_s);
         QVERIFY(!m.account());
         QCOMPARE(m.accountFieldText(), u"client"_s);
@@ -686,8 +699,8 @@ private Q_SLOTS:
         QWidget host;
         host.resize(1300, 800);
         host.show();
-        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds, 10,
-                                 40);
+        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, m_rig->windows,
+                                 m_rig->sounds, 10, 40);
         QVERIFY(!ticket.isVisible());
         m_rig->windows.openTradeModal(niftyFuture());
         QVERIFY(ticket.isVisible());
@@ -728,8 +741,8 @@ private Q_SLOTS:
         QWidget host;
         host.resize(1300, 800);
         host.show();
-        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds, 10,
-                                 40);
+        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, m_rig->windows,
+                                 m_rig->sounds, 10, 40);
         auto *hint = ticket.findChild<QLabel *>(u"ticketLotHint"_s);
         if (fromWatchlist) {
             // What a market watch row hands over: symbol, exchange and token only.
@@ -763,8 +776,8 @@ private Q_SLOTS:
         QWidget host;
         host.resize(1300, 800);
         host.show();
-        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds, 10,
-                                 60000);
+        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, m_rig->windows,
+                                 m_rig->sounds, 10, 60000);
         m_rig->windows.openTradeModal(reliance());
         auto *title = ticket.findChild<TicketTitleBar *>();
         QCOMPARE(title->color(), Theme::profit());
@@ -791,8 +804,8 @@ private Q_SLOTS:
         host.resize(1300, 800);
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
-        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds, 10,
-                                 40);
+        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, m_rig->windows,
+                                 m_rig->sounds, 10, 40);
         m_rig->windows.openTradeModal();
         QTRY_COMPARE(ticket.model().accounts().size(), qsizetype(3));
         auto *field = ticket.findChild<QLineEdit *>(u"ticketAccountSearch"_s);
@@ -809,6 +822,7 @@ private Q_SLOTS:
         QCOMPARE(ticket.model().account()->id, u"102"_s);
         QCOMPARE(field->text(), u"client2"_s);
         QVERIFY(!list->isVisible());
+        QCOMPARE(m_rig->sounds.played.count(u"client_select"_s), 1);
     }
 
     void screenshots()
@@ -830,8 +844,8 @@ private Q_SLOTS:
         host.setStyleSheet(u"#shotHost { background: %1; }"_s.arg(Theme::face().name()));
         host.resize(1300, 800);
         host.show();
-        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, m_rig->windows, m_rig->sounds, 10,
-                                 60000);
+        OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, m_rig->windows,
+                                 m_rig->sounds, 10, 60000);
         m_rig->quote(tick(13001, u"NIFTY26DECFUT"_s, 26161.9, 26160.5, 26163.25, 0.42));
         m_rig->windows.openTradeModal(niftyFuture());
         QTRY_COMPARE(ticket.model().accounts().size(), qsizetype(3));

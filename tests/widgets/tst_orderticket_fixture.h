@@ -8,6 +8,7 @@
 #include "net/auth/authstore.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
+#include "trading/store/accountlist.h"
 #include "trading/store/tradingstore.h"
 #include "ui/workspace/workspacewindows.h"
 
@@ -78,6 +79,7 @@ struct Rig
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<WsService> live;
     std::unique_ptr<TradingStore> store;
+    std::unique_ptr<AccountList> accounts;
     WorkspaceWindows windows;
 
     Rig()
@@ -95,6 +97,7 @@ struct Rig
             std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         store = std::make_unique<TradingStore>(
             *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 20);
+        accounts = std::make_unique<AccountList>(*rest);
     }
 
     ~Rig()

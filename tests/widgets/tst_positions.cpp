@@ -61,10 +61,12 @@ class TestPositions : public QObject
     std::unique_ptr<TradingFixture> f;
     std::unique_ptr<VM> vm;
     std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<QSignalSpy> closed; ///< positionsClosed of the model: the view plays the closing sound on it
 
     void makeModel()
     {
-        vm = std::make_unique<VM>(*f->rest, *f->store, *f->auth, f->sounds);
+        vm = std::make_unique<VM>(*f->rest, *f->store, *f->auth);
+        closed = std::make_unique<QSignalSpy>(vm.get(), &VM::positionsClosed);
         tester = std::make_unique<QAbstractItemModelTester>(vm->table(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
     }
@@ -287,7 +289,7 @@ private Q_SLOTS:
                  int(KitRowStyle::Muted));
         QVERIFY(toasts.wait(10000));
         QCOMPARE(toasts.first(), (QList<QVariant>{u"Closed TCS successfully"_s, true}));
-        QCOMPARE(f->sounds.played.count(u"position_close"_s), 1);
+        QCOMPARE(closed->size(), 1);
         QVERIFY(!vm->isClosing());
         QVERIFY(vm->selection().isEmpty());
         const QList<LoopbackRequest> sent = f->requestsTo("/trader/positions/2/close");
@@ -323,7 +325,7 @@ private Q_SLOTS:
         vm->closePosition(2);
         QVERIFY(toasts.wait(10000));
         QCOMPARE(toasts.first(), (QList<QVariant>{text, false}));
-        QVERIFY(f->sounds.played.isEmpty() || !f->sounds.played.contains(u"position_close"_s));
+        QCOMPARE(closed->size(), 0);
         QVERIFY(!vm->isClosing());
         QCOMPARE(int(f->requestsTo("/trader/positions/open").size()), loadsBefore);
     }
@@ -406,7 +408,7 @@ private Q_SLOTS:
             QCOMPARE(f->requestsTo("/trader/positions/" + QByteArray::number(id) + "/close").size(), 1);
         QVERIFY(!vm->isClosing());
         QVERIFY(vm->selection().isEmpty());
-        QCOMPARE(f->sounds.played.count(u"position_close"_s), reloads ? 1 : 0);
+        QCOMPARE(closed->size(), reloads ? 1 : 0);
         if (reloads)
             QTRY_COMPARE(int(f->requestsTo("/trader/positions/open").size()), loadsBefore + 1);
         else
@@ -469,6 +471,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view->toast()->isShown());
         QCOMPARE(view->toast()->heading(), u"Error"_s);
         QCOMPARE(view->toast()->message(), u"Closed 2 positions, 1 failed"_s);
+        QCOMPARE(f->sounds.played.count(u"position_close"_s), 1); // the view plays what its model reported
         QTRY_VERIFY(!confirm->isVisible());
         shoot(view, u"positions-toast"_s);
         QVERIFY(closeSelected->isHidden());

@@ -9,6 +9,7 @@
 #include "net/auth/authstore.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
+#include "trading/store/accountlist.h"
 #include "trading/store/tradingstore.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/theme.h"
@@ -115,6 +116,7 @@ class TestWorkspace : public QObject
     std::unique_ptr<WsService> m_live;
     std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<WorkspaceWindows> m_windows;
+    std::unique_ptr<AccountList> m_accounts;
     QList<QPointer<QWidget>> m_views;
     int m_minimized = 0;
     int m_closed = 0;
@@ -142,7 +144,7 @@ class TestWorkspace : public QObject
             return false;
         m_updates = std::make_unique<UpdateChecker>(*m_directory, m_clock, 60 * 60 * 1000, u"1.0.0"_s);
         WorkspaceServices services{*m_rest,  *m_live, *m_auth,    *m_trading, **m_settings, *m_settings->preferences,
-                                   m_sounds, m_clock, *m_brokers, *m_updates, *m_windows};
+                                   m_sounds, m_clock, *m_brokers, *m_updates, *m_windows,   *m_accounts};
         services.minimize = [this] { ++m_minimized; };
         services.close = [this] { ++m_closed; };
         auto factory = std::make_unique<TestFactory>(services);
@@ -199,6 +201,7 @@ private Q_SLOTS:
         m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, settings, m_sounds, m_clock,
                                                    [auth] { return auth->user(); });
         m_windows = std::make_unique<WorkspaceWindows>();
+        m_accounts = std::make_unique<AccountList>(*m_rest);
         m_views.clear();
         m_minimized = m_closed = 0;
     }
@@ -206,6 +209,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_workspace.reset();
+        m_accounts.reset();
         m_trading.reset();
         m_live.reset();
         m_auth.reset();

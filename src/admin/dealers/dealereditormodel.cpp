@@ -1,7 +1,6 @@
 #include "admin/dealers/dealereditormodel.h"
 
 #include "clients/editor/clienteditormodel.h"
-#include "clients/editor/restoutcome.h"
 #include "model/jsonreader.h"
 #include "net/rest/errortext.h"
 #include "net/rest/restclient.h"
@@ -142,7 +141,7 @@ void DealerEditorModel::loadRoles()
     Q_EMIT rolesLoadingChanged(true);
     m_rest.get("/roles", this, [this](const RestResult &r) {
         m_rolesLoading = false;
-        if (!answeredSuccess(r)) {
+        if (!r.accepted()) {
             qCWarning(lcDealerEditor) << "Loading roles failed:" << errorText(r, r.errorString);
         } else {
             QStringList names;
@@ -169,7 +168,7 @@ bool DealerEditorModel::save(const QString &tabId)
     setBusy(true);
     auto finished = [this](const RestResult &r) {
         setBusy(false);
-        if (answeredSuccess(r)) {
+        if (r.accepted()) {
             Q_EMIT done();
             return;
         }
@@ -190,7 +189,7 @@ void DealerEditorModel::remove()
     setBusy(true);
     m_rest.del(RestClient::path(u"/users/%1", userId()), this, [this](const RestResult &r) {
         setBusy(false);
-        if (answeredSuccess(r)) {
+        if (r.accepted()) {
             Q_EMIT done();
             return;
         }

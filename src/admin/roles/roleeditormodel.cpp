@@ -1,7 +1,6 @@
 #include "admin/roles/roleeditormodel.h"
 
 #include "admin/roles/permissiongroups.h"
-#include "clients/editor/restoutcome.h"
 #include "net/rest/errortext.h"
 #include "net/rest/restclient.h"
 
@@ -159,7 +158,7 @@ bool RoleEditorModel::save()
     setSaving(true);
     auto done = [this](const RestResult &r) {
         setSaving(false);
-        if (!answeredSuccess(r)) {
+        if (!r.accepted()) {
             setMessage(errorText(r, u"Save failed"_s), true);
             return;
         }

@@ -1,6 +1,5 @@
 #include "admin/roles/rolesmodel.h"
 
-#include "clients/editor/restoutcome.h"
 #include "model/jsonreader.h"
 #include "net/rest/errortext.h"
 #include "net/rest/restclient.h"
@@ -24,7 +23,7 @@ void RolesModel::load()
     if (!wasLoading)
         Q_EMIT loadingChanged(true);
     m_rest.get("/roles", this, [this](const RestResult &r) {
-        if (answeredSuccess(r)) {
+        if (r.accepted()) {
             QList<RoleRecord> roles;
             for (const QJsonValue &v : JsonReader::listOrValues(r.data()))
                 roles.append(RoleRecord::fromJson(v.toObject()));
@@ -35,7 +34,7 @@ void RolesModel::load()
         finishOne();
     });
     m_rest.get("/roles/permissions", this, [this](const RestResult &r) {
-        if (answeredSuccess(r)) {
+        if (r.accepted()) {
             QStringList codes;
             for (const QJsonValue &v : JsonReader::listOrValues(r.data())) {
                 const QString code =
@@ -110,7 +109,7 @@ void RolesModel::deleteRole(qint64 id)
     if (r && r->isProtected())
         return;
     m_rest.del(RestClient::path(u"/roles/%1", id), this, [this, id](const RestResult &res) {
-        if (answeredSuccess(res))
+        if (res.accepted())
             Q_EMIT roleDeleted(id);
         else
             qCWarning(lcRoles) << "Deleting role" << id << "failed:" << errorText(res, res.errorString);

@@ -1,6 +1,5 @@
 #include "clients/editor/clienteditormodel.h"
 
-#include "clients/editor/restoutcome.h"
 #include "model/client.h"
 #include "model/jsonreader.h"
 #include "net/rest/errortext.h"
@@ -175,7 +174,7 @@ QJsonObject ClientEditorModel::updateBody() const
 void ClientEditorModel::loadPolicies()
 {
     m_rest.get("/policies/active", this, [this](const RestResult &r) {
-        if (!answeredSuccess(r)) {
+        if (!r.accepted()) {
             qCWarning(lcClientEditor) << "Loading active policies failed:" << errorText(r, r.errorString);
             return;
         }
@@ -202,7 +201,7 @@ bool ClientEditorModel::save(const QString &tabId)
     setBusy(true);
     auto done = [this](const RestResult &r) {
         setBusy(false);
-        if (answeredSuccess(r)) {
+        if (r.accepted()) {
             setError({});
             Q_EMIT saved();
             return;

@@ -1,6 +1,5 @@
 #include "clients/editor/moneytransactionmodel.h"
 
-#include "clients/editor/restoutcome.h"
 #include "core/clock.h"
 #include "model/format.h"
 #include "net/rest/errortext.h"
@@ -201,7 +200,7 @@ bool MoneyTransactionModel::post()
     setBusy(true);
     m_rest.post(RestClient::path(u"/clients/%1/transactions", clientId()), body(), this, [this](const RestResult &r) {
         setBusy(false);
-        if (answeredSuccess(r)) {
+        if (r.accepted()) {
             Q_EMIT posted();
             return;
         }

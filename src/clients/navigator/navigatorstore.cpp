@@ -2,46 +2,18 @@
 
 #include "clients/navigator/navigatorlog.h"
 #include "clients/navigator/navigatortree.h"
-#include "model/jsonreader.h"
 #include "net/auth/authstore.h"
 #include "net/auth/permissions.h"
 #include "net/rest/errortext.h"
 #include "net/rest/restclient.h"
 
-#include <QJsonArray>
-
 #include <algorithm>
-#include <memory>
 
 Q_LOGGING_CATEGORY(lcNavigatorStore, "NavigatorStore")
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-/// A list answer read tolerantly: the envelope's `data` (or a page's `content`), or a bare list.
-/// nullopt when the request failed or the envelope says it did not succeed.
-std::optional<QJsonArray> listOf(const RestResult &result)
-{
-    if (!result.ok || (result.body.isObject() && !result.success()))
-        return std::nullopt;
-    const QJsonValue data = result.data();
-    if (data.isObject() && data.toObject().value("content"_L1).isArray())
-        return data.toObject().value("content"_L1).toArray();
-    return JsonReader::toArray(data);
-}
-
-/// A 2xx answer whose envelope, when it has one, does not say it failed.
-bool succeeded(const RestResult &result)
-{
-    if (!result.ok)
-        return false;
-    return !result.body.isObject() || !result.body.toObject().contains("success"_L1) || result.success();
-}
-
-} // namespace
-
-/// One build of the tree: which lists were asked for and what came back.
+/// One build of the tree: for whom, and which lists were asked for.
 struct NavigatorStore::Fetch
 {
     quint64 generation = 0;
@@ -49,16 +21,13 @@ struct NavigatorStore::Fetch
     NavigatorViewer viewer;
     bool wantUsers = false;
     bool wantClients = false;
-    std::optional<RestResult> users;
-    std::optional<RestResult> clients;
-
-    bool complete() const { return (!wantUsers || users) && (!wantClients || clients); }
 };
 
-NavigatorStore::NavigatorStore(RestClient &rest, AuthStore &auth, QObject *parent)
+NavigatorStore::NavigatorStore(RestClient &rest, AuthStore &auth, AccountList &accountList, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_auth(auth)
+    , m_accountList(accountList)
 {
     // Queued: the auth store announces the user before its token and permissions are in place.
     connect(&m_auth, &AuthStore::userChanged, this, &NavigatorStore::followUser, Qt::QueuedConnection);
@@ -119,74 +88,50 @@ void NavigatorStore::fetchNavigatorData(const QString &role, const QString &user
     setError(QString());
     m_builtFor = viewerKey();
 
-    auto fetch = std::make_shared<Fetch>();
-    fetch->generation = ++m_generation;
-    fetch->viewerKey = m_builtFor;
-    fetch->viewer = NavigatorViewer{role, username, userId, m_auth.hasPermission(Permission::UserRead),
-                                    m_auth.hasPermission(Permission::ClientRead)};
-    if (fetch->viewer.readsLists()) {
-        fetch->wantUsers = fetch->viewer.userRead;
-        fetch->wantClients = fetch->viewer.clientRead;
+    Fetch fetch;
+    fetch.generation = ++m_generation;
+    fetch.viewerKey = m_builtFor;
+    fetch.viewer = NavigatorViewer{role, username, userId, m_auth.hasPermission(Permission::UserRead),
+                                   m_auth.hasPermission(Permission::ClientRead)};
+    if (fetch.viewer.readsLists()) {
+        fetch.wantUsers = fetch.viewer.userRead;
+        fetch.wantClients = fetch.viewer.clientRead;
     }
     qCInfo(lcNavigatorStore).noquote() << "Loading the tree for" << username << "role" << role
-                                       << (fetch->wantUsers ? "with dealers" : "")
-                                       << (fetch->wantClients ? "with clients" : "");
-    if (fetch->complete()) {
-        // Nothing to ask for (a client, or staff without either list); answer on the next turn like a request.
-        QMetaObject::invokeMethod(
-            this, [this, fetch] { finishFetch(fetch); }, Qt::QueuedConnection);
-        return;
-    }
-    auto receive = [this, fetch](std::optional<RestResult> Fetch::*slot) {
-        return [this, fetch, slot](const RestResult &result) {
-            (*fetch).*slot = result;
-            if (fetch->complete())
-                finishFetch(fetch);
-        };
-    };
-    if (fetch->wantUsers)
-        m_rest.get("/users", this, receive(&Fetch::users));
-    if (fetch->wantClients)
-        m_rest.get("/clients", this, receive(&Fetch::clients));
+                                       << (fetch.wantUsers ? "with dealers" : "")
+                                       << (fetch.wantClients ? "with clients" : "");
+    // With nothing to ask for (a client, or staff without either list) the answer still comes on a later turn.
+    m_accountList.load(fetch.wantUsers, fetch.wantClients, this,
+                       [this, fetch](const AccountList::Lists &lists) { finishFetch(fetch, lists); });
 }
 
-void NavigatorStore::finishFetch(const std::shared_ptr<Fetch> &fetch)
+void NavigatorStore::finishFetch(const Fetch &fetch, const AccountList::Lists &lists)
 {
-    if (fetch->generation != m_generation)
+    if (fetch.generation != m_generation)
         return;
 
-    std::optional<QJsonArray> users = fetch->users ? listOf(*fetch->users) : std::nullopt;
-    std::optional<QJsonArray> clients = fetch->clients ? listOf(*fetch->clients) : std::nullopt;
-    const bool asked = fetch->wantUsers || fetch->wantClients;
-    if (fetch->wantUsers && !users)
-        qCWarning(lcNavigatorStore).noquote() << "Failed to load dealers:" << errorText(*fetch->users, u"no list"_s);
-    if (fetch->wantClients && !clients)
-        qCWarning(lcNavigatorStore).noquote() << "Failed to load clients:" << errorText(*fetch->clients, u"no list"_s);
+    const bool asked = fetch.wantUsers || fetch.wantClients;
+    if (fetch.wantUsers && !lists.users)
+        qCWarning(lcNavigatorStore).noquote() << "Failed to load dealers:" << lists.usersError;
+    if (fetch.wantClients && !lists.clients)
+        qCWarning(lcNavigatorStore).noquote() << "Failed to load clients:" << lists.clientsError;
     // One list failing leaves its part of the tree empty; when every list asked for failed there is nothing to
     // show, and the tree on screen is better than an empty one.
-    if (asked && (!fetch->wantUsers || !users) && (!fetch->wantClients || !clients)) {
+    if (asked && (!fetch.wantUsers || !lists.users) && (!fetch.wantClients || !lists.clients)) {
         setError(failedLoadText());
         setLoading(false);
         return;
     }
 
-    QList<StaffUser> staff;
-    for (const QJsonValue &v : users.value_or(QJsonArray())) {
-        if (v.isObject())
-            staff.append(StaffUser::fromJson(v.toObject()));
-    }
-    QList<Client> accounts;
-    for (const QJsonValue &v : clients.value_or(QJsonArray())) {
-        if (v.isObject())
-            accounts.append(Client::fromJson(v.toObject()));
-    }
-    QList<NavigatorNode> tree = NavigatorTree::build(fetch->viewer, staff, accounts);
+    const QList<StaffUser> staff = lists.users.value_or(QList<StaffUser>());
+    const QList<Client> accounts = lists.clients.value_or(QList<Client>());
+    QList<NavigatorNode> tree = NavigatorTree::build(fetch.viewer, staff, accounts);
     // A reload for the same user (after a save, a posting, the refresh button) leaves the operator's place: what was
     // open stays open and the selected node stays selected, with its fresh record.
-    if (fetch->viewerKey == m_treeFor)
+    if (fetch.viewerKey == m_treeFor)
         NavigatorTree::keepExpansion(tree, m_tree);
     m_tree = std::move(tree);
-    m_treeFor = fetch->viewerKey;
+    m_treeFor = fetch.viewerKey;
     qCInfo(lcNavigatorStore) << "Tree built:" << staff.size() << "dealers," << accounts.size() << "clients";
     Q_EMIT treeDataChanged();
     if (m_selected) {
@@ -288,7 +233,7 @@ void NavigatorStore::remove(const RestPath &path, const QString &fallback, Delet
     qCInfo(lcNavigatorStore).noquote() << "DELETE" << path.text();
     m_rest.del(path, this, [this, fallback, done = std::move(done)](const RestResult &result) {
         DeleteOutcome outcome;
-        outcome.ok = succeeded(result);
+        outcome.ok = result.accepted();
         if (!outcome.ok) {
             outcome.errorText = errorText(result, fallback);
             qCWarning(lcNavigatorStore).noquote() << "Delete failed:" << outcome.errorText;

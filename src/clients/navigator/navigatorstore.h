@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clients/navigator/navigatornode.h"
+#include "trading/store/accountlist.h"
 
 #include <QJsonValue>
 #include <QList>
@@ -39,7 +40,7 @@ public:
     };
     using DeleteDone = std::function<void(const DeleteOutcome &)>;
 
-    NavigatorStore(RestClient &rest, AuthStore &auth, QObject *parent = nullptr);
+    NavigatorStore(RestClient &rest, AuthStore &auth, AccountList &accountList, QObject *parent = nullptr);
 
     // State.
     const QList<NavigatorNode> &treeData() const { return m_tree; }
@@ -94,7 +95,7 @@ private:
     struct Fetch;
 
     void followUser();
-    void finishFetch(const std::shared_ptr<Fetch> &fetch);
+    void finishFetch(const Fetch &fetch, const AccountList::Lists &lists);
     void setLoading(bool loading);
     void setError(const QString &error);
     void remove(const RestPath &path, const QString &fallback, DeleteDone done);
@@ -102,6 +103,7 @@ private:
 
     RestClient &m_rest;
     AuthStore &m_auth;
+    AccountList &m_accountList;
     QList<NavigatorNode> m_tree;
     bool m_loading = false;
     QString m_error;

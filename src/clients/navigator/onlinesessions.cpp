@@ -28,7 +28,7 @@ void OnlineSessions::start(bool loadList)
     m_rest.get("/sessions/active", this, [this](const RestResult &result) {
         m_listPending = false;
         const QList<QJsonValue> replay = std::exchange(m_pendingMessages, {});
-        if (!result.ok || (result.body.isObject() && !result.success())) {
+        if (!result.accepted()) {
             qCWarning(lcNavigatorStore).noquote()
                 << "Failed to load active sessions:" << (result.ok ? result.message() : result.errorString);
             return;

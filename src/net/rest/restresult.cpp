@@ -1,5 +1,12 @@
 #include "net/rest/restresult.h"
 
+bool RestResult::accepted() const
+{
+    if (!ok)
+        return false;
+    return !body.isObject() || !body.toObject().contains(QLatin1StringView("success")) || success();
+}
+
 bool RestResult::success() const
 {
     return body.isObject() && body.toObject().value(QLatin1StringView("success")).toBool(false);

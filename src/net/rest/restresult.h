@@ -20,6 +20,9 @@ struct RestResult
                                  // another sign-in came between): nothing further should follow from this answer
 
     bool answered() const { return status != 0; }
+    /// The call succeeded: a 2xx answer whose envelope, when the body carries a `success` verdict, says true (a bare
+    /// answer without an envelope counts as done).
+    bool accepted() const;
     /// The envelope's `success` is true.
     bool success() const;
     /// The envelope's `message` when it is text, else empty.

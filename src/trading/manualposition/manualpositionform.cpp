@@ -1,14 +1,14 @@
 #include "trading/manualposition/manualpositionform.h"
 
 #include "core/clock.h"
-#include "core/soundsink.h"
 #include "model/tick.h"
 #include "net/auth/permissions.h"
 #include "net/rest/errortext.h"
 #include "net/rest/restclient.h"
+#include "trading/marketwatch/symbolsearch.h"
+#include "trading/store/accountlist.h"
 #include "trading/store/tradingstore.h"
 
-#include <QJsonArray>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcManualPosition, "ManualPosition")
@@ -22,23 +22,26 @@ QDateTime toMinute(const QDateTime &dt)
 }
 } // namespace
 
-ManualPositionForm::ManualPositionForm(RestClient &rest, TradingStore &store, SoundSink &sounds, const Clock &clock,
-                                       std::function<bool(const QString &)> userHolds, ManualPositionTimings timings,
-                                       QObject *parent)
+ManualPositionForm::ManualPositionForm(RestClient &rest, TradingStore &store, AccountList &accountList,
+                                       const Clock &clock, std::function<bool(const QString &)> userHolds,
+                                       ManualPositionTimings timings, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_store(store)
-    , m_sounds(sounds)
+    , m_accountList(accountList)
     , m_clock(clock)
     , m_userHolds(std::move(userHolds))
     , m_timings(timings)
+    , m_search(new SymbolSearch(rest, SymbolSearch::Style::Field, timings.searchDelayMs, lcManualPosition, this))
 {
     m_drawnAt = m_clock.now();
     m_time = toMinute(m_drawnAt);
 
-    m_searchTimer.setSingleShot(true);
-    m_searchTimer.setInterval(m_timings.searchDelayMs);
-    connect(&m_searchTimer, &QTimer::timeout, this, &ManualPositionForm::search);
+    // An answer opens the list (a short text, emptying the results, closes it again in setInstrumentSearchText).
+    connect(m_search, &SymbolSearch::resultsChanged, this, [this] {
+        m_instrumentListOpen = true;
+        touch();
+    });
 
     m_closeTimer.setSingleShot(true);
     m_closeTimer.setInterval(m_timings.closeDelayMs);
@@ -75,21 +78,12 @@ void ManualPositionForm::loadClients()
     // Without the client list the account is the active client alone.
     if (!m_userHolds || !m_userHolds(Permission::ClientRead))
         return;
-    m_rest.get("/clients", this, [this](const RestResult &result) {
-        if (!result.ok) {
-            qCWarning(lcManualPosition) << "Failed to load clients:" << result.errorString;
+    m_accountList.load(false, true, this, [this](const AccountList::Lists &lists) {
+        if (!lists.clients) {
+            qCWarning(lcManualPosition).noquote() << "Failed to load clients:" << lists.clientsError;
             return;
         }
-        const QJsonValue data = result.data();
-        const QJsonArray rows =
-            data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("content")).toArray();
-        QList<Client> clients;
-        clients.reserve(rows.size());
-        for (const QJsonValue &row : rows) {
-            if (row.isObject())
-                clients.append(Client::fromJson(row.toObject()));
-        }
-        m_clients = clients;
+        m_clients = *lists.clients;
         touch();
     });
 }
@@ -121,7 +115,7 @@ void ManualPositionForm::chooseClient(const Client &client)
     m_accountName = client.username.isEmpty() ? m_accountId : client.username;
     m_accountSearch.clear();
     m_accountListOpen = false;
-    m_sounds.play(SoundKey::ClientSelect);
+    Q_EMIT clientChosen();
     touch();
 }
 
@@ -133,46 +127,22 @@ void ManualPositionForm::setAccountListOpen(bool open)
     touch();
 }
 
-void ManualPositionForm::setInstrumentSearchText(const QString &text)
+QString ManualPositionForm::instrumentSearchText() const
 {
-    m_instrumentSearch = text;
-    m_instrument.reset();
-    ++m_searchSerial; // an answer to an older text no longer applies
-    if (text.trimmed().size() < 2) {
-        m_searchTimer.stop();
-        m_results.clear();
-        m_instrumentListOpen = false;
-    } else {
-        m_instrumentListOpen = true;
-        m_searchTimer.start();
-    }
-    touch();
+    return m_search->text();
 }
 
-void ManualPositionForm::search()
+const QList<Symbol> &ManualPositionForm::instrumentResults() const
 {
-    const quint64 serial = ++m_searchSerial;
-    const QString query = m_instrumentSearch.trimmed().toUpper();
-    m_rest.get("/market/search", QueryParams{{QStringLiteral("query"), query}}, this,
-               [this, serial](const RestResult &result) {
-                   if (serial != m_searchSerial)
-                       return;
-                   if (!result.ok) {
-                       qCWarning(lcManualPosition) << "Search failed:" << result.errorString;
-                       return;
-                   }
-                   // The list itself, or a page of it.
-                   const QJsonValue data = result.data();
-                   const QJsonArray rows =
-                       data.isArray() ? data.toArray() : data.toObject().value(QStringLiteral("content")).toArray();
-                   m_results.clear();
-                   for (const QJsonValue &row : rows) {
-                       if (row.isObject())
-                           m_results.append(Symbol::fromJson(row.toObject()));
-                   }
-                   m_instrumentListOpen = true;
-                   touch();
-               });
+    return m_search->results();
+}
+
+void ManualPositionForm::setInstrumentSearchText(const QString &text)
+{
+    m_instrument.reset();
+    m_search->setText(text);
+    m_instrumentListOpen = text.trimmed().size() >= SymbolSearch::minimumChars;
+    touch();
 }
 
 void ManualPositionForm::setInstrumentListOpen(bool open)
@@ -185,10 +155,8 @@ void ManualPositionForm::setInstrumentListOpen(bool open)
 
 void ManualPositionForm::chooseInstrument(const Symbol &symbol)
 {
-    m_searchTimer.stop();
-    ++m_searchSerial;
+    m_search->cancel();
     m_instrument = symbol;
-    m_instrumentSearch = symbol.tradingsymbol;
     m_instrumentListOpen = false;
     // Streams its quotes so that the price can follow the market.
     if (symbol.instrumentToken != 0 && !m_store.tick(symbol.instrumentToken)) {
@@ -310,10 +278,7 @@ bool ManualPositionForm::execute()
     touch();
     m_rest.postJson("/manual-trade/execute", entry().toJsonBytes(), this, [this](const RestResult &result) {
         m_busy = false;
-        // The envelope decides: an answer that says it was not carried out is a failure whatever its status.
-        const bool refused =
-            result.body.isObject() && result.body.toObject().value(QStringLiteral("success")) == QJsonValue(false);
-        if (result.ok && !refused) {
+        if (result.accepted()) {
             m_success = createdText();
             m_closeTimer.start();
         } else {

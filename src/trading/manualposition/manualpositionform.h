@@ -13,9 +13,10 @@
 #include <functional>
 #include <optional>
 
+class AccountList;
 class Clock;
 class RestClient;
-class SoundSink;
+class SymbolSearch;
 class TradingStore;
 
 /// Delays of the manual position window; tests shorten them.
@@ -35,7 +36,7 @@ public:
 
     /// `userHolds` tells whether the signed-in user holds a permission code: the client list is loaded only with
     /// CLIENT_READ, and a trade is sent only with MANUAL_TRADE_EXECUTE.
-    ManualPositionForm(RestClient &rest, TradingStore &store, SoundSink &sounds, const Clock &clock,
+    ManualPositionForm(RestClient &rest, TradingStore &store, AccountList &accountList, const Clock &clock,
                        std::function<bool(const QString &)> userHolds, ManualPositionTimings timings = {},
                        QObject *parent = nullptr);
 
@@ -65,12 +66,12 @@ public:
 
     // Instrument.
     const std::optional<Symbol> &instrument() const { return m_instrument; }
-    QString instrumentSearchText() const { return m_instrumentSearch; }
-    QString instrumentFieldText() const { return m_instrument ? m_instrument->tradingsymbol : m_instrumentSearch; }
+    QString instrumentSearchText() const;
+    QString instrumentFieldText() const { return m_instrument ? m_instrument->tradingsymbol : instrumentSearchText(); }
     /// Typing: drops a chosen instrument; with 2 or more characters a search runs after the search delay.
     void setInstrumentSearchText(const QString &text);
-    const QList<Symbol> &instrumentResults() const { return m_results; }
-    bool isInstrumentListOpen() const { return m_instrumentListOpen && !m_results.isEmpty(); }
+    const QList<Symbol> &instrumentResults() const;
+    bool isInstrumentListOpen() const { return m_instrumentListOpen && !instrumentResults().isEmpty(); }
     void setInstrumentListOpen(bool open);
     void chooseInstrument(const Symbol &symbol);
     /// The last price the trading store holds for an instrument.
@@ -111,16 +112,17 @@ Q_SIGNALS:
     void changed();
     /// The success text has been shown long enough: the window should close.
     void closeRequested();
+    /// A client was picked from the list (the window plays the client-select sound).
+    void clientChosen();
 
 private:
     void loadClients();
-    void search();
     void followQuote();
     void touch();
 
     RestClient &m_rest;
     TradingStore &m_store;
-    SoundSink &m_sounds;
+    AccountList &m_accountList;
     const Clock &m_clock;
     std::function<bool(const QString &)> m_userHolds;
     ManualPositionTimings m_timings;
@@ -132,11 +134,8 @@ private:
     bool m_accountListOpen = false;
 
     std::optional<Symbol> m_instrument;
-    QString m_instrumentSearch;
-    QList<Symbol> m_results;
+    SymbolSearch *m_search;
     bool m_instrumentListOpen = false;
-    quint64 m_searchSerial = 0;
-    QTimer m_searchTimer;
 
     QString m_side = QStringLiteral("BUY");
     double m_amount = 0;

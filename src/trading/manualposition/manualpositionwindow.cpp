@@ -1,5 +1,6 @@
 #include "trading/manualposition/manualpositionwindow.h"
 
+#include "core/soundsink.h"
 #include "model/format.h"
 #include "trading/manualposition/choiceswitch.h"
 #include "trading/manualposition/suggestionlist.h"
@@ -37,14 +38,14 @@ void setTextKeepingCursor(QLineEdit *edit, const QString &text)
 } // namespace
 
 ManualPositionWindow::ManualPositionWindow(QWidget *host, WorkspaceWindows &windows, RestClient &rest,
-                                           TradingStore &store, SoundSink &sounds, const Clock &clock,
-                                           std::function<bool(const QString &)> userHolds,
+                                           TradingStore &store, AccountList &accountList, SoundSink &sounds,
+                                           const Clock &clock, std::function<bool(const QString &)> userHolds,
                                            ManualPositionTimings timings, int animationMs)
     : DialogWindow(host, animationMs)
     , m_windows(windows)
 {
     setObjectName(QStringLiteral("manualPositionWindow"));
-    m_form = new ManualPositionForm(rest, store, sounds, clock, std::move(userHolds), timings, this);
+    m_form = new ManualPositionForm(rest, store, accountList, clock, std::move(userHolds), timings, this);
 
     setTitle(QStringLiteral("Manual Position Entry"));
     setSubtitle(QStringLiteral("Standard Order Execution"));
@@ -58,6 +59,7 @@ ManualPositionWindow::ManualPositionWindow(QWidget *host, WorkspaceWindows &wind
     connect(this, &DialogWindow::closeRequested, this, [this] { m_windows.closeManualPositionModal(); });
     connect(m_form, &ManualPositionForm::closeRequested, this, [this] { m_windows.closeManualPositionModal(); });
     connect(m_form, &ManualPositionForm::changed, this, &ManualPositionWindow::refresh);
+    connect(m_form, &ManualPositionForm::clientChosen, this, [&sounds] { sounds.play(SoundKey::ClientSelect); });
     connect(&m_windows, &WorkspaceWindows::manualPositionModalChanged, this, &ManualPositionWindow::followOpenFlag);
 
     refresh();

@@ -1,6 +1,7 @@
 #pragma once
 
-// Usage (workspace): new ManualPositionWindow(centralWidget, windows, rest, tradingStore, sounds, clock, userHolds);
+// Usage (workspace):
+//   new ManualPositionWindow(centralWidget, windows, rest, tradingStore, accountList, sounds, clock, userHolds);
 // it shows itself while windows.isManualPositionModalOpen() and calls closeManualPositionModal() when closed.
 
 #include "trading/manualposition/manualpositionform.h"
@@ -12,6 +13,7 @@ class QDoubleSpinBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class SoundSink;
 class SuggestionList;
 class WorkspaceWindows;
 
@@ -22,8 +24,9 @@ class ManualPositionWindow : public DialogWindow
 public:
     /// `userHolds` tells whether the signed-in user holds a permission code (see ManualPositionForm).
     ManualPositionWindow(QWidget *host, WorkspaceWindows &windows, RestClient &rest, TradingStore &store,
-                         SoundSink &sounds, const Clock &clock, std::function<bool(const QString &)> userHolds,
-                         ManualPositionTimings timings = {}, int animationMs = DialogWindow::defaultAnimationMs);
+                         AccountList &accountList, SoundSink &sounds, const Clock &clock,
+                         std::function<bool(const QString &)> userHolds, ManualPositionTimings timings = {},
+                         int animationMs = DialogWindow::defaultAnimationMs);
 
     ManualPositionForm &form() { return *m_form; }
 

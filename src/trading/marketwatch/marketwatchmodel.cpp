@@ -7,7 +7,6 @@
 #include "trading/marketwatch/marketwatchlog.h"
 #include "trading/marketwatch/marketwatchtablemodel.h"
 #include "trading/marketwatch/symbolsearch.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -22,15 +21,14 @@ namespace {
 constexpr int kSyncTextMs = 250;
 } // namespace
 
-MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, PreferencesStorage &storage,
-                                   WorkspaceWindows &windows, int debounceMs, int flashMs, QObject *parent)
+MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, PreferencesStorage &storage, int debounceMs,
+                                   int flashMs, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_liveChannel(live)
     , m_storage(storage)
-    , m_windows(windows)
     , m_table(new MarketWatchTableModel(flashMs, this))
-    , m_search(new SymbolSearch(rest, debounceMs, this))
+    , m_search(new SymbolSearch(rest, SymbolSearch::Style::Board, debounceMs, lcMarketWatch, this))
 {
     m_userWidths = m_storage.columnWidths();
     m_syncTextTimer.setSingleShot(true);
@@ -78,14 +76,6 @@ bool MarketWatchModel::contains(const QString &token) const
     return false;
 }
 
-bool MarketWatchModel::accepted(const RestResult &r)
-{
-    if (!r.ok)
-        return false;
-    const QJsonObject o = r.body.toObject();
-    return !o.contains("success"_L1) || r.success();
-}
-
 QString MarketWatchModel::failureText(const RestResult &r)
 {
     const QString message = r.message();
@@ -103,7 +93,7 @@ void MarketWatchModel::loadWatchlist()
                    if (r.sessionChanged)
                        return;
                    QList<WatchlistItem> items;
-                   if (accepted(r)) {
+                   if (r.accepted()) {
                        for (const QJsonValue &v : r.list()) {
                            if (!v.isObject())
                                continue;
@@ -145,7 +135,7 @@ void MarketWatchModel::loadWatchlist()
 void MarketWatchModel::loadInitialQuotes()
 {
     m_rest.get(u"/market/ticks"_s, this, [this](const RestResult &r) {
-        if (!accepted(r)) {
+        if (!r.accepted()) {
             qCWarning(lcMarketWatch).noquote() << "Failed to load initial ticks:" << failureText(r);
             return;
         }
@@ -228,7 +218,7 @@ void MarketWatchModel::addInstrument(const Symbol &chosen)
         m_adding.remove(item.instrumentToken);
         if (r.sessionChanged)
             return;
-        if (!accepted(r)) {
+        if (!r.accepted()) {
             qCWarning(lcMarketWatch).noquote() << "Server add failed, using the local watchlist:" << failureText(r);
             QList<WatchlistItem> local = m_storage.localWatchlistOrEmpty();
             const bool listed = std::any_of(local.cbegin(), local.cend(), [&](const WatchlistItem &i) {
@@ -258,7 +248,7 @@ void MarketWatchModel::removeInstrument(const QString &instrumentToken)
                this, [this, token](const RestResult &r) {
                    if (r.sessionChanged)
                        return;
-                   if (!accepted(r))
+                   if (!r.accepted())
                        qCWarning(lcMarketWatch) << "Server remove failed, removing from local only";
                    const std::optional<QList<WatchlistItem>> local = m_storage.localWatchlist();
                    if (local) {
@@ -295,7 +285,7 @@ void MarketWatchModel::openTicket(int row)
 {
     if (row < 0 || row >= watchlist().size())
         return;
-    m_windows.openTradeModal(symbolAt(row));
+    Q_EMIT ticketRequested(symbolAt(row));
 }
 
 int MarketWatchModel::columnWidth(int column) const

@@ -17,7 +17,6 @@ class MarketWatchTableModel;
 class PreferencesStorage;
 class RestClient;
 class SymbolSearch;
-class WorkspaceWindows;
 class WsService;
 struct RestResult;
 
@@ -30,8 +29,8 @@ public:
     static constexpr const char *watchlistName = "Default";
 
     /// Loads the watchlist and the initial quotes and starts listening to quotes at once.
-    MarketWatchModel(RestClient &rest, WsService &live, PreferencesStorage &storage, WorkspaceWindows &windows,
-                     int debounceMs = 300, int flashMs = 600, QObject *parent = nullptr);
+    MarketWatchModel(RestClient &rest, WsService &live, PreferencesStorage &storage, int debounceMs = 300,
+                     int flashMs = 600, QObject *parent = nullptr);
     ~MarketWatchModel() override;
 
     MarketWatchTableModel *table() const { return m_table; }
@@ -58,7 +57,7 @@ public:
     void removeInstrument(const QString &token);
     /// Drag-to-reorder: the new order is the watchlist at once and is written whole to the local list.
     bool moveItem(int from, int to);
-    /// Opens the New Position ticket for a row's instrument.
+    /// Asks for the New Position ticket on a row's instrument (ticketRequested).
     void openTicket(int row);
     /// The instrument of a row as the ticket takes it.
     Symbol symbolAt(int row) const;
@@ -79,6 +78,8 @@ Q_SIGNALS:
     void columnWidthsChanged();
     /// A watchlist load finished (the list is in place).
     void watchlistLoaded();
+    /// The New Position ticket should open on this instrument.
+    void ticketRequested(const Symbol &symbol);
 
 private:
     void onLiveQuote(const QJsonValue &message);
@@ -86,13 +87,11 @@ private:
     void setWatchlist(const QList<WatchlistItem> &items);
     void subscribeTokens(const QList<qint64> &tokens);
     void setLive(bool live);
-    static bool accepted(const RestResult &r);
     static QString failureText(const RestResult &r);
 
     RestClient &m_rest;
     WsService &m_liveChannel;
     MarketWatchStorage m_storage;
-    WorkspaceWindows &m_windows;
     MarketWatchTableModel *m_table = nullptr;
     SymbolSearch *m_search = nullptr;
     LiveSubscription m_ticks;

@@ -13,6 +13,7 @@
 #include "ui/kit/panelframe.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/theme.h"
+#include "ui/workspace/workspacewindows.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ QLabel *footerLabel(const QString &text, const QString &name)
 MarketWatchView::MarketWatchView(RestClient &rest, WsService &live, PreferencesStorage &storage,
                                  WorkspaceWindows &windows, QWidget *parent, int debounceMs, int flashMs)
     : QWidget(parent)
-    , m_model(new MarketWatchModel(rest, live, storage, windows, debounceMs, flashMs, this))
+    , m_model(new MarketWatchModel(rest, live, storage, debounceMs, flashMs, this))
 {
     setObjectName(u"marketWatch"_s);
     auto *layout = new QVBoxLayout(this);
@@ -107,6 +108,7 @@ MarketWatchView::MarketWatchView(RestClient &rest, WsService &live, PreferencesS
     });
     connect(search, &SymbolSearch::openChanged, this, &MarketWatchView::updatePopup);
     connect(m_sync, &QPushButton::clicked, m_model, &MarketWatchModel::loadWatchlist);
+    connect(m_model, &MarketWatchModel::ticketRequested, &windows, &WorkspaceWindows::openTradeModal);
     connect(m_model, &MarketWatchModel::liveChanged, m_badge, &FeedBadge::setLive);
     connect(m_model, &MarketWatchModel::loadingChanged, m_table, &DataTable::setLoading);
     connect(m_model, &MarketWatchModel::columnWidthsChanged, this, &MarketWatchView::applyColumnWidths);

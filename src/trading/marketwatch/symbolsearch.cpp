@@ -2,16 +2,17 @@
 
 #include "model/jsonreader.h"
 #include "net/rest/restclient.h"
-#include "trading/marketwatch/marketwatchlog.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 
 using namespace Qt::Literals::StringLiterals;
 
-SymbolSearch::SymbolSearch(RestClient &rest, int debounceMs, QObject *parent)
+SymbolSearch::SymbolSearch(RestClient &rest, Style style, int debounceMs, LogCategory log, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
+    , m_style(style)
+    , m_log(log)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(debounceMs);
@@ -25,43 +26,62 @@ QStringList SymbolSearch::exchanges()
 
 void SymbolSearch::setText(const QString &text)
 {
-    if (text == m_text && m_debounce.isActive())
+    if (m_style == Style::Board) {
+        if (text == m_text && m_debounce.isActive())
+            return;
+        m_text = text;
+        m_debounce.start();
         return;
+    }
     m_text = text;
+    ++m_generation; // an answer to an older text no longer applies
+    if (text.trimmed().size() < minimumChars) {
+        m_debounce.stop();
+        clearResults();
+        setOpen(false);
+        return;
+    }
     m_debounce.start();
 }
 
 void SymbolSearch::clear()
 {
-    m_debounce.stop();
-    ++m_generation; // an answer still on its way is dropped
+    cancel();
     m_text.clear();
-    if (!m_results.isEmpty()) {
-        m_results.clear();
-        Q_EMIT resultsChanged();
-    }
+    clearResults();
     setOpen(false);
     Q_EMIT cleared();
+}
+
+void SymbolSearch::cancel()
+{
+    m_debounce.stop();
+    ++m_generation; // an answer still on its way is dropped
+}
+
+void SymbolSearch::clearResults()
+{
+    if (m_results.isEmpty())
+        return;
+    m_results.clear();
+    Q_EMIT resultsChanged();
 }
 
 void SymbolSearch::run()
 {
     const quint64 generation = ++m_generation;
-    if (m_text.size() < minimumChars) {
-        if (!m_results.isEmpty()) {
-            m_results.clear();
-            Q_EMIT resultsChanged();
-        }
+    const QString query = m_style == Style::Board ? m_text : m_text.trimmed().toUpper();
+    if (query.size() < minimumChars) {
+        clearResults();
         setOpen(false);
         return;
     }
-    const QString query = m_text;
     Q_EMIT searchStarted(query);
     m_rest.get(u"/market/search"_s, QueryParams{{u"query"_s, query}}, this, [this, generation](const RestResult &r) {
         if (generation != m_generation)
             return; // a newer search was started, or the search was cleared
         if (!r.ok) {
-            qCWarning(lcMarketWatch).noquote() << "Search failed" << r.errorString;
+            qCWarning(m_log).noquote() << "Search failed:" << (r.message().isEmpty() ? r.errorString : r.message());
             return;
         }
         const QJsonValue data = r.data();

@@ -3,6 +3,7 @@
 #include "model/symbol.h"
 
 #include <QList>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -10,24 +11,34 @@
 
 class RestClient;
 
-/// The quote board's symbol search: debounced requests, the result list with its exchange filter, open or closed.
+/// The instrument search of the quote board and the order forms: GET /market/search a pause after the last
+/// keystroke, the latest answer's results with an exchange filter, and whether the board's list is open.
 class SymbolSearch : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int minimumChars = 2;
 
-    explicit SymbolSearch(RestClient &rest, int debounceMs = 300, QObject *parent = nullptr);
+    /// Board: the text goes out as typed and its length is judged when the pause ends. Field (the order forms): the
+    /// text goes out trimmed in upper case, and a text under minimumChars clears the results at once.
+    enum class Style { Board, Field };
+    /// A logging category, as Q_LOGGING_CATEGORY declares it.
+    using LogCategory = const QLoggingCategory &(*)();
+
+    /// `log` is the owner's category, which a failed search is written to.
+    SymbolSearch(RestClient &rest, Style style, int debounceMs, LogCategory log, QObject *parent = nullptr);
 
     /// The filter buttons: "ALL", "NSE", "NFO", "MCX", "BSE", "CDS".
     static QStringList exchanges();
 
     QString text() const { return m_text; }
-    /// Every keystroke: the search runs `debounceMs` after the last one (fewer than 2 characters then clear the
-    /// results and close the list instead).
+    /// Every keystroke: the search runs `debounceMs` after the last one (fewer than 2 characters clear the results
+    /// and close the list instead).
     void setText(const QString &text);
     /// Clears the text and the results, closes the list, cancels a pending search.
     void clear();
+    /// Cancels a pending search and drops an answer on its way; the text and the results stay.
+    void cancel();
     /// A search is waiting for its debounce time.
     bool isPending() const { return m_debounce.isActive(); }
 
@@ -48,6 +59,7 @@ public:
 
 Q_SIGNALS:
     void searchStarted(const QString &query);
+    /// An answer replaced the results, or a short text or clear() emptied them.
     void resultsChanged();
     void openChanged(bool open);
     void exchangeChanged(const QString &exchange);
@@ -57,8 +69,11 @@ Q_SIGNALS:
 private:
     void run();
     void setOpen(bool open);
+    void clearResults();
 
     RestClient &m_rest;
+    Style m_style;
+    LogCategory m_log;
     QTimer m_debounce;
     QString m_text;
     QString m_exchange = QStringLiteral("ALL");

@@ -223,7 +223,7 @@ void ModifyOrderModel::submit()
 void ModifyOrderModel::finish(const RestResult &r)
 {
     m_busy = false;
-    if (r.ok && r.success()) {
+    if (r.accepted()) {
         qCInfo(lcModifyOrder) << "Order modified:" << m_order.id;
         Q_EMIT changed();
         Q_EMIT succeeded();

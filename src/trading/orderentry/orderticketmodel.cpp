@@ -1,20 +1,18 @@
 #include "trading/orderentry/orderticketmodel.h"
 
-#include "core/soundsink.h"
 #include "model/format.h"
 #include "model/jsonreader.h"
 #include "net/auth/authstore.h"
 #include "net/auth/permissions.h"
 #include "net/rest/errortext.h"
 #include "net/rest/restclient.h"
+#include "trading/marketwatch/symbolsearch.h"
+#include "trading/store/accountlist.h"
 #include "trading/store/tradingstore.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
 #include <QUuid>
-
-#include <memory>
 
 Q_LOGGING_CATEGORY(lcOrderTicket, "OrderTicket")
 
@@ -31,12 +29,6 @@ QJsonArray listOf(const RestResult &r)
     return JsonReader::toArray(data);
 }
 
-/// The envelope says the request was not carried out, whatever the HTTP status.
-bool refused(const RestResult &r)
-{
-    return r.body.isObject() && r.body.toObject().value("success"_L1) == QJsonValue(false);
-}
-
 QJsonValue numberOrNull(bool present, double v)
 {
     return present ? QJsonValue(v) : QJsonValue(QJsonValue::Null);
@@ -44,19 +36,17 @@ QJsonValue numberOrNull(bool present, double v)
 
 } // namespace
 
-OrderTicketModel::OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, WorkspaceWindows &windows,
-                                   SoundSink &sounds, int searchDebounceMs, int successMs, QObject *parent)
+OrderTicketModel::OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, AccountList &accountList,
+                                   int searchDebounceMs, int successMs, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_store(store)
     , m_auth(auth)
-    , m_windows(windows)
-    , m_sounds(sounds)
+    , m_accountList(accountList)
     , m_requestId([] { return QUuid::createUuid().toString(QUuid::WithoutBraces); })
+    , m_search(new SymbolSearch(rest, SymbolSearch::Style::Field, searchDebounceMs, lcOrderTicket, this))
 {
-    m_searchTimer.setSingleShot(true);
-    m_searchTimer.setInterval(searchDebounceMs);
-    connect(&m_searchTimer, &QTimer::timeout, this, &OrderTicketModel::search);
+    connect(m_search, &SymbolSearch::resultsChanged, this, &OrderTicketModel::changed);
 
     m_successTimer.setSingleShot(true);
     m_successTimer.setInterval(successMs);
@@ -78,34 +68,6 @@ OrderTicketModel::~OrderTicketModel() = default;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Accounts
-
-QSet<qint64> OrderTicketModel::hierarchyOf(qint64 userId, const QList<StaffUser> &users)
-{
-    QSet<qint64> ids{userId};
-    // Each round adds at least one user or stops, so this ends after at most users.size() + 1 rounds.
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const StaffUser &u : users) {
-            if (u.parentId && ids.contains(*u.parentId) && !ids.contains(u.id)) {
-                ids.insert(u.id);
-                grew = true;
-            }
-        }
-    }
-    return ids;
-}
-
-QList<TicketAccount> OrderTicketModel::accountsFor(qint64 userId, bool superRole, const QList<StaffUser> &users,
-                                                   const QList<Client> &clients)
-{
-    const QSet<qint64> hierarchy = superRole ? QSet<qint64>() : hierarchyOf(userId, users);
-    QList<TicketAccount> out;
-    for (const Client &c : clients) {
-        if (superRole || (c.parentId && hierarchy.contains(*c.parentId)))
-            out.append(TicketAccount{QString::number(c.id), c.username});
-    }
-    return out;
-}
 
 QList<TicketAccount> OrderTicketModel::filterAccounts(const QList<TicketAccount> &accounts, const QString &text)
 {
@@ -143,48 +105,26 @@ void OrderTicketModel::loadAccounts()
     // Without the client list there is nothing to offer; the active client can still be traded for.
     if (!user || !m_auth.hasPermission(Permission::ClientRead))
         return;
-    struct Pending
-    {
-        std::optional<RestResult> users;
-        std::optional<RestResult> clients;
-    };
-    auto pending = std::make_shared<Pending>();
     const quint64 generation = ++m_accountsGeneration;
     const qint64 userId = JsonReader::toId(user->id);
     const bool superRole = isSuperRole();
-    auto finish = [this, pending, generation, userId, superRole] {
-        if (!pending->users || !pending->clients || generation != m_accountsGeneration)
-            return;
-        if (!pending->users->success() || !pending->clients->success()) {
-            qCWarning(lcOrderTicket) << "Failed to load the account list";
-            return;
-        }
-        QList<StaffUser> users;
-        for (const QJsonValue &v : listOf(*pending->users))
-            users.append(StaffUser::fromJson(v.toObject()));
-        QList<Client> clients;
-        for (const QJsonValue &v : listOf(*pending->clients))
-            clients.append(Client::fromJson(v.toObject()));
-        m_accounts = accountsFor(userId, superRole, users, clients);
-        Q_EMIT changed();
-    };
-    if (m_auth.hasPermission(Permission::UserRead)) {
-        m_rest.get("/users", this, [pending, finish](const RestResult &r) {
-            pending->users = r;
-            finish();
+    // Without the dealer list the hierarchy is the user alone: the clients directly under them.
+    const bool withUsers = m_auth.hasPermission(Permission::UserRead);
+    m_accountList.load(
+        withUsers, true, this, [this, generation, userId, superRole, withUsers](const AccountList::Lists &lists) {
+            if (generation != m_accountsGeneration)
+                return;
+            if ((withUsers && !lists.users) || !lists.clients) {
+                qCWarning(lcOrderTicket) << "Failed to load the account list";
+                return;
+            }
+            m_accounts.clear();
+            const QList<Client> clients =
+                AccountList::accountsFor(userId, superRole, lists.users.value_or(QList<StaffUser>()), *lists.clients);
+            for (const Client &c : clients)
+                m_accounts.append(TicketAccount{QString::number(c.id), c.username});
+            Q_EMIT changed();
         });
-    } else {
-        // Without the dealer list the hierarchy is the user alone: the clients directly under them.
-        RestResult none;
-        none.ok = true;
-        none.status = 200;
-        none.body = QJsonObject{{u"success"_s, true}, {u"data"_s, QJsonArray()}};
-        pending->users = none;
-    }
-    m_rest.get("/clients", this, [pending, finish](const RestResult &r) {
-        pending->clients = r;
-        finish();
-    });
 }
 
 void OrderTicketModel::preselectAccount()
@@ -245,7 +185,7 @@ void OrderTicketModel::chooseAccount(const TicketAccount &account)
     m_account = account;
     m_accountSearch.clear();
     m_accountListOpen = false;
-    m_sounds.play(SoundKey::ClientSelect);
+    Q_EMIT accountChosen();
     Q_EMIT changed();
 }
 
@@ -270,7 +210,7 @@ void OrderTicketModel::close()
     m_accountListOpen = false;
     m_resultsOpen = false;
     closed();
-    m_windows.closeTradeModal();
+    Q_EMIT closeRequested();
     Q_EMIT changed();
 }
 
@@ -282,9 +222,19 @@ void OrderTicketModel::closed()
 // ---------------------------------------------------------------------------------------------------------------
 // Instrument
 
+QString OrderTicketModel::instrumentSearchText() const
+{
+    return m_search->text();
+}
+
 QString OrderTicketModel::instrumentFieldText() const
 {
-    return m_instrument ? m_instrument->tradingsymbol : m_instrumentSearch;
+    return m_instrument ? m_instrument->tradingsymbol : m_search->text();
+}
+
+const QList<Symbol> &OrderTicketModel::results() const
+{
+    return m_search->results();
 }
 
 void OrderTicketModel::setInstrumentSearchText(const QString &text)
@@ -293,16 +243,8 @@ void OrderTicketModel::setInstrumentSearchText(const QString &text)
         return;
     m_instrument.reset();
     ++m_instrumentGeneration;
-    m_instrumentSearch = text;
-    ++m_searchGeneration;
-    if (text.trimmed().size() < 2) {
-        m_searchTimer.stop();
-        m_results.clear();
-        m_resultsOpen = false;
-    } else {
-        m_resultsOpen = true;
-        m_searchTimer.start();
-    }
+    m_search->setText(text);
+    m_resultsOpen = text.trimmed().size() >= SymbolSearch::minimumChars;
     Q_EMIT changed();
 }
 
@@ -312,27 +254,6 @@ void OrderTicketModel::setResultsOpen(bool open)
         return;
     m_resultsOpen = open;
     Q_EMIT changed();
-}
-
-void OrderTicketModel::search()
-{
-    const quint64 generation = ++m_searchGeneration;
-    const QString query = m_instrumentSearch.trimmed().toUpper();
-    m_rest.get("/market/search", QueryParams{{u"query"_s, query}}, this, [this, generation](const RestResult &r) {
-        if (generation != m_searchGeneration)
-            return;
-        if (!r.ok) {
-            qCWarning(lcOrderTicket).noquote()
-                << "Search failed:" << (r.message().isEmpty() ? r.errorString : r.message());
-            return;
-        }
-        m_results.clear();
-        for (const QJsonValue &v : listOf(r)) {
-            if (v.isObject())
-                m_results.append(Symbol::fromJson(v.toObject()));
-        }
-        Q_EMIT changed();
-    });
 }
 
 void OrderTicketModel::chooseInstrument(const Symbol &symbol)
@@ -352,11 +273,8 @@ void OrderTicketModel::setInstrument(const Symbol &symbol)
     if (!m_instrument->lotSize)
         m_instrument->lotSize = knownLot;
     ++m_instrumentGeneration;
-    m_instrumentSearch.clear();
-    m_results.clear();
+    m_search->clear();
     m_resultsOpen = false;
-    m_searchTimer.stop();
-    ++m_searchGeneration;
     // The ticket reads the store's quotes: make sure the store hears them even when the account holds no
     // position yet, then ask the server to stream this instrument.
     m_store.subscribeToTicks();
@@ -546,9 +464,7 @@ void OrderTicketModel::finishPlace(const RestResult &r, const QString &orderType
         if (data.value("status"_L1).toString() == "REJECTED"_L1) {
             const QString reason = data.value("rejectionReason"_L1).toString();
             setTexts(reason.isEmpty() ? rejectedText() : reason, QString());
-        } else if (refused(r)) {
-            setTexts(::errorText(r, executionErrorText()), QString());
-        } else if (r.success() || r.status == 200 || r.status == 201) {
+        } else if (r.accepted()) {
             accepted = true;
             setTexts(QString(), placedText());
             m_successType = orderType;

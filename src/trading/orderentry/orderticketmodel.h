@@ -1,11 +1,9 @@
 #pragma once
 
-// Usage: the workspace keeps one for its whole life (the ticket keeps its entries between openings):
-//   new OrderTicketModel(rest, tradingStore, auth, workspaceWindows, sounds, parent);
-// OrderTicketWindow builds one itself; tests drive this model directly.
+// Usage: OrderTicketWindow builds one itself and plays its sound and closes it through the workspace's open flag on
+// the model's signals; tests drive this model directly:
+//   new OrderTicketModel(rest, tradingStore, auth, accountList, searchDebounceMs, successMs, parent);
 
-#include "model/client.h"
-#include "model/staffuser.h"
 #include "model/symbol.h"
 #include "model/tick.h"
 #include "net/rest/restpath.h"
@@ -13,18 +11,17 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
 #include <optional>
 
+class AccountList;
 class AuthStore;
 class RestClient;
-class SoundSink;
+class SymbolSearch;
 class TradingStore;
-class WorkspaceWindows;
 struct RestResult;
 
 /// One account the ticket can place an order for.
@@ -43,8 +40,8 @@ class OrderTicketModel : public QObject
 public:
     static constexpr int kAccountsShown = 15;
 
-    OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, WorkspaceWindows &windows,
-                     SoundSink &sounds, int searchDebounceMs = 250, int successMs = 1000, QObject *parent = nullptr);
+    OrderTicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, AccountList &accountList,
+                     int searchDebounceMs = 250, int successMs = 1000, QObject *parent = nullptr);
     ~OrderTicketModel() override;
 
     // The fixed texts of the ticket.
@@ -56,11 +53,6 @@ public:
     static QString noQuoteText() { return QStringLiteral("Select symbol for live quotes"); }
     static QString notPermittedText() { return QStringLiteral("You do not have permission to place orders"); }
 
-    /// The clients a staff user may trade for: every client for a "SUPER" role, else the clients whose parent is in
-    /// the user's hierarchy (the user's id and, repeatedly, every user whose parent is already in it).
-    static QList<TicketAccount> accountsFor(qint64 userId, bool superRole, const QList<StaffUser> &users,
-                                            const QList<Client> &clients);
-    static QSet<qint64> hierarchyOf(qint64 userId, const QList<StaffUser> &users);
     /// The first 15 accounts whose username (ignoring case) or id contains `text`; all of the first 15 when empty.
     static QList<TicketAccount> filterAccounts(const QList<TicketAccount> &accounts, const QString &text);
 
@@ -68,7 +60,7 @@ public:
     /// What showing the ticket does: staff reload the account list, the account is preselected and a given
     /// instrument is chosen.
     void open(const std::optional<Symbol> &instrument = std::nullopt);
-    /// The close mark: closes the ticket through the workspace's open flag.
+    /// The close mark: asks for the ticket to be closed (closeRequested).
     void close();
     /// The ticket was hidden, whoever closed it: a pending close after "Order placed!" no longer applies.
     void closed();
@@ -92,10 +84,10 @@ public:
     bool accountListOpen() const { return m_accountListOpen; }
 
     const std::optional<Symbol> &instrument() const { return m_instrument; }
-    QString instrumentSearchText() const { return m_instrumentSearch; }
+    QString instrumentSearchText() const;
     /// The chosen instrument's trading symbol, else the typed text.
     QString instrumentFieldText() const;
-    const QList<Symbol> &results() const { return m_results; }
+    const QList<Symbol> &results() const;
     bool resultsOpen() const { return m_resultsOpen; }
 
     double quantity() const { return m_quantity; }
@@ -142,13 +134,16 @@ Q_SIGNALS:
     void changed();
     /// The answer of a press arrived (accepted or not).
     void placeFinished(bool accepted);
+    /// Staff picked an account from the list (the window plays the client-select sound).
+    void accountChosen();
+    /// The ticket should close: the close mark, or the pause after a placed market order ran out.
+    void closeRequested();
 
 private:
     void loadAccounts();
     void preselectAccount();
     void setInstrument(const Symbol &symbol);
     void completeInstrument();
-    void search();
     void followPrice();
     void finishPlace(const RestResult &result, const QString &orderType);
     void setSending(bool sending);
@@ -157,8 +152,7 @@ private:
     RestClient &m_rest;
     TradingStore &m_store;
     AuthStore &m_auth;
-    WorkspaceWindows &m_windows;
-    SoundSink &m_sounds;
+    AccountList &m_accountList;
     std::function<QString()> m_requestId;
 
     QString m_orderType = QStringLiteral("MARKET");
@@ -168,8 +162,7 @@ private:
     QList<TicketAccount> m_accounts;
     bool m_accountListOpen = false;
     std::optional<Symbol> m_instrument;
-    QString m_instrumentSearch;
-    QList<Symbol> m_results;
+    SymbolSearch *m_search;
     bool m_resultsOpen = false;
     double m_quantity = 0.0;
     double m_price = 0.0;
@@ -179,10 +172,8 @@ private:
     QString m_error;
     QString m_success;
 
-    QTimer m_searchTimer;
     QTimer m_successTimer;
     QString m_successType;
-    quint64 m_searchGeneration = 0;
     quint64 m_accountsGeneration = 0;
     quint64 m_instrumentGeneration = 0;
 };

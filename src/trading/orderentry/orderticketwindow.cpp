@@ -1,5 +1,6 @@
 #include "trading/orderentry/orderticketwindow.h"
 
+#include "core/soundsink.h"
 #include "model/format.h"
 #include "model/symboldisplayname.h"
 #include "trading/orderentry/orderticketmodel.h"
@@ -65,15 +66,18 @@ void fillList(QListWidget *list, int count, const std::function<void(QListWidget
 } // namespace
 
 OrderTicketWindow::OrderTicketWindow(QWidget *host, RestClient &rest, TradingStore &store, AuthStore &auth,
-                                     WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs, int successMs)
+                                     AccountList &accountList, WorkspaceWindows &windows, SoundSink &sounds,
+                                     int searchDebounceMs, int successMs)
     : QFrame(host ? host->window() : nullptr)
     , m_windows(windows)
     , m_window(host ? host->window() : nullptr)
 {
     setObjectName(u"orderTicket"_s);
-    m_model = new OrderTicketModel(rest, store, auth, windows, sounds, searchDebounceMs, successMs, this);
+    m_model = new OrderTicketModel(rest, store, auth, accountList, searchDebounceMs, successMs, this);
     buildUi();
     connect(m_model, &OrderTicketModel::changed, this, &OrderTicketWindow::refresh);
+    connect(m_model, &OrderTicketModel::accountChosen, this, [&sounds] { sounds.play(SoundKey::ClientSelect); });
+    connect(m_model, &OrderTicketModel::closeRequested, &m_windows, &WorkspaceWindows::closeTradeModal);
     connect(&m_windows, &WorkspaceWindows::tradeModalChanged, this, &OrderTicketWindow::syncOpen);
     if (m_window)
         m_window->installEventFilter(this);

@@ -1,13 +1,14 @@
 #pragma once
 
 // Usage: the workspace creates it once, over its own window, and it shows itself while the trade flag is open:
-//   new OrderTicketWindow(workspaceWidget, rest, tradingStore, auth, workspaceWindows, sounds);
+//   new OrderTicketWindow(workspaceWidget, rest, tradingStore, auth, accountList, workspaceWindows, sounds);
 // It is deleted with the workspace (its host), so each sign-in has its own.
 // (openTradeModal / toggleTradeModal show it; its close mark calls closeTradeModal.)
 
 #include <QFrame>
 #include <QPointer>
 
+class AccountList;
 class AuthStore;
 class OrderTicketModel;
 class QLabel;
@@ -33,8 +34,8 @@ public:
     static constexpr int kWidth = 320;
 
     /// host: the widget the ticket belongs to (the workspace); it floats in the host's window and dies with the host.
-    OrderTicketWindow(QWidget *host, RestClient &rest, TradingStore &store, AuthStore &auth, WorkspaceWindows &windows,
-                      SoundSink &sounds, int searchDebounceMs = 250, int successMs = 1000);
+    OrderTicketWindow(QWidget *host, RestClient &rest, TradingStore &store, AuthStore &auth, AccountList &accountList,
+                      WorkspaceWindows &windows, SoundSink &sounds, int searchDebounceMs = 250, int successMs = 1000);
     ~OrderTicketWindow() override;
 
     OrderTicketModel &model() const { return *m_model; }

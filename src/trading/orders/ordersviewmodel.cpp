@@ -46,14 +46,6 @@ KitTone statusTone(const QString &status)
     return KitTone::Default; // working: drawn in the lighter green by the status cell
 }
 
-bool accepted(const RestResult &result)
-{
-    if (!result.ok)
-        return false;
-    const QJsonObject body = result.body.toObject();
-    return !body.contains("success"_L1) || result.success();
-}
-
 } // namespace
 
 OrdersViewModel::OrdersViewModel(RestClient &rest, TradingStore &store, AuthStore &auth, WsService &live,
@@ -398,7 +390,7 @@ void OrdersViewModel::runAction(const RestPath &path, const QString &fallback)
     const quint64 generation = m_generation;
     m_rest.post(path, QJsonValue(QJsonValue::Undefined), this, [this, fallback, generation](const RestResult &r) {
         setBusy(false);
-        if (accepted(r)) {
+        if (r.accepted()) {
             if (generation == m_generation)
                 load(LoadMode::Silent);
         } else {

@@ -1,5 +1,6 @@
 #include "trading/positions/positionsview.h"
 
+#include "core/soundsink.h"
 #include "model/format.h"
 #include "model/symboldisplayname.h"
 #include "trading/positions/positionsdelegate.h"
@@ -74,7 +75,8 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
     : QWidget(parent)
 {
     setObjectName(u"positionsView"_s);
-    m_vm = new PositionsViewModel(rest, store, auth, sounds, this);
+    m_vm = new PositionsViewModel(rest, store, auth, this);
+    connect(m_vm, &PositionsViewModel::positionsClosed, this, [&sounds] { sounds.play(SoundKey::PositionClose); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

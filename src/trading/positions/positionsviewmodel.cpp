@@ -1,6 +1,5 @@
 #include "trading/positions/positionsviewmodel.h"
 
-#include "core/soundsink.h"
 #include "model/format.h"
 #include "model/symboldisplayname.h"
 #include "model/tick.h"
@@ -50,13 +49,11 @@ QString plural(int n)
 
 } // namespace
 
-PositionsViewModel::PositionsViewModel(RestClient &rest, TradingStore &store, AuthStore &auth, SoundSink &sounds,
-                                       QObject *parent)
+PositionsViewModel::PositionsViewModel(RestClient &rest, TradingStore &store, AuthStore &auth, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_store(store)
     , m_auth(auth)
-    , m_sounds(sounds)
     , m_table(new KitTableModel(this))
 {
     m_table->setColumns({
@@ -300,21 +297,12 @@ void PositionsViewModel::rebuild()
     Q_EMIT changed();
 }
 
-bool PositionsViewModel::accepted(const RestResult &result)
-{
-    if (!result.ok)
-        return false;
-    // An envelope that says success false is a refusal even with a 2xx status (e.g. a rejected closing order).
-    const QJsonObject body = result.body.toObject();
-    return !body.contains("success"_L1) || result.success();
-}
-
 void PositionsViewModel::sendClose(const Position &position, const QString &account, Done done)
 {
     const double quantity = std::fabs(position.effectiveQuantity());
     const QString fallback = u"Failed to close %1"_s.arg(position.symbol);
     auto finish = [done = std::move(done), fallback](const RestResult &result) {
-        if (accepted(result))
+        if (result.accepted())
             done(true, QString());
         else
             done(false, errorText(result, fallback, ErrorTextOptions{true, true}));
@@ -361,7 +349,7 @@ void PositionsViewModel::closePosition(qint64 id)
     sendClose(*position, account, [this, id, name, account](bool ok, const QString &error) {
         if (ok) {
             Q_EMIT toastRequested(u"Closed %1 successfully"_s.arg(name), true);
-            m_sounds.play(SoundKey::PositionClose);
+            Q_EMIT positionsClosed();
             m_selection.remove(id);
             if (account == this->account())
                 m_store.fetchInitialData(account);
@@ -416,7 +404,7 @@ void PositionsViewModel::bulkClose()
                 if (tally->failed > 0)
                     text += u", %1 failed"_s.arg(tally->failed);
                 Q_EMIT toastRequested(text, tally->failed == 0);
-                m_sounds.play(SoundKey::PositionClose);
+                Q_EMIT positionsClosed();
                 if (account == this->account())
                     m_store.fetchInitialData(account);
             } else {

@@ -13,7 +13,6 @@
 class AuthStore;
 class KitTableModel;
 class RestClient;
-class SoundSink;
 class TradingStore;
 struct RestResult;
 
@@ -41,8 +40,7 @@ public:
     /// The text of the tick-box cell of a selected row (empty when not selected).
     static constexpr QStringView selectedMark = u"\u2713";
 
-    PositionsViewModel(RestClient &rest, TradingStore &store, AuthStore &auth, SoundSink &sounds,
-                       QObject *parent = nullptr);
+    PositionsViewModel(RestClient &rest, TradingStore &store, AuthStore &auth, QObject *parent = nullptr);
     ~PositionsViewModel() override;
 
     // The account of the view: a client's own id, or the active client's clean id for staff; empty when none.
@@ -102,6 +100,8 @@ Q_SIGNALS:
     /// Anything besides the table cells changed: account, sub-title, selection, closing state, totals.
     void changed();
     void toastRequested(const QString &text, bool success);
+    /// A close, single or bulk, closed at least one position (the view plays the closing sound).
+    void positionsClosed();
 
 private:
     using Done = std::function<void(bool ok, const QString &error)>;
@@ -110,12 +110,10 @@ private:
     void pruneSelection();
     void sendClose(const Position &position, const QString &account, Done done);
     void endClosing(const QList<qint64> &ids);
-    static bool accepted(const RestResult &result);
 
     RestClient &m_rest;
     TradingStore &m_store;
     AuthStore &m_auth;
-    SoundSink &m_sounds;
     KitTableModel *m_table;
     QString m_filter;
     QSet<qint64> m_selection;

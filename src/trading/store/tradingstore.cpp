@@ -48,14 +48,6 @@ QJsonArray recordsOf(const QJsonValue &message)
     return {};
 }
 
-/// No usable answer: a transport error, a non-2xx status, or an envelope that says it failed.
-bool failed(const RestResult &r)
-{
-    if (!r.ok)
-        return true;
-    return r.body.isObject() && r.body.toObject().value("success"_L1) == QJsonValue(false);
-}
-
 /// The risk record of a load answer: the envelope's `data` object, or a bare object that is not an envelope.
 QJsonObject riskRecord(const RestResult &r)
 {
@@ -244,7 +236,7 @@ void TradingStore::initializeClient()
         // Someone picked a client meanwhile, or another user signed in: this answer no longer decides anything.
         if (generation != m_generation || !now || now->idText() != userId)
             return;
-        if (failed(r)) {
+        if (!r.accepted()) {
             qCWarning(lcBalanceStore) << "Failed to verify last client access:"
                                       << (r.errorString.isEmpty() ? r.message() : r.errorString);
             Q_EMIT clientInitialized();
@@ -316,9 +308,9 @@ void TradingStore::finishLoad(const std::shared_ptr<Load> &load)
     if (load->generation != m_generation || load->number < m_appliedLoad)
         return;
     const bool latest = load->number == m_latestLoad;
-    if (failed(*load->risk) || failed(*load->positions)) {
+    if (!load->risk->accepted() || !load->positions->accepted()) {
         qCWarning(lcBalanceStore) << "Failed to fetch client data:"
-                                  << (failed(*load->risk) ? load->risk->errorString : load->positions->errorString);
+                                  << (!load->risk->accepted() ? load->risk->errorString : load->positions->errorString);
         notify(setError(kFetchFailed) | (latest ? setLoading(false) : NoChange));
         return;
     }
@@ -348,7 +340,7 @@ void TradingStore::finishLoad(const std::shared_ptr<Load> &load)
     }
 
     m_orders.clear();
-    if (!failed(*load->orders)) {
+    if (load->orders->accepted()) {
         for (const QJsonValue &v : listOf(load->orders->data())) {
             if (v.isObject())
                 m_orders.append(Order::fromJson(v.toObject()));
@@ -492,7 +484,7 @@ void TradingStore::subscribeMarketTicks(const QList<qint64> &tokens)
         return;
     m_rest.post("/market/subscribe", QJsonObject{{u"tokens"_s, list}}, this,
                 [names = names.join(u", ")](const RestResult &r) {
-                    if (failed(r)) {
+                    if (!r.accepted()) {
                         qCWarning(lcBalanceStore).noquote()
                             << "Market subscription failed:" << (r.message().isEmpty() ? r.errorString : r.message());
                         return;

@@ -42,7 +42,7 @@ void NewsTicker::fetch()
         if (request < m_applied)
             return;
         m_applied = request;
-        if (!r.ok || !r.success()) {
+        if (!r.accepted()) {
             qCWarning(lcNotificationTicker).noquote() << "Failed to fetch notifications";
             Q_EMIT fetched(false);
             return;
