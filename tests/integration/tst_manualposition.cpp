@@ -2,7 +2,6 @@
 // window (account preselected, instrument searched, price from the quotes) and the position reaches the
 // trading data store live. With QUORVEX_SCREENSHOTS naming a folder the window is saved there.
 
-#include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
@@ -13,8 +12,9 @@
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
+#include "signedinrun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +22,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTest>
 
@@ -33,39 +32,11 @@ namespace {
 constexpr int kWaitMs = 20000;
 
 /// One signed-in staff run: REST client, sign-in, live channel and the trading data store.
-struct Run
+struct Run : SignedInRun
 {
     explicit Run(DemoBrokerProcess &broker)
-        : apiUrl(broker.apiUrl(1))
+        : SignedInRun(broker)
     {
-        rest = std::make_unique<RestClient>(
-            network, [this] { return apiUrl; }, [this] { return settings->readToken(); }, [] {});
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
-        auth->initialize();
-        WsServiceOptions options;
-        options.reconnectDelayMs = 500;
-        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
-                                           [this] { return settings->readToken(); }, options);
-        store = std::make_unique<TradingStore>(
-            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
-    }
-
-    ~Run()
-    {
-        store.reset();
-        live.reset();
-    }
-
-    bool signIn(const QString &user, const QString &password)
-    {
-        std::optional<bool> outcome;
-        auth->login(user, password, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
-        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) || !*outcome)
-            return false;
-        std::optional<WsService::ConnectOutcome> connected;
-        live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
-            *connected == WsService::ConnectOutcome::Connected;
     }
 
     std::optional<Position> position(const QString &symbol) const
@@ -76,16 +47,6 @@ struct Run
         }
         return std::nullopt;
     }
-
-    QString apiUrl;
-    TestSettings settings;
-    QNetworkAccessManager network;
-    RecordingSounds sounds;
-    Clock clock;
-    std::unique_ptr<RestClient> rest;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<WsService> live;
-    std::unique_ptr<TradingStore> store;
 };
 
 void saveShot(QWidget *w, const QString &name)
