@@ -1,6 +1,7 @@
 #include "testprogram.h"
 
 #include "core/applicationroot.h"
+#include "core/memorycredentialstore.h"
 #include "core/brokerstore.h"
 #include "demobrokerprocess.h"
 #include "net/auth/authstore.h"

@@ -68,7 +68,7 @@ struct Run : SignedInRun
     bool nextBatchFollowsQuotes()
     {
         std::optional<bool> consistent;
-        const auto connection = QObject::connect(store.get(), &TradingStore::ticksChanged, store.get(), [&] {
+        const auto connection = QObject::connect(store, &TradingStore::ticksChanged, store, [&] {
             if (!consistent)
                 consistent = figuresFollowQuotes();
         });
