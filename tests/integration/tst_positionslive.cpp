@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
