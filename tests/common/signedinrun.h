@@ -48,7 +48,8 @@ public:
     /// Signs in and waits until the live channel is connected.
     bool signIn(const QString &user, const QString &password);
 
-    /// How often the server has ended the session (an answer 401 or 403 to a call of the run).
+    /// 1 once the server has ended the session (an answer 401 or 403 to a call of the run, which ends it only
+    /// once), else 0.
     int forcedLogouts() const;
 
     RunContext &context() { return *m_context; }
