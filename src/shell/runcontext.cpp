@@ -37,7 +37,8 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
     , m_settings(std::make_unique<SettingsStore>(shell.files, shell.preferences, shell.credentials))
     , m_root(std::make_unique<ApplicationRoot>(shell.readyDelayMs))
     , m_brokers(std::make_unique<BrokerStore>(*m_directory, *m_settings))
-    , m_sounds(std::make_unique<SoundPlayer>())
+    , m_sounds(shell.sounds ? nullptr : std::make_unique<SoundPlayer>())
+    , m_soundSink(shell.sounds ? shell.sounds : m_sounds.get())
     , m_guard(std::make_unique<InputGuard>())
 {
     BrokerStore *brokers = m_brokers.get();
@@ -45,7 +46,7 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
     m_rest = std::make_unique<RestClient>(
         *m_network, [brokers] { return brokers->selectedApiUrl(); }, [settings] { return settings->readToken(); },
         [this] { endSession(AuthStore::sessionRefusedText()); });
-    m_auth = std::make_unique<AuthStore>(*m_rest, *m_settings, *m_sounds);
+    m_auth = std::make_unique<AuthStore>(*m_rest, *m_settings, *m_soundSink);
     WsServiceOptions liveOptions;
     liveOptions.reconnectDelayMs = shell.liveReconnectMs;
     m_live = std::make_unique<WsService>(
@@ -53,13 +54,13 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
         [brokers] { return brokers->selectedBroker() ? brokers->selectedBroker()->name : QString(); },
         [settings] { return settings->readToken(); }, liveOptions);
     AuthStore *auth = m_auth.get();
-    m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_settings, *m_sounds, *m_clock,
+    m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_settings, *m_soundSink, *m_clock,
                                                [auth] { return auth->user(); });
     m_windows = std::make_unique<WorkspaceWindows>();
     m_accounts = std::make_unique<AccountList>(*m_rest);
     m_navigator = std::make_unique<NavigatorStore>(*m_rest, *m_auth, *m_accounts);
-    m_alerts = std::make_unique<AlertStore>(*m_clock);
-    m_sessionMonitor = std::make_unique<SessionMonitor>(*m_auth, *m_live, *m_alerts);
+    m_alerts = std::make_unique<AlertStore>(*m_clock, shell.alertDurationMs);
+    m_sessionMonitor = std::make_unique<SessionMonitor>(*m_auth, *m_live, *m_alerts, shell.sessionLogoutDelayMs);
     connect(m_root.get(), &ApplicationRoot::restartRequested, this,
             [this] { Q_EMIT restartRequested(m_restartReason.value_or(QString())); });
     // The live channel's CONNECT refused with the token: the session is gone (a restarted server, an expired
@@ -112,8 +113,8 @@ QWidget *RunContext::createView()
 QWidget *RunContext::createWorkspace(QWidget *parent)
 {
     DesktopServices &desktop = m_shell.desktop;
-    WorkspaceServices services{*m_rest,   *m_live,  *m_auth,    *m_trading, *m_settings, m_shell.preferences,
-                               *m_sounds, *m_clock, *m_brokers, *m_updates, *m_windows,  *m_accounts};
+    WorkspaceServices services{*m_rest,      *m_live,  *m_auth,    *m_trading, *m_settings, m_shell.preferences,
+                               *m_soundSink, *m_clock, *m_brokers, *m_updates, *m_windows,  *m_accounts};
     services.openUrl = [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); };
     services.openWindow = [&desktop](const QString &label, const QUrl &url, const QString &title, const QSize &size) {
         // The shell opens the page in the system browser itself when it cannot show a window.

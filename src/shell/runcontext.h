@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/alerts/alert.h"
+#include "ui/alerts/sessionmonitor.h"
 #include "ui/root/rootview.h"
 
 #include <QObject>
@@ -28,6 +30,7 @@ class RestClient;
 class SessionMonitor;
 class SettingsStore;
 class SoundPlayer;
+class SoundSink;
 class TradingStore;
 class UpdateChecker;
 class WorkspaceWindows;
@@ -44,6 +47,9 @@ struct ShellServices
     int readyDelayMs = 500;
     int updatePollMs = 30 * 60 * 1000;
     int liveReconnectMs = 5000;
+    int sessionLogoutDelayMs = SessionMonitor::kLogoutDelayMs;
+    int alertDurationMs = Alert::kDefaultDurationMs;
+    SoundSink *sounds = nullptr; // nullptr: the run's own sound player
 };
 
 /// One run of the terminal: every store, service and screen, built together and dropped together on restart.
@@ -69,6 +75,12 @@ public:
     WsService &live() { return *m_live; }
     TradingStore &trading() { return *m_trading; }
     WorkspaceWindows &windows() { return *m_windows; }
+    NavigatorStore &navigator() { return *m_navigator; }
+    AccountList &accounts() { return *m_accounts; }
+    AlertStore &alerts() { return *m_alerts; }
+    SessionMonitor &sessionMonitor() { return *m_sessionMonitor; }
+    SoundSink &sounds() { return *m_soundSink; }
+    const Clock &clock() const { return *m_clock; }
     RootView *view() const { return m_view; }
 
 Q_SIGNALS:
@@ -92,6 +104,7 @@ private:
     std::unique_ptr<ApplicationRoot> m_root;
     std::unique_ptr<BrokerStore> m_brokers;
     std::unique_ptr<SoundPlayer> m_sounds;
+    SoundSink *m_soundSink;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<WsService> m_live;

@@ -10,7 +10,7 @@
 #include "net/rest/restclient.h"
 #include "ui/login/loginmodel.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
 
 #include <QJsonArray>

@@ -17,7 +17,7 @@
 #include "ui/kit/kittablemodel.h"
 #include "ui/kit/theme.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
 
 #include <QApplication>

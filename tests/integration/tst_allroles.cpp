@@ -6,7 +6,6 @@
 #include "core/brokerstore.h"
 #include "core/memorycredentialstore.h"
 #include "core/settingsstore.h"
-#include "demobrokerprocess.h"
 #include "net/auth/authstore.h"
 #include "net/auth/permissions.h"
 #include "net/rest/restclient.h"
@@ -25,6 +24,9 @@
 #include "ui/workspace/workspacewindows.h"
 #include "workspace/workspace.h"
 #include "workspace/workspacenavigation.h"
+
+#include "demobrokerprocess.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QNetworkReply>
@@ -60,24 +62,12 @@ struct Login
 };
 
 /// One program start on a data folder that all sign-ins of the test share.
-struct Program
+struct Program : TestProgram
 {
     Program(DemoBrokerProcess &broker, const QString &dataDir, MemoryCredentialStore &credentials)
-        : desktop([](const QUrl &) { return true; })
+        : TestProgram(broker, dataDir, credentials, 20)
     {
-        Application::Options options;
-        options.dataDir = dataDir;
-        options.directoryUrl = QUrl(broker.directoryUrl());
-        options.readyDelayMs = 20;
-        options.credentials = &credentials;
-        options.desktop = &desktop;
-        app = std::make_unique<Application>(options);
-        app->window().resize(1400, 860);
-        app->show();
     }
-
-    RunContext &run() { return app->run(); }
-    bool restarted() const { return app->runCount() != 1; }
 
     /// Waits until no request of the run is under way (or the run was restarted, which ends the wait too).
     bool settle()
@@ -91,30 +81,7 @@ struct Program
         return !restarted();
     }
 
-    Workspace *signIn(const Login &login)
-    {
-        RunContext &r = run();
-        if (!QTest::qWaitFor(
-                [&] {
-                    return r.root().screen() == ApplicationRoot::Screen::Login &&
-                        r.brokers().selectedBroker().has_value();
-                },
-                kWaitMs))
-            return nullptr;
-        std::optional<bool> ok;
-        r.auth().login(login.user, login.password, r.brokers().selectedBroker()->id, false,
-                       [&](bool result) { ok = result; });
-        if (!QTest::qWaitFor([&] { return ok.has_value(); }, kWaitMs) || !*ok)
-            return nullptr;
-        Workspace *workspace = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                workspace = qobject_cast<Workspace *>(r.view()->currentScreen());
-                return workspace != nullptr;
-            },
-            kWaitMs);
-        return workspace;
-    }
+    Workspace *signIn(const Login &login) { return TestProgram::signIn(login.user, login.password); }
 
     /// Waits until no dialog layer covers the window (a closing dialog keeps its layer while it fades out).
     bool dialogsGone()
@@ -138,9 +105,6 @@ struct Program
                    kWaitMs) &&
             !restarted();
     }
-
-    DesktopServices desktop;
-    std::unique_ptr<Application> app;
 };
 
 } // namespace

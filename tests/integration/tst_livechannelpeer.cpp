@@ -22,7 +22,7 @@ class PeerProcess
 public:
     explicit PeerProcess(const QStringList &extraArgs = {})
     {
-        const QString script = QFINDTESTDATA("../conformance/sockjs-peer/server.mjs");
+        const QString script = QStringLiteral(SOCKJS_PEER_SCRIPT);
         const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
         if (script.isEmpty() || node.isEmpty() ||
             !QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("node_modules/sockjs")))) {

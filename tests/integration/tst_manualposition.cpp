@@ -2,7 +2,6 @@
 // window (account preselected, instrument searched, price from the quotes) and the position reaches the
 // trading data store live. With QUORVEX_SCREENSHOTS naming a folder the window is saved there.
 
-#include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
@@ -14,8 +13,9 @@
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
+#include "signedinrun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +23,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTest>
 
@@ -34,40 +33,11 @@ namespace {
 constexpr int kWaitMs = 20000;
 
 /// One signed-in staff run: REST client, sign-in, live channel and the trading data store.
-struct Run
+struct Run : SignedInRun
 {
     explicit Run(DemoBrokerProcess &broker)
-        : apiUrl(broker.apiUrl(1))
+        : SignedInRun(broker)
     {
-        rest = std::make_unique<RestClient>(
-            network, [this] { return apiUrl; }, [this] { return settings->readToken(); }, [] {});
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
-        auth->initialize();
-        WsServiceOptions options;
-        options.reconnectDelayMs = 500;
-        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
-                                           [this] { return settings->readToken(); }, options);
-        store = std::make_unique<TradingStore>(
-            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
-        accounts = std::make_unique<AccountList>(*rest);
-    }
-
-    ~Run()
-    {
-        store.reset();
-        live.reset();
-    }
-
-    bool signIn(const QString &user, const QString &password)
-    {
-        std::optional<bool> outcome;
-        auth->login(user, password, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
-        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) || !*outcome)
-            return false;
-        std::optional<WsService::ConnectOutcome> connected;
-        live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
-            *connected == WsService::ConnectOutcome::Connected;
     }
 
     std::optional<Position> position(const QString &symbol) const
@@ -78,17 +48,6 @@ struct Run
         }
         return std::nullopt;
     }
-
-    QString apiUrl;
-    TestSettings settings;
-    QNetworkAccessManager network;
-    RecordingSounds sounds;
-    Clock clock;
-    std::unique_ptr<RestClient> rest;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<WsService> live;
-    std::unique_ptr<TradingStore> store;
-    std::unique_ptr<AccountList> accounts;
 };
 
 void saveShot(QWidget *w, const QString &name)

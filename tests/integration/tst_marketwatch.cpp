@@ -18,13 +18,13 @@
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
+#include "signedinrun.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,32 +33,15 @@ namespace {
 constexpr int kWaitMs = 20000;
 
 /// A signed-in run of client1 with the board in a window of the given size.
-struct Run
+struct Run : SignedInRun
 {
     Run(DemoBrokerProcess &broker, TestSettings &settings, PreferencesStorage &prefs)
-        : apiUrl(broker.apiUrl(1))
-        , settings(settings)
+        : SignedInRun(broker, &settings)
     {
-        rest = std::make_unique<RestClient>(
-            network, [this] { return apiUrl; }, [this] { return this->settings->readToken(); }, [] {});
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
-        auth->initialize();
-        WsServiceOptions options;
-        options.reconnectDelayMs = 500;
-        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
-                                           [this] { return this->settings->readToken(); }, options);
-        std::optional<bool> outcome;
-        auth->login(u"client1"_s, u"Client@123"_s, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
-        signedIn = QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) && *outcome;
-        live->connect();
+        signedIn = login(u"client1"_s, u"Client@123"_s);
         view = std::make_unique<MarketWatchView>(*rest, *live, prefs, windows);
         view->resize(1100, 520);
         QObject::connect(view->model(), &MarketWatchModel::watchlistLoaded, view.get(), [this] { ++loads; });
-    }
-    ~Run()
-    {
-        view.reset();
-        live.reset();
     }
     MarketWatchModel &model() { return *view->model(); }
     /// Waits until the watchlist has been loaded `count` times since the start.
@@ -74,14 +57,6 @@ struct Run
         return list;
     }
 
-    QString apiUrl;
-    TestSettings &settings;
-    QNetworkAccessManager network;
-    RecordingSounds sounds;
-    WorkspaceWindows windows;
-    std::unique_ptr<RestClient> rest;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<WsService> live;
     std::unique_ptr<MarketWatchView> view;
     bool signedIn = false;
     int loads = 0;

@@ -13,7 +13,7 @@
 
 #include "ui/kit/theme.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
 
 #include <QApplication>

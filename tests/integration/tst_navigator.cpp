@@ -7,7 +7,6 @@
 #include "clients/navigator/navigatorstore.h"
 #include "clients/navigator/navigatortreemodel.h"
 #include "clients/navigator/onlinesessions.h"
-#include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
@@ -17,15 +16,15 @@
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
+#include "signedinrun.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -69,43 +68,13 @@ QModelIndex findRow(const QAbstractItemModel &model, const QString &id, const QM
 }
 
 /// One signed-in run as the terminal builds it, with the navigator panel in a 300 x 700 window.
-struct Run
+struct Run : SignedInRun
 {
     explicit Run(DemoBrokerProcess &broker)
-        : apiUrl(broker.apiUrl(1))
+        : SignedInRun(broker)
     {
-        rest = std::make_unique<RestClient>(
-            network, [this] { return apiUrl; }, [this] { return settings->readToken(); }, [this] { ++forcedLogouts; });
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
-        auth->initialize();
-        WsServiceOptions options;
-        options.reconnectDelayMs = 500;
-        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
-                                           [this] { return settings->readToken(); }, options);
-        trading = std::make_unique<TradingStore>(
-            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
-        accounts = std::make_unique<AccountList>(*rest);
-        store = std::make_unique<NavigatorStore>(*rest, *auth, *accounts);
-    }
-    ~Run()
-    {
-        window.reset();
-        store.reset();
-        trading.reset();
-        live.reset();
     }
 
-    bool signIn(const QString &user, const QString &password)
-    {
-        std::optional<bool> outcome;
-        auth->login(user, password, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
-        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) || !*outcome)
-            return false;
-        std::optional<WsService::ConnectOutcome> connected;
-        live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
-            *connected == WsService::ConnectOutcome::Connected;
-    }
     bool waitTree()
     {
         return QTest::qWaitFor([this] { return !store->loading() && !store->treeData().isEmpty(); }, kWaitMs);
@@ -133,18 +102,8 @@ struct Run
         return view->visualRect(idx).center();
     }
 
-    QString apiUrl;
-    TestSettings settings;
-    QNetworkAccessManager network;
-    RecordingSounds sounds;
-    Clock clock;
-    int forcedLogouts = 0;
-    std::unique_ptr<RestClient> rest;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<WsService> live;
-    std::unique_ptr<TradingStore> trading;
-    std::unique_ptr<AccountList> accounts;
-    std::unique_ptr<NavigatorStore> store;
+    TradingStore *const trading = SignedInRun::store;
+    NavigatorStore *const store = navigator;
     std::unique_ptr<QWidget> window;
     NavigatorPanel *panel = nullptr;
 };
@@ -192,7 +151,7 @@ private Q_SLOTS:
         QCOMPARE(childIds(run.store->node(u"dealer-hier-3"_s)).first(), u"client-101"_s);
         QCOMPARE(run.store->node(u"client-101"_s)->label, u"101: CLIENT1"_s);
         QVERIFY(childIds(clients).contains(u"client-standalone-123"_s));
-        QCOMPARE(run.forcedLogouts, 0);
+        QCOMPARE(run.forcedLogouts(), 0);
     }
 
     void dealerSeesOnlyItsHierarchy()
@@ -220,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(labels, QStringList{u"Edit Client"_s});
         saveShot(run.window.get(), u"navigator-menu-dealer-on-client.png"_s);
         run.panel->contextMenu()->closeMenu();
-        QCOMPARE(run.forcedLogouts, 0);
+        QCOMPARE(run.forcedLogouts(), 0);
     }
 
     void onlineMarksAndActiveClient()
@@ -288,7 +247,7 @@ private Q_SLOTS:
             saveShot(run.window.get(), file);
             run.panel->contextMenu()->closeMenu();
         }
-        QCOMPARE(run.forcedLogouts, 0);
+        QCOMPARE(run.forcedLogouts(), 0);
     }
 
     void refusedDelete()
@@ -310,7 +269,7 @@ private Q_SLOTS:
         QVERIFY(run.panel->alertDialog()->message().contains(u"open positions"_s));
         saveShot(run.window.get(), u"navigator-delete-refused.png"_s);
         QVERIFY(run.store->node(u"client-101"_s));
-        QCOMPARE(run.forcedLogouts, 0);
+        QCOMPARE(run.forcedLogouts(), 0);
     }
 };
 

@@ -2,7 +2,6 @@
 // the live channel; a dealer trades for a client of their hierarchy; a working order is changed from the modify
 // window.
 
-#include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
@@ -12,10 +11,10 @@
 #include "trading/store/tradingstore.h"
 #include "ui/workspace/workspacewindows.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
+#include "signedinrun.h"
 
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -26,44 +25,14 @@ namespace {
 constexpr int kWaitMs = 20000;
 
 /// One signed-in run built the way the terminal builds it, with the ticket the workspace keeps.
-struct Run
+struct Run : SignedInRun
 {
     explicit Run(DemoBrokerProcess &broker)
-        : apiUrl(broker.apiUrl(1))
+        : SignedInRun(broker)
+        , ticket(std::make_unique<OrderTicketModel>(*rest, *store, *auth, *accounts, 50, 200))
     {
-        rest = std::make_unique<RestClient>(
-            network, [this] { return apiUrl; }, [this] { return settings->readToken(); }, [this] { ++forcedLogouts; });
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
-        auth->initialize();
-        WsServiceOptions options;
-        options.reconnectDelayMs = 500;
-        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
-                                           [this] { return settings->readToken(); }, options);
-        store = std::make_unique<TradingStore>(
-            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
-        accounts = std::make_unique<AccountList>(*rest);
-        ticket = std::make_unique<OrderTicketModel>(*rest, *store, *auth, *accounts, 50, 200);
         // As the ticket window does: the model asks, the workspace's open flag closes.
         QObject::connect(ticket.get(), &OrderTicketModel::closeRequested, &windows, &WorkspaceWindows::closeTradeModal);
-    }
-
-    ~Run()
-    {
-        ticket.reset();
-        store.reset();
-        live.reset();
-    }
-
-    bool signIn(const QString &user, const QString &password)
-    {
-        std::optional<bool> outcome;
-        auth->login(user, password, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
-        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) || !*outcome)
-            return false;
-        std::optional<WsService::ConnectOutcome> connected;
-        live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
-            *connected == WsService::ConnectOutcome::Connected;
     }
 
     /// Types a search into the ticket and chooses the result on `exchange`.
@@ -102,18 +71,6 @@ struct Run
         return std::nullopt;
     }
 
-    QString apiUrl;
-    TestSettings settings;
-    QNetworkAccessManager network;
-    RecordingSounds sounds;
-    Clock clock;
-    WorkspaceWindows windows;
-    int forcedLogouts = 0;
-    std::unique_ptr<RestClient> rest;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<WsService> live;
-    std::unique_ptr<TradingStore> store;
-    std::unique_ptr<AccountList> accounts;
     std::unique_ptr<OrderTicketModel> ticket;
 };
 
@@ -138,7 +95,6 @@ private Q_SLOTS:
     {
         Run run(*m_broker);
         QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
-        run.store->initializeClient();
         QTRY_VERIFY_WITH_TIMEOUT(!run.store->loading() && !run.store->positions().isEmpty(), kWaitMs);
         QVERIFY(!run.position(u"INFY"_s));
 
@@ -162,7 +118,7 @@ private Q_SLOTS:
         QCOMPARE(run.sounds.played.count(u"position_new"_s), 1);
         // A market ticket closes once the success text has been shown.
         QTRY_VERIFY_WITH_TIMEOUT(!run.windows.isTradeModalOpen(), kWaitMs);
-        QCOMPARE(run.forcedLogouts, 0);
+        QCOMPARE(run.forcedLogouts(), 0);
     }
 
     void dealerTradesForAClientOfTheirHierarchy()
@@ -191,14 +147,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(run.position(u"TCS"_s, u"MIS"_s).has_value(), kWaitMs);
         QCOMPARE(run.position(u"TCS"_s, u"MIS"_s)->netQuantity, -2.0);
         QCOMPARE(run.position(u"TCS"_s, u"MIS"_s)->productType, u"MIS"_s);
-        QCOMPARE(run.forcedLogouts, 0);
+        QCOMPARE(run.forcedLogouts(), 0);
     }
 
     void workingOrderIsModified()
     {
         Run run(*m_broker);
         QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
-        run.store->initializeClient();
         QTRY_VERIFY_WITH_TIMEOUT(!run.store->loading() && !run.store->positions().isEmpty(), kWaitMs);
 
         run.windows.openTradeModal();
@@ -245,7 +200,7 @@ private Q_SLOTS:
                     std::abs(o.value("price"_L1).toDouble() - (far - 0.05)) < 1e-9;
         }
         QVERIFY(changed);
-        QCOMPARE(run.forcedLogouts, 0);
+        QCOMPARE(run.forcedLogouts(), 0);
     }
 };
 

@@ -3,7 +3,6 @@
 // request failing); working orders are cancelled and accepted. With QUORVEX_SCREENSHOTS set, the views are saved
 // there with live rows.
 
-#include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
@@ -20,13 +19,14 @@
 #include "ui/kit/theme.h"
 #include "ui/kit/toast.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
+#include "signedinrun.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QLabel>
-#include <QNetworkAccessManager>
+#include <QLayout>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,46 +49,20 @@ void shoot(QWidget *w, const QString &name)
 }
 
 /// One signed-in run, built the way the terminal builds it, with a 1300 x 320 window for the view.
-struct Run
+struct Run : SignedInRun
 {
     Run(DemoBrokerProcess &broker, TestSettings &settings)
-        : apiUrl(broker.apiUrl(1))
-        , settings(settings)
+        : SignedInRun(broker, &settings)
     {
-        rest = std::make_unique<RestClient>(
-            network, [this] { return apiUrl; }, [this] { return this->settings->readToken(); },
-            [this] { ++forcedLogouts; });
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
-        auth->initialize();
-        WsServiceOptions options;
-        options.reconnectDelayMs = 500;
-        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
-                                           [this] { return this->settings->readToken(); }, options);
-        store = std::make_unique<TradingStore>(
-            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
         window.resize(1300, 320);
     }
 
-    ~Run()
+    ~Run() override
     {
         delete window.layout();
         // One at a time: a view takes the menus and dialogs it opened on the window with it.
         while (QWidget *child = window.findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             delete child;
-        store.reset();
-        live.reset();
-    }
-
-    bool signIn(const QString &user, const QString &password)
-    {
-        std::optional<bool> outcome;
-        auth->login(user, password, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
-        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) || !*outcome)
-            return false;
-        std::optional<WsService::ConnectOutcome> connected;
-        live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
-            *connected == WsService::ConnectOutcome::Connected;
     }
 
     bool waitLoaded(int positions)
@@ -125,16 +99,6 @@ struct Run
         return view;
     }
 
-    QString apiUrl;
-    TestSettings &settings;
-    QNetworkAccessManager network;
-    RecordingSounds sounds;
-    Clock clock;
-    int forcedLogouts = 0;
-    std::unique_ptr<RestClient> rest;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<WsService> live;
-    std::unique_ptr<TradingStore> store;
     QWidget window;
 };
 
@@ -177,7 +141,6 @@ private Q_SLOTS:
     {
         Run run(*m_broker, *m_settings);
         QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
-        run.store->initializeClient();
         QVERIFY(run.waitLoaded(4));
         auto *view = run.place(new PositionsView(*run.rest, *run.store, *run.auth, run.sounds));
         QTRY_VERIFY_WITH_TIMEOUT(run.quoted(), kWaitMs);
@@ -219,7 +182,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             std::abs(run.store->balance()->balance - (balanceBefore + realised - brokerage)) < 0.011, kWaitMs);
         QVERIFY(run.store->balance()->usedMargin < usedBefore); // its margin is released
-        QCOMPARE(run.forcedLogouts, 0);
+        QCOMPARE(run.forcedLogouts(), 0);
     }
 
     void dealerClosesWithTheOppositeOrderAndInBulk()

@@ -2,7 +2,6 @@
 // alert cards (of other users' sessions a client hears nothing), stays signed in when another session ends, and
 // is signed out after the delay when an administrator ends the client's own session.
 
-#include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
@@ -12,12 +11,12 @@
 #include "ui/alerts/sessionmonitor.h"
 #include "ui/kit/theme.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
+#include "signedinrun.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,46 +28,19 @@ constexpr int kWaitMs = 20000;
 constexpr int kLogoutDelayMs = 300;
 
 /// One signed-in run with its session monitor, built the way the terminal builds them.
-struct Run
+struct Run : SignedInRun
 {
     Run(DemoBrokerProcess &broker, TestSettings &settings)
-        : apiUrl(broker.apiUrl(1))
-        , settings(settings)
+        : SignedInRun(broker, &settings, options())
     {
-        rest = std::make_unique<RestClient>(
-            network, [this] { return apiUrl; }, [this] { return this->settings->readToken(); },
-            [this] { ++forcedLogouts; });
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
-        auth->initialize();
-        WsServiceOptions options;
-        options.reconnectDelayMs = 500;
-        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
-                                           [this] { return this->settings->readToken(); }, options);
-        alerts = std::make_unique<AlertStore>(clock, 60000);
-        monitor = std::make_unique<SessionMonitor>(*auth, *live, *alerts, kLogoutDelayMs);
-        // What the root does: the live channel closes with the sign-out.
-        QObject::connect(auth.get(), &AuthStore::isAuthenticatedChanged, live.get(), [this](bool signedIn) {
-            if (!signedIn)
-                live->disconnect();
-        });
     }
 
-    ~Run()
+    static Options options()
     {
-        monitor.reset();
-        live.reset();
-    }
-
-    bool signIn(const QString &user, const QString &password)
-    {
-        std::optional<bool> outcome;
-        auth->login(user, password, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
-        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) || !*outcome)
-            return false;
-        std::optional<WsService::ConnectOutcome> connected;
-        live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
-            *connected == WsService::ConnectOutcome::Connected;
+        Options o;
+        o.sessionLogoutDelayMs = kLogoutDelayMs;
+        o.alertDurationMs = 60000;
+        return o;
     }
 
     const Alert *alertTitled(const QString &title, const QString &messageStart = QString()) const
@@ -79,18 +51,6 @@ struct Run
         }
         return nullptr;
     }
-
-    QString apiUrl;
-    TestSettings &settings;
-    QNetworkAccessManager network;
-    RecordingSounds sounds;
-    Clock clock;
-    int forcedLogouts = 0;
-    std::unique_ptr<RestClient> rest;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<WsService> live;
-    std::unique_ptr<AlertStore> alerts;
-    std::unique_ptr<SessionMonitor> monitor;
 };
 
 } // namespace

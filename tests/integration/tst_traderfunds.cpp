@@ -12,7 +12,7 @@
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
 
 #include <QApplication>

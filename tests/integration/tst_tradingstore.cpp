@@ -1,17 +1,16 @@
 // The trading data store against the demo broker: a client and a dealer follow an account live (REST loads, the
 // per-client topics, quotes over the live channel) while orders are placed over REST.
 
-#include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
 #include "trading/store/tradingstore.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "demobrokerprocess.h"
+#include "signedinrun.h"
 
 #include <QJsonArray>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -25,41 +24,11 @@ namespace {
 constexpr int kWaitMs = 20000;
 
 /// One signed-in run: REST client, sign-in, live channel and the store, built the way the terminal builds them.
-struct Run
+struct Run : SignedInRun
 {
     Run(DemoBrokerProcess &broker, TestSettings &settings)
-        : apiUrl(broker.apiUrl(1))
-        , settings(settings)
+        : SignedInRun(broker, &settings)
     {
-        rest = std::make_unique<RestClient>(
-            network, [this] { return apiUrl; }, [this] { return this->settings->readToken(); },
-            [this] { ++forcedLogouts; });
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
-        auth->initialize();
-        WsServiceOptions options;
-        options.reconnectDelayMs = 500;
-        live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
-                                           [this] { return this->settings->readToken(); }, options);
-        store = std::make_unique<TradingStore>(
-            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
-    }
-
-    ~Run()
-    {
-        store.reset();
-        live.reset();
-    }
-
-    bool signIn(const QString &user, const QString &password)
-    {
-        std::optional<bool> outcome;
-        auth->login(user, password, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
-        if (!QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) || !*outcome)
-            return false;
-        std::optional<WsService::ConnectOutcome> connected;
-        live->connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
-        return QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) &&
-            *connected == WsService::ConnectOutcome::Connected;
     }
 
     bool waitLoaded(int positions)
@@ -99,7 +68,7 @@ struct Run
     bool nextBatchFollowsQuotes()
     {
         std::optional<bool> consistent;
-        const auto connection = QObject::connect(store.get(), &TradingStore::ticksChanged, store.get(), [&] {
+        const auto connection = QObject::connect(store, &TradingStore::ticksChanged, store, [&] {
             if (!consistent)
                 consistent = figuresFollowQuotes();
         });
@@ -107,17 +76,6 @@ struct Run
         QObject::disconnect(connection);
         return consistent.value_or(false);
     }
-
-    QString apiUrl;
-    TestSettings &settings;
-    QNetworkAccessManager network;
-    RecordingSounds sounds;
-    Clock clock;
-    int forcedLogouts = 0;
-    std::unique_ptr<RestClient> rest;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<WsService> live;
-    std::unique_ptr<TradingStore> store;
 };
 
 QJsonObject marketOrder(const QString &symbol, double quantity)
@@ -161,7 +119,7 @@ class TestTradingStoreLive : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(
             std::abs(run.position(symbol)->pnl - run.position(symbol)->pnlAt(run.store->tick(token))) < 1e-6, kWaitMs);
         QVERIFY(run.nextBatchFollowsQuotes());
-        QCOMPARE(run.forcedLogouts, 0);
+        QCOMPARE(run.forcedLogouts(), 0);
     }
 
 private Q_SLOTS:
@@ -182,7 +140,6 @@ private Q_SLOTS:
     {
         Run run(*m_broker, *m_settings);
         QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
-        run.store->initializeClient();
         QCOMPARE(run.store->selectedClientId(), run.auth->user()->idText());
         QCOMPARE(run.store->selectedClientName(), u"client1"_s);
         QVERIFY(run.waitLoaded(4));
@@ -202,7 +159,6 @@ private Q_SLOTS:
         {
             Run first(*m_broker, *m_settings);
             QVERIFY(first.signIn(u"dealer1"_s, u"Dealer@123"_s));
-            first.store->initializeClient();
             QVERIFY(!first.store->hasSelectedClient());
             // Picked in the navigator.
             first.store->setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
@@ -211,10 +167,9 @@ private Q_SLOTS:
         m_settings->reopen(); // the next run
 
         Run run(*m_broker, *m_settings);
+        QSignalSpy initialized(run.store, &TradingStore::clientInitialized);
         QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
-        QSignalSpy initialized(run.store.get(), &TradingStore::clientInitialized);
-        run.store->initializeClient();
-        QVERIFY(initialized.wait(kWaitMs));
+        QVERIFY(!initialized.isEmpty() || initialized.wait(kWaitMs));
         QCOMPARE(run.store->selectedClientId(), u"101"_s);
         QCOMPARE(run.store->selectedClientName(), u"client1"_s);
         QVERIFY(run.waitLoaded(4));
@@ -231,10 +186,9 @@ private Q_SLOTS:
         // A saved client that the dealer's list does not hold.
         m_settings->store->saveLastClient(LastClient{u"999999"_s, u"nobody"_s});
         Run run(*m_broker, *m_settings);
+        QSignalSpy initialized(run.store, &TradingStore::clientInitialized);
         QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
-        QSignalSpy initialized(run.store.get(), &TradingStore::clientInitialized);
-        run.store->initializeClient();
-        QVERIFY(initialized.wait(kWaitMs));
+        QVERIFY(!initialized.isEmpty() || initialized.wait(kWaitMs));
         QVERIFY(!run.store->hasSelectedClient());
         QVERIFY(!m_settings->store->readLastClient().has_value());
     }

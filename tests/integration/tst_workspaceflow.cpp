@@ -7,7 +7,6 @@
 #include "core/brokerstore.h"
 #include "core/memorycredentialstore.h"
 #include "core/preferencesstorage.h"
-#include "demobrokerprocess.h"
 #include "net/auth/authstore.h"
 #include "shell/application.h"
 #include "shell/desktopservices.h"
@@ -29,6 +28,9 @@
 #include "workspace/workspacefunding.h"
 #include "workspace/workspaceheader.h"
 #include "workspace/workspacenavigation.h"
+
+#include "demobrokerprocess.h"
+#include "testprogram.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -57,56 +59,7 @@ void shoot(QWidget *window, const QString &name)
 }
 
 /// One program start on a data folder that outlives it (the next start finds what this one saved).
-struct Program
-{
-    Program(DemoBrokerProcess &broker, const QString &dataDir, MemoryCredentialStore &credentials)
-        : desktop([this](const QUrl &url) {
-            opened.append(url);
-            return true;
-        })
-    {
-        Application::Options options;
-        options.dataDir = dataDir;
-        options.directoryUrl = QUrl(broker.directoryUrl());
-        options.readyDelayMs = 50;
-        options.credentials = &credentials;
-        options.desktop = &desktop;
-        app = std::make_unique<Application>(options);
-        app->window().resize(1400, 860);
-        app->show();
-    }
-
-    RunContext &run() { return app->run(); }
-
-    /// Signs in through the run and returns the workspace the root shows.
-    Workspace *signIn(const QString &user, const QString &password)
-    {
-        RunContext &r = run();
-        if (!QTest::qWaitFor(
-                [&] {
-                    return r.root().screen() == ApplicationRoot::Screen::Login &&
-                        r.brokers().selectedBroker().has_value();
-                },
-                kWaitMs))
-            return nullptr;
-        std::optional<bool> ok;
-        r.auth().login(user, password, r.brokers().selectedBroker()->id, false, [&](bool result) { ok = result; });
-        if (!QTest::qWaitFor([&] { return ok.has_value(); }, kWaitMs) || !*ok)
-            return nullptr;
-        Workspace *workspace = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                workspace = qobject_cast<Workspace *>(r.view()->currentScreen());
-                return workspace != nullptr;
-            },
-            kWaitMs);
-        return workspace;
-    }
-
-    QList<QUrl> opened;
-    DesktopServices desktop;
-    std::unique_ptr<Application> app;
-};
+using Program = TestProgram;
 
 /// The visible widgets of a kind that float on the main window.
 template <typename T>

@@ -2,8 +2,8 @@
 #include "net/auth/permissions.h"
 #include "net/rest/restclient.h"
 
-#include "tst_accessfixture.h"
-#include "tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "loopbackserver.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "core/brokerstore.h"
 #include "core/directoryfetch.h"
 
-#include "tst_accessfixture.h"
-#include "tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "loopbackserver.h"
 
 #include <QJsonArray>
 #include <QNetworkAccessManager>

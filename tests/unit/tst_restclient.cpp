@@ -1,6 +1,6 @@
 #include "net/rest/restclient.h"
 
-#include "tst_loopbackserver.h"
+#include "loopbackserver.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

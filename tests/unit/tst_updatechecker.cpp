@@ -1,8 +1,8 @@
-#include "core/clock.h"
 #include "core/directoryfetch.h"
 #include "core/updatechecker.h"
 
-#include "tst_loopbackserver.h"
+#include "fixedclock.h"
+#include "loopbackserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,12 +12,6 @@
 #include <QTest>
 
 namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(1'700'000'000'123); }
-};
 
 QByteArray versionDoc(const QJsonObject &record)
 {
@@ -38,7 +32,7 @@ class UpdateCheckerTest : public QObject
     Q_OBJECT
 
     QNetworkAccessManager m_network;
-    FixedClock m_clock;
+    FixedClock m_clock{QDateTime::fromMSecsSinceEpoch(1'700'000'000'123)};
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<DirectoryFetch> m_fetch;
 

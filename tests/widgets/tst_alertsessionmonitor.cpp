@@ -9,8 +9,9 @@
 #include "ui/alerts/alertstore.h"
 #include "ui/alerts/sessionmonitor.h"
 
-#include "../unit/tst_accessfixture.h"
-#include "../unit/tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "envelope.h"
+#include "loopbackserver.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,12 +25,6 @@ namespace {
 
 constexpr auto kOwnSession = "a1b2c3d4-own-session";
 constexpr int kLogoutDelayMs = 40;
-
-QByteArray envelope(const QJsonValue &data)
-{
-    return QJsonDocument(QJsonObject{{"success", true}, {"message", ""}, {"data", data}})
-        .toJson(QJsonDocument::Compact);
-}
 
 QJsonValue parse(const QByteArray &text)
 {

@@ -1,7 +1,6 @@
 // The alert stack over a host widget: cards for the store's alerts, newest on top at the right edge 128 px above
 // the bottom, their sound, the close cross, the leave transition, and no frame timer once nothing is shown.
 
-#include "core/clock.h"
 #include "ui/alerts/alertcard.h"
 #include "ui/alerts/alertstack.h"
 #include "ui/alerts/alertstore.h"
@@ -9,7 +8,8 @@
 #include "ui/kit/dialogwindow.h"
 #include "ui/kit/theme.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
+#include "fixedclock.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,22 +21,11 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime at = QDateTime::fromMSecsSinceEpoch(1767225600000);
-    QDateTime now() const override { return at; }
-};
-
-} // namespace
-
 class TestAlertStack : public QObject
 {
     Q_OBJECT
 
-    FixedClock m_clock;
+    FixedClock m_clock{QDateTime::fromMSecsSinceEpoch(1767225600000)};
     RecordingSounds m_sounds;
     std::unique_ptr<QWidget> m_host;
     std::unique_ptr<AlertStore> m_store;

@@ -1,7 +1,8 @@
 // The alert store: newest first, no second card for the same title and message, removal after the duration.
 
-#include "core/clock.h"
 #include "ui/alerts/alertstore.h"
+
+#include "fixedclock.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -11,13 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class FixedClock : public Clock
-{
-public:
-    QDateTime at = QDateTime::fromMSecsSinceEpoch(1767225600000);
-    QDateTime now() const override { return at; }
-};
-
 constexpr int kShortDefaultMs = 60;
 
 } // namespace
@@ -26,7 +20,7 @@ class TestAlertStore : public QObject
 {
     Q_OBJECT
 
-    FixedClock m_clock;
+    FixedClock m_clock{QDateTime::fromMSecsSinceEpoch(1767225600000)};
 
     bool has(const AlertStore &store, const QString &id) const { return store.find(id) != nullptr; }
 

@@ -6,7 +6,7 @@
 #include "net/rest/restclient.h"
 #include "ui/kit/theme.h"
 
-#include "../unit/tst_loopbackserver.h"
+#include "loopbackserver.h"
 
 #include <QApplication>
 #include <QJsonDocument>

@@ -13,8 +13,8 @@
 #include "ui/login/loginscreen.h"
 #include "ui/login/ordivider.h"
 
-#include "../unit/tst_accessfixture.h"
-#include "../unit/tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "loopbackserver.h"
 
 #include <QApplication>
 #include <QDir>

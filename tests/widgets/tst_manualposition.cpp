@@ -1,7 +1,6 @@
 // The manual position window against a loopback REST server: the request body, the account and instrument
 // pickers, the transaction time cap, price following, and the answers of /manual-trade/execute.
 
-#include "core/clock.h"
 #include "model/format.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
@@ -14,8 +13,10 @@
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
-#include "../unit/tst_accessfixture.h"
-#include "../unit/tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "envelope.h"
+#include "fixedclock.h"
+#include "loopbackserver.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>
@@ -33,19 +34,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime at = QDateTime(QDate(2026, 3, 10), QTime(12, 30, 15), Qt::UTC);
-    QDateTime now() const override { return at; }
-};
-
-QByteArray envelope(const QJsonValue &data, bool success = true, const QString &message = {})
-{
-    return QJsonDocument(QJsonObject{{"success", success}, {"message", message}, {"data", data}})
-        .toJson(QJsonDocument::Compact);
-}
 
 QJsonArray clientRows(int n)
 {
@@ -131,7 +119,7 @@ private Q_SLOTS:
             *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
         m_live =
             std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
-        m_clock = std::make_unique<FixedClock>();
+        m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 30, 15), Qt::UTC));
         m_user = User{};
         m_user->id = QJsonValue(1);
         m_user->username = u"admin"_s;

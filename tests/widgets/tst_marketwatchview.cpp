@@ -18,7 +18,8 @@
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
-#include "../unit/tst_loopbackserver.h"
+#include "envelope.h"
+#include "loopbackserver.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -53,12 +54,6 @@ QJsonObject entry(const QString &token, const QString &symbol)
         {u"instrumentToken"_s, token}, {u"symbol"_s, symbol}, {u"exchange"_s, u"NSE"_s}, {u"expiry"_s, QString()}};
 }
 
-QByteArray envelope(const QJsonValue &data, bool success = true)
-{
-    return QJsonDocument(QJsonObject{{u"success"_s, success}, {u"message"_s, u"x"_s}, {u"data"_s, data}})
-        .toJson(QJsonDocument::Compact);
-}
-
 /// A scripted backend: a server watchlist that POST and DELETE change, a search over a few symbols, ticks.
 struct Backend
 {
@@ -68,7 +63,7 @@ struct Backend
             const QByteArray path = r.path();
             if (path == "/api/trader/watchlist/db") {
                 if (refuseWatchlist)
-                    return {500, envelope(QJsonValue(), false)};
+                    return {500, envelope(QJsonValue(), false, u"x"_s)};
                 if (r.method == "GET")
                     return {200, envelope(watchlist), watchlistDelayMs};
                 if (r.method == "POST") {
@@ -85,7 +80,7 @@ struct Backend
                             return {200, envelope(QJsonValue())};
                         }
                     }
-                    return {404, envelope(QJsonValue(), false)};
+                    return {404, envelope(QJsonValue(), false, u"x"_s)};
                 }
             }
             if (path == "/api/market/search")
@@ -95,7 +90,7 @@ struct Backend
                         envelope(QJsonArray{QJsonObject{{u"token"_s, 11}, {u"ltp"_s, 1545.5}, {u"close"_s, 1540}}})};
             if (path == "/api/market/subscribe")
                 return {200, envelope(QJsonValue())};
-            return {404, envelope(QJsonValue(), false)};
+            return {404, envelope(QJsonValue(), false, u"x"_s)};
         });
     }
 

@@ -2,7 +2,6 @@
 // the loading line and the clock. The trading data store is fed directly (risk and position messages, quote
 // batches) or loads from a loopback server.
 
-#include "core/clock.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
 #include "trading/metrics/accountfigures.h"
@@ -10,8 +9,10 @@
 #include "trading/store/tradingstore.h"
 #include "ui/kit/theme.h"
 
-#include "../unit/tst_accessfixture.h"
-#include "../unit/tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "envelope.h"
+#include "fixedclock.h"
+#include "loopbackserver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,19 +26,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime at = QDateTime(QDate(2026, 3, 5), QTime(9, 4, 7));
-    QDateTime now() const override { return at; }
-};
-
-QByteArray envelope(const QJsonValue &data)
-{
-    return QJsonDocument(QJsonObject{{"success", true}, {"message", ""}, {"data", data}})
-        .toJson(QJsonDocument::Compact);
-}
 
 QJsonValue json(const char *text)
 {
@@ -74,7 +62,7 @@ class TestMetricsBar : public QObject
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<TestSettings> m_settings;
     RecordingSounds m_sounds;
-    FixedClock m_clock;
+    FixedClock m_clock{QDateTime(QDate(2026, 3, 5), QTime(9, 4, 7))};
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<WsService> m_live;
     std::unique_ptr<TradingStore> m_store;

@@ -2,9 +2,10 @@
 // post, the body with its UTC date, the Submit button's states, the failure texts and the notice after a post.
 
 #include "clients/editor/moneytransactionwindow.h"
-#include "core/clock.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/toast.h"
+
+#include "fixedclock.h"
 
 #include "tst_clienteditor_fixture.h"
 
@@ -20,13 +21,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime at;
-    QDateTime now() const override { return at; }
-};
 
 NodeRef node(const QString &id = u"client-standalone-42"_s, const QString &label = u"42: CLIENT42"_s)
 {

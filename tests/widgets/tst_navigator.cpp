@@ -17,8 +17,9 @@
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
 
-#include "../unit/tst_accessfixture.h"
-#include "../unit/tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "envelope.h"
+#include "loopbackserver.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -40,12 +41,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kWaitMs = 15000;
-
-QByteArray envelope(const QJsonValue &data, bool success = true, const QString &message = {})
-{
-    return QJsonDocument(QJsonObject{{"success", success}, {"message", message}, {"data", data}})
-        .toJson(QJsonDocument::Compact);
-}
 
 QJsonArray parse(const char *text)
 {

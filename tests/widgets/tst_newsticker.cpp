@@ -7,8 +7,8 @@
 
 #include "ui/kit/theme.h"
 
-#include "../unit/tst_accessfixture.h"
-#include "../unit/tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "loopbackserver.h"
 
 #include <QApplication>
 #include <QDir>

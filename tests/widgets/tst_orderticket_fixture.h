@@ -12,8 +12,9 @@
 #include "trading/store/tradingstore.h"
 #include "ui/workspace/workspacewindows.h"
 
-#include "../unit/tst_accessfixture.h"
-#include "../unit/tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "envelope.h"
+#include "loopbackserver.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -25,12 +26,6 @@
 #include <memory>
 
 namespace OrderRig {
-
-inline QByteArray envelope(const QJsonValue &data, bool success = true, const QString &message = QString())
-{
-    return QJsonDocument(QJsonObject{{"success", success}, {"message", message}, {"data", data}})
-        .toJson(QJsonDocument::Compact);
-}
 
 inline QJsonValue json(const char *text)
 {

@@ -4,7 +4,6 @@
 // client, a session signed in with a made-up token, a live channel that never connects (its registrations stay
 // queued) and the trading data store.
 
-#include "core/clock.h"
 #include "model/tick.h"
 #include "net/auth/authstore.h"
 #include "net/live/wsservice.h"
@@ -12,8 +11,10 @@
 #include "trading/store/tradingstore.h"
 #include "ui/kit/kittablemodel.h"
 
-#include "../unit/tst_accessfixture.h"
-#include "../unit/tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "envelope.h"
+#include "fixedclock.h"
+#include "loopbackserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,13 +22,6 @@
 #include <QTest>
 
 #include <memory>
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime at = QDateTime(QDate(2026, 3, 10), QTime(2, 30, 15), Qt::UTC);
-    QDateTime now() const override { return at; }
-};
 
 inline QJsonValue jsonOf(const char *text)
 {
@@ -38,12 +32,6 @@ inline QJsonValue jsonOf(const char *text)
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
 }
 
-inline QByteArray envelopeOf(const QJsonValue &data, bool success = true, const QString &message = QString())
-{
-    return QJsonDocument(QJsonObject{{"success", success}, {"message", message}, {"data", data}})
-        .toJson(QJsonDocument::Compact);
-}
-
 struct TradingFixture
 {
     /// Answers by path below /api; unknown paths answer 404.
@@ -52,7 +40,7 @@ struct TradingFixture
     QNetworkAccessManager network;
     TestSettings settings;
     RecordingSounds sounds;
-    FixedClock clock;
+    FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(2, 30, 15), Qt::UTC)};
     std::unique_ptr<RestClient> rest;
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<WsService> live;
@@ -61,7 +49,7 @@ struct TradingFixture
     TradingFixture()
     {
         server.setHandler([this](const LoopbackRequest &r) {
-            return answers.value(r.path(), LoopbackResponse{404, envelopeOf(QJsonValue(), false, "Not found")});
+            return answers.value(r.path(), LoopbackResponse{404, envelope(QJsonValue(), false, "Not found")});
         });
         answer("/market/subscribe", "{}");
         const QString base = server.url(QStringLiteral("/api")).toString();
@@ -85,7 +73,7 @@ struct TradingFixture
 
     void answer(const QByteArray &path, const char *data, int status = 200, int delayMs = 0)
     {
-        answers.insert("/api" + path, LoopbackResponse{status, envelopeOf(jsonOf(data)), delayMs});
+        answers.insert("/api" + path, LoopbackResponse{status, envelope(jsonOf(data)), delayMs});
     }
     void answerRaw(const QByteArray &path, const QByteArray &body, int status = 200, int delayMs = 0)
     {

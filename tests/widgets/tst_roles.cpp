@@ -12,7 +12,7 @@
 #include "ui/kit/panelframe.h"
 #include "ui/kit/searchfield.h"
 
-#include "../unit/tst_accessfixture.h"
+#include "accessfixture.h"
 #include "tst_clienteditor_fixture.h"
 
 #include <QAbstractItemModelTester>

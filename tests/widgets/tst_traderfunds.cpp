@@ -11,7 +11,8 @@
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
-#include "../unit/tst_loopbackserver.h"
+#include "envelope.h"
+#include "loopbackserver.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,12 +29,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QByteArray envelope(const QJsonValue &data, bool success = true, const QString &message = {})
-{
-    return QJsonDocument(QJsonObject{{"success", success}, {"message", message}, {"data", data}})
-        .toJson(QJsonDocument::Compact);
-}
 
 const QJsonArray kInstructions{
     QJsonObject{{"type", "BANK"},

@@ -1,13 +1,14 @@
 // The trading data store against a loopback REST server and a live channel that never connects (its listeners
 // stay queued, so registrations can be counted; messages are fed to the store's listeners directly).
 
-#include "core/clock.h"
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
 #include "trading/store/tradingstore.h"
 
-#include "../unit/tst_accessfixture.h"
-#include "../unit/tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "envelope.h"
+#include "fixedclock.h"
+#include "loopbackserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,13 +22,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class FixedClock : public Clock
-{
-public:
-    QDateTime at = QDateTime(QDate(2026, 3, 10), QTime(12, 30, 15), Qt::UTC);
-    QDateTime now() const override { return at; }
-};
-
 QJsonValue json(const char *text)
 {
     if (qstrcmp(text, "null") == 0)
@@ -37,12 +31,6 @@ QJsonValue json(const char *text)
     if (error.error != QJsonParseError::NoError)
         qFatal("bad test JSON: %s", text);
     return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-}
-
-QByteArray envelope(const QJsonValue &data)
-{
-    return QJsonDocument(QJsonObject{{"success", true}, {"message", ""}, {"data", data}})
-        .toJson(QJsonDocument::Compact);
 }
 
 User makeUser(const QString &role, qint64 id, const QString &name)
@@ -155,7 +143,7 @@ private Q_SLOTS:
         // No broker: the channel never connects, every registration stays queued.
         m_live =
             std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
-        m_clock = std::make_unique<FixedClock>();
+        m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 30, 15), Qt::UTC));
         m_user.reset();
         m_store = std::make_unique<TradingStore>(
             *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 40);

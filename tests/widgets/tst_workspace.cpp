@@ -26,8 +26,9 @@
 #include "workspace/workspacetabstrip.h"
 #include "workspace/workspaceviewfactory.h"
 
-#include "../unit/tst_accessfixture.h"
-#include "../unit/tst_loopbackserver.h"
+#include "accessfixture.h"
+#include "envelope.h"
+#include "loopbackserver.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -47,12 +48,6 @@ const QJsonObject kClientClaims{{"userId", 101}, {"sub", "client1"}, {"roles", "
 QJsonObject staffClaims(const QString &role, const QStringList &codes)
 {
     return {{"userId", 1}, {"sub", "admin"}, {"roles", (QStringList{role} + codes).join(u',')}, {"sid", "s2"}};
-}
-
-QByteArray envelope(const QJsonValue &data, bool success = true)
-{
-    return QJsonDocument(QJsonObject{{"success", success}, {"message", ""}, {"data", data}})
-        .toJson(QJsonDocument::Compact);
 }
 
 /// Plain views that record which tab views exist.

@@ -1,11 +1,11 @@
 // A client's deposit and withdrawal entry points: the flags from /trader/me and where each button leads.
 
-#include "core/clock.h"
 #include "net/rest/restclient.h"
 #include "ui/workspace/workspacewindows.h"
 #include "workspace/workspacefunding.h"
 
-#include "../unit/tst_loopbackserver.h"
+#include "fixedclock.h"
+#include "loopbackserver.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,12 +17,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class FixedClock : public Clock
-{
-public:
-    QDateTime now() const override { return QDateTime::fromMSecsSinceEpoch(1767225600123, Qt::UTC); }
-};
 
 struct OpenedWindow
 {
@@ -42,7 +36,7 @@ class TestWorkspaceFunding : public QObject
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<RestClient> m_rest;
     WorkspaceWindows m_windows;
-    FixedClock m_clock;
+    FixedClock m_clock{QDateTime::fromMSecsSinceEpoch(1767225600123, Qt::UTC)};
     std::optional<Broker> m_broker;
     bool m_windowWorks = true;
     QList<OpenedWindow> m_opened;
