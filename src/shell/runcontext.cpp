@@ -14,6 +14,7 @@
 #include "shell/appidentity.h"
 #include "shell/desktopservices.h"
 #include "shell/inputguard.h"
+#include "trading/store/quotebook.h"
 #include "trading/store/tradingstore.h"
 #include "ui/alerts/alertstore.h"
 #include "ui/alerts/sessionmonitor.h"
@@ -52,7 +53,8 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
         [brokers] { return brokers->selectedBroker() ? brokers->selectedBroker()->name : QString(); },
         [settings] { return settings->readToken(); }, liveOptions);
     AuthStore *auth = m_auth.get();
-    m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_settings, *m_sounds, *m_clock,
+    m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
+    m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_quotes, *m_settings, *m_sounds, *m_clock,
                                                [auth] { return auth->user(); });
     m_windows = std::make_unique<WorkspaceWindows>();
     m_navigator = std::make_unique<NavigatorStore>(*m_rest, *m_auth);
@@ -86,6 +88,7 @@ RunContext::~RunContext()
     m_sessionMonitor.reset();
     m_navigator.reset();
     m_trading.reset();
+    m_quotes.reset();
     m_live.reset();
 }
 
@@ -110,7 +113,7 @@ QWidget *RunContext::createView()
 QWidget *RunContext::createWorkspace(QWidget *parent)
 {
     DesktopServices &desktop = m_shell.desktop;
-    WorkspaceServices services{*m_rest,   *m_live,  *m_auth,    *m_trading, *m_settings, m_shell.preferences,
+    WorkspaceServices services{*m_rest,   *m_live,  *m_auth,    *m_trading, *m_quotes, *m_settings, m_shell.preferences,
                                *m_sounds, *m_clock, *m_brokers, *m_updates, *m_windows};
     services.openUrl = [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); };
     services.openWindow = [&desktop](const QString &label, const QUrl &url, const QString &title, const QSize &size) {

@@ -23,6 +23,7 @@ class NavigatorStore;
 class PreferencesStorage;
 class QNetworkAccessManager;
 class QWidget;
+class QuoteBook;
 class RestClient;
 class SessionMonitor;
 class SettingsStore;
@@ -66,6 +67,7 @@ public:
     RestClient &rest() { return *m_rest; }
     AuthStore &auth() { return *m_auth; }
     WsService &live() { return *m_live; }
+    QuoteBook &quotes() { return *m_quotes; }
     TradingStore &trading() { return *m_trading; }
     WorkspaceWindows &windows() { return *m_windows; }
     RootView *view() const { return m_view; }
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<WsService> m_live;
+    std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<WorkspaceWindows> m_windows;
     std::unique_ptr<NavigatorStore> m_navigator;

@@ -46,13 +46,15 @@ struct Run
         options.reconnectDelayMs = 500;
         live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
                                            [this] { return settings->readToken(); }, options);
+        quotes = std::make_unique<QuoteBook>(*rest, *live);
         store = std::make_unique<TradingStore>(
-            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
+            *rest, *live, *quotes, *settings, sounds, clock, [this] { return auth->user(); }, 50);
     }
 
     ~Run()
     {
         store.reset();
+        quotes.reset();
         live.reset();
     }
 
@@ -85,6 +87,7 @@ struct Run
     std::unique_ptr<RestClient> rest;
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<WsService> live;
+    std::unique_ptr<QuoteBook> quotes;
     std::unique_ptr<TradingStore> store;
 };
 

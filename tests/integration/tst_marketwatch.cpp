@@ -13,6 +13,7 @@
 #include "trading/marketwatch/symbolresultlist.h"
 #include "trading/marketwatch/symbolsearch.h"
 #include "trading/marketwatch/symbolsearchpopup.h"
+#include "trading/store/quotebook.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/theme.h"
@@ -51,13 +52,15 @@ struct Run
         auth->login(u"client1"_s, u"Client@123"_s, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
         signedIn = QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs) && *outcome;
         live->connect();
-        view = std::make_unique<MarketWatchView>(*rest, *live, prefs, windows);
+        quotes = std::make_unique<QuoteBook>(*rest, *live);
+        view = std::make_unique<MarketWatchView>(*rest, *live, *quotes, prefs, windows);
         view->resize(1100, 520);
         QObject::connect(view->model(), &MarketWatchModel::watchlistLoaded, view.get(), [this] { ++loads; });
     }
     ~Run()
     {
         view.reset();
+        quotes.reset();
         live.reset();
     }
     MarketWatchModel &model() { return *view->model(); }
@@ -82,6 +85,7 @@ struct Run
     std::unique_ptr<RestClient> rest;
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<WsService> live;
+    std::unique_ptr<QuoteBook> quotes;
     std::unique_ptr<MarketWatchView> view;
     bool signedIn = false;
     int loads = 0;

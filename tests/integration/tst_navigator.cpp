@@ -82,8 +82,9 @@ struct Run
         options.reconnectDelayMs = 500;
         live = std::make_unique<WsService>([this] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
                                            [this] { return settings->readToken(); }, options);
+        quotes = std::make_unique<QuoteBook>(*rest, *live);
         trading = std::make_unique<TradingStore>(
-            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 50);
+            *rest, *live, *quotes, *settings, sounds, clock, [this] { return auth->user(); }, 50);
         store = std::make_unique<NavigatorStore>(*rest, *auth);
     }
     ~Run()
@@ -91,6 +92,7 @@ struct Run
         window.reset();
         store.reset();
         trading.reset();
+        quotes.reset();
         live.reset();
     }
 
@@ -141,6 +143,7 @@ struct Run
     std::unique_ptr<RestClient> rest;
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<WsService> live;
+    std::unique_ptr<QuoteBook> quotes;
     std::unique_ptr<TradingStore> trading;
     std::unique_ptr<NavigatorStore> store;
     std::unique_ptr<QWidget> window;
