@@ -1,6 +1,7 @@
 #include "net/live/sockjsframe.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -249,6 +250,23 @@ bool decodeJsonStringInPlace(char *data, qsizetype size, qsizetype &pos, qsizety
     qsizetype in = pos + 1;
     const QByteArrayView view(data, size);
     while (in < size) {
+        // Eight plain bytes at a time (no quote, backslash or control character): one load, one store.
+        if (in + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, data + in, 8);
+            constexpr quint64 ones = 0x0101010101010101ULL;
+            constexpr quint64 highs = 0x8080808080808080ULL;
+            const quint64 quote = word ^ (ones * '"');
+            const quint64 backslash = word ^ (ones * '\\');
+            const quint64 special =
+                ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((word - ones * 0x20) & ~word);
+            if (!(special & highs)) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                in += 8;
+                continue;
+            }
+        }
         const uchar c = uchar(data[in]);
         if (!kStringSpecial[c]) {
             *out++ = char(c);

@@ -112,6 +112,13 @@ QJsonValue toJsonValue(od::value v, int depth)
     return QJsonValue();
 }
 
+/// A member name against a known one: the length first, so most comparisons end there.
+template <size_t N>
+bool is(std::string_view key, const char (&name)[N])
+{
+    return key.size() == N - 1 && std::memcmp(key.data(), name, N - 1) == 0;
+}
+
 /// Whether a stored text says exactly what `utf8` says (ASCII texts only; anything else counts as changed).
 bool sameText(const QString &stored, std::string_view utf8)
 {
@@ -329,50 +336,50 @@ std::optional<QuoteBook::Quote> QuoteBook::parse(Parser &p, QByteArrayView body,
             return fail(e);
         Member m;
         simdjson::error_code e = simdjson::SUCCESS;
-        if (key == "ltp") {
+        if (is(key, "ltp")) {
             e = readMember(value, ltp);
-        } else if (key == "lastPrice") {
+        } else if (is(key, "lastPrice")) {
             e = readMember(value, lastPrice);
-        } else if (key == "bid") {
+        } else if (is(key, "bid")) {
             e = readMember(value, m);
             q.tick.bid = m.number.value_or(0.0);
             q.fields |= BidField;
-        } else if (key == "ask") {
+        } else if (is(key, "ask")) {
             e = readMember(value, m);
             q.tick.ask = m.number.value_or(0.0);
             q.fields |= AskField;
-        } else if (key == "token") {
+        } else if (is(key, "token")) {
             e = readMember(value, token);
-        } else if (key == "instrumentToken") {
+        } else if (is(key, "instrumentToken")) {
             e = readMember(value, instrumentToken);
-        } else if (key == "symbol") {
+        } else if (is(key, "symbol")) {
             e = readMember(value, symbol);
-        } else if (key == "tradingsymbol") {
+        } else if (is(key, "tradingsymbol")) {
             e = readMember(value, tradingsymbol);
-        } else if (key == "open") {
+        } else if (is(key, "open")) {
             e = readMember(value, m);
             q.tick.open = m.number.value_or(0.0);
             q.fields |= OpenField;
-        } else if (key == "close") {
+        } else if (is(key, "close")) {
             e = readMember(value, m);
             q.tick.close = m.number.value_or(0.0);
             q.fields |= CloseField;
-        } else if (key == "high") {
+        } else if (is(key, "high")) {
             e = readMember(value, m);
             q.tick.high = m.number.value_or(0.0);
             q.fields |= HighField;
-        } else if (key == "low") {
+        } else if (is(key, "low")) {
             e = readMember(value, m);
             q.tick.low = m.number.value_or(0.0);
             q.fields |= LowField;
-        } else if (key == "change") {
+        } else if (is(key, "change")) {
             e = readMember(value, m);
             q.tick.change = m.number;
             q.fields |= ChangeField;
-        } else if (key == "timestamp") {
+        } else if (is(key, "timestamp")) {
             q.tick.timestamp = toJsonValue(value);
             q.fields |= TimestampField;
-        } else if (key == "expiry") {
+        } else if (is(key, "expiry")) {
             e = readMember(value, expiry);
         }
         if (e)
