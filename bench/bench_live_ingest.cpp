@@ -1,17 +1,20 @@
 // live_ingest: how fast the terminal's live channel takes in quotes.
 //
-// Starts the demo broker in firehose mode (ticks on /topic/ticks as fast as the socket drains) and, in
+// Starts the demo broker in firehose mode (ticks on /topic/ticks as fast as each transport drains) and, in
 // alternating rounds on the same feed, measures:
-//   1. the feed's own ceiling: a client that counts frames without parsing them;
-//   2. the terminal's channel (SockJS, STOMP, JSON, dispatcher) into a listener that keeps a quote map;
-//   3. the reference JavaScript stack (sockjs-client + @stomp/stompjs on Node) doing the same.
-// Prints sustained quotes per second, CPU time per quote and peak memory, and the ratios.
+//   1. the feed's own ceiling: a WebSocket client that counts frames without parsing them;
+//   2. the terminal's channel (SockJS, STOMP, dispatcher) into the quote book, which reads every quote once;
+//   3. the reference JavaScript stack (sockjs-client + @stomp/stompjs on Node) keeping a quote map.
+// Prints sustained quotes per second, CPU time per quote and peak memory per transport, and the ratios. A client
+// that receives no quote at all is an error: the run says which and exits with status 1.
 //
-//   bench_live_ingest [--seconds 5] [--rounds 3] [--transport websocket|xhr_streaming|xhr] [--no-js]
+//   bench_live_ingest [--seconds 5] [--rounds 3] [--transport all|websocket|xhr_streaming|xhr] [--no-js]
 #include "net/live/sockjsframe.h"
 #include "net/live/stompframe.h"
 #include "net/live/websocketclient.h"
 #include "net/live/wsservice.h"
+#include "net/rest/restclient.h"
+#include "trading/store/quotebook.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -114,8 +117,9 @@ public:
 private:
     void webSocketOpened() override { }
     void webSocketActivity() override { }
-    void webSocketMessage(QByteArrayView m) override
+    void webSocketMessage(std::span<char> bytes) override
     {
+        const QByteArrayView m(bytes.data(), qsizetype(bytes.size()));
         if (!m_sentConnect && m == QByteArrayView("o")) {
             m_sentConnect = true;
             send(encodeStompFrame(
@@ -162,25 +166,34 @@ Figures runTerminal(const QString &apiUrl, const QString &token, SockJsTransport
     options.sockJs.transports = {kind};
     WsService ws([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); }, [token] { return token; },
                  options);
-    // What a store does: keep the latest quote of every instrument.
-    QHash<qint64, QJsonObject> quotes;
+    // The terminal's path: the quote book reads each quote once and keeps the latest of every instrument.
+    QNetworkAccessManager network;
+    RestClient rest(
+        network, [apiUrl] { return apiUrl; }, [token] { return token; }, [] {});
+    QuoteBook book(rest, ws);
     quint64 count = 0;
-    LiveSubscription sub = ws.subscribe(QStringLiteral("/topic/ticks"), [&](const QJsonValue &tick) {
-        const QJsonObject quote = tick.toObject();
-        quotes.insert(quote.value(QLatin1String("token")).toInteger(), quote);
-        ++count;
-    });
+    QObject listener;
+    book.addListener([&](const QuoteBook::Quote &) { ++count; }, &listener);
     bool up = false;
     QObject::connect(&ws, &WsService::wsConnected, &ws, [&] { up = true; });
     ws.connect();
     if (!spinUntil([&] { return up; }, 15000))
         return {0, 0, 0, QStringLiteral("no connection")};
     Figures f = measure([&] { return count; }, seconds);
-    f.note = QStringLiteral("%1 instruments").arg(quotes.size());
-    sub.cancel();
+    f.note = QStringLiteral("%1 instruments").arg(book.size());
     ws.disconnect();
     spin(200);
     return f;
+}
+
+/// sockjs-client's name of a transport.
+QString javaScriptTransport(const QString &transport)
+{
+    if (transport == QLatin1String("xhr_streaming"))
+        return QStringLiteral("xhr-streaming");
+    if (transport == QLatin1String("xhr"))
+        return QStringLiteral("xhr-polling");
+    return transport;
 }
 
 Figures runJavaScript(const QString &script, const QString &wsBase, const QString &token, const QString &transport,
@@ -189,7 +202,8 @@ Figures runJavaScript(const QString &script, const QString &wsBase, const QStrin
     QProcess node;
     node.start(QStandardPaths::findExecutable(QStringLiteral("node")),
                {script, QStringLiteral("--endpoint"), wsBase, QStringLiteral("--token"), token,
-                QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--transport"), transport});
+                QStringLiteral("--seconds"), QString::number(seconds), QStringLiteral("--transport"),
+                javaScriptTransport(transport)});
     if (!node.waitForFinished((seconds + 60) * 1000))
         node.kill();
     const QJsonObject r = QJsonDocument::fromJson(node.readAllStandardOutput().trimmed()).object();
@@ -209,7 +223,7 @@ Figures runJavaScript(const QString &script, const QString &wsBase, const QStrin
 
 void printRow(int round, const char *client, const Figures &f)
 {
-    std::printf("%-6d %-44s %12.0f %14.2f %12.1f  %s\n", round, client, f.quotesPerSecond, f.cpuMicrosPerQuote,
+    std::printf("%-6d %-48s %12.0f %14.2f %12.1f  %s\n", round, client, f.quotesPerSecond, f.cpuMicrosPerQuote,
                 f.peakRssMb, qPrintable(f.note));
     std::fflush(stdout);
 }
@@ -254,17 +268,26 @@ int main(int argc, char **argv)
     const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Alternating rounds."),
                                           QStringLiteral("n"), QStringLiteral("3"));
     const QCommandLineOption transportOption(QStringLiteral("transport"),
-                                             QStringLiteral("websocket, xhr_streaming or xhr."), QStringLiteral("name"),
-                                             QStringLiteral("websocket"));
+                                             QStringLiteral("all, websocket, xhr_streaming or xhr."),
+                                             QStringLiteral("name"), QStringLiteral("all"));
     const QCommandLineOption noJsOption(QStringLiteral("no-js"), QStringLiteral("Skip the JavaScript reference."));
     parser.addOptions({secondsOption, roundsOption, transportOption, noJsOption});
     parser.process(app);
     const int seconds = qMax(1, parser.value(secondsOption).toInt());
     const int rounds = qMax(1, parser.value(roundsOption).toInt());
-    const QString transport = parser.value(transportOption);
-    const SockJsTransportKind kind = transport == QLatin1String("xhr_streaming") ? SockJsTransportKind::XhrStreaming
-        : transport == QLatin1String("xhr")                                      ? SockJsTransportKind::XhrPolling
-                                                                                 : SockJsTransportKind::WebSocket;
+    const QString chosen = parser.value(transportOption);
+    const QStringList known{QStringLiteral("websocket"), QStringLiteral("xhr_streaming"), QStringLiteral("xhr")};
+    const QStringList transports = chosen == QLatin1String("all") ? known : QStringList{chosen};
+    if (!known.contains(transports.first())) {
+        std::fprintf(stderr, "live_ingest: unknown transport %s (all, websocket, xhr_streaming or xhr)\n",
+                     qPrintable(chosen));
+        return 2;
+    }
+    auto kindOf = [](const QString &name) {
+        return name == QLatin1String("xhr_streaming") ? SockJsTransportKind::XhrStreaming
+            : name == QLatin1String("xhr")            ? SockJsTransportKind::XhrPolling
+                                                      : SockJsTransportKind::WebSocket;
+    };
 
     // The broker, in firehose mode, on a free loopback port.
     QProcess broker;
@@ -301,41 +324,75 @@ int main(int argc, char **argv)
         QFileInfo::exists(QFileInfo(script).dir().filePath(QStringLiteral("node_modules/@stomp/stompjs"))) &&
         !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty();
 
-    std::printf(
-        "live_ingest: demo broker firehose on 127.0.0.1:%d, /topic/ticks, %d s per run, %d rounds, transport %s\n",
-        port, seconds, rounds, qPrintable(transport));
-    std::printf("%-6s %-44s %12s %14s %12s\n", "round", "client", "quotes/s", "CPU us/quote", "peak RSS MB");
-    QList<Figures> ceilings, terminals, scripts;
+    std::printf("live_ingest: demo broker firehose on 127.0.0.1:%d, /topic/ticks, %d s per run, %d rounds, "
+                "transports %s\n",
+                port, seconds, rounds, qPrintable(transports.join(QStringLiteral(", "))));
+    std::printf("%-6s %-48s %12s %14s %12s\n", "round", "client", "quotes/s", "CPU us/quote", "peak RSS MB");
+    QList<Figures> ceilings;
+    QHash<QString, QList<Figures>> terminals, scripts;
     for (int r = 1; r <= rounds; ++r) {
         ceilings.append(runCeiling(wsBase, token, seconds));
-        printRow(r, "feed ceiling (frames counted, not parsed)", ceilings.last());
-        terminals.append(runTerminal(apiUrl, token, kind, seconds));
-        printRow(r, qPrintable(QStringLiteral("terminal (Qt, %1)").arg(transport)), terminals.last());
-        if (haveJs) {
-            scripts.append(runJavaScript(script, wsBase.toString(), token, transport, seconds));
-            printRow(r, "reference JS (sockjs-client + stompjs)", scripts.last());
+        printRow(r, "feed ceiling (WebSocket frames, not parsed)", ceilings.last());
+        for (const QString &transport : transports) {
+            terminals[transport].append(runTerminal(apiUrl, token, kindOf(transport), seconds));
+            printRow(r, qPrintable(QStringLiteral("terminal (Qt, %1)").arg(transport)), terminals[transport].last());
+            if (haveJs) {
+                scripts[transport].append(runJavaScript(script, wsBase.toString(), token, transport, seconds));
+                printRow(r, qPrintable(QStringLiteral("reference JS (sockjs-client + stompjs, %1)").arg(transport)),
+                         scripts[transport].last());
+            }
         }
     }
 
-    const Figures c = median(ceilings), t = median(terminals), j = median(scripts);
-    std::printf(
-        "\nmedians: feed ceiling %.0f quotes/s; terminal %.0f quotes/s at %.2f us CPU/quote (peak RSS %.1f MB)\n",
-        c.quotesPerSecond, t.quotesPerSecond, t.cpuMicrosPerQuote, t.peakRssMb);
-    if (haveJs && j.quotesPerSecond > 0 && t.cpuMicrosPerQuote > 0) {
-        std::printf("reference JS %.0f quotes/s at %.2f us CPU/quote (peak RSS %.1f MB)\n", j.quotesPerSecond,
-                    j.cpuMicrosPerQuote, j.peakRssMb);
-        std::printf("ratio terminal/JS: %.1fx quotes/s, %.1fx less CPU per quote\n",
-                    t.quotesPerSecond / j.quotesPerSecond, j.cpuMicrosPerQuote / t.cpuMicrosPerQuote);
-    } else if (!haveJs) {
-        std::printf("reference JS skipped (needs node and 'npm ci' in bench/live_ingest_js)\n");
+    QStringList silent;
+    const Figures c = median(ceilings);
+    std::printf("\nmedians: feed ceiling (WebSocket) %.0f quotes/s\n", c.quotesPerSecond);
+    std::printf("%-14s %14s %14s %12s %14s %14s %12s\n", "transport", "terminal q/s", "terminal us/q", "RSS MB",
+                "JS q/s", "JS us/q", "RSS MB");
+    for (const QString &transport : transports) {
+        const Figures t = median(terminals.value(transport));
+        const Figures j = median(scripts.value(transport));
+        std::printf("%-14s %14.0f %14.2f %12.1f", qPrintable(transport), t.quotesPerSecond, t.cpuMicrosPerQuote,
+                    t.peakRssMb);
+        if (haveJs)
+            std::printf(" %14.0f %14.2f %12.1f\n", j.quotesPerSecond, j.cpuMicrosPerQuote, j.peakRssMb);
+        else
+            std::printf(" %14s %14s %12s\n", "-", "-", "-");
+        // Any round in which a side received nothing: that transport did not work, whatever the median says.
+        for (const Figures &f : terminals.value(transport)) {
+            if (f.quotesPerSecond <= 0) {
+                silent.append(QStringLiteral("terminal over %1 (%2)").arg(transport, f.note));
+                break;
+            }
+        }
+        for (const Figures &f : scripts.value(transport)) {
+            if (f.quotesPerSecond <= 0) {
+                silent.append(QStringLiteral("reference JS over %1 (%2)").arg(transport, f.note));
+                break;
+            }
+        }
+        if (haveJs && j.quotesPerSecond > 0 && t.cpuMicrosPerQuote > 0)
+            std::printf("  ratio terminal/JS over %s: %.1fx quotes/s, %.1fx less CPU per quote\n",
+                        qPrintable(transport), t.quotesPerSecond / j.quotesPerSecond,
+                        j.cpuMicrosPerQuote / t.cpuMicrosPerQuote);
     }
-    std::printf("targets: CPU/quote <= 6 us: %s; quotes/s >= 150000: %s%s\n",
-                t.cpuMicrosPerQuote > 0 && t.cpuMicrosPerQuote <= 6.0 ? "met" : "NOT met",
-                t.quotesPerSecond >= 150000 ? "met" : "NOT met",
-                t.quotesPerSecond < 150000 && t.quotesPerSecond > 0.9 * c.quotesPerSecond ? " (bounded by the feed)"
-                                                                                          : "");
+    if (!haveJs)
+        std::printf("reference JS skipped (needs node and 'npm ci' in bench/live_ingest_js)\n");
+    if (transports.contains(QStringLiteral("websocket"))) {
+        const Figures t = median(terminals.value(QStringLiteral("websocket")));
+        std::printf("targets (websocket): CPU/quote <= 1.5 us: %s; quotes/s >= 150000: %s%s\n",
+                    t.cpuMicrosPerQuote > 0 && t.cpuMicrosPerQuote <= 1.5 ? "met" : "NOT met",
+                    t.quotesPerSecond >= 150000 ? "met" : "NOT met",
+                    t.quotesPerSecond < 150000 && t.quotesPerSecond > 0.9 * c.quotesPerSecond ? " (bounded by the feed)"
+                                                                                              : "");
+    }
 
     broker.kill();
     broker.waitForFinished(5000);
+    if (!silent.isEmpty()) {
+        std::fprintf(stderr, "live_ingest: ERROR: no quote received by %s\n",
+                     qPrintable(silent.join(QStringLiteral("; "))));
+        return 1;
+    }
     return 0;
 }

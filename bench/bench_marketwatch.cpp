@@ -14,6 +14,7 @@
 #include "trading/marketwatch/marketwatchtable.h"
 #include "trading/marketwatch/marketwatchtablemodel.h"
 #include "trading/marketwatch/marketwatchview.h"
+#include "trading/store/quotebook.h"
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
@@ -207,7 +208,8 @@ Figures run(int rows, int rate, int seconds)
     WorkspaceWindows windows;
     quint64 quotes = 0;
     LiveSubscription counter = live.subscribe(QStringLiteral("/topic/ticks"), [&](const QJsonValue &) { ++quotes; });
-    auto view = std::make_unique<MarketWatchView>(rest, live, prefs, windows);
+    QuoteBook book(rest, live);
+    auto view = std::make_unique<MarketWatchView>(rest, live, book, prefs, windows);
     view->resize(1300, 700);
     view->show();
     bool up = false;

@@ -15,6 +15,7 @@
 #include "shell/desktopservices.h"
 #include "shell/inputguard.h"
 #include "trading/store/accountlist.h"
+#include "trading/store/quotebook.h"
 #include "trading/store/tradingstore.h"
 #include "ui/alerts/alertstore.h"
 #include "ui/alerts/sessionmonitor.h"
@@ -54,7 +55,8 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
         [brokers] { return brokers->selectedBroker() ? brokers->selectedBroker()->name : QString(); },
         [settings] { return settings->readToken(); }, liveOptions);
     AuthStore *auth = m_auth.get();
-    m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_settings, *m_soundSink, *m_clock,
+    m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
+    m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_quotes, *m_settings, *m_soundSink, *m_clock,
                                                [auth] { return auth->user(); });
     m_windows = std::make_unique<WorkspaceWindows>();
     m_accounts = std::make_unique<AccountList>(*m_rest);
@@ -89,6 +91,7 @@ RunContext::~RunContext()
     m_sessionMonitor.reset();
     m_navigator.reset();
     m_trading.reset();
+    m_quotes.reset();
     m_live.reset();
 }
 
@@ -113,8 +116,9 @@ QWidget *RunContext::createView()
 QWidget *RunContext::createWorkspace(QWidget *parent)
 {
     DesktopServices &desktop = m_shell.desktop;
-    WorkspaceServices services{*m_rest,      *m_live,  *m_auth,    *m_trading, *m_settings, m_shell.preferences,
-                               *m_soundSink, *m_clock, *m_brokers, *m_updates, *m_windows,  *m_accounts};
+    WorkspaceServices services{*m_rest,      *m_live,  *m_auth,    *m_trading, *m_quotes, *m_settings,
+                               m_shell.preferences, *m_soundSink, *m_clock, *m_brokers, *m_updates, *m_windows,
+                               *m_accounts};
     services.openUrl = [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); };
     services.openWindow = [&desktop](const QString &label, const QUrl &url, const QString &title, const QSize &size) {
         // The shell opens the page in the system browser itself when it cannot show a window.

@@ -26,6 +26,7 @@ class NavigatorStore;
 class PreferencesStorage;
 class QNetworkAccessManager;
 class QWidget;
+class QuoteBook;
 class RestClient;
 class SessionMonitor;
 class SettingsStore;
@@ -73,6 +74,7 @@ public:
     RestClient &rest() { return *m_rest; }
     AuthStore &auth() { return *m_auth; }
     WsService &live() { return *m_live; }
+    QuoteBook &quotes() { return *m_quotes; }
     TradingStore &trading() { return *m_trading; }
     WorkspaceWindows &windows() { return *m_windows; }
     NavigatorStore &navigator() { return *m_navigator; }
@@ -108,6 +110,7 @@ private:
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<WsService> m_live;
+    std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<WorkspaceWindows> m_windows;
     std::unique_ptr<AccountList> m_accounts;

@@ -14,6 +14,7 @@ class BrokerStore;
 class Clock;
 class NavigatorStore;
 class PreferencesStorage;
+class QuoteBook;
 class RestClient;
 class SettingsStore;
 class SoundSink;
@@ -29,6 +30,8 @@ struct WorkspaceServices
     WsService &live;
     AuthStore &auth;
     TradingStore &trading;
+    /// The run's quotes and instrument streaming, shared by the trading store and the quote board.
+    QuoteBook &quotes;
     SettingsStore &settings;
     PreferencesStorage &preferences;
     SoundSink &sounds;

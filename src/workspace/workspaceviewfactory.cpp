@@ -55,7 +55,7 @@ QWidget *WorkspaceViewFactory::placeholder(const QString &title, QWidget *parent
 QWidget *WorkspaceViewFactory::createMainArea(QWidget *parent)
 {
     const WorkspaceServices &sv = m_services;
-    return new MarketWatchView(sv.rest, sv.live, sv.preferences, sv.windows, parent);
+    return new MarketWatchView(sv.rest, sv.live, sv.quotes, sv.preferences, sv.windows, parent);
 }
 
 QWidget *WorkspaceViewFactory::hostFor(QWidget *fallback) const

@@ -45,6 +45,7 @@ SignedInRun::SignedInRun(DemoBrokerProcess &broker, TestSettings *settings, cons
     , store(&m_context->trading())
     , navigator(&m_context->navigator())
     , accounts(&m_context->accounts())
+    , quotes(&m_context->quotes())
     , alerts(&m_context->alerts())
     , monitor(&m_context->sessionMonitor())
     , windows(m_context->windows())

@@ -13,6 +13,7 @@ class Clock;
 class DemoBrokerProcess;
 class DesktopServices;
 class NavigatorStore;
+class QuoteBook;
 class RestClient;
 class RunContext;
 class SessionMonitor;
@@ -71,6 +72,7 @@ public:
     TradingStore *const store;
     NavigatorStore *const navigator;
     AccountList *const accounts;
+    QuoteBook *const quotes;
     AlertStore *const alerts;
     SessionMonitor *const monitor;
     WorkspaceWindows &windows;

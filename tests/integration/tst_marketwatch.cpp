@@ -13,6 +13,7 @@
 #include "trading/marketwatch/symbolresultlist.h"
 #include "trading/marketwatch/symbolsearch.h"
 #include "trading/marketwatch/symbolsearchpopup.h"
+#include "trading/store/quotebook.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/theme.h"
@@ -39,7 +40,7 @@ struct Run : SignedInRun
         : SignedInRun(broker, &settings)
     {
         signedIn = login(u"client1"_s, u"Client@123"_s);
-        view = std::make_unique<MarketWatchView>(*rest, *live, prefs, windows);
+        view = std::make_unique<MarketWatchView>(*rest, *live, *quotes, prefs, windows);
         view->resize(1100, 520);
         QObject::connect(view->model(), &MarketWatchModel::watchlistLoaded, view.get(), [this] { ++loads; });
     }

@@ -74,8 +74,9 @@ private Q_SLOTS:
         auth.initialize();
         WsService live([apiUrl] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
                        [&settings] { return settings->readToken(); });
+        QuoteBook quotes(rest, live);
         TradingStore store(
-            rest, live, *settings, sounds, clock, [&auth] { return auth.user(); }, 150);
+            rest, live, quotes, *settings, sounds, clock, [&auth] { return auth.user(); }, 150);
 
         // The foot of the workspace: metrics bar above the ticker strip.
         QWidget foot;

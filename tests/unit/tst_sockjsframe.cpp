@@ -27,6 +27,8 @@ private Q_SLOTS:
     void frameTypes();
     void arrays_data();
     void arrays();
+    void arraysDecodedInPlace_data();
+    void arraysDecodedInPlace();
     void sendEncodingRoundTrips_data();
     void sendEncodingRoundTrips();
     void sessionUrls();
@@ -107,6 +109,28 @@ void TestSockJsFrame::arrays()
     QByteArray scratch;
     while (reader.next(scratch))
         got.append(scratch);
+    QCOMPARE(!reader.failed(), ok);
+    QCOMPARE(got, messages);
+}
+
+void TestSockJsFrame::arraysDecodedInPlace_data()
+{
+    arrays_data();
+}
+
+void TestSockJsFrame::arraysDecodedInPlace()
+{
+    // The receivers decode over the frame's own bytes: the same messages and verdicts as the copying reader.
+    QFETCH(QByteArray, json);
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(bool, ok);
+
+    QByteArray frame = json;
+    SockJsArrayReader reader(frame.data(), frame.size());
+    QList<QByteArray> got;
+    QByteArrayView message;
+    while (reader.next(message))
+        got.append(message.toByteArray());
     QCOMPARE(!reader.failed(), ok);
     QCOMPARE(got, messages);
 }

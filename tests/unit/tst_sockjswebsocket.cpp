@@ -27,9 +27,9 @@ class Recorder : public QObject, public WebSocketHandler
 public:
     void webSocketOpened() override { Q_EMIT opened(); }
     void webSocketActivity() override { ++activity; }
-    void webSocketMessage(QByteArrayView message) override
+    void webSocketMessage(std::span<char> message) override
     {
-        messages.append(message.toByteArray());
+        messages.append(QByteArray(message.data(), qsizetype(message.size())));
         Q_EMIT message_();
     }
     void webSocketClosed(int c, const QString &r) override

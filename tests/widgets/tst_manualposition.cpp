@@ -65,6 +65,7 @@ class TestManualPosition : public QObject
     std::unique_ptr<RecordingSounds> m_sounds;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<WsService> m_live;
+    std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<TradingStore> m_store;
     std::unique_ptr<AccountList> m_accounts;
@@ -124,8 +125,9 @@ private Q_SLOTS:
         m_user->id = QJsonValue(1);
         m_user->username = u"admin"_s;
         m_user->role = u"ROLE_SUPER_ADMIN"_s;
+        m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
         m_store = std::make_unique<TradingStore>(
-            *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 20);
+            *m_rest, *m_live, *m_quotes, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 20);
         m_codes = QStringList{u"CLIENT_READ"_s, u"MANUAL_TRADE_EXECUTE"_s};
         m_accounts = std::make_unique<AccountList>(*m_rest);
         m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_accounts, *m_clock, holds(), kFast);
@@ -136,6 +138,7 @@ private Q_SLOTS:
         m_form.reset();
         m_accounts.reset();
         m_store.reset();
+        m_quotes.reset();
         m_live.reset();
         m_rest.reset();
         m_server.reset();

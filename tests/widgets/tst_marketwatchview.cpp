@@ -13,6 +13,7 @@
 #include "trading/marketwatch/symbolresultlist.h"
 #include "trading/marketwatch/symbolsearch.h"
 #include "trading/marketwatch/symbolsearchpopup.h"
+#include "trading/store/quotebook.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/theme.h"
@@ -120,7 +121,8 @@ struct Run
               network, [&backend] { return u"http://127.0.0.1:%1/api"_s.arg(backend.server.port()); },
               [this] { return token; }, [] {})
         , live([] { return QString(); }, [] { return QString(); }, [] { return QString(); })
-        , view(rest, live, prefs, windows, nullptr, 40, 60)
+        , quotes(rest, live)
+        , view(rest, live, quotes, prefs, windows, nullptr, 40, 60)
     {
         view.resize(1100, 420);
         QObject::connect(view.model(), &MarketWatchModel::watchlistLoaded, &view, [this] { ++loads; });
@@ -143,6 +145,7 @@ struct Run
     QNetworkAccessManager network;
     RestClient rest;
     WsService live;
+    QuoteBook quotes;
     WorkspaceWindows windows;
     MarketWatchView view;
     int loads = 0;

@@ -65,6 +65,7 @@ class TestMetricsBar : public QObject
     FixedClock m_clock{QDateTime(QDate(2026, 3, 5), QTime(9, 4, 7))};
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<WsService> m_live;
+    std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<TradingStore> m_store;
 
     QStringList values(const AccountMetricsModel &model) const
@@ -96,13 +97,16 @@ private Q_SLOTS:
         dealer.id = QJsonValue(3);
         dealer.username = u"dealer1"_s;
         dealer.role = u"ROLE_DEALER"_s;
+        m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
         m_store = std::make_unique<TradingStore>(
-            *m_rest, *m_live, **m_settings, m_sounds, m_clock, [dealer] { return std::optional<User>(dealer); }, 20);
+            *m_rest, *m_live, *m_quotes, **m_settings, m_sounds, m_clock,
+            [dealer] { return std::optional<User>(dealer); }, 20);
     }
 
     void cleanup()
     {
         m_store.reset();
+        m_quotes.reset();
         m_live.reset();
         m_rest.reset();
         m_server.reset();

@@ -130,6 +130,7 @@ class TestNavigator : public QObject
     std::unique_ptr<RecordingSounds> m_sounds;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<WsService> m_live;
+    std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<TradingStore> m_trading;
@@ -244,8 +245,9 @@ private Q_SLOTS:
         m_clock = std::make_unique<Clock>();
         m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, *m_sounds);
         m_auth->initialize();
+        m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
         m_trading = std::make_unique<TradingStore>(
-            *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_auth->user(); }, 10);
+            *m_rest, *m_live, *m_quotes, **m_settings, *m_sounds, *m_clock, [this] { return m_auth->user(); }, 10);
         m_accounts = std::make_unique<AccountList>(*m_rest);
         m_store = std::make_unique<NavigatorStore>(*m_rest, *m_auth, *m_accounts);
     }
@@ -257,6 +259,7 @@ private Q_SLOTS:
         m_store.reset();
         m_trading.reset();
         m_auth.reset();
+        m_quotes.reset();
         m_live.reset();
         m_rest.reset();
         m_server.reset();

@@ -73,6 +73,7 @@ struct Rig
     std::unique_ptr<RestClient> rest;
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<WsService> live;
+    std::unique_ptr<QuoteBook> quotes;
     std::unique_ptr<TradingStore> store;
     std::unique_ptr<AccountList> accounts;
     WorkspaceWindows windows;
@@ -90,14 +91,16 @@ struct Rig
         auth->initialize();
         live =
             std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
+        quotes = std::make_unique<QuoteBook>(*rest, *live);
         store = std::make_unique<TradingStore>(
-            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 20);
+            *rest, *live, *quotes, *settings, sounds, clock, [this] { return auth->user(); }, 20);
         accounts = std::make_unique<AccountList>(*rest);
     }
 
     ~Rig()
     {
         store.reset();
+        quotes.reset();
         live.reset();
     }
 

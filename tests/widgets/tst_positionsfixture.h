@@ -44,6 +44,7 @@ struct TradingFixture
     std::unique_ptr<RestClient> rest;
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<WsService> live;
+    std::unique_ptr<QuoteBook> quotes;
     std::unique_ptr<TradingStore> store;
 
     TradingFixture()
@@ -59,13 +60,15 @@ struct TradingFixture
         auth->initialize();
         live =
             std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
+        quotes = std::make_unique<QuoteBook>(*rest, *live);
         store = std::make_unique<TradingStore>(
-            *rest, *live, *settings, sounds, clock, [this] { return auth->user(); }, 20);
+            *rest, *live, *quotes, *settings, sounds, clock, [this] { return auth->user(); }, 20);
     }
 
     ~TradingFixture()
     {
         store.reset();
+        quotes.reset();
         live.reset();
         auth.reset();
         rest.reset();

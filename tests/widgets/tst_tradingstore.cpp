@@ -74,6 +74,7 @@ class TestTradingStore : public QObject
     std::unique_ptr<RecordingSounds> m_sounds;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<WsService> m_live;
+    std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<TradingStore> m_store;
     std::optional<User> m_user;
@@ -145,13 +146,15 @@ private Q_SLOTS:
             std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 30, 15), Qt::UTC));
         m_user.reset();
+        m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
         m_store = std::make_unique<TradingStore>(
-            *m_rest, *m_live, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 40);
+            *m_rest, *m_live, *m_quotes, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 40);
     }
 
     void cleanup()
     {
         m_store.reset();
+        m_quotes.reset();
         m_live.reset();
         m_rest.reset();
         m_server.reset();

@@ -109,6 +109,7 @@ class TestWorkspace : public QObject
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<WsService> m_live;
+    std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<WorkspaceWindows> m_windows;
     std::unique_ptr<AccountList> m_accounts;
@@ -138,8 +139,9 @@ class TestWorkspace : public QObject
         if (!QTest::qWaitFor([&] { return ok.has_value(); }, 5000) || !*ok)
             return false;
         m_updates = std::make_unique<UpdateChecker>(*m_directory, m_clock, 60 * 60 * 1000, u"1.0.0"_s);
-        WorkspaceServices services{*m_rest,  *m_live, *m_auth,    *m_trading, **m_settings, *m_settings->preferences,
-                                   m_sounds, m_clock, *m_brokers, *m_updates, *m_windows,   *m_accounts};
+        WorkspaceServices services{
+            *m_rest,  *m_live, *m_auth,    *m_trading, *m_quotes, **m_settings, *m_settings->preferences,
+            m_sounds, m_clock, *m_brokers, *m_updates, *m_windows,  *m_accounts};
         services.minimize = [this] { ++m_minimized; };
         services.close = [this] { ++m_closed; };
         auto factory = std::make_unique<TestFactory>(services);
@@ -193,7 +195,8 @@ private Q_SLOTS:
         m_live =
             std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         AuthStore *auth = m_auth.get();
-        m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, settings, m_sounds, m_clock,
+        m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
+        m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_quotes, settings, m_sounds, m_clock,
                                                    [auth] { return auth->user(); });
         m_windows = std::make_unique<WorkspaceWindows>();
         m_accounts = std::make_unique<AccountList>(*m_rest);
@@ -206,6 +209,7 @@ private Q_SLOTS:
         m_workspace.reset();
         m_accounts.reset();
         m_trading.reset();
+        m_quotes.reset();
         m_live.reset();
         m_auth.reset();
         m_rest.reset();

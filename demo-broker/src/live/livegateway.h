@@ -26,7 +26,8 @@ struct LiveOptions
     int disconnectDelayMs = 5000;         // HTTP transports: session closed when no receiving request for this long
     int stompHeartbeatSendMs = 0;         // the heart-beat header the server answers: "send,receive"
     int stompHeartbeatReceiveMs = 0;
-    int firehoseRate = 0; // firehose quotes per second per subscription; 0: as fast as it drains
+    int firehoseRate = 0;          // firehose quotes per second per subscription; 0: as fast as it drains
+    bool firehoseOverHttp = false; // the firehose feeds xhr_streaming and xhr polling sessions too
 };
 
 class LiveGatewayPrivate;

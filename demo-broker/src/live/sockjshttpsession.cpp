@@ -1,5 +1,6 @@
 #include "live/sockjshttpsession.h"
 
+#include "live/firehose.h"
 #include "live/livehub.h"
 #include "live/sockjsframes.h"
 #include "live/stompconnection.h"
@@ -9,6 +10,9 @@
 namespace {
 
 const QByteArray contentType = "application/javascript;charset=UTF-8";
+
+// The firehose keeps about this much unsent in the receiving connection.
+constexpr qint64 firehoseHighWater = 1024 * 1024;
 
 // Streaming answers begin with 2 KiB of 'h' so that buffering proxies and browsers pass the stream on.
 QByteArray streamingPrelude()
@@ -34,6 +38,7 @@ SockJsHttpSession::SockJsHttpSession(LiveHub *hub, QObject *parent)
 
 SockJsHttpSession::~SockJsHttpSession()
 {
+    disconnect(m_drained);
     m_connection->linkClosed();
     if (m_receiver && m_receiver->socket)
         disconnect(m_receiver->gone);
@@ -84,8 +89,13 @@ void SockJsHttpSession::attachReceiver(QTcpSocket *socket, const HttpRequestInfo
     } else if (!m_pending.isEmpty()) {
         flush();
     }
-    if (m_receiver)
+    if (m_receiver) {
         m_heartbeat.start(m_hub->options().sockJsHeartbeatMs);
+        if (!m_firehoses.isEmpty()) {
+            m_drained = connect(socket, &QTcpSocket::bytesWritten, this, &SockJsHttpSession::schedulePump);
+            schedulePump();
+        }
+    }
 }
 
 void SockJsHttpSession::deliver(const QList<QByteArray> &messages)
@@ -248,4 +258,70 @@ void SockJsHttpSession::finish()
     m_heartbeat.stop();
     m_connection->linkClosed();
     Q_EMIT finished();
+}
+
+bool SockJsHttpSession::acceptsFirehose() const
+{
+    return m_hub->options().firehoseOverHttp;
+}
+
+void SockJsHttpSession::startFirehose(const QByteArray &subscriptionId, const QList<FirehoseBatch> &batches,
+                                      int quotesPerSecond)
+{
+    Q_UNUSED(quotesPerSecond) // HTTP receivers are fed as fast as they drain
+    stopFirehose(subscriptionId);
+    if (isClosed() || batches.isEmpty())
+        return;
+    HttpFeed feed;
+    for (const FirehoseBatch &batch : batches) {
+        feed.lines.append(batch.text.toUtf8());
+        QList<qsizetype> offsets;
+        for (qsizetype offset : batch.idOffsets)
+            offsets.append(QStringView(batch.text).first(offset).toUtf8().size());
+        feed.idOffsets.append(offsets);
+    }
+    m_firehoses.insert(subscriptionId, std::move(feed));
+    if (m_receiver && m_receiver->socket && !m_drained)
+        m_drained = connect(m_receiver->socket, &QTcpSocket::bytesWritten, this, &SockJsHttpSession::schedulePump);
+    schedulePump();
+}
+
+void SockJsHttpSession::stopFirehose(const QByteArray &subscriptionId)
+{
+    m_firehoses.remove(subscriptionId);
+}
+
+void SockJsHttpSession::schedulePump()
+{
+    if (m_pumpQueued)
+        return;
+    m_pumpQueued = true;
+    QMetaObject::invokeMethod(this, &SockJsHttpSession::pump, Qt::QueuedConnection);
+}
+
+void SockJsHttpSession::pump()
+{
+    m_pumpQueued = false;
+    static constexpr char hex[] = "0123456789abcdef";
+    // Each batch is one "a[...]" frame; a polling answer takes one, a stream takes them until it is full or ends.
+    while (!m_firehoses.isEmpty() && !isClosed() && m_receiver && m_receiver->socket &&
+           m_receiver->socket->bytesToWrite() < firehoseHighWater) {
+        for (auto it = m_firehoses.begin(); it != m_firehoses.end() && m_receiver; ++it) {
+            HttpFeed &feed = it.value();
+            const qsizetype index = feed.next;
+            feed.next = (feed.next + 1) % feed.lines.size();
+            QByteArray &line = feed.lines[index];
+            char *text = line.data();
+            for (qsizetype offset : std::as_const(feed.idOffsets[index])) {
+                quint64 id = ++m_firehoseCounter;
+                for (int d = ::Firehose::idDigits - 1; d >= 0; --d) {
+                    text[offset + d] = hex[id & 0xf];
+                    id >>= 4;
+                }
+            }
+            writeFrames({line});
+        }
+    }
+    if (!m_receiver)
+        disconnect(m_drained);
 }

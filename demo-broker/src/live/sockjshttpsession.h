@@ -4,6 +4,7 @@
 #include "live/stomplink.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -33,6 +34,10 @@ public:
     void sendStomp(const QByteArray &data) override;
     void closeLink(int code, const QString &reason) override;
     void abortLink() override;
+    bool acceptsFirehose() const override;
+    void startFirehose(const QByteArray &subscriptionId, const QList<FirehoseBatch> &batches,
+                       int quotesPerSecond = 0) override;
+    void stopFirehose(const QByteArray &subscriptionId) override;
 
 Q_SIGNALS:
     /// The session is over; the owner forgets and deletes it.
@@ -48,7 +53,17 @@ private:
         QMetaObject::Connection gone;
     };
 
+    /// One subscription's firehose: its batches as "a[...]" lines, with the byte offsets of the message-id digits.
+    struct HttpFeed
+    {
+        QList<QByteArray> lines;
+        QList<QList<qsizetype>> idOffsets;
+        qsizetype next = 0;
+    };
+
     void writeFrames(const QList<QByteArray> &frames);
+    void schedulePump();
+    void pump();
     void endReceiver();
     void onReceiverGone();
     void scheduleFlush();
@@ -70,4 +85,8 @@ private:
     QTimer m_heartbeat;
     QElapsedTimer m_clock;
     qint64 m_lastWriteMs = 0;
+    QHash<QByteArray, HttpFeed> m_firehoses;
+    quint64 m_firehoseCounter = 0;
+    bool m_pumpQueued = false;
+    QMetaObject::Connection m_drained;
 };

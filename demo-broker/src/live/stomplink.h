@@ -19,7 +19,8 @@ public:
     /// Gone at once: sockets aborted, HTTP streams cut without a close frame.
     virtual void abortLink() = 0;
 
-    /// Benchmark feed of pre-built MESSAGE batches for one subscription; only WebSocket links take it.
+    /// Benchmark feed of pre-built MESSAGE batches for one subscription (WebSocket links, and HTTP sessions when
+    /// the live options say so).
     virtual bool acceptsFirehose() const { return false; }
     virtual bool usesSockJsFraming() const { return true; }
     /// `quotesPerSecond` > 0 paces the feed to that many MESSAGE frames a second.

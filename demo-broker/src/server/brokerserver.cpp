@@ -112,6 +112,8 @@ bool BrokerServer::setUp(QString *error)
     live.stompHeartbeatSendMs = m_options.stompHeartbeatSendMs;
     live.stompHeartbeatReceiveMs = m_options.stompHeartbeatReceiveMs;
     live.firehoseRate = m_options.firehoseRate;
+    // A firehose server feeds every transport, so that each can be measured.
+    live.firehoseOverHttp = m_options.firehose;
 
     for (const QJsonValue &value : directorySeed.value(QStringLiteral("brokers")).toArray()) {
         const QString key = value.toObject().value(QStringLiteral("key")).toString();

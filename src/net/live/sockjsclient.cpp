@@ -189,12 +189,16 @@ void SockJsClient::handleReceiverEnded(const QString &reason)
         finish(1006, reason);
 }
 
-void SockJsClient::handleFrame(QByteArrayView frame)
+void SockJsClient::handleFrame(std::span<char> bytes)
 {
     if (m_state != State::Connecting && m_state != State::Open)
         return;
     m_frameSeen = true;
+    const QByteArrayView frame(bytes.data(), qsizetype(bytes.size()));
     const SockJsFrame f = parseSockJsFrame(frame);
+    // The payload of "a" and "m" frames: everything after the type letter, writable.
+    char *const payload = bytes.empty() ? nullptr : bytes.data() + 1;
+    const qsizetype payloadSize = bytes.empty() ? 0 : qsizetype(bytes.size()) - 1;
 
     if (m_state == State::Connecting) {
         if (f.type == SockJsFrameType::Open) {
@@ -225,9 +229,10 @@ void SockJsClient::handleFrame(QByteArrayView frame)
         break;
     case SockJsFrameType::Messages: {
         s->transportActivity();
-        SockJsArrayReader reader(f.payload);
-        while (reader.next(m_scratch)) {
-            s->transportMessage(m_scratch);
+        SockJsArrayReader reader(payload, payloadSize);
+        QByteArrayView message;
+        while (reader.next(message)) {
+            s->transportMessage(message);
             if (m_state != State::Open || sink() != s)
                 return; // closed by whoever handled the message
         }
@@ -238,8 +243,9 @@ void SockJsClient::handleFrame(QByteArrayView frame)
     case SockJsFrameType::Message: {
         s->transportActivity();
         qsizetype pos = 0;
-        if (decodeJsonString(f.payload, pos, m_scratch) && pos == f.payload.size())
-            s->transportMessage(m_scratch);
+        qsizetype length = 0;
+        if (decodeJsonStringInPlace(payload, payloadSize, pos, length) && pos == payloadSize)
+            s->transportMessage(QByteArrayView(payload, length));
         else
             finish(1002, QStringLiteral("malformed message frame"));
         break;

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <span>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 class SockJsReceiver;
@@ -49,8 +51,9 @@ public:
     static QString randomSessionId();
     static QString kindName(SockJsTransportKind kind);
 
-    // Called by the receivers.
-    void handleFrame(QByteArrayView frame);
+    // Called by the receivers. A frame's bytes are the receiver's own and done with: messages are decoded over
+    // them in place.
+    void handleFrame(std::span<char> frame);
     void handleReceiverEnded(const QString &reason);
     /// A sign of life below the SockJS frames (a WebSocket ping).
     void handleActivity();
@@ -80,6 +83,5 @@ private:
     QTimer m_silenceTimer;
     QElapsedTimer m_lastFrame;
     bool m_frameSeen = false;
-    QByteArray m_scratch;
     QString m_lastFailure;
 };

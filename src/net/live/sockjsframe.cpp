@@ -1,5 +1,8 @@
 #include "net/live/sockjsframe.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 
 bool isBlank(char c)
@@ -202,8 +205,142 @@ bool decodeJsonString(QByteArrayView data, qsizetype &pos, QByteArray &out)
     return false;
 }
 
+namespace {
+
+// Bytes that end a plain run inside a JSON string: the quote, the backslash and control characters.
+constexpr auto kStringSpecial = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c)
+        table[size_t(c)] = true;
+    table['"'] = true;
+    table['\\'] = true;
+    return table;
+}();
+
+char *writeUtf8(char *out, uint cp)
+{
+    if (cp < 0x80) {
+        *out++ = char(cp);
+    } else if (cp < 0x800) {
+        *out++ = char(0xC0 | (cp >> 6));
+        *out++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = char(0xE0 | (cp >> 12));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = char(0xF0 | (cp >> 18));
+        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+} // namespace
+
+bool decodeJsonStringInPlace(char *data, qsizetype size, qsizetype &pos, qsizetype &length)
+{
+    if (pos >= size || data[pos] != '"')
+        return false;
+    // The output starts where the opening quote stood and never overtakes the input: every escape is longer
+    // than what it stands for (\u0000 gives one byte, a surrogate pair of 12 gives 4).
+    char *const start = data + pos;
+    char *out = start;
+    qsizetype in = pos + 1;
+    const QByteArrayView view(data, size);
+    while (in < size) {
+        // Eight plain bytes at a time (no quote, backslash or control character): one load, one store.
+        if (in + 8 <= size) {
+            quint64 word;
+            std::memcpy(&word, data + in, 8);
+            constexpr quint64 ones = 0x0101010101010101ULL;
+            constexpr quint64 highs = 0x8080808080808080ULL;
+            const quint64 quote = word ^ (ones * '"');
+            const quint64 backslash = word ^ (ones * '\\');
+            const quint64 special =
+                ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((word - ones * 0x20) & ~word);
+            if (!(special & highs)) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                in += 8;
+                continue;
+            }
+        }
+        const uchar c = uchar(data[in]);
+        if (!kStringSpecial[c]) {
+            *out++ = char(c);
+            ++in;
+            continue;
+        }
+        if (c == '"') {
+            pos = in + 1;
+            length = out - start;
+            return true;
+        }
+        if (c < 0x20 || ++in >= size)
+            return false;
+        switch (data[in]) {
+        case '"':
+            *out++ = '"';
+            break;
+        case '\\':
+            *out++ = '\\';
+            break;
+        case '/':
+            *out++ = '/';
+            break;
+        case 'b':
+            *out++ = '\b';
+            break;
+        case 'f':
+            *out++ = '\f';
+            break;
+        case 'n':
+            *out++ = '\n';
+            break;
+        case 'r':
+            *out++ = '\r';
+            break;
+        case 't':
+            *out++ = '\t';
+            break;
+        case 'u': {
+            uint cp;
+            if (!readHex4(view, in + 1, cp))
+                return false;
+            in += 4;
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                uint low;
+                if (in + 2 < size && data[in + 1] == '\\' && data[in + 2] == 'u' && readHex4(view, in + 3, low) &&
+                    low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    in += 6;
+                } else {
+                    cp = 0xFFFD;
+                }
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                cp = 0xFFFD;
+            }
+            out = writeUtf8(out, cp);
+            break;
+        }
+        default:
+            return false;
+        }
+        ++in;
+    }
+    return false;
+}
+
 SockJsArrayReader::SockJsArrayReader(QByteArrayView json)
     : m_json(json)
+{
+}
+
+SockJsArrayReader::SockJsArrayReader(char *json, qsizetype size)
+    : m_json(json, size)
+    , m_writable(json)
 {
 }
 
@@ -213,7 +350,8 @@ void SockJsArrayReader::skipBlanks()
         ++m_pos;
 }
 
-bool SockJsArrayReader::next(QByteArray &out)
+template <typename Decode>
+bool SockJsArrayReader::advance(Decode decode)
 {
     if (m_done || m_failed)
         return false;
@@ -234,7 +372,7 @@ bool SockJsArrayReader::next(QByteArray &out)
             return false;
         }
     }
-    if (!decodeJsonString(m_json, m_pos, out)) {
+    if (!decode()) {
         m_failed = true;
         return false;
     }
@@ -263,6 +401,27 @@ bool SockJsArrayReader::next(QByteArray &out)
         return false;
     }
     return true;
+}
+
+bool SockJsArrayReader::next(QByteArray &out)
+{
+    return advance([&] { return decodeJsonString(m_json, m_pos, out); });
+}
+
+bool SockJsArrayReader::next(QByteArrayView &out)
+{
+    if (!m_writable) {
+        m_failed = true;
+        return false;
+    }
+    return advance([&] {
+        const qsizetype start = m_pos;
+        qsizetype length = 0;
+        if (!decodeJsonStringInPlace(m_writable, m_json.size(), m_pos, length))
+            return false;
+        out = QByteArrayView(m_writable + start, length);
+        return true;
+    });
 }
 
 QByteArray encodeSockJsMessage(QByteArrayView message)

@@ -54,7 +54,7 @@ void SockJsWebSocket::webSocketActivity()
         m_client->handleActivity();
 }
 
-void SockJsWebSocket::webSocketMessage(QByteArrayView message)
+void SockJsWebSocket::webSocketMessage(std::span<char> message)
 {
     if (m_client)
         m_client->handleFrame(message);

@@ -21,7 +21,7 @@ public:
 private:
     void webSocketOpened() override;
     void webSocketActivity() override;
-    void webSocketMessage(QByteArrayView message) override;
+    void webSocketMessage(std::span<char> message) override;
     void webSocketClosed(int code, const QString &reason) override;
 
     WebSocketClient m_socket;

@@ -75,10 +75,11 @@ bool SockJsXhr::deliverLines()
         const qsizetype nl = m_lines.indexOf('\n', m_linePos);
         if (nl < 0)
             break;
-        const QByteArrayView line(m_lines.constData() + m_linePos, nl - m_linePos);
+        char *line = m_lines.data() + m_linePos;
+        const qsizetype size = nl - m_linePos;
         m_linePos = nl + 1;
-        if (!line.isEmpty())
-            m_client->handleFrame(line);
+        if (size > 0)
+            m_client->handleFrame(std::span<char>(line, size_t(size)));
     }
     if (!m_client)
         return false;

@@ -177,16 +177,18 @@ bool WebSocketClient::readFrames()
         const qsizetype total = header.headerSize + qsizetype(header.payloadLength);
         if (rest.size() < total)
             break;
+        char *payload = m_buffer.data() + m_readPos + header.headerSize;
         m_readPos += total;
-        if (!handleFrame(header.opcode, header.fin, rest.sliced(header.headerSize, qsizetype(header.payloadLength))))
+        if (!handleFrame(header.opcode, header.fin, std::span<char>(payload, size_t(header.payloadLength))))
             return false;
     }
     return true;
 }
 
 // False when the connection ended meanwhile (the buffer must not be touched any more).
-bool WebSocketClient::handleFrame(int opcode, bool fin, QByteArrayView payload)
+bool WebSocketClient::handleFrame(int opcode, bool fin, std::span<char> bytes)
 {
+    const QByteArrayView payload(bytes.data(), qsizetype(bytes.size()));
     m_handler->webSocketActivity();
     if (m_state == State::Closed)
         return false;
@@ -198,7 +200,7 @@ bool WebSocketClient::handleFrame(int opcode, bool fin, QByteArrayView payload)
             return false;
         }
         if (fin) {
-            m_handler->webSocketMessage(payload);
+            m_handler->webSocketMessage(bytes);
         } else {
             m_fragmentOpcode = opcode;
             m_fragments = payload.toByteArray();
@@ -215,9 +217,9 @@ bool WebSocketClient::handleFrame(int opcode, bool fin, QByteArrayView payload)
         }
         m_fragments.append(payload);
         if (fin) {
-            const QByteArray message = std::exchange(m_fragments, QByteArray());
+            QByteArray message = std::exchange(m_fragments, QByteArray());
             m_fragmentOpcode = -1;
-            m_handler->webSocketMessage(message);
+            m_handler->webSocketMessage(std::span<char>(message.data(), size_t(message.size())));
         }
         break;
     case WebSocketOpcode::Ping:

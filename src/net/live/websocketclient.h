@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <span>
+
 /// What a WebSocket client reports, in order; nothing follows `webSocketClosed`.
 class WebSocketHandler
 {
@@ -14,8 +16,9 @@ public:
     virtual void webSocketOpened() = 0;
     /// Any frame from the server (pings and pongs included).
     virtual void webSocketActivity() = 0;
-    /// One whole text or binary message; valid during the call only.
-    virtual void webSocketMessage(QByteArrayView message) = 0;
+    /// One whole text or binary message, valid during the call only. The bytes are the client's own and done
+    /// with: the handler may overwrite them (decode in place).
+    virtual void webSocketMessage(std::span<char> message) = 0;
     virtual void webSocketClosed(int code, const QString &reason) = 0;
 
 protected:
@@ -54,7 +57,7 @@ private:
     void socketDisconnected();
     bool readHandshake();
     bool readFrames();
-    bool handleFrame(int opcode, bool fin, QByteArrayView payload);
+    bool handleFrame(int opcode, bool fin, std::span<char> payload);
     void sendFrame(int opcode, QByteArrayView payload);
     void fail(int code, const QString &reason);
     void finish(int code, const QString &reason);

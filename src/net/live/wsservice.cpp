@@ -236,8 +236,20 @@ void WsService::disconnect()
 LiveSubscription WsService::subscribe(const QString &destination, Listener listener, QObject *context)
 {
     ListenerEntry entry;
-    entry.id = ++m_nextListenerId;
     entry.fn = std::make_shared<Listener>(std::move(listener));
+    return addEntry(destination, std::move(entry), context);
+}
+
+LiveSubscription WsService::subscribeRaw(const QString &destination, RawListener listener, QObject *context)
+{
+    ListenerEntry entry;
+    entry.raw = std::make_shared<RawListener>(std::move(listener));
+    return addEntry(destination, std::move(entry), context);
+}
+
+LiveSubscription WsService::addEntry(const QString &destination, ListenerEntry entry, QObject *context)
+{
+    entry.id = ++m_nextListenerId;
     if (context) {
         const quint64 id = entry.id;
         entry.contextGuard = QObject::connect(context, &QObject::destroyed, this,
@@ -397,21 +409,30 @@ void WsService::stompMessage(const StompFrameView &frame)
         return; // a subscription already ended (or of an earlier connection)
     const std::shared_ptr<Destination> d = it.value();
 
+    // Parsed once, and only when a listener wants the parsed value.
     QJsonValue value;
-    QString error;
-    if (!parseBody(frame.body, value, error)) {
-        qCWarning(lcWs).noquote() << "Failed to parse message body:" << error;
-        return;
-    }
+    enum class Parse { NotYet, Done, Failed } parse = Parse::NotYet;
 
     ++m_dispatchDepth;
     const size_t count = d->listeners.size(); // listeners added meanwhile wait for the next message
     for (size_t i = 0; i < count && i < d->listeners.size(); ++i) {
         if (d->listeners[i].removed)
             continue;
+        const std::shared_ptr<RawListener> raw = d->listeners[i].raw;
         const std::shared_ptr<Listener> fn = d->listeners[i].fn;
+        if (fn && parse == Parse::NotYet) {
+            QString error;
+            parse = parseBody(frame.body, value, error) ? Parse::Done : Parse::Failed;
+            if (parse == Parse::Failed)
+                qCWarning(lcWs).noquote() << "Failed to parse message body:" << error;
+        }
+        if (fn && parse == Parse::Failed)
+            continue;
         try {
-            (*fn)(value);
+            if (raw)
+                (*raw)(frame.body);
+            else
+                (*fn)(value);
         } catch (const std::exception &e) {
             qCWarning(lcWs).noquote()
                 << QStringLiteral("Listener of %1 failed: %2").arg(d->name, QString::fromUtf8(e.what()));

@@ -69,6 +69,8 @@ class WsService : public QObject, private StompConnectionHandler
     Q_OBJECT
 public:
     using Listener = std::function<void(const QJsonValue &body)>;
+    /// A listener that reads the body itself: the bytes as they arrived, valid during the call only.
+    using RawListener = std::function<void(QByteArrayView body)>;
     using Provider = std::function<QString()>;
     using TransportFactory = WsServiceOptions::TransportFactory;
 
@@ -94,6 +96,10 @@ public:
     /// Registers `listener` for `destination` (queued while not connected). The listener is removed when the
     /// handle is cancelled or destroyed, or when `context` is destroyed.
     [[nodiscard]] LiveSubscription subscribe(const QString &destination, Listener listener, QObject *context = nullptr);
+    /// As subscribe(), for a listener that parses the body itself (so a destination whose listeners are all raw
+    /// is never parsed into a QJsonValue). A body that is not JSON is the listener's to report.
+    [[nodiscard]] LiveSubscription subscribeRaw(const QString &destination, RawListener listener,
+                                                QObject *context = nullptr);
     /// Removes every listener of the destination (queued ones too) and its server subscription.
     void unsubscribe(const QString &destination);
     /// Removes one listener; the server subscription goes with the destination's last listener.
@@ -134,6 +140,7 @@ private:
     {
         quint64 id = 0;
         std::shared_ptr<Listener> fn;
+        std::shared_ptr<RawListener> raw;
         QMetaObject::Connection contextGuard;
         bool removed = false;
     };
@@ -164,6 +171,7 @@ private:
     void stompClosed(const QString &reason) override;
 
     void openConnection();
+    LiveSubscription addEntry(const QString &destination, ListenerEntry entry, QObject *context);
     void registerEntry(const QString &destination, ListenerEntry entry);
     void serverSubscribe(Destination &d, const std::shared_ptr<Destination> &shared);
     void removeDestination(qsizetype index);

@@ -21,11 +21,12 @@ namespace {
 constexpr int kSyncTextMs = 250;
 } // namespace
 
-MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, PreferencesStorage &storage, int debounceMs,
-                                   int flashMs, QObject *parent)
+MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, QuoteBook &quotes, PreferencesStorage &storage,
+                                   int debounceMs, int flashMs, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_liveChannel(live)
+    , m_quotes(quotes)
     , m_storage(storage)
     , m_table(new MarketWatchTableModel(flashMs, this))
     , m_search(new SymbolSearch(rest, SymbolSearch::Style::Board, debounceMs, lcMarketWatch, this))
@@ -41,15 +42,11 @@ MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, Preference
         }
     });
 
-    m_ticks = m_liveChannel.subscribe(
-        u"/topic/ticks"_s, [this](const QJsonValue &v) { onLiveQuote(v); }, this);
+    m_quoteListener = m_quotes.addListener([this](const QuoteBook::Quote &q) { onLiveQuote(q); }, this);
     connect(&m_liveChannel, &WsService::wsConnected, this, [this] {
         setLive(true);
+        // The quote book asks for every held instrument again.
         qCInfo(lcMarketWatch) << "WS Reconnected, re-subscribing...";
-        QList<qint64> tokens;
-        for (const WatchlistItem &item : watchlist())
-            tokens.append(item.tokenValue());
-        subscribeTokens(tokens);
     });
     connect(&m_liveChannel, &WsService::wsDisconnected, this, [this] {
         setLive(false);
@@ -60,7 +57,11 @@ MarketWatchModel::MarketWatchModel(RestClient &rest, WsService &live, Preference
     loadInitialQuotes();
 }
 
-MarketWatchModel::~MarketWatchModel() = default;
+MarketWatchModel::~MarketWatchModel()
+{
+    m_quotes.removeListener(m_quoteListener);
+    m_quotes.release(QList<qint64>(m_heldTokens.cbegin(), m_heldTokens.cend()));
+}
 
 const QList<WatchlistItem> &MarketWatchModel::watchlist() const
 {
@@ -127,7 +128,7 @@ void MarketWatchModel::loadWatchlist()
                    QList<qint64> tokens;
                    for (const WatchlistItem &item : std::as_const(items))
                        tokens.append(item.tokenValue());
-                   subscribeTokens(tokens);
+                   holdTokens(tokens);
                    Q_EMIT watchlistLoaded();
                });
 }
@@ -150,26 +151,36 @@ void MarketWatchModel::setWatchlist(const QList<WatchlistItem> &items)
     Q_EMIT columnWidthsChanged();
 }
 
-void MarketWatchModel::onLiveQuote(const QJsonValue &message)
+void MarketWatchModel::onLiveQuote(const QuoteBook::Quote &quote)
 {
-    if (!message.isObject() || !m_table->applyLiveQuote(message.toObject()))
+    if (!m_table->applyLiveQuote(quote))
         return;
     m_lastLiveMs = QDateTime::currentMSecsSinceEpoch();
     if (!m_syncTextTimer.isActive())
         m_syncTextTimer.start();
 }
 
-void MarketWatchModel::subscribeTokens(const QList<qint64> &tokens)
+void MarketWatchModel::holdTokens(const QList<qint64> &tokens)
 {
-    QJsonArray list;
+    QSet<qint64> wanted;
+    QList<qint64> fresh;
     for (qint64 token : tokens) {
-        if (token != 0)
-            list.append(double(token));
+        if (token == 0 || wanted.contains(token))
+            continue;
+        wanted.insert(token);
+        if (!m_heldTokens.contains(token))
+            fresh.append(token);
     }
-    if (list.isEmpty())
-        return;
-    // Streaming requests are best effort: a failure changes nothing here.
-    m_rest.post(u"/market/subscribe"_s, QJsonObject{{u"tokens"_s, list}}, this, [](const RestResult &) {});
+    QList<qint64> gone;
+    for (qint64 token : std::as_const(m_heldTokens)) {
+        if (!wanted.contains(token))
+            gone.append(token);
+    }
+    m_heldTokens = wanted;
+    if (!fresh.isEmpty())
+        m_quotes.acquire(fresh);
+    if (!gone.isEmpty())
+        m_quotes.release(gone);
 }
 
 void MarketWatchModel::setLive(bool live)
@@ -230,7 +241,11 @@ void MarketWatchModel::addInstrument(const Symbol &chosen)
             }
         }
         loadWatchlist();
-        subscribeTokens({item.tokenValue()});
+        const qint64 token = item.tokenValue();
+        if (token != 0 && !m_heldTokens.contains(token)) {
+            m_heldTokens.insert(token);
+            m_quotes.acquire({token});
+        }
     });
 }
 

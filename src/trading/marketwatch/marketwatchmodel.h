@@ -2,8 +2,8 @@
 
 #include "model/symbol.h"
 #include "model/watchlistitem.h"
-#include "net/live/livesubscription.h"
 #include "trading/marketwatch/marketwatchstorage.h"
+#include "trading/store/quotebook.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -28,9 +28,10 @@ class MarketWatchModel : public QObject
 public:
     static constexpr const char *watchlistName = "Default";
 
-    /// Loads the watchlist and the initial quotes and starts listening to quotes at once.
-    MarketWatchModel(RestClient &rest, WsService &live, PreferencesStorage &storage, int debounceMs = 300,
-                     int flashMs = 600, QObject *parent = nullptr);
+    /// Loads the watchlist and the initial quotes and starts listening to quotes at once; the watchlist's
+    /// instruments are held in `quotes` while listed.
+    MarketWatchModel(RestClient &rest, WsService &live, QuoteBook &quotes, PreferencesStorage &storage,
+                     int debounceMs = 300, int flashMs = 600, QObject *parent = nullptr);
     ~MarketWatchModel() override;
 
     MarketWatchTableModel *table() const { return m_table; }
@@ -82,19 +83,22 @@ Q_SIGNALS:
     void ticketRequested(const Symbol &symbol);
 
 private:
-    void onLiveQuote(const QJsonValue &message);
+    void onLiveQuote(const QuoteBook::Quote &quote);
     void loadInitialQuotes();
     void setWatchlist(const QList<WatchlistItem> &items);
-    void subscribeTokens(const QList<qint64> &tokens);
+    /// Holds exactly these tokens in the quote book (new ones acquired, gone ones released).
+    void holdTokens(const QList<qint64> &tokens);
     void setLive(bool live);
     static QString failureText(const RestResult &r);
 
     RestClient &m_rest;
     WsService &m_liveChannel;
+    QuoteBook &m_quotes;
     MarketWatchStorage m_storage;
     MarketWatchTableModel *m_table = nullptr;
     SymbolSearch *m_search = nullptr;
-    LiveSubscription m_ticks;
+    quint64 m_quoteListener = 0;
+    QSet<qint64> m_heldTokens;
     QHash<QString, int> m_userWidths;
     QSet<QString> m_adding;
     quint64 m_loadGeneration = 0;

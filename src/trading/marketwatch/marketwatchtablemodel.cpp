@@ -19,13 +19,6 @@ constexpr quint32 kAllColumns = (1u << Col::Count) - 1;
 // Flashes that end within this many milliseconds of each other end together (one repaint, not several).
 constexpr int kFlashSlackMs = 15;
 
-qint64 tokenOf(const QJsonObject &o)
-{
-    const QJsonValue token = o.value("token"_L1);
-    if (!token.isUndefined() && !token.isNull())
-        return JsonReader::toId(token);
-    return JsonReader::toId(o.value("instrumentToken"_L1));
-}
 } // namespace
 
 MarketWatchTableModel::MarketWatchTableModel(int flashMs, QObject *parent)
@@ -235,20 +228,26 @@ void MarketWatchTableModel::setInitialQuotes(const QJsonValue &data)
 
 bool MarketWatchTableModel::applyLiveQuote(const QJsonObject &o)
 {
-    const qint64 token = tokenOf(o);
+    const std::optional<QuoteBook::Quote> quote = QuoteBook::read(o);
+    return quote && applyLiveQuote(*quote);
+}
+
+bool MarketWatchTableModel::applyLiveQuote(const QuoteBook::Quote &quote)
+{
+    const qint64 token = quote.tick.token;
     if (token == 0)
         return false;
 
     int direction = 0;
-    const QJsonValue ltpValue = o.value("ltp"_L1);
-    if (const std::optional<double> ltp = JsonReader::optDouble(ltpValue)) {
+    if (quote.has(QuoteBook::LtpReadField)) {
+        const double ltp = quote.tick.ltp;
         auto seen = m_lastSeen.find(token);
         if (seen == m_lastSeen.end()) {
-            m_lastSeen.insert(token, *ltp);
+            m_lastSeen.insert(token, ltp);
         } else {
-            if (*ltp != *seen)
-                direction = *ltp > *seen ? 1 : -1;
-            *seen = *ltp;
+            if (ltp != *seen)
+                direction = ltp > *seen ? 1 : -1;
+            *seen = ltp;
         }
     }
 
@@ -257,7 +256,7 @@ bool MarketWatchTableModel::applyLiveQuote(const QJsonObject &o)
         q = m_quotes.insert(token, Tick());
         q->token = token;
     }
-    q->mergeJson(o, true);
+    quote.mergeInto(*q, true);
 
     const auto rows = m_rowsOfToken.constFind(token);
     if (rows == m_rowsOfToken.constEnd())

@@ -3,6 +3,7 @@
 #include "model/tick.h"
 #include "model/watchlistitem.h"
 #include "trading/marketwatch/marketwatchcolumns.h"
+#include "trading/store/quotebook.h"
 #include "ui/kit/kittablemodel.h"
 #include "ui/kit/kittabletypes.h"
 
@@ -49,6 +50,8 @@ public:
     /// One live quote: flashes when its last price moved against the last one seen live, merged into the map
     /// (a bid or ask of exactly 0 keeps a stored one above 0). Returns false when it has no token.
     bool applyLiveQuote(const QJsonObject &quote);
+    /// The same for a quote the quote book has read.
+    bool applyLiveQuote(const QuoteBook::Quote &quote);
 
     const Tick *quote(qint64 token) const;
     const QHash<qint64, Tick> &quotes() const { return m_quotes; }

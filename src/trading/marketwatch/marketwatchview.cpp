@@ -35,10 +35,10 @@ QLabel *footerLabel(const QString &text, const QString &name)
 }
 } // namespace
 
-MarketWatchView::MarketWatchView(RestClient &rest, WsService &live, PreferencesStorage &storage,
+MarketWatchView::MarketWatchView(RestClient &rest, WsService &live, QuoteBook &quotes, PreferencesStorage &storage,
                                  WorkspaceWindows &windows, QWidget *parent, int debounceMs, int flashMs)
     : QWidget(parent)
-    , m_model(new MarketWatchModel(rest, live, storage, debounceMs, flashMs, this))
+    , m_model(new MarketWatchModel(rest, live, quotes, storage, debounceMs, flashMs, this))
 {
     setObjectName(u"marketWatch"_s);
     auto *layout = new QVBoxLayout(this);

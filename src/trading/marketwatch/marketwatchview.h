@@ -1,7 +1,7 @@
 #pragma once
 
 // The workspace creates the quote board once, for the life of the workspace, in its main area:
-//     auto *board = new MarketWatchView(rest, live, preferences, windows, mainArea);
+//     auto *board = new MarketWatchView(rest, live, quotes, preferences, windows, mainArea);
 // A click on a row (or "New Order") opens the New Position ticket through `windows.openTradeModal(symbol)`.
 
 #include <QPointer>
@@ -16,6 +16,7 @@ class MarketWatchTable;
 class PanelFrame;
 class PreferencesStorage;
 class QLabel;
+class QuoteBook;
 class RestClient;
 class SearchField;
 class SymbolSearchPopup;
@@ -27,8 +28,8 @@ class MarketWatchView : public QWidget
 {
     Q_OBJECT
 public:
-    MarketWatchView(RestClient &rest, WsService &live, PreferencesStorage &storage, WorkspaceWindows &windows,
-                    QWidget *parent = nullptr, int debounceMs = 300, int flashMs = 600);
+    MarketWatchView(RestClient &rest, WsService &live, QuoteBook &quotes, PreferencesStorage &storage,
+                    WorkspaceWindows &windows, QWidget *parent = nullptr, int debounceMs = 300, int flashMs = 600);
     ~MarketWatchView() override;
 
     MarketWatchModel *model() const { return m_model; }

@@ -74,11 +74,13 @@ struct TradingStore::Load
     bool complete() const { return risk && positions && orders; }
 };
 
-TradingStore::TradingStore(RestClient &rest, WsService &live, SettingsStore &settings, SoundSink &sounds,
-                           const Clock &clock, UserProvider currentUser, int tickBatchMs, QObject *parent)
+TradingStore::TradingStore(RestClient &rest, WsService &live, QuoteBook &quotes, SettingsStore &settings,
+                           SoundSink &sounds, const Clock &clock, UserProvider currentUser, int tickBatchMs,
+                           QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_live(live)
+    , m_quotes(quotes)
     , m_settings(settings)
     , m_sounds(sounds)
     , m_clock(clock)
@@ -89,7 +91,19 @@ TradingStore::TradingStore(RestClient &rest, WsService &live, SettingsStore &set
     connect(&m_batchTimer, &QTimer::timeout, this, &TradingStore::flushTicks);
 }
 
-TradingStore::~TradingStore() = default;
+TradingStore::~TradingStore()
+{
+    m_quotes.removeListener(m_quoteListener);
+    releaseHeldTokens();
+}
+
+void TradingStore::releaseHeldTokens()
+{
+    if (m_heldTokens.isEmpty())
+        return;
+    m_quotes.release(QList<qint64>(m_heldTokens.cbegin(), m_heldTokens.cend()));
+    m_heldTokens.clear();
+}
 
 QString TradingStore::cleanId(const QJsonValue &id)
 {
@@ -166,6 +180,7 @@ unsigned TradingStore::clearData()
     m_balance.reset();
     m_rawRisk.reset();
     m_positions.clear();
+    releaseHeldTokens();
     m_orders.clear();
     changes |= setError(QString());
     changes |= setLoading(false);
@@ -375,12 +390,18 @@ void TradingStore::subscribeToPositions(const QString &clientId)
         [this](const QJsonValue &v) { handlePositionsMessage(v); }, this);
 }
 
+bool TradingStore::followsQuotes() const
+{
+    return m_quoteListener != 0 && m_quotes.hasListener(m_quoteListener) && m_quotes.isFollowing();
+}
+
 void TradingStore::subscribeToTicks()
 {
-    if (m_ticksSub.isActive())
+    if (followsQuotes())
         return;
-    m_ticksSub = m_live.subscribe(
-        u"/topic/ticks"_s, [this](const QJsonValue &v) { queueTick(v); }, this);
+    // A sign-out makes the live channel forget every listener: the book follows the quotes again.
+    m_quotes.removeListener(m_quoteListener);
+    m_quoteListener = m_quotes.addListener([this](const QuoteBook::Quote &q) { queueQuote(q); }, this);
 }
 
 void TradingStore::unsubscribeAll()
@@ -393,7 +414,9 @@ void TradingStore::unsubscribeAll()
 QStringList TradingStore::listenedDestinations() const
 {
     QStringList out;
-    for (const LiveSubscription *s : {&m_ticksSub, &m_riskSub, &m_ordersSub, &m_positionsSub}) {
+    if (followsQuotes())
+        out.append(u"/topic/ticks"_s);
+    for (const LiveSubscription *s : {&m_riskSub, &m_ordersSub, &m_positionsSub}) {
         if (s->isActive())
             out.append(s->destination());
     }
@@ -402,13 +425,16 @@ QStringList TradingStore::listenedDestinations() const
 
 void TradingStore::queueTick(const QJsonValue &message)
 {
-    const QJsonObject o = message.toObject();
-    const qint64 token = JsonReader::toId(o.value("token"_L1));
-    if (token == 0)
+    if (const std::optional<QuoteBook::Quote> q = QuoteBook::read(message.toObject()))
+        queueQuote(*q);
+}
+
+void TradingStore::queueQuote(const QuoteBook::Quote &quote)
+{
+    // Only quotes keyed by `token` count here (the quote board also takes `instrumentToken`).
+    if (!quote.has(QuoteBook::TokenField))
         return;
-    Tick t = Tick::fromJson(o);
-    t.token = token;
-    m_pendingTicks.insert(token, std::move(t));
+    m_pendingTicks[quote.tick.token] = quote.tick;
     if (!m_batchTimer.isActive())
         m_batchTimer.start();
 }
@@ -417,8 +443,10 @@ void TradingStore::flushTicks()
 {
     if (m_pendingTicks.isEmpty())
         return;
-    const QHash<qint64, Tick> batch = std::exchange(m_pendingTicks, {});
-    updateTicks(batch);
+    // Quotes that arrive while the batch is applied wait for the next one.
+    m_pendingTicks.swap(m_batch);
+    updateTicks(m_batch);
+    m_batch.removeIf([](const auto &) { return true; });
 }
 
 const Tick *TradingStore::tick(qint64 token) const
@@ -470,27 +498,16 @@ void TradingStore::updateTicks(const QHash<qint64, Tick> &batch)
 
 void TradingStore::subscribeMarketTicks(const QList<qint64> &tokens)
 {
-    QJsonArray list;
-    QStringList names;
-    QSet<qint64> seen;
+    // Held once per token; every token of the call is asked for, held already or not (a reload or a new
+    // position asks the server again).
+    QList<qint64> fresh;
     for (qint64 token : tokens) {
-        if (token != 0 && !seen.contains(token)) {
-            seen.insert(token);
-            list.append(double(token));
-            names.append(QString::number(token));
+        if (token != 0 && !m_heldTokens.contains(token)) {
+            m_heldTokens.insert(token);
+            fresh.append(token);
         }
     }
-    if (list.isEmpty())
-        return;
-    m_rest.post("/market/subscribe", QJsonObject{{u"tokens"_s, list}}, this,
-                [names = names.join(u", ")](const RestResult &r) {
-                    if (!r.accepted()) {
-                        qCWarning(lcBalanceStore).noquote()
-                            << "Market subscription failed:" << (r.message().isEmpty() ? r.errorString : r.message());
-                        return;
-                    }
-                    qCInfo(lcBalanceStore).noquote() << "Subscribed to backend ticks:" << names;
-                });
+    m_quotes.acquire(fresh, tokens);
 }
 
 void TradingStore::handleRiskMessage(const QJsonValue &message)

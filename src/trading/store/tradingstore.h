@@ -7,12 +7,14 @@
 #include "model/tick.h"
 #include "net/auth/user.h"
 #include "net/live/livesubscription.h"
+#include "trading/store/quotebook.h"
 
 #include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -41,8 +43,9 @@ public:
     using UserProvider = std::function<std::optional<User>()>;
 
     /// `tickBatchMs` is the quote batching interval: quotes that arrive within it are applied together once.
-    TradingStore(RestClient &rest, WsService &live, SettingsStore &settings, SoundSink &sounds, const Clock &clock,
-                 UserProvider currentUser, int tickBatchMs = 150, QObject *parent = nullptr);
+    /// Quotes come from `quotes`, which also streams the instruments the store asks for.
+    TradingStore(RestClient &rest, WsService &live, QuoteBook &quotes, SettingsStore &settings, SoundSink &sounds,
+                 const Clock &clock, UserProvider currentUser, int tickBatchMs = 150, QObject *parent = nullptr);
     ~TradingStore() override;
 
     // State.
@@ -89,7 +92,8 @@ public:
 
     /// Merges a batch of quotes and revalues the positions and the account summary once.
     void updateTicks(const QHash<qint64, Tick> &batch);
-    /// Asks the server to stream these instruments (an empty list does nothing).
+    /// Asks the server to stream these instruments (an empty list does nothing); the store holds them in the quote
+    /// book until the active client changes.
     void subscribeMarketTicks(const QList<qint64> &tokens);
 
     // The listeners of the live topics (public so recorded messages can be replayed into the store).
@@ -135,6 +139,9 @@ private:
     unsigned setError(const QString &error);
     unsigned clearData();
     void flushTicks();
+    void queueQuote(const QuoteBook::Quote &quote);
+    bool followsQuotes() const;
+    void releaseHeldTokens();
     void finishLoad(const std::shared_ptr<Load> &load);
     QString topicId(const QString &clientId) const;
     bool currentUserIsClient() const;
@@ -143,6 +150,7 @@ private:
 
     RestClient &m_rest;
     WsService &m_live;
+    QuoteBook &m_quotes;
     SettingsStore &m_settings;
     SoundSink &m_sounds;
     const Clock &m_clock;
@@ -168,8 +176,13 @@ private:
     LiveSubscription m_riskSub;
     LiveSubscription m_ordersSub;
     LiveSubscription m_positionsSub;
-    LiveSubscription m_ticksSub;
-    // Quotes are read when they arrive, so a batch only revalues; the newest quote of a token wins.
+    quint64 m_quoteListener = 0;
+    /// The tokens this store holds in the quote book (asked for since the active client was chosen).
+    QSet<qint64> m_heldTokens;
+    // Quotes are read when they arrive, so a batch only revalues; the newest quote of a token wins. Both hashes
+    // are emptied in place after a batch and keep their storage: freeing them every batch costs more than the
+    // revaluation.
     QHash<qint64, Tick> m_pendingTicks;
+    QHash<qint64, Tick> m_batch;
     QTimer m_batchTimer;
 };
