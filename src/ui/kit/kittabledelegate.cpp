@@ -6,27 +6,6 @@
 
 #include <QPainter>
 
-namespace {
-QColor toneColor(int tone)
-{
-    switch (KitTone(tone)) {
-    case KitTone::Muted:
-        return Theme::textMuted();
-    case KitTone::Profit:
-        return Theme::profit();
-    case KitTone::Loss:
-        return Theme::loss();
-    case KitTone::Accent:
-        return Theme::accent();
-    case KitTone::Warning:
-        return Theme::warning();
-    case KitTone::Default:
-        break;
-    }
-    return Theme::text();
-}
-} // namespace
-
 KitTableDelegate::KitTableDelegate(DataTable *table)
     : QStyledItemDelegate(table)
     , m_table(table)
@@ -100,7 +79,7 @@ void KitTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QString sub = index.data(KitTableModel::SubTextRole).toString();
     const bool bold = index.data(KitTableModel::BoldRole).toBool();
     const QFont &font = bold ? m_bold : m_font;
-    QColor fg = toneColor(index.data(KitTableModel::ToneRole).toInt());
+    QColor fg = Theme::toneColor(KitTone(index.data(KitTableModel::ToneRole).toInt()));
     if (muted)
         fg = Theme::textMuted();
     painter->setFont(font);

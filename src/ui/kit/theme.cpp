@@ -134,6 +134,27 @@ QTabBar::tab:selected { color: @accent; border-bottom: 2px solid @accent; }
     return css;
 }
 
+QColor Theme::toneColor(KitTone tone)
+{
+    switch (tone) {
+    case KitTone::Muted:
+        return textMuted();
+    case KitTone::Profit:
+        return profit();
+    case KitTone::Loss:
+        return loss();
+    case KitTone::Accent:
+        return accent();
+    case KitTone::Warning:
+        return warning();
+    case KitTone::Info:
+        return info();
+    case KitTone::Default:
+        break;
+    }
+    return text();
+}
+
 void Theme::paintSpinner(QPainter &p, const QRectF &rect, int angle, const QColor &color)
 {
     const qreal side = qMin(rect.width(), rect.height());

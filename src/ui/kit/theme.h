@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/kittabletypes.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -61,6 +63,8 @@ public:
     static void apply(QApplication &app);
     static QString styleSheet();
 
+    /// The one rule from a table tone to its colour.
+    static QColor toneColor(KitTone tone);
     /// Colour of a profit or loss amount: green for zero and gains, red for losses.
     static QColor pnlColor(double value) { return value < 0 ? loss() : profit(); }
 
