@@ -121,6 +121,11 @@ QToolButton[kitTab="true"]:focus { background: @hover; }
 QLineEdit[kitSearch="true"] { padding-left: 2px; min-height: 18px; font-size: 10px; }
 QTabBar::tab { background: transparent; border: 0; padding: 4px 10px; color: @muted; font-size: 10px; font-weight: bold; }
 QTabBar::tab:selected { color: @accent; border-bottom: 2px solid @accent; }
+DialogTitleBar QLabel { color: @text; }
+DialogTitleBar[kitLook="filled"] QLabel { color: white; background: transparent; }
+DialogTitleBar[kitLook="filled"] QLabel[kitTitlePart="subtitle"] { color: rgba(255,255,255,0.82); }
+DialogTitleBar[kitLook="filled"] QToolButton { border: 0; background: transparent; }
+DialogTitleBar[kitLook="filled"] QToolButton:hover { background: rgba(255,255,255,0.22); }
 )");
     const QList<std::pair<const char *, QColor>> vars = {
         {"@accentHover", accentHover()}, {"@accentSoft", accentSoft()},
