@@ -1,10 +1,10 @@
 #include "trading/manualposition/manualpositionwindow.h"
 
 #include "model/format.h"
-#include "trading/manualposition/choiceswitch.h"
-#include "trading/manualposition/suggestionlist.h"
+#include "ui/kit/choiceswitch.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
+#include "ui/kit/suggestionlist.h"
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
@@ -135,8 +135,8 @@ QWidget *ManualPositionWindow::buildContent()
         row++, 0, 1, 2);
 
     // Side and amount.
-    m_side = new ChoiceSwitch({{QStringLiteral("BUY"), QStringLiteral("BUY"), Theme::profit()},
-                               {QStringLiteral("SELL"), QStringLiteral("SELL"), Theme::loss()}},
+    m_side = new ChoiceSwitch({{QStringLiteral("BUY"), QStringLiteral("BUY"), KitTone::Profit},
+                               {QStringLiteral("SELL"), QStringLiteral("SELL"), KitTone::Loss}},
                               content);
     m_side->setObjectName(QStringLiteral("sideSwitch"));
     grid->addWidget(labelled(fieldLabel(QStringLiteral("Order Side"), content), m_side, content), row, 0);
@@ -151,8 +151,8 @@ QWidget *ManualPositionWindow::buildContent()
     m_amount->setRange(0, 1e9);
     m_amount->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_amount->setAlignment(Qt::AlignRight);
-    m_unit = new ChoiceSwitch({{QStringLiteral("LOT"), QStringLiteral("LOT"), Theme::accent()},
-                               {QStringLiteral("QTY"), QStringLiteral("QTY"), Theme::accent()}},
+    m_unit = new ChoiceSwitch({{QStringLiteral("LOT"), QStringLiteral("LOT"), KitTone::Accent},
+                               {QStringLiteral("QTY"), QStringLiteral("QTY"), KitTone::Accent}},
                               amountRow);
     m_unit->setObjectName(QStringLiteral("unitSwitch"));
     m_unit->setFixedWidth(84);
@@ -189,8 +189,8 @@ QWidget *ManualPositionWindow::buildContent()
                     row++, 1);
 
     // Product.
-    m_product = new ChoiceSwitch({{QStringLiteral("NRML"), QStringLiteral("NRML"), Theme::accent()},
-                                  {QStringLiteral("MIS"), QStringLiteral("MIS"), Theme::accent()}},
+    m_product = new ChoiceSwitch({{QStringLiteral("NRML"), QStringLiteral("NRML"), KitTone::Accent},
+                                  {QStringLiteral("MIS"), QStringLiteral("MIS"), KitTone::Accent}},
                                  content);
     m_product->setObjectName(QStringLiteral("productSwitch"));
     grid->addWidget(labelled(fieldLabel(QStringLiteral("Product"), content), m_product, content), row++, 0);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
 
 bool Theme::loadFonts()
@@ -136,6 +137,26 @@ DialogTitleBar[kitLook="filled"] QToolButton:hover { background: rgba(255,255,25
         {"@alt", surfaceAlt()},          {"@hover", hover()}};
     for (const auto &[name, color] : vars)
         css.replace(QLatin1String(name), color.name());
+    return css + choiceSwitchSheet();
+}
+
+QString Theme::choiceSwitchSheet()
+{
+    // Joined buttons of a choice switch: the chosen one filled with its tone's colour.
+    QString css = QStringLiteral(R"(
+QPushButton[kitJoin="first"] { border-top-right-radius: 0px; border-bottom-right-radius: 0px; }
+QPushButton[kitJoin="middle"] { border-radius: 0px; margin-left: -1px; }
+QPushButton[kitJoin="last"] { border-top-left-radius: 0px; border-bottom-left-radius: 0px; margin-left: -1px; }
+)");
+    for (KitTone tone : {KitTone::Default, KitTone::Muted, KitTone::Profit, KitTone::Loss, KitTone::Accent,
+                         KitTone::Warning, KitTone::Info}) {
+        const QString sel = QStringLiteral("QPushButton[kitChoice=\"%1\"]").arg(toneName(tone));
+        const QColor fill = toneColor(tone);
+        css += QStringLiteral("%1 { font-weight: bold; font-size: 10px; color: %2; }\n"
+                              "%1:checked { background: %3; border-color: %3; color: white; }\n"
+                              "%1:checked:hover { background: %4; border-color: %4; }\n")
+                   .arg(sel, textMuted().name(), fill.name(), fill.darker(112).name());
+    }
     return css;
 }
 
@@ -158,6 +179,53 @@ QColor Theme::toneColor(KitTone tone)
         break;
     }
     return text();
+}
+
+QString Theme::toneName(KitTone tone)
+{
+    switch (tone) {
+    case KitTone::Muted:
+        return QStringLiteral("muted");
+    case KitTone::Profit:
+        return QStringLiteral("profit");
+    case KitTone::Loss:
+        return QStringLiteral("loss");
+    case KitTone::Accent:
+        return QStringLiteral("accent");
+    case KitTone::Warning:
+        return QStringLiteral("warning");
+    case KitTone::Info:
+        return QStringLiteral("info");
+    case KitTone::Default:
+        break;
+    }
+    return QStringLiteral("default");
+}
+
+void Theme::paintTickBox(QPainter &p, const QRect &rect, Qt::CheckState state, bool enabled)
+{
+    const int s = 13;
+    const QRectF r(rect.center().x() - s / 2.0 + 0.5, rect.center().y() - s / 2.0 + 0.5, s - 1, s - 1);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool filled = state != Qt::Unchecked;
+    const QColor on = Theme::profit();
+    p.setPen(QPen(!enabled ? Theme::borderLight() : filled ? on : Theme::border(), 1));
+    p.setBrush(!enabled ? Theme::surfaceAlt() : filled ? on : Theme::surface());
+    p.drawRoundedRect(r, 2, 2);
+    if (enabled && state == Qt::Checked) {
+        QPainterPath tick;
+        tick.moveTo(r.left() + 3, r.center().y() + 0.2);
+        tick.lineTo(r.left() + 5.3, r.bottom() - 3.2);
+        tick.lineTo(r.right() - 2.8, r.top() + 3.2);
+        p.setPen(QPen(Qt::white, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    } else if (enabled && state == Qt::PartiallyChecked) {
+        p.setPen(QPen(Qt::white, 1.7, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(r.left() + 3, r.center().y()), QPointF(r.right() - 3, r.center().y()));
+    }
+    p.restore();
 }
 
 void Theme::paintSpinner(QPainter &p, const QRectF &rect, int angle, const QColor &color)

@@ -65,9 +65,16 @@ public:
 
     /// The one rule from a table tone to its colour.
     static QColor toneColor(KitTone tone);
+    /// The tone's name in style sheet selectors ("profit", "loss", ...).
+    static QString toneName(KitTone tone);
     /// Colour of a profit or loss amount: green for zero and gains, red for losses.
     static QColor pnlColor(double value) { return value < 0 ? loss() : profit(); }
 
+    /// A 13 px tick box centred in rect, green when ticked.
+    static void paintTickBox(QPainter &p, const QRect &rect, Qt::CheckState state, bool enabled);
     /// A spinning mark (an open arc) of the given size centred in rect, at angle degrees.
     static void paintSpinner(QPainter &p, const QRectF &rect, int angle, const QColor &color);
+
+private:
+    static QString choiceSwitchSheet();
 };
