@@ -43,9 +43,7 @@ QWidget *errorLine(QLabel **line, QWidget *parent)
     auto *l = new QLabel;
     l->setObjectName(QStringLiteral("errorLabel"));
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 3px;"
-                                    " padding: 4px 6px; font-size: 11px; }")
-                         .arg(Theme::danger().name(), Theme::dangerSoft().name(), QColor(0xf3, 0xb4, 0xb4).name()));
+    l->setProperty("kitRole", QStringLiteral("errorLine"));
     l->hide();
     *line = l;
     return new ReservedSlot({l}, parent);

@@ -41,7 +41,7 @@ void MarketWatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect r = option.rect;
     painter->fillRect(r, rowBackground(row));
     painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Theme::borderLight());
-    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(0xee, 0xf0, 0xf3));
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), Theme::columnLine());
 
     const QRect textRect = r.adjusted(8, 0, -8, -1);
     const QString &text = m_model->cellText(row, column);

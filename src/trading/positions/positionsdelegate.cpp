@@ -27,7 +27,7 @@ void PositionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (index.column() == PositionsViewModel::SelectColumn) {
         painter->fillRect(r, rowBackground(index));
         painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Theme::borderLight());
-        painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(0xee, 0xf0, 0xf3));
+        painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), Theme::columnLine());
         if (kind == Kind::Footer) {
             painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), Theme::border());
         } else {

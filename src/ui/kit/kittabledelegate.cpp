@@ -29,13 +29,13 @@ QColor KitTableDelegate::rowBackground(const QModelIndex &index) const
     const bool hover = m_table && m_table->hoveredRow() == index.row();
     switch (KitRowStyle(index.data(KitTableModel::RowStyleRole).toInt())) {
     case KitRowStyle::Selected:
-        return hover ? QColor(0xd5, 0xe3, 0xfa) : Theme::accentSoft();
+        return hover ? Theme::selectedHover() : Theme::accentSoft();
     case KitRowStyle::Danger:
-        return hover ? QColor(0xfb, 0xd9, 0xd9) : Theme::dangerSoft();
+        return hover ? Theme::dangerRowHover() : Theme::dangerSoft();
     case KitRowStyle::Warning:
-        return hover ? QColor(0xfc, 0xe9, 0xc4) : Theme::warningSoft();
+        return hover ? Theme::warningRowHover() : Theme::warningSoft();
     case KitRowStyle::Highlight:
-        return QColor(0xff, 0xf9, 0xdb);
+        return Theme::highlightRow();
     case KitRowStyle::Muted:
     case KitRowStyle::Normal:
         break;
@@ -43,7 +43,7 @@ QColor KitTableDelegate::rowBackground(const QModelIndex &index) const
     if (hover)
         return Theme::hover();
     if (kind == Kind::SubRow)
-        return QColor(0xfa, 0xfb, 0xfc);
+        return Theme::subRow();
     return index.row() % 2 ? Theme::surfaceAlt() : Theme::surface();
 }
 
@@ -56,7 +56,7 @@ void KitTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     // grid: a light line under every row, a fainter one between columns; the footer gets a line above
     painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Theme::borderLight());
-    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(0xee, 0xf0, 0xf3));
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), Theme::columnLine());
     if (kind == Kind::Footer)
         painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), Theme::border());
 
