@@ -172,7 +172,7 @@ void BottomTabBar::paintEvent(QPaintEvent *)
         const int index = m_ids.indexOf(id);
         const bool hovered = index == m_hover && !m_drag;
         if (lifted) {
-            p.fillRect(r.adjusted(1, 2, 1, 1), QColor(0, 0, 0, 90));
+            p.fillRect(r.adjusted(1, 2, 1, 1), Theme::alpha(Qt::black, 90));
             p.fillRect(r, WorkspaceStyle::raised());
             p.setPen(WorkspaceStyle::accent());
             p.setBrush(Qt::NoBrush);
@@ -198,11 +198,11 @@ void BottomTabBar::paintEvent(QPaintEvent *)
             const bool overClose = c.contains(mapFromGlobal(QCursor::pos())) && underMouse() && !m_drag;
             if (overClose) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(QColor(0xef, 0x44, 0x44, 60));
+                p.setBrush(Theme::alpha(Theme::Chrome::red(), 60));
                 p.drawRoundedRect(c, 3, 3);
             }
             Icons::paint(p, QRectF(c).adjusted(3, 3, -3, -3), Icons::Name::Close,
-                         overClose ? QColor(0xfc, 0xa5, 0xa5) : WorkspaceStyle::textSoft());
+                         overClose ? Theme::Chrome::redText() : WorkspaceStyle::textSoft());
         }
         if (hasFocus() && index == m_focus && !lifted) {
             p.setPen(QPen(WorkspaceStyle::accentText(), 1, Qt::DotLine));

@@ -17,7 +17,6 @@ OverflowRow::OverflowRow(QWidget *content, QWidget *parent)
     setWidgetResizable(true);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: 0; }"));
     content->installEventFilter(this);
     setWidget(content);
     // setWidget() turns the fill on; the strip's colour shows through instead.
@@ -32,9 +31,7 @@ OverflowRow::OverflowRow(QWidget *content, QWidget *parent)
         b->setAutoRepeat(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setCursor(Qt::PointingHandCursor);
-        b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 0; border-radius: 0; }"
-                                        "QToolButton:hover { background: %2; }")
-                             .arg(WorkspaceStyle::strip().name(), WorkspaceStyle::raised().name()));
+        b->setProperty("chrome", QStringLiteral("scroll"));
         b->hide();
         return b;
     };

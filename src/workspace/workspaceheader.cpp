@@ -66,7 +66,7 @@ WorkspaceHeader::WorkspaceHeader(WorkspaceNavigation &navigation, QWidget *paren
     badge->setSpacing(5);
     auto *dot = new QLabel(m_badge);
     dot->setFixedSize(7, 7);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(WorkspaceStyle::green().name()));
+    dot->setObjectName(QStringLiteral("activeClientDot"));
     auto *caption = new QLabel(QStringLiteral("Active:"), m_badge);
     caption->setObjectName(QStringLiteral("activeClientLabel"));
     m_badgeName = new QLabel(m_badge);
@@ -103,7 +103,7 @@ WorkspaceHeader::WorkspaceHeader(WorkspaceNavigation &navigation, QWidget *paren
 
     auto *sep = new QWidget(m_right);
     sep->setFixedSize(1, 18);
-    sep->setStyleSheet(QStringLiteral("background: %1;").arg(WorkspaceStyle::rule().name()));
+    sep->setProperty("chrome", QStringLiteral("separator"));
     right->addSpacing(6);
     right->addWidget(sep);
     right->addSpacing(6);

@@ -22,25 +22,29 @@ QPushButton[chrome="item"]:focus { color: @text; background: @raised; }
 QPushButton[chrome="item"][highlighted="true"] { color: white; border-bottom: 2px solid @accent; background: @raised; }
 QPushButton[chrome="action"] { background: transparent; color: @text; border: 1px solid @rule; border-radius: 3px;
   padding: 0px 10px; min-height: 22px; font-size: 10px; font-weight: bold; }
-QPushButton[chrome="action"]:hover { background: @raised; border-color: #3a4866; }
+QPushButton[chrome="action"]:hover { background: @raised; border-color: @actionHoverBorder; }
 QPushButton[chrome="action"]:focus { border-color: @accentText; }
 QPushButton[chrome="action"][tone="primary"] { background: @accent; border-color: @accent; color: white; }
 QPushButton[chrome="action"][tone="primary"]:hover { background: @accentHover; border-color: @accentHover; }
 QPushButton[chrome="action"][tone="primary"]:focus { border-color: @accentText; }
-QPushButton[chrome="action"][tone="deposit"] { color: @green; border-color: #1f5a4a; }
-QPushButton[chrome="action"][tone="deposit"]:hover { background: #0f2a26; border-color: @green; }
-QPushButton[chrome="action"][tone="withdraw"] { color: @amber; border-color: #5d4420; }
-QPushButton[chrome="action"][tone="withdraw"]:hover { background: #2a2113; border-color: @amber; }
+QPushButton[chrome="action"][tone="deposit"] { color: @green; border-color: @depositBorder; }
+QPushButton[chrome="action"][tone="deposit"]:hover { background: @depositHover; border-color: @green; }
+QPushButton[chrome="action"][tone="withdraw"] { color: @amber; border-color: @withdrawBorder; }
+QPushButton[chrome="action"][tone="withdraw"]:hover { background: @withdrawHover; border-color: @amber; }
 QPushButton[chrome="window"] { background: transparent; color: @soft; border: 1px solid transparent; border-radius: 3px;
   padding: 0px 9px; min-height: 24px; font-size: 10px; font-weight: bold; }
 QPushButton[chrome="window"]:hover { background: @raised; color: @text; }
 QPushButton[chrome="window"]:focus { border-color: @accentText; }
 QPushButton#logoutButton:hover { color: @amber; }
-QPushButton#exitButton:hover { background: #3a1620; color: #fca5a5; }
+QPushButton#exitButton:hover { background: @exitHover; color: @redText; }
 QLabel#userLine { color: @soft; font-size: 11px; }
 QLabel#activeClientLabel { color: @muted; font-size: 10px; font-weight: bold; }
 QLabel#activeClientName { color: white; font-size: 11px; font-weight: bold; }
-QWidget#activeClientBadge { background: #14233f; border: 1px solid #27406b; border-radius: 11px; }
+QWidget#activeClientBadge { background: @badgeFace; border: 1px solid @badgeBorder; border-radius: 11px; }
+QLabel#activeClientDot { background: @green; border-radius: 3px; }
+QWidget[chrome="separator"] { background: @rule; }
+QToolButton[chrome="scroll"] { background: @strip; border: 0; border-radius: 0; }
+QToolButton[chrome="scroll"]:hover { background: @raised; }
 )");
     const QList<std::pair<const char *, QColor>> vars = {
         {"@header", header()},
@@ -55,7 +59,16 @@ QWidget#activeClientBadge { background: #14233f; border: 1px solid #27406b; bord
         {"@accentHover", Theme::accentHover()},
         {"@accent", accent()},
         {"@green", green()},
-        {"@itemText", QColor(0x94, 0xa3, 0xb8)},
+        {"@itemText", Theme::Chrome::slate()},
+        {"@actionHoverBorder", Theme::Chrome::actionHoverBorder()},
+        {"@depositBorder", Theme::Chrome::depositBorder()},
+        {"@depositHover", Theme::Chrome::depositHover()},
+        {"@withdrawBorder", Theme::Chrome::withdrawBorder()},
+        {"@withdrawHover", Theme::Chrome::withdrawHover()},
+        {"@exitHover", Theme::Chrome::exitHover()},
+        {"@redText", Theme::Chrome::redText()},
+        {"@badgeFace", Theme::Chrome::badge()},
+        {"@badgeBorder", Theme::Chrome::badgeBorder()},
         {"@amber", amber()},
     };
     for (const auto &[name, color] : vars)

@@ -13,35 +13,35 @@ namespace WorkspaceStyle {
 
 inline QColor header()
 {
-    return QColor(0x0a, 0x10, 0x1f);
+    return Theme::Chrome::deep();
 }
 inline QColor strip()
 {
-    return QColor(0x10, 0x18, 0x2b);
+    return Theme::Chrome::strip();
 }
 inline QColor gutter()
 {
-    return QColor(0x1a, 0x23, 0x36);
-} // the band between panels
+    return Theme::Chrome::gutter();
+}
 inline QColor raised()
 {
-    return QColor(0x1b, 0x26, 0x3d);
-} // hovered and open chrome items
+    return Theme::Chrome::raised();
+}
 inline QColor rule()
 {
-    return QColor(0x24, 0x30, 0x48);
-} // lines between chrome rows
+    return Theme::Chrome::line();
+}
 inline QColor text()
 {
-    return QColor(0xe2, 0xe8, 0xf0);
+    return Theme::Chrome::barText();
 }
 inline QColor textSoft()
 {
-    return QColor(0xa9, 0xb6, 0xc9);
+    return Theme::Chrome::barTextSoft();
 }
 inline QColor muted()
 {
-    return QColor(0x7d, 0x8a, 0xa0);
+    return Theme::Chrome::barMuted();
 }
 inline QColor accent()
 {
@@ -49,19 +49,19 @@ inline QColor accent()
 }
 inline QColor accentText()
 {
-    return QColor(0x8d, 0xb6, 0xff);
-} // accent-tinted text on navy
+    return Theme::Chrome::accentText();
+}
 inline QColor green()
 {
-    return QColor(0x10, 0xb9, 0x81);
+    return Theme::Chrome::green();
 }
 inline QColor amber()
 {
-    return QColor(0xf5, 0x9e, 0x0b);
+    return Theme::Chrome::amber();
 }
 inline QColor red()
 {
-    return QColor(0xef, 0x44, 0x44);
+    return Theme::Chrome::red();
 }
 
 inline constexpr int headerHeight = 40;

@@ -110,7 +110,7 @@ void WorkspaceTabStrip::rebuild()
         m_layout->addSpacing(10);
         auto *sep = new QWidget(this);
         sep->setFixedSize(1, 18);
-        sep->setStyleSheet(QStringLiteral("background: %1;").arg(WorkspaceStyle::rule().name()));
+        sep->setProperty("chrome", QStringLiteral("separator"));
         m_layout->addWidget(sep);
         m_widgets.append(sep);
         m_layout->addSpacing(10);

@@ -6,10 +6,10 @@
 #include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
 #include "trading/manualposition/manualpositionwindow.h"
-#include "trading/manualposition/suggestionlist.h"
 #include "trading/store/accountlist.h"
 #include "trading/store/tradingstore.h"
 #include "ui/kit/kitbutton.h"
+#include "ui/kit/suggestionlist.h"
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 

@@ -9,7 +9,7 @@
 #include "net/rest/restclient.h"
 #include "trading/store/quotebook.h"
 
-#include "tst_loopbackserver.h"
+#include "loopbackserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

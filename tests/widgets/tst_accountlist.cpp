@@ -4,7 +4,7 @@
 #include "net/rest/restclient.h"
 #include "trading/store/accountlist.h"
 
-#include "../unit/tst_loopbackserver.h"
+#include "loopbackserver.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,9 +3,9 @@
 
 #include "trading/orderentry/modifyordermodel.h"
 #include "trading/orderentry/modifyorderwindow.h"
-#include "trading/orderentry/quotecell.h"
 #include "trading/orderentry/ticketmessagebox.h"
 #include "ui/kit/kitbutton.h"
+#include "ui/kit/quotecell.h"
 #include "ui/kit/theme.h"
 
 #include "tst_orderticket_fixture.h"

@@ -3,7 +3,7 @@
 
 #include "trading/orderentry/orderticketmodel.h"
 #include "trading/orderentry/orderticketwindow.h"
-#include "trading/orderentry/tickettitlebar.h"
+#include "ui/kit/dialogtitlebar.h"
 #include "ui/kit/tabstrip.h"
 #include "ui/kit/theme.h"
 
@@ -779,7 +779,7 @@ private Q_SLOTS:
         OrderTicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, m_rig->windows,
                                  m_rig->sounds, 10, 60000);
         m_rig->windows.openTradeModal(reliance());
-        auto *title = ticket.findChild<TicketTitleBar *>();
+        auto *title = ticket.findChild<DialogTitleBar *>();
         QCOMPARE(title->color(), Theme::profit());
 
         QTest::keyClicks(ticket.findChild<QLineEdit *>(u"ticketQuantity"_s), u"4"_s);

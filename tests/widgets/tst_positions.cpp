@@ -4,12 +4,12 @@
 
 #include "trading/positions/positionsview.h"
 #include "trading/positions/positionsviewmodel.h"
-#include "trading/positions/selectallheader.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
+#include "ui/kit/selectallheader.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/toast.h"
 

@@ -4,12 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-/// One group of permission codes in the role editor, recognised by the prefixes its codes begin with.
+/// One group of permission codes in the role editor, recognised by the prefixes its codes begin with. Its badges
+/// are drawn in the theme's swatch of its index in all().
 struct PermissionGroup
 {
     QString name;
     QStringList prefixes; ///< empty for the catch-all group
-    QString color;        ///< badge colour, "#rrggbb"
 };
 
 /// The grouping of permission codes: a code belongs to the first group one of whose prefixes begins it, else to

@@ -66,7 +66,7 @@ void RoleCellDelegate::paintBadges(QPainter *painter, const QStyleOptionViewItem
     const QRect r = option.rect;
     painter->fillRect(r, rowBackground(index));
     painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Theme::borderLight());
-    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(0xee, 0xf0, 0xf3));
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), Theme::columnLine());
 
     const QVariantMap payload = index.data(KitTableModel::PayloadRole).toMap();
     const QStringList codes = payload.value(u"codes"_s).toStringList();
@@ -81,7 +81,7 @@ void RoleCellDelegate::paintBadges(QPainter *painter, const QStyleOptionViewItem
     const qreal h = 16;
     const qreal y = r.center().y() - h / 2 + 0.5;
     for (const QString &code : codes) {
-        const QColor color(PermissionGroups::of(code).color);
+        const QColor color = Theme::swatch(PermissionGroups::indexOf(code));
         const QString text = PermissionGroups::badgeText(code);
         const qreal w = fm.horizontalAdvance(text) + 10;
         QColor fill = color;

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -118,13 +119,6 @@ QWidget *RoleEditorWindow::buildPermissions()
     m_groups = new QListWidget;
     m_groups->setObjectName(u"groupList"_s);
     m_groups->setFixedWidth(170);
-    m_groups->setStyleSheet(u"QListWidget { border: 1px solid %1; border-radius: 3px; background: %2; outline: 0;"
-                            " font-size: 11px; }"
-                            " QListWidget::item { padding: 4px 8px; color: %3; }"
-                            " QListWidget::item:selected { background: %4; color: %5; font-weight: bold; }"
-                            " QListWidget::item:hover:!selected { background: %6; }"_s.arg(
-                                Theme::border().name(), Theme::surfaceAlt().name(), Theme::text().name(),
-                                Theme::accentSoft().name(), Theme::accent().name(), Theme::hover().name()));
     for (const PermissionGroup &group : PermissionGroups::all())
         m_groups->addItem(group.name);
     m_groups->setCurrentRow(m_model->groupIndex());
@@ -220,9 +214,9 @@ void RoleEditorWindow::refreshMessage()
     const QString text = m_model->message();
     const bool error = m_model->messageIsError();
     m_message->setText(text);
-    m_message->setStyleSheet(
-        u"QLabel { color: %1; background: %2; border-radius: 3px; padding: 4px 6px;"
-        " font-size: 11px; font-weight: bold; }"_s.arg((error ? Theme::danger() : Theme::profit()).name(),
-                                                       (error ? Theme::dangerSoft() : Theme::profitSoft()).name()));
+    m_message->setProperty("kitRole", u"banner"_s);
+    m_message->setProperty("kitTone", Theme::toneName(error ? KitTone::Loss : KitTone::Profit));
+    m_message->style()->unpolish(m_message);
+    m_message->style()->polish(m_message);
     m_message->setVisible(!text.isEmpty());
 }

@@ -55,7 +55,7 @@ RolesListWidget::RolesListWidget(RolesModel &model, QWidget *parent)
     m_createFirst = new KitButton(u" Create first role"_s, KitButton::Variant::Flat, viewport());
     m_createFirst->setObjectName(u"createFirstRole"_s);
     m_createFirst->setIconName(Icons::Name::Plus);
-    m_createFirst->setStyleSheet(u"QPushButton { color: %1; font-weight: bold; }"_s.arg(Theme::accent().name()));
+    m_createFirst->setProperty("kitAccent", true);
     m_createFirst->setCursor(Qt::PointingHandCursor);
     connect(m_createFirst, &QPushButton::clicked, this, &RolesListWidget::createRequested);
 

@@ -48,7 +48,7 @@ void NavigatorDelegate::paintTypeIcon(QPainter &p, const QRectF &r, const QStrin
         shield.cubicTo(at(3.5, 10.4), at(1.8, 7.5), at(1.8, 3));
         shield.closeSubpath();
         p.setPen(QPen(c, 1.3 * s));
-        p.setBrush(QColor(c.red(), c.green(), c.blue(), 50));
+        p.setBrush(Theme::alpha(c, 50));
         p.drawPath(shield);
     } else {
         // A small hierarchy: one box above two, joined.
@@ -80,7 +80,7 @@ void NavigatorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     p.save();
     QColor background = Theme::surface();
     if (selected || active)
-        background = hover ? QColor(0xd5, 0xe3, 0xfa) : Theme::accentSoft();
+        background = hover ? Theme::selectedHover() : Theme::accentSoft();
     else if (hover)
         background = Theme::hover();
     p.fillRect(row, background);
@@ -134,7 +134,7 @@ void NavigatorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     if (online) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(Theme::surface(), 1));
-        p.setBrush(QColor(0x22, 0xc5, 0x5e));
+        p.setBrush(Theme::online());
         p.drawEllipse(QRectF(x + labelW + 5, midY - dotPx / 2.0, dotPx, dotPx));
     }
     p.restore();

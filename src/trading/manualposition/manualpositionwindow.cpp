@@ -2,11 +2,11 @@
 
 #include "core/soundsink.h"
 #include "model/format.h"
-#include "trading/manualposition/choiceswitch.h"
-#include "trading/manualposition/suggestionlist.h"
+#include "ui/kit/choiceswitch.h"
 #include "ui/kit/formrows.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
+#include "ui/kit/suggestionlist.h"
 #include "ui/kit/theme.h"
 #include "ui/workspace/workspacewindows.h"
 
@@ -112,8 +112,8 @@ void ManualPositionWindow::addSearchRows(QWidget *content, QGridLayout *grid, in
 void ManualPositionWindow::addTradeRows(QWidget *content, QGridLayout *grid, int &row)
 {
     // Side and amount.
-    m_side = new ChoiceSwitch({{QStringLiteral("BUY"), QStringLiteral("BUY"), Theme::profit()},
-                               {QStringLiteral("SELL"), QStringLiteral("SELL"), Theme::loss()}},
+    m_side = new ChoiceSwitch({{QStringLiteral("BUY"), QStringLiteral("BUY"), KitTone::Profit},
+                               {QStringLiteral("SELL"), QStringLiteral("SELL"), KitTone::Loss}},
                               content);
     m_side->setObjectName(QStringLiteral("sideSwitch"));
     grid->addWidget(FormRows::labelled(QStringLiteral("Order Side"), m_side, content), row, 0);
@@ -128,8 +128,8 @@ void ManualPositionWindow::addTradeRows(QWidget *content, QGridLayout *grid, int
     m_amount->setRange(0, 1e9);
     m_amount->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_amount->setAlignment(Qt::AlignRight);
-    m_unit = new ChoiceSwitch({{QStringLiteral("LOT"), QStringLiteral("LOT"), Theme::accent()},
-                               {QStringLiteral("QTY"), QStringLiteral("QTY"), Theme::accent()}},
+    m_unit = new ChoiceSwitch({{QStringLiteral("LOT"), QStringLiteral("LOT"), KitTone::Accent},
+                               {QStringLiteral("QTY"), QStringLiteral("QTY"), KitTone::Accent}},
                               amountRow);
     m_unit->setObjectName(QStringLiteral("unitSwitch"));
     m_unit->setFixedWidth(84);
@@ -167,8 +167,8 @@ void ManualPositionWindow::addTradeRows(QWidget *content, QGridLayout *grid, int
 void ManualPositionWindow::addEntryRows(QWidget *content, QGridLayout *grid, int &row)
 {
     // Product.
-    m_product = new ChoiceSwitch({{QStringLiteral("NRML"), QStringLiteral("NRML"), Theme::accent()},
-                                  {QStringLiteral("MIS"), QStringLiteral("MIS"), Theme::accent()}},
+    m_product = new ChoiceSwitch({{QStringLiteral("NRML"), QStringLiteral("NRML"), KitTone::Accent},
+                                  {QStringLiteral("MIS"), QStringLiteral("MIS"), KitTone::Accent}},
                                  content);
     m_product->setObjectName(QStringLiteral("productSwitch"));
     grid->addWidget(FormRows::labelled(QStringLiteral("Product"), m_product, content), row++, 0);

@@ -65,7 +65,7 @@ void FeedBadge::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor c = m_live ? Theme::profit() : Theme::loss();
-    p.setPen(QPen(m_live ? QColor(0xa8, 0xdc, 0xb9) : QColor(0xf0, 0xb0, 0xb0), 1));
+    p.setPen(QPen(m_live ? Theme::liveEdge() : Theme::downEdge(), 1));
     p.setBrush(m_live ? Theme::profitSoft() : Theme::lossSoft());
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radius, Theme::radius);
 

@@ -8,27 +8,6 @@
 
 namespace Col = MarketWatchColumns;
 
-namespace {
-QColor toneColor(KitTone tone)
-{
-    switch (tone) {
-    case KitTone::Muted:
-        return Theme::textMuted();
-    case KitTone::Profit:
-        return Theme::profit();
-    case KitTone::Loss:
-        return Theme::loss();
-    case KitTone::Accent:
-        return Theme::accent();
-    case KitTone::Warning:
-        return Theme::warning();
-    case KitTone::Default:
-        break;
-    }
-    return Theme::text();
-}
-} // namespace
-
 MarketWatchDelegate::MarketWatchDelegate(DataTable *table, const MarketWatchTableModel *model)
     : QStyledItemDelegate(table)
     , m_table(table)
@@ -62,7 +41,7 @@ void MarketWatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect r = option.rect;
     painter->fillRect(r, rowBackground(row));
     painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Theme::borderLight());
-    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(0xee, 0xf0, 0xf3));
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), Theme::columnLine());
 
     const QRect textRect = r.adjusted(8, 0, -8, -1);
     const QString &text = m_model->cellText(row, column);
@@ -83,7 +62,7 @@ void MarketWatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         return;
     }
     painter->setFont(column == Col::Ltp ? m_bold : m_font);
-    painter->setPen(toneColor(m_model->cellTone(row, column)));
+    painter->setPen(Theme::toneColor(m_model->cellTone(row, column)));
     const Qt::Alignment align = Col::definition(column).leftAligned ? Qt::AlignLeft : Qt::AlignRight;
     // Numbers are clipped, not elided: a cut price would read as another price.
     painter->drawText(textRect, int(align | Qt::AlignVCenter), text);

@@ -29,13 +29,6 @@ SymbolSearchPopup::SymbolSearchPopup(SymbolSearch *search, std::function<bool(co
 {
     setObjectName(u"marketWatchSearchResults"_s);
     setAttribute(Qt::WA_StyledBackground, false);
-    setStyleSheet(u"QPushButton[mwExchange=\"true\"] { border: 1px solid %1; border-radius: 3px; padding: 0 7px;"
-                  " min-height: 20px; max-height: 20px; font-size: 10px; font-weight: 600; color: %2;"
-                  " background: %3; }"
-                  "QPushButton[mwExchange=\"true\"]:hover { background: %4; }"
-                  "QPushButton[mwExchange=\"true\"]:checked { background: %5; border-color: %5; color: white; }"_s.arg(
-                      Theme::border().name(), Theme::textMuted().name(), Theme::surface().name(), Theme::hover().name(),
-                      Theme::accent().name()));
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 1, 1, 1);

@@ -41,17 +41,17 @@ QFont valueFont()
 
 QColor equityBox()
 {
-    return QColor(0xe4, 0xe6, 0xea);
+    return Theme::metricsFace();
 }
 
 QColor darkGreen()
 {
-    return QColor(0x0b, 0x5e, 0x2b);
+    return Theme::profitDeep();
 }
 
 QColor darkRed()
 {
-    return QColor(0x99, 0x1b, 0x1b);
+    return Theme::lossDeep();
 }
 
 /// Width of a figure drawn with tabular digits: every digit takes the widest digit's advance, so figures do not

@@ -1,11 +1,11 @@
 #include "trading/orderentry/modifyorderwindow.h"
 
 #include "model/format.h"
-#include "trading/orderentry/quotecell.h"
 #include "trading/orderentry/ticketmessagebox.h"
 #include "ui/kit/formrows.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
+#include "ui/kit/quotecell.h"
 #include "ui/kit/theme.h"
 
 #include <QHBoxLayout>

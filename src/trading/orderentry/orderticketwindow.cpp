@@ -6,7 +6,7 @@
 #include "trading/orderentry/orderticketmodel.h"
 #include "trading/orderentry/ticketlistdelegate.h"
 #include "trading/orderentry/ticketmessagebox.h"
-#include "trading/orderentry/tickettitlebar.h"
+#include "ui/kit/dialogtitlebar.h"
 #include "ui/kit/formrows.h"
 #include "ui/kit/hosttie.h"
 #include "ui/kit/tabstrip.h"
@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -105,12 +106,15 @@ void OrderTicketWindow::buildUi()
     outer->setSpacing(0);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    m_titleBar = new TicketTitleBar(this);
+    m_titleBar = new DialogTitleBar(this, DialogTitleBar::Look::Filled);
+    m_titleBar->setObjectName(u"ticketTitleBar"_s);
+    m_titleBar->closeButton()->setObjectName(u"ticketClose"_s);
+    m_titleBar->setColor(Theme::profit());
     m_titleBar->setTitle(u"New Position"_s);
     outer->addWidget(m_titleBar);
-    connect(m_titleBar, &TicketTitleBar::closeClicked, m_model, &OrderTicketModel::close);
-    connect(m_titleBar, &TicketTitleBar::dragStarted, this, [this] { m_dragOrigin = pos(); });
-    connect(m_titleBar, &TicketTitleBar::dragged, this, [this](const QPoint &delta) {
+    connect(m_titleBar, &DialogTitleBar::closeClicked, m_model, &OrderTicketModel::close);
+    connect(m_titleBar, &DialogTitleBar::dragStarted, this, [this] { m_dragOrigin = pos(); });
+    connect(m_titleBar, &DialogTitleBar::dragged, this, [this](const QPoint &delta) {
         move(m_dragOrigin + delta);
         keepInside();
     });

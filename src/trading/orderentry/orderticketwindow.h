@@ -21,7 +21,7 @@ class RestClient;
 class SoundSink;
 class TabStrip;
 class TicketMessageBox;
-class TicketTitleBar;
+class DialogTitleBar;
 class TradingStore;
 class WorkspaceWindows;
 
@@ -73,7 +73,7 @@ private:
     bool m_placed = false;
     QPoint m_dragOrigin;
 
-    TicketTitleBar *m_titleBar = nullptr;
+    DialogTitleBar *m_titleBar = nullptr;
     TabStrip *m_tabs = nullptr;
     QLineEdit *m_accountSearch = nullptr;
     QLineEdit *m_accountLine = nullptr;

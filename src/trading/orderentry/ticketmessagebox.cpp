@@ -26,8 +26,8 @@ TicketMessageBox::TicketMessageBox(Kind kind, QWidget *parent)
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText);
     m_label->setFont(Theme::font(Theme::fontPx, true));
-    const QColor fg = kind == Kind::Error ? Theme::danger() : Theme::profit();
-    m_label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(fg.name()));
+    m_label->setProperty("kitRole", QStringLiteral("message"));
+    m_label->setProperty("kitTone", Theme::toneName(kind == Kind::Error ? KitTone::Loss : KitTone::Profit));
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(kPadX + kIconPx + 6, kPadY, kPadX, kPadY);
     lay->addWidget(m_label, 1);

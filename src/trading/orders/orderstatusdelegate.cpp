@@ -33,19 +33,6 @@ ButtonLook lookOf(OrdersViewModel::Action action)
     return {Icons::Name::Close, Theme::danger(), Theme::dangerSoft()};
 }
 
-QColor statusColor(KitTone tone)
-{
-    switch (tone) {
-    case KitTone::Profit:
-        return Theme::profit();
-    case KitTone::Loss:
-        return Theme::loss();
-    default:
-        break;
-    }
-    return Theme::info(); // working orders: a lighter green
-}
-
 } // namespace
 
 OrderStatusDelegate::OrderStatusDelegate(DataTable *table, ActionsProvider actions)
@@ -104,7 +91,7 @@ void OrderStatusDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     const QRect textRect(r.left() + 8, r.top(), qMax(0, textRight - r.left() - 8), r.height() - 1);
     const QFont font = Theme::font(Theme::smallFontPx, true);
     painter->setFont(font);
-    painter->setPen(statusColor(KitTone(index.data(KitTableModel::ToneRole).toInt())));
+    painter->setPen(Theme::toneColor(KitTone(index.data(KitTableModel::ToneRole).toInt())));
     painter->drawText(
         textRect, Qt::AlignLeft | Qt::AlignVCenter,
         QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textRect.width()));

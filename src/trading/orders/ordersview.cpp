@@ -2,12 +2,12 @@
 
 #include "trading/orders/orderstatusdelegate.h"
 #include "trading/orders/ordersviewmodel.h"
-#include "trading/positions/refreshbutton.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kittablemodel.h"
 #include "ui/kit/panelframe.h"
+#include "ui/kit/refreshbutton.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/toast.h"

@@ -43,7 +43,7 @@ KitTone statusTone(const QString &status)
         return KitTone::Profit;
     if (status == "REJECTED"_L1 || status == "CANCELLED"_L1 || status == "CANCELED"_L1)
         return KitTone::Loss;
-    return KitTone::Default; // working: drawn in the lighter green by the status cell
+    return KitTone::Info; // working: the lighter green
 }
 
 } // namespace

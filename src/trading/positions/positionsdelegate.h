@@ -10,8 +10,6 @@ class PositionsDelegate : public KitTableDelegate
 {
     Q_OBJECT
 public:
-    enum class Box { Unchecked, Partial, Checked };
-
     explicit PositionsDelegate(DataTable *table);
 
     /// 0..1: how strongly rows being closed are washed out now (the view animates it).
@@ -20,8 +18,6 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-    /// A 13 px tick box centred in rect.
-    static void paintBox(QPainter &painter, const QRect &rect, Box box, bool enabled);
     /// The selected-row tint.
     static QColor selectedTint();
 

@@ -5,8 +5,6 @@
 #include "model/symboldisplayname.h"
 #include "trading/positions/positionsdelegate.h"
 #include "trading/positions/positionsviewmodel.h"
-#include "trading/positions/refreshbutton.h"
-#include "trading/positions/selectallheader.h"
 #include "trading/store/tradingstore.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
@@ -15,7 +13,9 @@
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/kittablemodel.h"
 #include "ui/kit/panelframe.h"
+#include "ui/kit/refreshbutton.h"
 #include "ui/kit/searchfield.h"
+#include "ui/kit/selectallheader.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/toast.h"
 
@@ -118,14 +118,15 @@ QWidget *PositionsView::buildTable()
     m_header = new SelectAllHeader([this] {
         switch (m_vm->headerBox()) {
         case PositionsViewModel::HeaderBox::Checked:
-            return PositionsDelegate::Box::Checked;
+            return Qt::Checked;
         case PositionsViewModel::HeaderBox::Partial:
-            return PositionsDelegate::Box::Partial;
+            return Qt::PartiallyChecked;
         case PositionsViewModel::HeaderBox::Unchecked:
             break;
         }
-        return PositionsDelegate::Box::Unchecked;
+        return Qt::Unchecked;
     });
+    m_header->setObjectName(u"positionsHeader"_s);
     m_table->setHorizontalHeader(m_header);
     m_delegate = new PositionsDelegate(m_table);
     m_table->setItemDelegate(m_delegate);

@@ -63,8 +63,6 @@ AlertCard::AlertCard(const Alert &alert, int durationMs, qint64 initialAgeMs, So
     m_close->setIconSize(QSize(10, 10));
     m_close->setFixedSize(18, 18);
     m_close->setToolTip(u"Close"_s);
-    m_close->setStyleSheet(u"QToolButton { border: 0; border-radius: 9px; background: transparent; }"
-                           "QToolButton:hover { background: rgba(0, 0, 0, 20); }"_s);
     m_close->hide();
     connect(m_close, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(m_alert.id); });
 }
@@ -184,12 +182,12 @@ void AlertCard::paintEvent(QPaintEvent *)
     // Soft shadow, then the translucent white face.
     for (int i = kShadow; i >= 1; --i) {
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 4)); // layered: darkest next to the card
+        p.setBrush(Theme::alpha(Qt::black, 4)); // layered: darkest next to the card
         p.drawPath(leftRounded(card.adjusted(-i, -i + 2, 0, i), kRadius + i));
     }
     const QPainterPath face = leftRounded(card, kRadius);
-    p.setBrush(QColor(255, 255, 255, 238));
-    p.setPen(QPen(QColor(0, 0, 0, 28), 1.0));
+    p.setBrush(Theme::alpha(Qt::white, 238));
+    p.setPen(QPen(Theme::alpha(Qt::black, 28), 1.0));
     p.drawPath(face.translated(0.5, 0.5));
 
     const QColor colour = tone(accent());

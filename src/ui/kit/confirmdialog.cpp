@@ -48,7 +48,6 @@ ConfirmDialog::ConfirmDialog(QWidget *host, int animationMs)
     m_message->setWordWrap(true);
     m_message->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_message->setTextFormat(Qt::PlainText);
-    m_message->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(Theme::text().name()));
     lay->addWidget(m_message);
     setContent(body);
 

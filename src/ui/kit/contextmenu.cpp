@@ -254,10 +254,10 @@ void ContextMenu::paintEvent(QPaintEvent *)
     QPainter p(this);
     const QRect b = box();
     // shadow
-    p.fillRect(b.translated(2, 2), QColor(0, 0, 0, 18));
-    p.fillRect(b.translated(1, 1), QColor(0, 0, 0, 22));
+    p.fillRect(b.translated(2, 2), Theme::alpha(Qt::black, 18));
+    p.fillRect(b.translated(1, 1), Theme::alpha(Qt::black, 22));
     p.fillRect(b, Theme::surface());
-    p.setPen(QColor(0xb0, 0xb7, 0xc2));
+    p.setPen(Theme::menuBorder());
     p.drawRect(b.adjusted(0, 0, -1, -1));
 
     p.setFont(Theme::font());

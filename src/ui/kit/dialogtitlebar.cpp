@@ -9,22 +9,34 @@
 #include <QPainter>
 #include <QToolButton>
 
-DialogTitleBar::DialogTitleBar(QWidget *parent)
+DialogTitleBar::DialogTitleBar(QWidget *parent, Look look)
     : QWidget(parent)
+    , m_look(look)
+    , m_color(look == Look::Filled ? Theme::accent() : Theme::surface())
 {
+    const bool filled = look == Look::Filled;
     setObjectName(QStringLiteral("dialogTitleBar"));
-    setFixedHeight(Theme::titleBarHeight);
+    setProperty("kitLook", filled ? QStringLiteral("filled") : QStringLiteral("plain"));
+    setFixedHeight(Theme::titleBarHeight + (filled ? 2 : 0));
+    if (filled)
+        setCursor(Qt::SizeAllCursor);
     auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(14, 0, 6, 0);
-    lay->setSpacing(6);
+    lay->setContentsMargins(filled ? 12 : 14, 0, 6, 0);
+    lay->setSpacing(filled ? 8 : 6);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setProperty("kitTitlePart", QStringLiteral("title"));
     m_title->setFont(Theme::font(Theme::titleFontPx, true));
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::text().name()));
-    lay->addWidget(m_title, 1);
+    lay->addWidget(m_title, filled ? 0 : 1);
+    m_subtitle = new QLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("dialogTitleNote"));
+    m_subtitle->setProperty("kitTitlePart", QStringLiteral("subtitle"));
+    m_subtitle->setFont(Theme::font(Theme::smallFontPx, true));
+    m_subtitle->setVisible(filled);
+    lay->addWidget(m_subtitle, 1);
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("dialogClose"));
-    m_close->setIcon(Icons::icon(Icons::Name::Close, Theme::textMuted()));
+    m_close->setIcon(Icons::icon(Icons::Name::Close, filled ? QColor(Qt::white) : Theme::textMuted()));
     m_close->setIconSize(QSize(14, 14));
     m_close->setFixedSize(24, 24);
     m_close->setToolTip(QStringLiteral("Close"));
@@ -42,6 +54,26 @@ void DialogTitleBar::setTitle(const QString &title)
 QString DialogTitleBar::title() const
 {
     return m_title->text();
+}
+
+void DialogTitleBar::setSubtitle(const QString &subtitle)
+{
+    m_subtitle->setText(subtitle);
+    if (m_look == Look::Plain)
+        m_subtitle->setVisible(!subtitle.isEmpty());
+}
+
+QString DialogTitleBar::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+void DialogTitleBar::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
 }
 
 void DialogTitleBar::mousePressEvent(QMouseEvent *event)
@@ -71,6 +103,7 @@ void DialogTitleBar::mouseReleaseEvent(QMouseEvent *event)
 void DialogTitleBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), Theme::surface());
-    p.fillRect(QRect(0, height() - 1, width(), 1), Theme::borderLight());
+    p.fillRect(rect(), m_color);
+    if (m_look == Look::Plain)
+        p.fillRect(QRect(0, height() - 1, width(), 1), Theme::borderLight());
 }

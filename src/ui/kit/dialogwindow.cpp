@@ -46,18 +46,12 @@ DialogWindow::DialogWindow(QWidget *host, int animationMs)
     m_subtitle->setObjectName(QStringLiteral("dialogSubtitle"));
     m_subtitle->setFixedHeight(24);
     m_subtitle->setContentsMargins(14, 0, 14, 0);
-    m_subtitle->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; font-size: 10px; font-weight: bold;"
-                       " border-bottom: 1px solid %3; }")
-            .arg(Theme::surfaceAlt().name(), Theme::textMuted().name(), Theme::borderLight().name()));
     m_subtitle->hide();
     outer->addWidget(m_subtitle);
 
     m_tabRow = new QWidget(this);
     m_tabRow->setObjectName(QStringLiteral("dialogTabRow"));
     m_tabRow->setAttribute(Qt::WA_StyledBackground, true);
-    m_tabRow->setStyleSheet(QStringLiteral("#dialogTabRow { background: %1; border-bottom: 1px solid %2; }")
-                                .arg(Theme::surface().name(), Theme::borderLight().name()));
     auto *tabLay = new QHBoxLayout(m_tabRow);
     tabLay->setContentsMargins(8, 3, 8, 0);
     m_tabs = new TabStrip(m_tabRow);
@@ -77,8 +71,6 @@ DialogWindow::DialogWindow(QWidget *host, int animationMs)
     m_footerHolder = new QWidget(this);
     m_footerHolder->setObjectName(QStringLiteral("dialogFooter"));
     m_footerHolder->setAttribute(Qt::WA_StyledBackground, true);
-    m_footerHolder->setStyleSheet(QStringLiteral("#dialogFooter { background: %1; border-top: 1px solid %2; }")
-                                      .arg(Theme::surfaceAlt().name(), Theme::borderLight().name()));
     m_footerLayout = new QVBoxLayout(m_footerHolder);
     m_footerLayout->setContentsMargins(12, 8, 12, 8);
     outer->addWidget(m_footerHolder);
@@ -458,6 +450,6 @@ void DialogWindow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Theme::surface());
-    p.setPen(QColor(0xb0, 0xb7, 0xc2));
+    p.setPen(Theme::menuBorder());
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }

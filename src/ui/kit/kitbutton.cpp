@@ -96,7 +96,7 @@ void KitButton::paintEvent(QPaintEvent *event)
 
     QColor fg = foreground();
     if (!isEnabled())
-        fg = (m_variant == Variant::Primary || m_variant == Variant::Danger) ? QColor(255, 255, 255, 235)
+        fg = (m_variant == Variant::Primary || m_variant == Variant::Danger) ? Theme::alpha(Qt::white, 235)
                                                                              : Theme::textMuted();
     const QFontMetrics fm(font());
     const int textW = fm.horizontalAdvance(text());

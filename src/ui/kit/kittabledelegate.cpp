@@ -6,27 +6,6 @@
 
 #include <QPainter>
 
-namespace {
-QColor toneColor(int tone)
-{
-    switch (KitTone(tone)) {
-    case KitTone::Muted:
-        return Theme::textMuted();
-    case KitTone::Profit:
-        return Theme::profit();
-    case KitTone::Loss:
-        return Theme::loss();
-    case KitTone::Accent:
-        return Theme::accent();
-    case KitTone::Warning:
-        return Theme::warning();
-    case KitTone::Default:
-        break;
-    }
-    return Theme::text();
-}
-} // namespace
-
 KitTableDelegate::KitTableDelegate(DataTable *table)
     : QStyledItemDelegate(table)
     , m_table(table)
@@ -50,13 +29,13 @@ QColor KitTableDelegate::rowBackground(const QModelIndex &index) const
     const bool hover = m_table && m_table->hoveredRow() == index.row();
     switch (KitRowStyle(index.data(KitTableModel::RowStyleRole).toInt())) {
     case KitRowStyle::Selected:
-        return hover ? QColor(0xd5, 0xe3, 0xfa) : Theme::accentSoft();
+        return hover ? Theme::selectedHover() : Theme::accentSoft();
     case KitRowStyle::Danger:
-        return hover ? QColor(0xfb, 0xd9, 0xd9) : Theme::dangerSoft();
+        return hover ? Theme::dangerRowHover() : Theme::dangerSoft();
     case KitRowStyle::Warning:
-        return hover ? QColor(0xfc, 0xe9, 0xc4) : Theme::warningSoft();
+        return hover ? Theme::warningRowHover() : Theme::warningSoft();
     case KitRowStyle::Highlight:
-        return QColor(0xff, 0xf9, 0xdb);
+        return Theme::highlightRow();
     case KitRowStyle::Muted:
     case KitRowStyle::Normal:
         break;
@@ -64,7 +43,7 @@ QColor KitTableDelegate::rowBackground(const QModelIndex &index) const
     if (hover)
         return Theme::hover();
     if (kind == Kind::SubRow)
-        return QColor(0xfa, 0xfb, 0xfc);
+        return Theme::subRow();
     return index.row() % 2 ? Theme::surfaceAlt() : Theme::surface();
 }
 
@@ -77,7 +56,7 @@ void KitTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
     // grid: a light line under every row, a fainter one between columns; the footer gets a line above
     painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Theme::borderLight());
-    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), QColor(0xee, 0xf0, 0xf3));
+    painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), Theme::columnLine());
     if (kind == Kind::Footer)
         painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), Theme::border());
 
@@ -100,7 +79,7 @@ void KitTableDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QString sub = index.data(KitTableModel::SubTextRole).toString();
     const bool bold = index.data(KitTableModel::BoldRole).toBool();
     const QFont &font = bold ? m_bold : m_font;
-    QColor fg = toneColor(index.data(KitTableModel::ToneRole).toInt());
+    QColor fg = Theme::toneColor(KitTone(index.data(KitTableModel::ToneRole).toInt()));
     if (muted)
         fg = Theme::textMuted();
     painter->setFont(font);

@@ -1,33 +1,10 @@
 #include "ui/kit/kittablemodel.h"
 
-#include "ui/kit/theme.h"
-
-#include <QBrush>
-
 namespace {
 const KitCell &emptyCell()
 {
     static const KitCell cell;
     return cell;
-}
-
-QColor toneColor(KitTone tone)
-{
-    switch (tone) {
-    case KitTone::Muted:
-        return Theme::textMuted();
-    case KitTone::Profit:
-        return Theme::profit();
-    case KitTone::Loss:
-        return Theme::loss();
-    case KitTone::Accent:
-        return Theme::accent();
-    case KitTone::Warning:
-        return Theme::warning();
-    case KitTone::Default:
-        break;
-    }
-    return Theme::text();
 }
 } // namespace
 
@@ -379,8 +356,6 @@ QVariant KitTableModel::data(const QModelIndex &index, int role) const
         return cell.text;
     case Qt::TextAlignmentRole:
         return int((row.spanText.isEmpty() ? col.align : Qt::AlignLeft) | Qt::AlignVCenter);
-    case Qt::ForegroundRole:
-        return QBrush(toneColor(cell.tone == KitTone::Default ? col.tone : cell.tone));
     case ToneRole:
         return int(cell.tone == KitTone::Default ? col.tone : cell.tone);
     case SubTextRole:

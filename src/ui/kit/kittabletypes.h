@@ -4,8 +4,8 @@
 #include <QString>
 #include <QVariant>
 
-/// Colour roles of table text.
-enum class KitTone { Default, Muted, Profit, Loss, Accent, Warning };
+/// Colour roles of table text. Models report a tone; the delegate turns it into a colour (Theme::toneColor).
+enum class KitTone { Default, Muted, Profit, Loss, Accent, Warning, Info };
 
 /// Styles a row can take (chosen by the view's row style hook).
 enum class KitRowStyle { Normal, Selected, Muted, Danger, Warning, Highlight };

@@ -264,7 +264,7 @@ void OverlayLayer::paintEvent(QPaintEvent *)
     // soft shadow, a little lower than the card
     p.setPen(Qt::NoPen);
     for (int i = 1; i <= 10; ++i) {
-        p.setBrush(QColor(0, 0, 0, 2 + (10 - i) / 2));
+        p.setBrush(Theme::alpha(Qt::black, 2 + (10 - i) / 2));
         p.drawRoundedRect(QRectF(card).adjusted(-i, -i + 3, i, i + 3), 4 + i, 4 + i);
     }
     if (animating) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/kit/theme.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +17,7 @@ class OverlayLayer : public QWidget
     Q_OBJECT
 public:
     /// host: the widget that opens the layer; the layer covers the host's window.
-    explicit OverlayLayer(QWidget *host, QColor dim = QColor(0, 0, 0, 38));
+    explicit OverlayLayer(QWidget *host, QColor dim = Theme::dim());
     ~OverlayLayer() override;
 
     void setBlurred(bool blurred) { m_blurred = blurred; }

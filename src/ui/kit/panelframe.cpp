@@ -23,13 +23,6 @@ PanelFrame::PanelFrame(QWidget *parent)
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("panelBody"));
     m_body->setAttribute(Qt::WA_StyledBackground, true);
-    m_body->setStyleSheet(QStringLiteral("#panelBody { background: %1; border: 1px solid %2; }"
-                                         "#panelTitleRow { background: %1; border-bottom: 1px solid %3; }"
-                                         "#panelSecondRow { background: %4; border-bottom: 1px solid %3; }"
-                                         "#panelFooter { background: %4; border-top: 1px solid %3; }"
-                                         "#panelFooter QLabel { color: %5; font-size: 10px; }")
-                              .arg(Theme::surface().name(), Theme::border().name(), Theme::borderLight().name(),
-                                   Theme::surfaceAlt().name(), Theme::textMuted().name()));
     m_outer->addWidget(m_body);
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(1, 1, 1, 1);
@@ -154,7 +147,7 @@ void PanelFrame::setMaximized(bool maximized)
         return;
     if (maximized) {
         if (!m_layer) {
-            m_layer = new OverlayLayer(this, QColor(0, 0, 0, 56));
+            m_layer = new OverlayLayer(this, Theme::alpha(Qt::black, 56));
             m_layer->setBlurred(true);
             m_layer->setObjectName(QStringLiteral("panelLayer"));
             connect(m_layer, &OverlayLayer::layerResized, this, &PanelFrame::placeMaximized);

@@ -5,7 +5,11 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPalette>
+#include <QRegularExpression>
+
+using namespace Qt::Literals::StringLiterals;
 
 bool Theme::loadFonts()
 {
@@ -52,7 +56,7 @@ void Theme::apply(QApplication &app)
     pal.setColor(QPalette::ButtonText, text());
     pal.setColor(QPalette::Highlight, accent());
     pal.setColor(QPalette::HighlightedText, Qt::white);
-    pal.setColor(QPalette::ToolTipBase, QColor(0x26, 0x2c, 0x36));
+    pal.setColor(QPalette::ToolTipBase, tooltip());
     pal.setColor(QPalette::ToolTipText, Qt::white);
     pal.setColor(QPalette::PlaceholderText, textDisabled());
     pal.setColor(QPalette::Link, accent());
@@ -179,8 +183,10 @@ QLabel#navigatorScopeDot[kitTone="danger"] { background: @danger; border-radius:
 
 QString Theme::styleSheet()
 {
+    // One sheet for the whole program, in sections. Rules that stand for what used to be a widget's own sheet are
+    // qualified (object name, kit property) so that they outrank the general rules above them.
     QString css = QStringLiteral(R"(
-QToolTip { background: #262c36; color: white; border: 0; padding: 3px 6px; font-size: 10px; }
+QToolTip { background: @tooltip; color: white; border: 0; padding: 3px 6px; font-size: 10px; }
 QLabel[kitRole="muted"] { color: @muted; }
 QLabel[kitRole="fieldLabel"] { color: @muted; font-size: 10px; font-weight: bold; }
 QLabel[kitRole="hint"] { color: @muted; font-size: 10px; }
@@ -188,7 +194,7 @@ QLineEdit, QAbstractSpinBox, QComboBox, QDateEdit, QPlainTextEdit, QTextEdit {
   background: white; color: @text; border: 1px solid @border; border-radius: 3px;
   padding: 1px 6px; min-height: 20px; selection-background-color: @accent; font-size: 11px; }
 QPlainTextEdit, QTextEdit { padding: 3px 4px; }
-QLineEdit:hover, QAbstractSpinBox:hover, QComboBox:hover, QPlainTextEdit:hover, QTextEdit:hover { border-color: #a9b1bd; }
+QLineEdit:hover, QAbstractSpinBox:hover, QComboBox:hover, QPlainTextEdit:hover, QTextEdit:hover { border-color: @borderHover; }
 QLineEdit:focus, QAbstractSpinBox:focus, QComboBox:focus, QPlainTextEdit:focus, QTextEdit:focus { border-color: @accent; }
 QLineEdit:disabled, QAbstractSpinBox:disabled, QComboBox:disabled { background: @face; color: @disabled; }
 QLineEdit[readOnly="true"] { background: @alt; }
@@ -197,33 +203,33 @@ QComboBox QAbstractItemView { border: 1px solid @border; background: white; sele
   selection-color: @text; outline: 0; }
 QPushButton { background: white; color: @text; border: 1px solid @border; border-radius: 3px;
   padding: 0px 12px; min-height: 22px; font-size: 11px; }
-QPushButton:hover { background: #f3f5f8; border-color: #a9b1bd; }
-QPushButton:pressed { background: #e6e9ee; }
+QPushButton:hover { background: @buttonHover; border-color: @borderHover; }
+QPushButton:pressed { background: @pressed; }
 QPushButton:focus { border-color: @accent; }
-QPushButton:disabled { color: @disabled; background: #f4f5f7; border-color: #d9dde3; }
+QPushButton:disabled { color: @disabled; background: @disabledFace; border-color: @disabledBorder; }
 QPushButton[kitVariant="primary"] { background: @accent; color: white; border-color: @accent; font-weight: bold; }
 QPushButton[kitVariant="primary"]:hover { background: @accentHover; border-color: @accentHover; }
-QPushButton[kitVariant="primary"]:focus { border-color: #0d3a86; }
-QPushButton[kitVariant="primary"]:disabled { background: #8fb0e6; border-color: #8fb0e6; color: #eef3fb; }
+QPushButton[kitVariant="primary"]:focus { border-color: @accentFocus; }
+QPushButton[kitVariant="primary"]:disabled { background: @accentDisabled; border-color: @accentDisabled; color: @accentDisabledText; }
 QPushButton[kitVariant="danger"] { background: @danger; color: white; border-color: @danger; font-weight: bold; }
 QPushButton[kitVariant="danger"]:hover { background: @dangerHover; border-color: @dangerHover; }
-QPushButton[kitVariant="danger"]:focus { border-color: #7f1111; }
-QPushButton[kitVariant="danger"]:disabled { background: #e99a9a; border-color: #e99a9a; color: #fdf0f0; }
+QPushButton[kitVariant="danger"]:focus { border-color: @dangerFocus; }
+QPushButton[kitVariant="danger"]:disabled { background: @dangerDisabled; border-color: @dangerDisabled; color: @dangerDisabledText; }
 QPushButton[kitVariant="flat"] { background: transparent; border-color: transparent; color: @muted; padding: 0px 6px; }
-QPushButton[kitVariant="flat"]:hover { background: #e6e9ee; color: @text; }
+QPushButton[kitVariant="flat"]:hover { background: @pressed; color: @text; }
 QPushButton[kitVariant="flat"]:disabled { background: transparent; color: @disabled; }
 QToolButton { background: transparent; border: 1px solid transparent; border-radius: 3px; padding: 2px; color: @muted; }
-QToolButton:hover { background: #e6e9ee; border-color: #d5dae1; }
-QToolButton:pressed { background: #dde1e7; }
-QToolButton:checked { background: @accentSoft; border-color: #b9cdf2; }
+QToolButton:hover { background: @pressed; border-color: @toolHoverBorder; }
+QToolButton:pressed { background: @toolPressed; }
+QToolButton:checked { background: @accentSoft; border-color: @toolCheckedBorder; }
 QCheckBox, QRadioButton { spacing: 6px; color: @text; font-size: 11px; }
 QScrollArea { background: transparent; border: 0; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }
-QScrollBar::handle:vertical { background: #c3c9d2; border-radius: 3px; min-height: 24px; margin: 2px 2px 2px 2px; }
-QScrollBar::handle:horizontal { background: #c3c9d2; border-radius: 3px; min-width: 24px; margin: 2px 2px 2px 2px; }
-QScrollBar::handle:hover { background: #a3abb7; }
+QScrollBar::handle:vertical { background: @scrollHandle; border-radius: 3px; min-height: 24px; margin: 2px 2px 2px 2px; }
+QScrollBar::handle:horizontal { background: @scrollHandle; border-radius: 3px; min-width: 24px; margin: 2px 2px 2px 2px; }
+QScrollBar::handle:hover { background: @scrollHandleHover; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 QToolButton[kitTab="true"] { border: 0; border-bottom: 2px solid transparent; border-radius: 0; padding: 3px 9px 2px 9px;
@@ -234,17 +240,295 @@ QToolButton[kitTab="true"]:focus { background: @hover; }
 QLineEdit[kitSearch="true"] { padding-left: 2px; min-height: 18px; font-size: 10px; }
 QTabBar::tab { background: transparent; border: 0; padding: 4px 10px; color: @muted; font-size: 10px; font-weight: bold; }
 QTabBar::tab:selected { color: @accent; border-bottom: 2px solid @accent; }
+)") + QStringLiteral(R"(
+DialogTitleBar QLabel { color: @text; }
+DialogTitleBar[kitLook="filled"] QLabel { color: white; background: transparent; }
+DialogTitleBar[kitLook="filled"] QLabel[kitTitlePart="subtitle"] { color: rgba(255,255,255,0.82); }
+DialogTitleBar[kitLook="filled"] QToolButton { border: 0; background: transparent; }
+DialogTitleBar[kitLook="filled"] QToolButton:hover { background: rgba(255,255,255,0.22); }
+QLabel#dialogSubtitle { background: @alt; color: @muted; font-size: 10px; font-weight: bold;
+  border-bottom: 1px solid @borderLight; }
+QWidget#dialogTabRow { background: @surface; border-bottom: 1px solid @borderLight; }
+QWidget#dialogFooter { background: @alt; border-top: 1px solid @borderLight; }
+QLabel#confirmMessage { color: @text; font-size: 11px; }
+QWidget#panelBody { background: @surface; border: 1px solid @border; }
+QWidget#panelTitleRow { background: @surface; border-bottom: 1px solid @borderLight; }
+QWidget#panelSecondRow { background: @alt; border-bottom: 1px solid @borderLight; }
+QWidget#panelFooter { background: @alt; border-top: 1px solid @borderLight; }
+QWidget#panelFooter QLabel { color: @muted; font-size: 10px; }
+QPushButton[kitAccent="true"], QPushButton[kitAccent="true"]:hover, QPushButton[kitAccent="true"]:pressed,
+QPushButton[kitAccent="true"]:focus, QPushButton[kitAccent="true"]:disabled { color: @accent; font-weight: bold; }
+QLabel[kitRole="errorLine"] { color: @danger; background: @dangerSoft; border: 1px solid @dangerBorder;
+  border-radius: 3px; padding: 4px 6px; font-size: 11px; }
+QLabel[kitRole="banner"] { border-radius: 3px; padding: 4px 6px; font-size: 11px; font-weight: bold; }
+QLabel[kitRole="banner"][kitTone="loss"] { color: @danger; background: @dangerSoft; }
+QLabel[kitRole="banner"][kitTone="profit"] { color: @profit; background: @profitSoft; }
+QLabel[kitRole="message"] { background: transparent; }
+QLabel[kitRole="message"][kitTone="loss"] { color: @danger; }
+QLabel[kitRole="message"][kitTone="profit"] { color: @profit; }
+QListWidget#groupList { border: 1px solid @border; border-radius: 3px; background: @alt; outline: 0; font-size: 11px; }
+QListWidget#groupList::item { padding: 4px 8px; color: @text; }
+QListWidget#groupList::item:selected { background: @accentSoft; color: @accent; font-weight: bold; }
+QListWidget#groupList::item:hover:!selected { background: @hover; }
+QPushButton[mwExchange="true"] { border: 1px solid @border; border-radius: 3px; padding: 0 7px;
+  min-height: 20px; max-height: 20px; font-size: 10px; font-weight: 600; color: @muted; background: @surface; }
+QPushButton[mwExchange="true"]:hover { background: @hover; }
+QPushButton[mwExchange="true"]:checked { background: @accent; border-color: @accent; color: white; }
+QToolButton#alertCardClose { border: 0; border-radius: 9px; background: transparent; }
+QToolButton#alertCardClose:hover { background: rgba(0, 0, 0, 20); }
+)") + loginSheet() +
+        screenSheet();
+    // The form rows and the windows' own parts come last, so that they win over equal general rules.
+    return fillColours(css) + choiceSwitchSheet() + formAndWindowRules();
+}
+
+QString Theme::loginSheet()
+{
+    // The login screen: dark fields without frames, its own scroll bars and tooltips.
+    return QStringLiteral(R"(
+#loginScreen QLineEdit, #loginScreen QLineEdit:hover, #loginScreen QLineEdit:focus, #loginScreen QLineEdit:disabled {
+    background: transparent; border: none; border-radius: 0px; padding: 0px; min-height: 0px; color: @cText;
+    selection-background-color: @cAccentDeep; selection-color: white; font-size: 14px;
+}
+#loginScreen QLineEdit#brokerSearch { font-size: 13px; }
+#loginScreen QLabel#loginLabel { color: @cTextSoft; background: transparent; }
+#loginScreen QLabel#loginErrorText { color: @cRedText; background: transparent; }
+#loginScreen QLabel#loginErrorText[notice="true"] { color: @cNotice; }
+#loginScreen QScrollArea#loginScroll, #loginScreen QWidget#loginScrollBody { background: transparent; border: none; }
+#loginScreen QListWidget { background: transparent; border: none; outline: none; }
+#loginScreen QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }
+#loginScreen QScrollBar::handle:vertical { background: @cScroll; border-radius: 3px; min-height: 24px; }
+#loginScreen QScrollBar::handle:vertical:hover { background: @cScrollHover; }
+#loginScreen QScrollBar::add-line:vertical, #loginScreen QScrollBar::sub-line:vertical { height: 0px; }
+#loginScreen QScrollBar::add-page:vertical, #loginScreen QScrollBar::sub-page:vertical { background: transparent; }
+#loginScreen QToolTip { background: @cTooltip; color: @cBarText; border: 1px solid @cTooltipBorder; padding: 4px 6px; }
 )");
-    const QList<std::pair<const char *, QColor>> vars = {
-        {"@accentHover", accentHover()}, {"@accentSoft", accentSoft()},
-        {"@accent", accent()},           {"@dangerHover", dangerHover()},
-        {"@danger", danger()},           {"@muted", textMuted()},
-        {"@disabled", textDisabled()},   {"@text", text()},
-        {"@border", border()},           {"@face", face()},
-        {"@alt", surfaceAlt()},          {"@hover", hover()}};
-    for (const auto &[name, color] : vars)
-        css.replace(QLatin1String(name), color.name());
-    return css + formAndWindowRules();
+}
+
+QString Theme::screenSheet()
+{
+    // The start screens: the forced-update screen and the update card.
+    return QStringLiteral(R"(
+#forcedUpdateCard { background: @sCard; border: 1px solid @sBorder; border-radius: 14px; }
+#forcedUpdateTitle { color: @sInk; font-size: 20px; font-weight: 700; }
+#forcedUpdateSubtitle { color: @sMuted; font-size: 11px; letter-spacing: 2px; }
+#versionBox { background: @sWell; border: 1px solid @sBorder; border-radius: 10px; }
+.versionCaption { color: @sMuted; font-size: 10px; letter-spacing: 1px; }
+#installedVersion { color: @sInkSoft; font-size: 17px; font-weight: 700; }
+#latestVersion { color: @sBlue; font-size: 17px; font-weight: 700; }
+#whatsNewHeading { color: @sInk; font-size: 12px; font-weight: 700; }
+#releaseNotes { color: @sBody; font-size: 12px; font-style: italic; }
+#installUpdateButton { background: @sBlue; color: white; border: none; border-radius: 8px; font-size: 13px;
+                       font-weight: 600; padding: 10px 18px; }
+#installUpdateButton:hover { background: @sBlueHover; }
+#installUpdateButton:pressed { background: @sBluePressed; }
+#forcedUpdateNote { color: @sMuted; font-size: 11px; }
+#forcedUpdateFooter { color: @sFaint; font-size: 10px; letter-spacing: 2px; }
+#updateCard { background: @sCard; border: 1px solid @sBorder; border-radius: 12px; }
+#updateCardTitle { color: @sInk; font-size: 13px; font-weight: 700; }
+#updateCardVersions { color: @sBody; font-size: 12px; }
+#updateCardIcon { background: @sBlueSoft; border-radius: 8px; }
+#updateButton { background: @sBlue; color: white; border: none; border-radius: 6px; padding: 6px 14px;
+                font-size: 12px; font-weight: 600; }
+#updateButton:hover { background: @sBlueHover; }
+#laterButton { background: @sCard; color: @sInkSoft; border: 1px solid @sBorderStrong; border-radius: 6px;
+               padding: 6px 14px; font-size: 12px; }
+#laterButton:hover { background: @sFace; }
+#updateCardClose { border: none; background: transparent; }
+#updateCardClose:hover { background: @sFace; border-radius: 4px; }
+)");
+}
+
+QString Theme::fillColours(QString css)
+{
+    const QHash<QString, QColor> colours = {
+        {u"tooltip"_s, tooltip()},
+        {u"accentHover"_s, accentHover()},
+        {u"accentSoft"_s, accentSoft()},
+        {u"accentFocus"_s, accentFocus()},
+        {u"accentDisabled"_s, accentDisabled()},
+        {u"accentDisabledText"_s, accentDisabledText()},
+        {u"accent"_s, accent()},
+        {u"dangerHover"_s, dangerHover()},
+        {u"dangerFocus"_s, dangerFocus()},
+        {u"dangerDisabled"_s, dangerDisabled()},
+        {u"dangerDisabledText"_s, dangerDisabledText()},
+        {u"dangerSoft"_s, dangerSoft()},
+        {u"dangerBorder"_s, dangerBorder()},
+        {u"danger"_s, danger()},
+        {u"profit"_s, profit()},
+        {u"profitSoft"_s, profitSoft()},
+        {u"muted"_s, textMuted()},
+        {u"disabled"_s, textDisabled()},
+        {u"text"_s, text()},
+        {u"border"_s, border()},
+        {u"borderLight"_s, borderLight()},
+        {u"borderHover"_s, borderHover()},
+        {u"face"_s, face()},
+        {u"surface"_s, surface()},
+        {u"alt"_s, surfaceAlt()},
+        {u"hover"_s, hover()},
+        {u"buttonHover"_s, buttonHover()},
+        {u"pressed"_s, pressed()},
+        {u"disabledFace"_s, disabledFace()},
+        {u"disabledBorder"_s, disabledBorder()},
+        {u"toolHoverBorder"_s, toolHoverBorder()},
+        {u"toolPressed"_s, toolPressed()},
+        {u"toolCheckedBorder"_s, toolCheckedBorder()},
+        {u"scrollHandle"_s, scrollHandle()},
+        {u"scrollHandleHover"_s, scrollHandleHover()},
+        {u"cText"_s, Chrome::text()},
+        {u"cTextSoft"_s, Chrome::textSoft()},
+        {u"cAccentDeep"_s, Chrome::accentDeep()},
+        {u"cRedText"_s, Chrome::redText()},
+        {u"cNotice"_s, Chrome::noticeText()},
+        {u"cScroll"_s, alpha(Chrome::slate(), 90)},
+        {u"cScrollHover"_s, alpha(Chrome::slate(), 140)},
+        {u"cTooltip"_s, Chrome::tooltip()},
+        {u"cTooltipBorder"_s, Chrome::tooltipBorder()},
+        {u"cBarText"_s, Chrome::barText()},
+        {u"sCard"_s, Screen::card()},
+        {u"sFace"_s, Screen::face()},
+        {u"sWell"_s, Screen::well()},
+        {u"sBorder"_s, Screen::border()},
+        {u"sBorderStrong"_s, Screen::borderStrong()},
+        {u"sInk"_s, Screen::ink()},
+        {u"sInkSoft"_s, Screen::inkSoft()},
+        {u"sBody"_s, Screen::body()},
+        {u"sMuted"_s, Screen::muted()},
+        {u"sFaint"_s, Screen::faint()},
+        {u"sBlue"_s, Screen::blue()},
+        {u"sBlueHover"_s, Screen::blueHover()},
+        {u"sBluePressed"_s, Screen::bluePressed()},
+        {u"sBlueSoft"_s, Screen::blueSoft()},
+    };
+    static const QRegularExpression token(u"@([A-Za-z]+)"_s);
+    QString out;
+    out.reserve(css.size());
+    qsizetype last = 0;
+    for (auto it = token.globalMatch(css); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const auto found = colours.constFind(m.captured(1));
+        Q_ASSERT_X(found != colours.constEnd(), "Theme::fillColours", qPrintable(m.captured(1)));
+        out += QStringView(css).mid(last, m.capturedStart() - last);
+        if (found == colours.constEnd()) {
+            out += m.captured(0);
+        } else if (found->alpha() == 255) {
+            out += found->name();
+        } else {
+            out +=
+                u"rgba(%1, %2, %3, %4)"_s.arg(found->red()).arg(found->green()).arg(found->blue()).arg(found->alpha());
+        }
+        last = m.capturedEnd();
+    }
+    out += QStringView(css).mid(last);
+    return out;
+}
+
+QString Theme::choiceSwitchSheet()
+{
+    // Joined buttons of a choice switch: the chosen one filled with its tone's colour.
+    QString css = QStringLiteral(R"(
+QPushButton[kitJoin="first"] { border-top-right-radius: 0px; border-bottom-right-radius: 0px; }
+QPushButton[kitJoin="middle"] { border-radius: 0px; margin-left: -1px; }
+QPushButton[kitJoin="last"] { border-top-left-radius: 0px; border-bottom-left-radius: 0px; margin-left: -1px; }
+)");
+    for (KitTone tone : {KitTone::Default, KitTone::Muted, KitTone::Profit, KitTone::Loss, KitTone::Accent,
+                         KitTone::Warning, KitTone::Info}) {
+        const QString sel = QStringLiteral("QPushButton[kitChoice=\"%1\"]").arg(toneName(tone));
+        const QColor fill = toneColor(tone);
+        css += QStringLiteral("%1 { font-weight: bold; font-size: 10px; color: %2; }\n"
+                              "%1:checked { background: %3; border-color: %3; color: white; }\n"
+                              "%1:checked:hover { background: %4; border-color: %4; }\n")
+                   .arg(sel, textMuted().name(), fill.name(), fill.darker(112).name());
+    }
+    return css;
+}
+
+QColor Theme::toneColor(KitTone tone)
+{
+    switch (tone) {
+    case KitTone::Muted:
+        return textMuted();
+    case KitTone::Profit:
+        return profit();
+    case KitTone::Loss:
+        return loss();
+    case KitTone::Accent:
+        return accent();
+    case KitTone::Warning:
+        return warning();
+    case KitTone::Info:
+        return info();
+    case KitTone::Default:
+        break;
+    }
+    return text();
+}
+
+QColor Theme::swatch(int index)
+{
+    static const QList<QColor> swatches = {
+        QColor(0x25, 0x63, 0xeb), // blue
+        QColor(0x7c, 0x3a, 0xed), // purple
+        QColor(0x0d, 0x94, 0x88), // teal
+        QColor(0x05, 0x96, 0x69), // emerald
+        QColor(0xd9, 0x77, 0x06), // amber
+        QColor(0xea, 0x58, 0x0c), // orange
+        QColor(0x4f, 0x46, 0xe5), // indigo
+        QColor(0x08, 0x91, 0xb2), // cyan
+        QColor(0x65, 0xa3, 0x0d), // lime
+        QColor(0x47, 0x55, 0x69), // slate
+        QColor(0x64, 0x74, 0x8b), // light slate
+    };
+    return swatches[qBound(0, index, int(swatches.size()) - 1)];
+}
+
+QString Theme::toneName(KitTone tone)
+{
+    switch (tone) {
+    case KitTone::Muted:
+        return QStringLiteral("muted");
+    case KitTone::Profit:
+        return QStringLiteral("profit");
+    case KitTone::Loss:
+        return QStringLiteral("loss");
+    case KitTone::Accent:
+        return QStringLiteral("accent");
+    case KitTone::Warning:
+        return QStringLiteral("warning");
+    case KitTone::Info:
+        return QStringLiteral("info");
+    case KitTone::Default:
+        break;
+    }
+    return QStringLiteral("default");
+}
+
+void Theme::paintTickBox(QPainter &p, const QRect &rect, Qt::CheckState state, bool enabled)
+{
+    const int s = 13;
+    const QRectF r(rect.center().x() - s / 2.0 + 0.5, rect.center().y() - s / 2.0 + 0.5, s - 1, s - 1);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool filled = state != Qt::Unchecked;
+    const QColor on = Theme::profit();
+    p.setPen(QPen(!enabled ? Theme::borderLight() : filled ? on : Theme::border(), 1));
+    p.setBrush(!enabled ? Theme::surfaceAlt() : filled ? on : Theme::surface());
+    p.drawRoundedRect(r, 2, 2);
+    if (enabled && state == Qt::Checked) {
+        QPainterPath tick;
+        tick.moveTo(r.left() + 3, r.center().y() + 0.2);
+        tick.lineTo(r.left() + 5.3, r.bottom() - 3.2);
+        tick.lineTo(r.right() - 2.8, r.top() + 3.2);
+        p.setPen(QPen(Qt::white, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    } else if (enabled && state == Qt::PartiallyChecked) {
+        p.setPen(QPen(Qt::white, 1.7, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(r.left() + 3, r.center().y()), QPointF(r.right() - 3, r.center().y()));
+    }
+    p.restore();
 }
 
 void Theme::paintSpinner(QPainter &p, const QRectF &rect, int angle, const QColor &color)

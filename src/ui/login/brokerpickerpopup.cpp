@@ -36,12 +36,12 @@ public:
         const bool hot = !empty && (option.state & QStyle::State_MouseOver);
         if (hot || selected) {
             p->setPen(Qt::NoPen);
-            p->setBrush(hot ? QColor(255, 255, 255, 16) : QColor(0x3b, 0x82, 0xf6, 26));
+            p->setBrush(hot ? Theme::alpha(Qt::white, 16) : Theme::alpha(Theme::Chrome::accent(), 26));
             p->drawRoundedRect(row, 8, 8);
         }
         p->setFont(LoginStyle::font(13, selected ? QFont::DemiBold : QFont::Normal));
         p->setPen(empty          ? LoginStyle::dim()
-                      : selected ? QColor(0x93, 0xc5, 0xfd)
+                      : selected ? Theme::Chrome::accentPale()
                       : hot      ? LoginStyle::text()
                                  : LoginStyle::textSoft());
         const QRectF textRect = row.adjusted(12, 0, -34, 0);
@@ -124,7 +124,7 @@ void BrokerPickerPopup::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(QColor(0x94, 0xa3, 0xb8, 46), 1));
-    p.setBrush(QColor(0x0d, 0x15, 0x27));
+    p.setPen(QPen(Theme::alpha(Theme::Chrome::slate(), 46), 1));
+    p.setBrush(Theme::Chrome::cardFaceBottom());
     p.drawRoundedRect(box, 12, 12);
 }

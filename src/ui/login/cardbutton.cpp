@@ -43,7 +43,7 @@ void CardButton::paintFace(QPainter &p, const QRectF &box, bool hot, bool enable
 {
     if (m_kind == Kind::Outline) {
         p.setPen(QPen(hot ? LoginStyle::accent() : LoginStyle::fieldHover(), 1.2));
-        p.setBrush(hot ? QColor(0x3b, 0x82, 0xf6, 22) : QColor(0, 0, 0, 0));
+        p.setBrush(hot ? Theme::alpha(Theme::Chrome::accent(), 22) : QColor(Qt::transparent));
         p.setOpacity(enabled ? 1.0 : 0.45);
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         return;
@@ -52,13 +52,13 @@ void CardButton::paintFace(QPainter &p, const QRectF &box, bool hot, bool enable
         // a soft glow under the button
         p.setPen(Qt::NoPen);
         for (int i = 3; i > 0; --i) {
-            p.setBrush(QColor(0x3b, 0x82, 0xf6, 14 * i));
+            p.setBrush(Theme::alpha(Theme::Chrome::accent(), 14 * i));
             p.drawRoundedRect(box.adjusted(-i, -i + 2, i, i + 2), 11 + i, 11 + i);
         }
     }
     QLinearGradient fill(box.topLeft(), box.bottomRight());
-    QColor a = hot ? QColor(0x3b, 0x82, 0xf6) : LoginStyle::accentDeep();
-    QColor b = hot ? QColor(0x60, 0xa5, 0xfa) : LoginStyle::accent();
+    QColor a = hot ? Theme::Chrome::accent() : LoginStyle::accentDeep();
+    QColor b = hot ? Theme::Chrome::accentLight() : LoginStyle::accent();
     if (isDown()) {
         a = a.darker(115);
         b = b.darker(115);
@@ -70,7 +70,7 @@ void CardButton::paintFace(QPainter &p, const QRectF &box, bool hot, bool enable
     p.setOpacity(enabled ? 1.0 : 0.45);
     p.drawRoundedRect(box, 10, 10);
     // a fine highlight along the top edge
-    p.setPen(QPen(QColor(255, 255, 255, 46), 1));
+    p.setPen(QPen(Theme::alpha(Qt::white, 46), 1));
     p.drawLine(QPointF(box.left() + 10, box.top() + 0.5), QPointF(box.right() - 10, box.top() + 0.5));
 }
 
@@ -85,7 +85,7 @@ void CardButton::paintEvent(QPaintEvent *)
 
     if (hasFocus() && isEnabled()) {
         p.setOpacity(1);
-        p.setPen(QPen(QColor(0xbf, 0xdb, 0xfe, 160), 1.5));
+        p.setPen(QPen(Theme::alpha(Theme::Chrome::accentMist(), 160), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 8, 8);
     }
@@ -96,7 +96,7 @@ void CardButton::paintEvent(QPaintEvent *)
         const QRectF ring(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
         p.setOpacity(1);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(QColor(255, 255, 255, 60), 2.4));
+        p.setPen(QPen(Theme::alpha(Qt::white, 60), 2.4));
         p.drawEllipse(ring);
         p.setPen(QPen(ink, 2.4, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(ring, -m_angle * 16, 100 * 16);

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
 
 namespace {
@@ -52,7 +53,9 @@ void ErrorBox::setTone(Tone tone)
     if (tone == m_tone)
         return;
     m_tone = tone;
-    m_label->setStyleSheet(tone == Tone::Notice ? QStringLiteral("color: #fcd34d;") : QString());
+    m_label->setProperty("notice", tone == Tone::Notice);
+    m_label->style()->unpolish(m_label);
+    m_label->style()->polish(m_label);
     update();
 }
 

@@ -22,7 +22,7 @@ void LinkButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const bool hot = underMouse() && isEnabled();
-    p.setPen(hot ? QColor(0x93, 0xc5, 0xfd) : QColor(0x60, 0xa5, 0xfa));
+    p.setPen(hot ? Theme::Chrome::accentPale() : Theme::Chrome::accentLight());
     p.drawText(rect(), Qt::AlignVCenter | Qt::AlignRight, text());
     if (hot || hasFocus()) {
         const int w = fontMetrics().horizontalAdvance(text());

@@ -32,22 +32,22 @@ void LoginCard::paintEvent(QPaintEvent *)
     // A soft shadow below the card.
     p.setPen(Qt::NoPen);
     for (int i = 6; i >= 1; --i) {
-        p.setBrush(QColor(0, 0, 0, 9));
+        p.setBrush(Theme::alpha(Qt::black, 9));
         p.drawRoundedRect(box.adjusted(-i, -i + 6, i, i + 6), 22 + i, 22 + i);
     }
 
     QLinearGradient face(box.topLeft(), box.bottomLeft());
-    face.setColorAt(0, QColor(0x13, 0x1d, 0x33, 240));
-    face.setColorAt(1, QColor(0x0d, 0x15, 0x27, 240));
+    face.setColorAt(0, Theme::alpha(Theme::Chrome::cardFaceTop(), 240));
+    face.setColorAt(1, Theme::alpha(Theme::Chrome::cardFaceBottom(), 240));
     p.setBrush(face);
     p.setPen(QPen(LoginStyle::cardBorder(), 1));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 22, 22);
 
     // A thin accent along the top edge.
     QLinearGradient edge(box.left(), 0, box.right(), 0);
-    edge.setColorAt(0, QColor(0x3b, 0x82, 0xf6, 0));
-    edge.setColorAt(0.5, QColor(0x60, 0xa5, 0xfa, 150));
-    edge.setColorAt(1, QColor(0x10, 0xb9, 0x81, 0));
+    edge.setColorAt(0, Theme::alpha(Theme::Chrome::accent(), 0));
+    edge.setColorAt(0.5, Theme::alpha(Theme::Chrome::accentLight(), 150));
+    edge.setColorAt(1, Theme::alpha(Theme::Chrome::green(), 0));
     p.setPen(QPen(QBrush(edge), 1.2));
     p.drawLine(QPointF(box.left() + 40, box.top() + 0.8), QPointF(box.right() - 40, box.top() + 0.8));
 

@@ -38,11 +38,11 @@ void LoginFooter::paintEvent(QPaintEvent *)
     const qreal cy = height() / 2.0;
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
-            p.setPen(QPen(QColor(255, 255, 255, 26), 1));
+            p.setPen(QPen(Theme::alpha(Qt::white, 26), 1));
             p.drawLine(QPointF(x + 0.5, cy - 8), QPointF(x + 0.5, cy + 8));
             x += 18;
         }
-        LoginIcons::paint(p, QRectF(x, cy - 8, 16, 16), glyphs[i], QColor(0x64, 0x74, 0x8b));
+        LoginIcons::paint(p, QRectF(x, cy - 8, 16, 16), glyphs[i], Theme::Chrome::slateDim());
         x += 22;
         p.setPen(LoginStyle::dim());
         p.drawText(QRectF(x, 0, fm.horizontalAdvance(labels[i]) + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -55,8 +55,8 @@ void LoginFooter::paintEvent(QPaintEvent *)
     const QFontMetricsF vm(versionFont);
     const qreal pillWidth = vm.horizontalAdvance(version) + 20;
     const QRectF pill(width() - 24 - pillWidth, cy - 11, pillWidth, 22);
-    p.setPen(QPen(QColor(255, 255, 255, 24), 1));
-    p.setBrush(QColor(255, 255, 255, 8));
+    p.setPen(QPen(Theme::alpha(Qt::white, 24), 1));
+    p.setBrush(Theme::alpha(Qt::white, 8));
     p.drawRoundedRect(pill, 11, 11);
     p.setFont(versionFont);
     p.setPen(LoginStyle::muted());

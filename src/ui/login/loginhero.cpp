@@ -71,7 +71,7 @@ void LoginHero::paintBackdrop(QPainter &p)
         const QPointF at(next() * w, next() * h);
         const qreal r = 0.6 + next() * 1.1;
         const int alpha = 25 + int(next() * 70);
-        p.setBrush(QColor(0xc7, 0xd2, 0xfe, alpha));
+        p.setBrush(Theme::alpha(Theme::Chrome::indigoMist(), alpha));
         p.drawEllipse(at, r, r);
     }
 
@@ -97,7 +97,7 @@ void LoginHero::paintBackdrop(QPainter &p)
     auto yOf = [&](qreal v) { return area.bottom() - v * area.height(); };
     for (size_t i = 0; i < candles.size(); ++i) {
         const Candle &c = candles[i];
-        const QColor color = c.up ? QColor(0x10, 0xb9, 0x81, 34) : QColor(0xef, 0x44, 0x44, 34);
+        const QColor color = c.up ? Theme::alpha(Theme::Chrome::green(), 34) : Theme::alpha(Theme::Chrome::red(), 34);
         const qreal x = area.left() + step * (i + 0.5);
         p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(x, yOf(c.high)), QPointF(x, yOf(c.low)));
@@ -117,7 +117,7 @@ void LoginHero::paintBackdrop(QPainter &p)
             trend.lineTo(pt);
     }
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(0x60, 0xa5, 0xfa, 40), 1.5, Qt::DashLine, Qt::RoundCap));
+    p.setPen(QPen(Theme::alpha(Theme::Chrome::accentLight(), 40), 1.5, Qt::DashLine, Qt::RoundCap));
     p.drawPath(trend);
 }
 
@@ -163,11 +163,11 @@ void LoginHero::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(LoginStyle::accent());
     p.drawEllipse(QPointF(left + 4, my), 4, 4);
-    p.setBrush(QColor(0x3b, 0x82, 0xf6, 60));
+    p.setBrush(Theme::alpha(Theme::Chrome::accent(), 60));
     p.drawEllipse(QPointF(left + 4, my), 7, 7);
     QLinearGradient fade(left + 16, my, left + 86, my);
-    fade.setColorAt(0, QColor(0x3b, 0x82, 0xf6, 200));
-    fade.setColorAt(1, QColor(0x3b, 0x82, 0xf6, 0));
+    fade.setColorAt(0, Theme::alpha(Theme::Chrome::accent(), 200));
+    fade.setColorAt(1, Theme::alpha(Theme::Chrome::accent(), 0));
     p.setPen(QPen(QBrush(fade), 2, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(left + 16, my), QPointF(left + 86, my));
     p.setFont(LoginStyle::spacedFont(12, QFont::DemiBold, 3.0));

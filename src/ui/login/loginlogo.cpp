@@ -1,5 +1,7 @@
 #include "ui/login/loginlogo.h"
 
+#include "ui/kit/theme.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,8 +17,8 @@ void paintStandIn(QPainter &p, const QRectF &r)
     p.translate(r.topLeft());
     p.scale(s, s);
     QLinearGradient face(0, 0, 64, 64);
-    face.setColorAt(0, QColor(0x1e, 0x3a, 0x8a));
-    face.setColorAt(1, QColor(0x25, 0x63, 0xeb));
+    face.setColorAt(0, Theme::Chrome::logoDeep());
+    face.setColorAt(1, Theme::Chrome::accentDeep());
     p.setPen(Qt::NoPen);
     p.setBrush(face);
     p.drawRoundedRect(QRectF(2, 2, 60, 60), 14, 14);
@@ -29,7 +31,7 @@ void paintStandIn(QPainter &p, const QRectF &r)
     trend.lineTo(26, 28);
     trend.lineTo(31, 32);
     trend.lineTo(41, 21);
-    p.setPen(QPen(QColor(0x6e, 0xe7, 0xb7), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(Theme::Chrome::mint(), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(trend);
     p.restore();
 }

@@ -33,24 +33,6 @@ using LoginIcons::Glyph;
 
 namespace {
 
-const char *const kStyleSheet = R"(
-QLineEdit, QLineEdit:hover, QLineEdit:focus, QLineEdit:disabled {
-    background: transparent; border: none; border-radius: 0px; padding: 0px; min-height: 0px; color: #f1f5f9;
-    selection-background-color: #2563eb; selection-color: #ffffff; font-size: 14px;
-}
-QLineEdit#brokerSearch { font-size: 13px; }
-QLabel#loginLabel { color: #cbd5e1; background: transparent; }
-QLabel#loginErrorText { color: #fca5a5; background: transparent; }
-QScrollArea#loginScroll, QWidget#loginScrollBody { background: transparent; border: none; }
-QListWidget { background: transparent; border: none; outline: none; }
-QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }
-QScrollBar::handle:vertical { background: rgba(148, 163, 184, 90); border-radius: 3px; min-height: 24px; }
-QScrollBar::handle:vertical:hover { background: rgba(148, 163, 184, 140); }
-QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }
-QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }
-QToolTip { background: #111a2e; color: #e2e8f0; border: 1px solid #24324d; padding: 4px 6px; }
-)";
-
 QLabel *fieldLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -75,7 +57,6 @@ LoginScreen::LoginScreen(BrokerStore &brokers, AuthStore &auth, SettingsStore &s
     , m_model(new LoginModel(brokers, auth, settings, std::move(openUrl), this))
 {
     setObjectName(QStringLiteral("loginScreen"));
-    setStyleSheet(QString::fromUtf8(kStyleSheet));
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -142,7 +123,7 @@ LoginScreen::LoginScreen(BrokerStore &brokers, AuthStore &auth, SettingsStore &s
     auto *shadow = new QGraphicsDropShadowEffect(m_popup);
     shadow->setBlurRadius(36);
     shadow->setOffset(0, 12);
-    shadow->setColor(QColor(0, 0, 0, 150));
+    shadow->setColor(Theme::alpha(Qt::black, 150));
     m_popup->setGraphicsEffect(shadow);
     darkPlaceholder(m_popup->searchEdit());
     m_popup->hide();
@@ -191,7 +172,7 @@ QWidget *LoginScreen::buildForm(LoginCard *card)
     m_eye = new GlyphButton(Glyph::Eye, QSize(32, 32), 18, m_password);
     m_eye->setObjectName(QStringLiteral("passwordEye"));
     m_eye->setToolTip(QStringLiteral("Show password"));
-    m_eye->setColors(LoginStyle::dim(), LoginStyle::textSoft(), QColor(255, 255, 255, 14));
+    m_eye->setColors(LoginStyle::dim(), LoginStyle::textSoft(), Theme::alpha(Qt::white, 14));
     m_password->setTrailing(m_eye);
 
     m_remember = new RememberBox(QStringLiteral("Remember Me"), card);
@@ -428,21 +409,21 @@ void LoginScreen::paintEvent(QPaintEvent *)
         p.fillRect(QRectF(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2), g);
     };
     const qreal span = qMax(r.width(), r.height());
-    glow(QPointF(r.width() * 0.18, r.height() * 0.28), span * 0.45, QColor(0x25, 0x63, 0xeb, 46));
-    glow(QPointF(r.width() * 0.92, r.height() * 0.95), span * 0.40, QColor(0x10, 0xb9, 0x81, 26));
-    glow(QPointF(r.width() * 0.75, r.height() * 0.10), span * 0.30, QColor(0x63, 0x66, 0xf1, 22));
+    glow(QPointF(r.width() * 0.18, r.height() * 0.28), span * 0.45, Theme::alpha(Theme::Chrome::accentDeep(), 46));
+    glow(QPointF(r.width() * 0.92, r.height() * 0.95), span * 0.40, Theme::alpha(Theme::Chrome::green(), 26));
+    glow(QPointF(r.width() * 0.75, r.height() * 0.10), span * 0.30, Theme::alpha(Theme::Chrome::indigo(), 22));
 
     // A faint grid, fading towards the bottom.
     const qreal cell = 56;
     for (qreal x = cell; x < r.width(); x += cell) {
         QLinearGradient fade(0, 0, 0, r.height());
-        fade.setColorAt(0, QColor(255, 255, 255, 8));
-        fade.setColorAt(1, QColor(255, 255, 255, 0));
+        fade.setColorAt(0, Theme::alpha(Qt::white, 8));
+        fade.setColorAt(1, Theme::alpha(Qt::white, 0));
         p.setPen(QPen(QBrush(fade), 1));
         p.drawLine(QPointF(x + 0.5, 0), QPointF(x + 0.5, r.height()));
     }
     for (qreal y = cell; y < r.height(); y += cell) {
-        p.setPen(QPen(QColor(255, 255, 255, int(8 * (1.0 - y / r.height()))), 1));
+        p.setPen(QPen(Theme::alpha(Qt::white, int(8 * (1.0 - y / r.height()))), 1));
         p.drawLine(QPointF(0, y + 0.5), QPointF(r.width(), y + 0.5));
     }
 }

@@ -1,87 +1,89 @@
 #pragma once
 
+#include "ui/kit/theme.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
 
-/// Colours and type of the login screen: a dark, quiet surface with one blue accent.
+/// Colours (from the theme's dark chrome) and type of the login screen: a dark, quiet surface with one blue accent.
 namespace LoginStyle {
 
 inline QColor backgroundTop()
 {
-    return QColor(0x07, 0x0b, 0x16);
+    return Theme::Chrome::backgroundTop();
 }
 inline QColor backgroundBottom()
 {
-    return QColor(0x0a, 0x12, 0x24);
+    return Theme::Chrome::backgroundBottom();
 }
 inline QColor card()
 {
-    return QColor(0x0f, 0x17, 0x2a, 235);
+    return Theme::Chrome::card();
 }
 inline QColor cardBorder()
 {
-    return QColor(0x94, 0xa3, 0xb8, 36);
+    return Theme::alpha(Theme::Chrome::slate(), 36);
 }
 inline QColor field()
 {
-    return QColor(0x0a, 0x10, 0x1f);
+    return Theme::Chrome::deep();
 }
 inline QColor fieldBorder()
 {
-    return QColor(0x1f, 0x2a, 0x40);
+    return Theme::Chrome::fieldBorder();
 }
 inline QColor fieldHover()
 {
-    return QColor(0x2c, 0x3a, 0x55);
+    return Theme::Chrome::fieldHover();
 }
 inline QColor text()
 {
-    return QColor(0xf1, 0xf5, 0xf9);
+    return Theme::Chrome::text();
 }
 inline QColor textSoft()
 {
-    return QColor(0xcb, 0xd5, 0xe1);
+    return Theme::Chrome::textSoft();
 }
 inline QColor muted()
 {
-    return QColor(0x8b, 0x98, 0xad);
+    return Theme::Chrome::muted();
 }
 inline QColor dim()
 {
-    return QColor(0x5b, 0x67, 0x7d);
+    return Theme::Chrome::dim();
 }
 inline QColor accent()
 {
-    return QColor(0x3b, 0x82, 0xf6);
+    return Theme::Chrome::accent();
 }
 inline QColor accentDeep()
 {
-    return QColor(0x25, 0x63, 0xeb);
+    return Theme::Chrome::accentDeep();
 }
 inline QColor accentSoft()
 {
-    return QColor(0x3b, 0x82, 0xf6, 40);
+    return Theme::alpha(Theme::Chrome::accent(), 40);
 }
 inline QColor green()
 {
-    return QColor(0x10, 0xb9, 0x81);
+    return Theme::Chrome::green();
 }
 inline QColor amber()
 {
-    return QColor(0xf5, 0x9e, 0x0b);
+    return Theme::Chrome::amber();
 }
 inline QColor red()
 {
-    return QColor(0xef, 0x44, 0x44);
+    return Theme::Chrome::red();
 }
 inline QColor redText()
 {
-    return QColor(0xfc, 0xa5, 0xa5);
+    return Theme::Chrome::redText();
 }
 inline QColor rule()
 {
-    return QColor(0xff, 0xff, 0xff, 18);
+    return Theme::Chrome::rule();
 }
 
 inline QFont font(int pixelSize, int weight = QFont::Normal)

@@ -17,7 +17,7 @@ LoginTitleBar::LoginTitleBar(QWidget *parent)
     auto *close = new GlyphButton(LoginIcons::Glyph::Close, QSize(40, 32), 18, this);
     close->setObjectName(QStringLiteral("loginClose"));
     close->setToolTip(QStringLiteral("Close"));
-    close->setColors(LoginStyle::muted(), LoginStyle::red(), QColor(0xef, 0x44, 0x44, 36));
+    close->setColors(LoginStyle::muted(), LoginStyle::red(), Theme::alpha(Theme::Chrome::red(), 36));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 0, 10, 0);

@@ -20,13 +20,13 @@ void OrDivider::paintEvent(QPaintEvent *)
     const qreal y = height() / 2.0;
     const qreal leftEnd = (width() - textWidth) / 2.0;
     QLinearGradient left(0, y, leftEnd, y);
-    left.setColorAt(0, QColor(255, 255, 255, 0));
-    left.setColorAt(1, QColor(255, 255, 255, 40));
+    left.setColorAt(0, Theme::alpha(Qt::white, 0));
+    left.setColorAt(1, Theme::alpha(Qt::white, 40));
     p.setPen(QPen(QBrush(left), 1));
     p.drawLine(QPointF(0, y), QPointF(leftEnd, y));
     QLinearGradient right(width(), y, leftEnd + textWidth, y);
-    right.setColorAt(0, QColor(255, 255, 255, 0));
-    right.setColorAt(1, QColor(255, 255, 255, 40));
+    right.setColorAt(0, Theme::alpha(Qt::white, 0));
+    right.setColorAt(1, Theme::alpha(Qt::white, 40));
     p.setPen(QPen(QBrush(right), 1));
     p.drawLine(QPointF(leftEnd + textWidth, y), QPointF(width(), y));
     p.setPen(LoginStyle::dim());

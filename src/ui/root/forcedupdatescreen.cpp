@@ -1,5 +1,6 @@
 #include "ui/root/forcedupdatescreen.h"
 
+#include "ui/kit/theme.h"
 #include "ui/root/svgicon.h"
 
 #include <QHBoxLayout>
@@ -9,24 +10,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const char *kStyle = R"(
-#forcedUpdateCard { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 14px; }
-#forcedUpdateTitle { color: #111827; font-size: 20px; font-weight: 700; }
-#forcedUpdateSubtitle { color: #6b7280; font-size: 11px; letter-spacing: 2px; }
-#versionBox { background: #f9fafb; border: 1px solid #e5e7eb; border-radius: 10px; }
-.versionCaption { color: #6b7280; font-size: 10px; letter-spacing: 1px; }
-#installedVersion { color: #374151; font-size: 17px; font-weight: 700; }
-#latestVersion { color: #2563eb; font-size: 17px; font-weight: 700; }
-#whatsNewHeading { color: #111827; font-size: 12px; font-weight: 700; }
-#releaseNotes { color: #4b5563; font-size: 12px; font-style: italic; }
-#installUpdateButton { background: #2563eb; color: white; border: none; border-radius: 8px; font-size: 13px;
-                       font-weight: 600; padding: 10px 18px; }
-#installUpdateButton:hover { background: #1d4ed8; }
-#installUpdateButton:pressed { background: #1e40af; }
-#forcedUpdateNote { color: #6b7280; font-size: 11px; }
-#forcedUpdateFooter { color: #9ca3af; font-size: 10px; letter-spacing: 2px; }
-)";
-
 QLabel *label(const QString &text, const char *name, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -41,7 +24,6 @@ ForcedUpdateScreen::ForcedUpdateScreen(const QString &installedVersion, std::fun
     , m_openUrl(std::move(openUrl))
 {
     setObjectName(QStringLiteral("forcedUpdateScreen"));
-    setStyleSheet(QString::fromLatin1(kStyle));
 
     auto *card = m_card = new QFrame(this);
     card->setObjectName(QStringLiteral("forcedUpdateCard"));
@@ -49,7 +31,7 @@ ForcedUpdateScreen::ForcedUpdateScreen(const QString &installedVersion, std::fun
 
     auto *shield = new QLabel(card);
     shield->setObjectName(QStringLiteral("shieldIcon"));
-    shield->setPixmap(SvgIcon::pixmap(SvgIcon::Glyph::Shield, QColor(0x25, 0x63, 0xeb), 44, devicePixelRatioF()));
+    shield->setPixmap(SvgIcon::pixmap(SvgIcon::Glyph::Shield, Theme::Screen::blue(), 44, devicePixelRatioF()));
     shield->setAlignment(Qt::AlignCenter);
 
     auto *title = label(QStringLiteral("System Update Required"), "forcedUpdateTitle", card);
@@ -75,7 +57,7 @@ ForcedUpdateScreen::ForcedUpdateScreen(const QString &installedVersion, std::fun
     auto *installed = label(QStringLiteral("v") + installedVersion, "installedVersion", versions);
     m_latest = label(QString(), "latestVersion", versions);
     auto *arrows = new QLabel(versions);
-    arrows->setPixmap(SvgIcon::pixmap(SvgIcon::Glyph::Refresh, QColor(0x9c, 0xa3, 0xaf), 22, devicePixelRatioF()));
+    arrows->setPixmap(SvgIcon::pixmap(SvgIcon::Glyph::Refresh, Theme::Screen::faint(), 22, devicePixelRatioF()));
     vl->addLayout(column(QStringLiteral("Installed"), installed), 1);
     vl->addWidget(arrows);
     vl->addLayout(column(QStringLiteral("Latest"), m_latest), 1);
@@ -143,10 +125,10 @@ void ForcedUpdateScreen::setRelease(const QString &latestVersion, const QString 
 void ForcedUpdateScreen::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xf3, 0xf4, 0xf6));
+    p.fillRect(rect(), Theme::Screen::face());
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xd1, 0xd5, 0xdb));
+    p.setBrush(Theme::Screen::borderStrong());
     for (int y = 10; y < height(); y += 20)
         for (int x = 10; x < width(); x += 20)
             p.drawEllipse(QPointF(x, y), 1.0, 1.0);

@@ -1,5 +1,7 @@
 #include "ui/root/placeholderscreen.h"
 
+#include "ui/kit/theme.h"
+
 #include <QPainter>
 
 PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &detail, QWidget *parent)
@@ -13,16 +15,16 @@ PlaceholderScreen::PlaceholderScreen(const QString &title, const QString &detail
 void PlaceholderScreen::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0xf3, 0xf4, 0xf6));
+    p.fillRect(rect(), Theme::Screen::face());
     QFont f = font();
     f.setPixelSize(16);
     f.setBold(true);
     p.setFont(f);
-    p.setPen(QColor(0x37, 0x41, 0x51));
+    p.setPen(Theme::Screen::inkSoft());
     p.drawText(rect().adjusted(0, -20, 0, -20), Qt::AlignCenter, m_title);
     f.setPixelSize(12);
     f.setBold(false);
     p.setFont(f);
-    p.setPen(QColor(0x6b, 0x72, 0x80));
+    p.setPen(Theme::Screen::muted());
     p.drawText(rect().adjusted(0, 20, 0, 20), Qt::AlignCenter, m_detail);
 }

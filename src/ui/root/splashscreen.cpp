@@ -1,5 +1,7 @@
 #include "ui/root/splashscreen.h"
 
+#include "ui/kit/theme.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -31,7 +33,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(0xf3, 0xf4, 0xf6));
+    p.fillRect(rect(), Theme::Screen::face());
 
     const double t = m_phase->currentValue().toDouble();
     const QPointF centre(width() / 2.0, height() / 2.0 - 40);
@@ -48,7 +50,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
     // White tile with a soft border.
     const QRectF tile(centre.x() - 40, centre.y() - 40, 80, 80);
     p.setBrush(Qt::white);
-    p.setPen(QPen(QColor(0xe5, 0xe7, 0xeb), 1));
+    p.setPen(QPen(Theme::Screen::border(), 1));
     p.drawRoundedRect(tile, 16, 16);
 
     // Three bouncing dots, each a third of a period behind the previous one.
@@ -68,7 +70,7 @@ void SplashScreen::paintEvent(QPaintEvent *)
     title.setBold(true);
     title.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     p.setFont(title);
-    p.setPen(QColor(0x11, 0x18, 0x27));
+    p.setPen(Theme::Screen::ink());
     const QRectF titleRect(0, tile.bottom() + 44, width(), 24);
     p.drawText(titleRect, Qt::AlignCenter, QStringLiteral("QUORVEX ENTERPRISE"));
 
@@ -80,10 +82,10 @@ void SplashScreen::paintEvent(QPaintEvent *)
     const QString status = m_status.toUpper();
     const double textWidth = QFontMetricsF(small).horizontalAdvance(status);
     const QRectF statusRect(0, titleRect.bottom() + 10, width(), 18);
-    p.setPen(QColor(0x6b, 0x72, 0x80));
+    p.setPen(Theme::Screen::muted());
     p.drawText(statusRect, Qt::AlignCenter, status);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x9c, 0xa3, 0xaf));
+    p.setBrush(Theme::Screen::faint());
     const double cy = statusRect.center().y();
     p.drawEllipse(QPointF(width() / 2.0 - textWidth / 2 - 12, cy), 2, 2);
     p.drawEllipse(QPointF(width() / 2.0 + textWidth / 2 + 12, cy), 2, 2);

@@ -1,5 +1,6 @@
 #include "ui/root/updatecard.h"
 
+#include "ui/kit/theme.h"
 #include "ui/root/svgicon.h"
 
 #include <QEvent>
@@ -14,20 +15,6 @@
 namespace {
 const int kWidth = 320;
 const int kMargin = 20;
-const char *kStyle = R"(
-#updateCard { background: #ffffff; border: 1px solid #e5e7eb; border-radius: 12px; }
-#updateCardTitle { color: #111827; font-size: 13px; font-weight: 700; }
-#updateCardVersions { color: #4b5563; font-size: 12px; }
-#updateCardIcon { background: #eff6ff; border-radius: 8px; }
-#updateButton { background: #2563eb; color: #ffffff; border: none; border-radius: 6px; padding: 6px 14px;
-                font-size: 12px; font-weight: 600; }
-#updateButton:hover { background: #1d4ed8; }
-#laterButton { background: #ffffff; color: #374151; border: 1px solid #d1d5db; border-radius: 6px; padding: 6px 14px;
-               font-size: 12px; }
-#laterButton:hover { background: #f3f4f6; }
-#updateCardClose { border: none; background: transparent; }
-#updateCardClose:hover { background: #f3f4f6; border-radius: 4px; }
-)";
 } // namespace
 
 UpdateCard::UpdateCard(const QString &installedVersion, std::function<void(const QString &)> openUrl, QWidget *parent,
@@ -38,7 +25,6 @@ UpdateCard::UpdateCard(const QString &installedVersion, std::function<void(const
     , m_slide(new QPropertyAnimation(this, "pos", this))
 {
     setObjectName(QStringLiteral("updateCard"));
-    setStyleSheet(QString::fromLatin1(kStyle));
     setFixedWidth(kWidth);
     m_slide->setDuration(slideMs);
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
@@ -46,14 +32,14 @@ UpdateCard::UpdateCard(const QString &installedVersion, std::function<void(const
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(24);
     shadow->setOffset(0, 6);
-    shadow->setColor(QColor(0, 0, 0, 40));
+    shadow->setColor(Theme::alpha(Qt::black, 40));
     setGraphicsEffect(shadow);
 
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("updateCardIcon"));
     icon->setFixedSize(34, 34);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(SvgIcon::pixmap(SvgIcon::Glyph::Download, QColor(0x25, 0x63, 0xeb), 18, devicePixelRatioF()));
+    icon->setPixmap(SvgIcon::pixmap(SvgIcon::Glyph::Download, Theme::Screen::blue(), 18, devicePixelRatioF()));
 
     auto *title = new QLabel(QStringLiteral("Update Available"), this);
     title->setObjectName(QStringLiteral("updateCardTitle"));
@@ -62,7 +48,7 @@ UpdateCard::UpdateCard(const QString &installedVersion, std::function<void(const
 
     auto *close = new QToolButton(this);
     close->setObjectName(QStringLiteral("updateCardClose"));
-    close->setIcon(SvgIcon::icon(SvgIcon::Glyph::Close, QColor(0x6b, 0x72, 0x80)));
+    close->setIcon(SvgIcon::icon(SvgIcon::Glyph::Close, Theme::Screen::muted()));
     close->setIconSize(QSize(14, 14));
     close->setCursor(Qt::PointingHandCursor);
     connect(close, &QToolButton::clicked, this, &UpdateCard::dismissRequested);

@@ -14,7 +14,7 @@ namespace {
 
 QColor stripColour()
 {
-    return QColor(0xe2, 0xe4, 0xe8);
+    return Theme::tickerFace();
 }
 
 } // namespace

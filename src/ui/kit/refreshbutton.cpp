@@ -1,4 +1,4 @@
-#include "trading/positions/refreshbutton.h"
+#include "ui/kit/refreshbutton.h"
 
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"

@@ -1,4 +1,4 @@
-#include "trading/orderentry/quotecell.h"
+#include "ui/kit/quotecell.h"
 
 #include "ui/kit/theme.h"
 

@@ -1,4 +1,4 @@
-#include "trading/manualposition/suggestionlist.h"
+#include "ui/kit/suggestionlist.h"
 
 #include "ui/kit/theme.h"
 

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QWidget>
 
-/// One box of the modify window's quote strip: a caption over a price. A clickable box copies its price when
+/// One box of a quote strip: a caption over a price. A clickable box copies its price when
 /// clicked; a highlighted box is tinted in its accent colour.
 class QuoteCell : public QWidget
 {

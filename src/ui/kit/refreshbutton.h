@@ -4,7 +4,7 @@
 
 class QTimer;
 
-/// The small refresh button of trading panels: a circular-arrows icon that turns while a load is under way.
+/// A small refresh button for panel title rows: a circular-arrows icon that turns while a load is under way.
 class RefreshButton : public QToolButton
 {
     Q_OBJECT

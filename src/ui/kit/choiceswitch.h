@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "ui/kit/kittabletypes.h"
+
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -8,7 +9,7 @@
 class QPushButton;
 
 /// A row of joined buttons of which exactly one is chosen ("BUY" / "SELL", "LOT" / "QTY", "NRML" / "MIS"); the
-/// chosen one is filled with its own colour.
+/// chosen one is filled with the colour of its tone.
 class ChoiceSwitch : public QWidget
 {
     Q_OBJECT
@@ -17,7 +18,7 @@ public:
     {
         QString value;
         QString label;
-        QColor color; ///< fill of the chosen button
+        KitTone tone; ///< the fill of the chosen button
     };
 
     explicit ChoiceSwitch(const QList<Option> &options, QWidget *parent = nullptr);

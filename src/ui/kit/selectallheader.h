@@ -1,17 +1,16 @@
 #pragma once
 
-#include "trading/positions/positionsdelegate.h"
 #include "ui/kit/kitheaderview.h"
 
 #include <functional>
 
-/// The positions table's header: a tick box in the first section that selects or clears all shown rows.
+/// A table header with a tick box in its first section, for selecting or clearing all shown rows.
 class SelectAllHeader : public KitHeaderView
 {
     Q_OBJECT
 public:
     /// state: what the box shows now (read at every paint).
-    SelectAllHeader(std::function<PositionsDelegate::Box()> state, QWidget *parent = nullptr);
+    SelectAllHeader(std::function<Qt::CheckState()> state, QWidget *parent = nullptr);
 
     /// Where the box is drawn, in header coordinates.
     QRect boxRect() const;
@@ -24,5 +23,5 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    std::function<PositionsDelegate::Box()> m_state;
+    std::function<Qt::CheckState()> m_state;
 };

@@ -7,7 +7,7 @@
 
 class QLineEdit;
 
-/// A floating list of choices under a search field (username / "ID: n", symbol / exchange and price), drawn
+/// A floating list of choices under a search field (a title, a smaller line under it, a value at the right), drawn
 /// over the window's other fields. It never takes the focus: Up, Down, Enter and Escape in the field drive it.
 class SuggestionList : public QWidget
 {

@@ -1,15 +1,15 @@
-#include "trading/positions/selectallheader.h"
+#include "ui/kit/selectallheader.h"
 
 #include "ui/kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-SelectAllHeader::SelectAllHeader(std::function<PositionsDelegate::Box()> state, QWidget *parent)
+SelectAllHeader::SelectAllHeader(std::function<Qt::CheckState()> state, QWidget *parent)
     : KitHeaderView(parent)
     , m_state(std::move(state))
 {
-    setObjectName(QStringLiteral("positionsHeader"));
+    setObjectName(QStringLiteral("selectAllHeader"));
     setToolTip(QString());
 }
 
@@ -23,8 +23,7 @@ void SelectAllHeader::paintSection(QPainter *painter, const QRect &rect, int log
     KitHeaderView::paintSection(painter, rect, logicalIndex);
     if (logicalIndex != 0 || !rect.isValid())
         return;
-    const PositionsDelegate::Box box = m_state ? m_state() : PositionsDelegate::Box::Unchecked;
-    PositionsDelegate::paintBox(*painter, rect.adjusted(0, 0, 0, -1), box, true);
+    Theme::paintTickBox(*painter, rect.adjusted(0, 0, 0, -1), m_state ? m_state() : Qt::Unchecked, true);
 }
 
 void SelectAllHeader::mousePressEvent(QMouseEvent *event)

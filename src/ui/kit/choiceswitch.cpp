@@ -1,4 +1,4 @@
-#include "trading/manualposition/choiceswitch.h"
+#include "ui/kit/choiceswitch.h"
 
 #include "ui/kit/theme.h"
 
@@ -21,16 +21,12 @@ ChoiceSwitch::ChoiceSwitch(const QList<Option> &options, QWidget *parent)
         b->setMinimumHeight(Theme::controlHeight);
         const bool first = i == 0;
         const bool last = i == options.size() - 1;
-        const QString radius = QStringLiteral("border-top-left-radius: %1px; border-bottom-left-radius: %1px;"
-                                              " border-top-right-radius: %2px; border-bottom-right-radius: %2px;")
-                                   .arg(first ? Theme::radius : 0)
-                                   .arg(last ? Theme::radius : 0);
-        b->setStyleSheet(QStringLiteral("QPushButton { font-weight: bold; font-size: 10px; color: %1; %2 %3 }"
-                                        "QPushButton:checked { background: %4; border-color: %4; color: white; }"
-                                        "QPushButton:checked:hover { background: %5; border-color: %5; }")
-                             .arg(Theme::textMuted().name(), radius,
-                                  first ? QString() : QStringLiteral("margin-left: -1px;"), o.color.name(),
-                                  o.color.darker(112).name()));
+        b->setProperty("kitChoice", Theme::toneName(o.tone));
+        b->setProperty("kitJoin",
+                       first && last ? QStringLiteral("only")
+                           : first   ? QStringLiteral("first")
+                           : last    ? QStringLiteral("last")
+                                     : QStringLiteral("middle"));
         lay->addWidget(b, 1);
         m_buttons.append(b);
         connect(b, &QPushButton::clicked, this, [this, value = o.value] {
