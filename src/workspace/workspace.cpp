@@ -26,7 +26,6 @@ Workspace::Workspace(const WorkspaceServices &services, std::unique_ptr<Workspac
 {
     setObjectName(QStringLiteral("workspace"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(WorkspaceStyle::styleSheet());
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, WorkspaceStyle::gutter());

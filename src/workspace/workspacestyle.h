@@ -69,9 +69,6 @@ inline constexpr int stripHeight = 34;
 inline constexpr int bottomBarHeight = 28;
 inline constexpr int gutterPx = 4;
 
-/// The style sheet of the workspace's chrome controls (selected by their `chrome` property only, so the views
-/// inside keep the kit's look).
-QString styleSheet();
 /// Sets the `highlighted` property and re-applies the style.
 void setHighlighted(QWidget *widget, bool highlighted);
 

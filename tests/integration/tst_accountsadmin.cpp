@@ -13,6 +13,7 @@
 #include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/rest/restclient.h"
+#include "trading/store/accountlist.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/kittablemodel.h"
 #include "ui/kit/theme.h"
@@ -146,7 +147,8 @@ private Q_SLOTS:
         QCOMPARE(rows.first().toObject().value(u"parentId"_s).toInteger(), 3);
 
         // The navigator's tree holds the new client; the editors work on its node as the navigator hands it over.
-        NavigatorStore navigator(*m_rest, *m_auth);
+        AccountList accounts(*m_rest);
+        NavigatorStore navigator(*m_rest, *m_auth, accounts);
         auto treeNode = [&]() -> std::optional<NavigatorNode> {
             if (const NavigatorNode *n = navigator.node(NavigatorNode::clientId(id)))
                 return *n;

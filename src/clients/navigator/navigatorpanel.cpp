@@ -13,6 +13,7 @@
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/refreshbutton.h"
 #include "ui/kit/panelheading.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/theme.h"
@@ -60,44 +61,6 @@ private:
     QWidget *m_owner;
     QTimer m_timer;
     int m_angle = 0;
-};
-
-/// The header's refresh button: the refresh icon, turning while the tree loads.
-class RefreshButton : public QAbstractButton
-{
-public:
-    explicit RefreshButton(QWidget *parent)
-        : QAbstractButton(parent)
-        , m_spinner(this)
-    {
-        setFixedSize(22, 22);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(u"Refresh"_s);
-        setAttribute(Qt::WA_Hover);
-    }
-    void setSpinning(bool spinning) { m_spinner.setSpinning(spinning); }
-    bool spinning() const { return m_spinner.spinning(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || isDown()) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(isDown() ? Theme::accentSoft() : Theme::hover());
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radius, Theme::radius);
-        }
-        const QPointF c = QRectF(rect()).center();
-        p.translate(c);
-        p.rotate(m_spinner.angle());
-        const qreal s = Theme::iconPx;
-        Icons::paint(p, QRectF(-s / 2, -s / 2, s, s), Icons::Name::Refresh,
-                     m_spinner.spinning() ? Theme::accent() : Theme::textMuted());
-    }
-
-private:
-    Spinner m_spinner;
 };
 
 /// "Synchronizing..." under a spinning mark, shown while an empty tree loads.
@@ -193,7 +156,8 @@ QWidget *NavigatorPanel::buildHeader()
     title->setText(u"Navigator"_s);
     hl->addWidget(title, 0, Qt::AlignVCenter);
     hl->addStretch(1);
-    auto *refresh = new RefreshButton(header);
+    auto *refresh = new RefreshButton(u"Refresh"_s, header);
+    refresh->setFixedSize(22, 22);
     refresh->setObjectName(u"navigatorRefresh"_s);
     m_refresh = refresh;
     hl->addWidget(refresh, 0, Qt::AlignVCenter);

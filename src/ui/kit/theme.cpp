@@ -279,7 +279,7 @@ QToolButton#alertCardClose:hover { background: rgba(0, 0, 0, 20); }
 )") + loginSheet() +
         screenSheet();
     // The form rows and the windows' own parts come last, so that they win over equal general rules.
-    return fillColours(css) + choiceSwitchSheet() + formAndWindowRules();
+    return fillColours(css) + choiceSwitchSheet() + chromeSheet() + formAndWindowRules();
 }
 
 QString Theme::loginSheet()
@@ -303,6 +303,80 @@ QString Theme::loginSheet()
 #loginScreen QScrollBar::add-page:vertical, #loginScreen QScrollBar::sub-page:vertical { background: transparent; }
 #loginScreen QToolTip { background: @cTooltip; color: @cBarText; border: 1px solid @cTooltipBorder; padding: 4px 6px; }
 )");
+}
+
+QString Theme::chromeSheet()
+{
+    // The dark chrome of the signed-in screen (header, tab strip, group and item buttons, the active-client badge),
+    // scoped to the workspace so that the views inside keep the kit's look.
+    QString css = QStringLiteral(R"(
+#workspace QWidget#workspaceHeader { background: @header; border-bottom: 1px solid @rule; }
+#workspace QWidget#workspaceTabStrip { background: @strip; border-bottom: 1px solid @rule; }
+#workspace QWidget#workspaceMiddle, #workspace QWidget#bottomPanel { background: @gutter; }
+#workspace QPushButton[chrome="group"] { background: transparent; color: @soft; border: 1px solid transparent; border-radius: 3px;
+  padding: 0px 11px; min-height: 24px; font-size: 12px; font-weight: 600; }
+#workspace QPushButton[chrome="group"]:hover { background: @raised; color: @text; }
+#workspace QPushButton[chrome="group"]:focus { border-color: @accentText; }
+#workspace QPushButton[chrome="group"][highlighted="true"] { background: @accent; color: white; }
+#workspace QPushButton[chrome="item"] { background: transparent; color: @itemText; border: 0; border-bottom: 2px solid transparent;
+  border-radius: 0; padding: 0px 10px; min-height: 31px; font-size: 11px; font-weight: 600; }
+#workspace QPushButton[chrome="item"]:hover { color: @text; background: @raised; }
+#workspace QPushButton[chrome="item"]:focus { color: @text; background: @raised; }
+#workspace QPushButton[chrome="item"][highlighted="true"] { color: white; border-bottom: 2px solid @accent; background: @raised; }
+#workspace QPushButton[chrome="action"] { background: transparent; color: @text; border: 1px solid @rule; border-radius: 3px;
+  padding: 0px 10px; min-height: 22px; font-size: 10px; font-weight: bold; }
+#workspace QPushButton[chrome="action"]:hover { background: @raised; border-color: @actionHoverBorder; }
+#workspace QPushButton[chrome="action"]:focus { border-color: @accentText; }
+#workspace QPushButton[chrome="action"][tone="primary"] { background: @accent; border-color: @accent; color: white; }
+#workspace QPushButton[chrome="action"][tone="primary"]:hover { background: @accentHover; border-color: @accentHover; }
+#workspace QPushButton[chrome="action"][tone="primary"]:focus { border-color: @accentText; }
+#workspace QPushButton[chrome="action"][tone="deposit"] { color: @green; border-color: @depositBorder; }
+#workspace QPushButton[chrome="action"][tone="deposit"]:hover { background: @depositHover; border-color: @green; }
+#workspace QPushButton[chrome="action"][tone="withdraw"] { color: @amber; border-color: @withdrawBorder; }
+#workspace QPushButton[chrome="action"][tone="withdraw"]:hover { background: @withdrawHover; border-color: @amber; }
+#workspace QPushButton[chrome="window"] { background: transparent; color: @soft; border: 1px solid transparent; border-radius: 3px;
+  padding: 0px 9px; min-height: 24px; font-size: 10px; font-weight: bold; }
+#workspace QPushButton[chrome="window"]:hover { background: @raised; color: @text; }
+#workspace QPushButton[chrome="window"]:focus { border-color: @accentText; }
+#workspace QPushButton#logoutButton:hover { color: @amber; }
+#workspace QPushButton#exitButton:hover { background: @exitHover; color: @redText; }
+#workspace QLabel#userLine { color: @soft; font-size: 11px; }
+#workspace QLabel#activeClientLabel { color: @muted; font-size: 10px; font-weight: bold; }
+#workspace QLabel#activeClientName { color: white; font-size: 11px; font-weight: bold; }
+#workspace QWidget#activeClientBadge { background: @badgeFace; border: 1px solid @badgeBorder; border-radius: 11px; }
+#workspace QLabel#activeClientDot { background: @green; border-radius: 3px; }
+#workspace QWidget[chrome="separator"] { background: @rule; }
+#workspace QToolButton[chrome="scroll"] { background: @strip; border: 0; border-radius: 0; }
+#workspace QToolButton[chrome="scroll"]:hover { background: @raised; }
+)");
+    const QList<std::pair<const char *, QColor>> vars = {
+        {"@header", Chrome::deep()},
+        {"@strip", Chrome::strip()},
+        {"@gutter", Chrome::gutter()},
+        {"@raised", Chrome::raised()},
+        {"@rule", Chrome::line()},
+        {"@text", Chrome::barText()},
+        {"@soft", Chrome::barTextSoft()},
+        {"@muted", Chrome::barMuted()},
+        {"@accentText", Chrome::accentText()},
+        {"@accentHover", accentHover()},
+        {"@accent", accent()},
+        {"@green", Chrome::green()},
+        {"@itemText", Chrome::slate()},
+        {"@actionHoverBorder", Chrome::actionHoverBorder()},
+        {"@depositBorder", Chrome::depositBorder()},
+        {"@depositHover", Chrome::depositHover()},
+        {"@withdrawBorder", Chrome::withdrawBorder()},
+        {"@withdrawHover", Chrome::withdrawHover()},
+        {"@exitHover", Chrome::exitHover()},
+        {"@redText", Chrome::redText()},
+        {"@badgeFace", Chrome::badge()},
+        {"@badgeBorder", Chrome::badgeBorder()},
+        {"@amber", Chrome::amber()},
+    };
+    for (const auto &[name, color] : vars)
+        css.replace(QLatin1String(name), color.name());
+    return css;
 }
 
 QString Theme::screenSheet()

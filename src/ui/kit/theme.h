@@ -190,6 +190,7 @@ public:
 
 private:
     static QString choiceSwitchSheet();
+    static QString chromeSheet();
     static QString loginSheet();
     static QString screenSheet();
     /// Replaces every @name in css by the colour of that name.
