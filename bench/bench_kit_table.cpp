@@ -1,6 +1,6 @@
 // Data table figures: 5,000 rows, 10,000 single-cell updates, repaints, offscreen.
+#include "app/table/kittablemodel.h"
 #include "ui/kit/datatable.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>

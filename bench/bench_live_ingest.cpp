@@ -9,12 +9,12 @@
 // that receives no quote at all is an error: the run says which and exits with status 1.
 //
 //   bench_live_ingest [--seconds 5] [--rounds 3] [--transport all|websocket|xhr_streaming|xhr] [--no-js]
+#include "app/trading/quotebook.h"
+#include "net/live/livechannel.h"
 #include "net/live/sockjsframe.h"
 #include "net/live/stompframe.h"
 #include "net/live/websocketclient.h"
-#include "net/live/wsservice.h"
 #include "net/rest/restclient.h"
-#include "trading/store/quotebook.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -162,10 +162,10 @@ Figures runCeiling(const QUrl &wsBase, const QString &token, int seconds)
 
 Figures runTerminal(const QString &apiUrl, const QString &token, SockJsTransportKind kind, int seconds)
 {
-    WsServiceOptions options;
+    LiveChannelOptions options;
     options.sockJs.transports = {kind};
-    WsService ws([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); }, [token] { return token; },
-                 options);
+    LiveChannel ws([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
+                   [token] { return token; }, options);
     // The terminal's path: the quote book reads each quote once and keeps the latest of every instrument.
     QNetworkAccessManager network;
     RestClient rest(
@@ -175,7 +175,7 @@ Figures runTerminal(const QString &apiUrl, const QString &token, SockJsTransport
     QObject listener;
     book.addListener([&](const QuoteBook::Quote &) { ++count; }, &listener);
     bool up = false;
-    QObject::connect(&ws, &WsService::wsConnected, &ws, [&] { up = true; });
+    QObject::connect(&ws, &LiveChannel::wsConnected, &ws, [&] { up = true; });
     ws.connect();
     if (!spinUntil([&] { return up; }, 15000))
         return {0, 0, 0, QStringLiteral("no connection")};
@@ -309,7 +309,7 @@ int main(int argc, char **argv)
     }
     const int port = out.mid(at + 11, out.indexOf('\n', at) - at - 11).trimmed().toInt();
     const QString apiUrl = QStringLiteral("http://127.0.0.1:%1/demo1/api").arg(port);
-    const QUrl wsBase = WsService::endpointFor(apiUrl);
+    const QUrl wsBase = LiveChannel::endpointFor(apiUrl);
     const QString token = login(apiUrl);
     if (token.isEmpty()) {
         std::fprintf(stderr, "live_ingest: login failed\n");

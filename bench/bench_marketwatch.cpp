@@ -7,16 +7,16 @@
 // 1 ms probe timer measuring how late it fires, p50/p99/max), the quotes taken in and the repaints drawn.
 //
 //   bench_marketwatch [--rate 20000] [--seconds 5] [--rows 100,500,2000]
+#include "app/marketwatch/marketwatchmodel.h"
+#include "app/marketwatch/marketwatchtablemodel.h"
+#include "app/trading/quotebook.h"
+#include "app/workspace/workspacewindows.h"
 #include "core/preferencesstorage.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/marketwatch/marketwatchmodel.h"
 #include "trading/marketwatch/marketwatchtable.h"
-#include "trading/marketwatch/marketwatchtablemodel.h"
 #include "trading/marketwatch/marketwatchview.h"
-#include "trading/store/quotebook.h"
 #include "ui/kit/theme.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -203,8 +203,8 @@ Figures run(int rows, int rate, int seconds)
     QNetworkAccessManager network;
     RestClient rest(
         network, [apiUrl] { return apiUrl; }, [token] { return token; }, [] {});
-    WsService live([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
-                   [token] { return token; });
+    LiveChannel live([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
+                     [token] { return token; });
     WorkspaceWindows windows;
     quint64 quotes = 0;
     LiveSubscription counter = live.subscribe(QStringLiteral("/topic/ticks"), [&](const QJsonValue &) { ++quotes; });
@@ -213,7 +213,7 @@ Figures run(int rows, int rate, int seconds)
     view->resize(1300, 700);
     view->show();
     bool up = false;
-    QObject::connect(&live, &WsService::wsConnected, &live, [&] { up = true; });
+    QObject::connect(&live, &LiveChannel::wsConnected, &live, [&] { up = true; });
     live.connect();
     if (!spinUntil([&] { return up && view->model()->watchlist().size() >= rows; }, 30000)) {
         f.note = QStringLiteral("no connection or no watchlist (%1 rows)").arg(view->model()->watchlist().size());

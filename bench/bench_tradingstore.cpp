@@ -6,16 +6,16 @@
 //
 //   bench_tradingstore [seconds=5] [quotes-per-second=50000]
 
+#include "app/trading/quotebook.h"
+#include "app/trading/tradingstore.h"
 #include "core/clock.h"
 #include "core/filestoreprovider.h"
 #include "core/memorycredentialstore.h"
 #include "core/preferencesstorage.h"
-#include "core/settingsstore.h"
+#include "core/settingsstorage.h"
 #include "core/soundsink.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/store/quotebook.h"
-#include "trading/store/tradingstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -120,14 +120,14 @@ int main(int argc, char *argv[])
     FileStoreProvider files(dir.path(), 0);
     PreferencesStorage preferences(nullptr);
     MemoryCredentialStore credentials;
-    SettingsStore settings(files, preferences, credentials);
+    SettingsStorage settings(files, preferences, credentials);
     SilentSounds sounds;
     Clock clock;
     QNetworkAccessManager network;
     // No broker: REST calls fail locally, the live channel never connects; quotes go straight into the store.
     RestClient rest(
         network, [] { return QString(); }, [] { return QString(); }, [] {});
-    WsService live([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
+    LiveChannel live([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
     User client;
     client.id = QJsonValue(101);
     client.username = QStringLiteral("client1");

@@ -45,3 +45,24 @@ function(quorvex_test_folder folder)
                          ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
   endforeach()
 endfunction()
+
+# quorvex_headless_check(<library>)
+# Before <library> builds, fails when any of its sources includes a QtWidgets header or a folder above it.
+function(quorvex_headless_check name)
+  get_target_property(widget_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
+  set(widgets_dir "")
+  foreach(dir IN LISTS widget_dirs)
+    if(dir MATCHES "QtWidgets$")
+      set(widgets_dir ${dir})
+    endif()
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_headless.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR} -DWIDGETS_DIR=${widgets_dir} -DSTAMP=${stamp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/headlesscheck.cmake
+    DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/headlesscheck.cmake
+    COMMENT "Checking that ${name} includes no widget code" VERBATIM)
+  add_custom_target(${name}_headless_check DEPENDS ${stamp})
+  add_dependencies(${name} ${name}_headless_check)
+endfunction()

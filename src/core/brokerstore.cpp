@@ -1,13 +1,13 @@
 #include "core/brokerstore.h"
 
 #include "core/directoryfetch.h"
-#include "core/settingsstore.h"
+#include "core/settingsstorage.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcBrokerStore, "BrokerStore")
 
-BrokerStore::BrokerStore(DirectoryFetch &fetch, SettingsStore &settings, QObject *parent)
+BrokerStore::BrokerStore(DirectoryFetch &fetch, SettingsStorage &settings, QObject *parent)
     : QObject(parent)
     , m_fetch(fetch)
     , m_settings(settings)

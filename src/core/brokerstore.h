@@ -10,14 +10,14 @@
 #include <optional>
 
 class DirectoryFetch;
-class SettingsStore;
+class SettingsStorage;
 
 /// The brokers of the broker directory and the selected one, which every server call goes to.
 class BrokerStore : public QObject
 {
     Q_OBJECT
 public:
-    BrokerStore(DirectoryFetch &fetch, SettingsStore &settings, QObject *parent = nullptr);
+    BrokerStore(DirectoryFetch &fetch, SettingsStorage &settings, QObject *parent = nullptr);
 
     QList<Broker> companies() const { return m_companies; }
     std::optional<Broker> selectedBroker() const { return m_selected; }
@@ -51,7 +51,7 @@ private:
     void finishLoad();
 
     DirectoryFetch &m_fetch;
-    SettingsStore &m_settings;
+    SettingsStorage &m_settings;
     QList<Broker> m_companies;
     std::optional<Broker> m_selected;
     int m_pendingLoads = 0;

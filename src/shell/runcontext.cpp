@@ -1,28 +1,28 @@
 #include "shell/runcontext.h"
 
-#include "clients/navigator/navigatorstore.h"
+#include "app/alerts/alertstore.h"
+#include "app/alerts/sessionmonitor.h"
+#include "app/navigator/navigatorstore.h"
+#include "app/trading/accountlist.h"
+#include "app/trading/quotebook.h"
+#include "app/trading/tradingstore.h"
+#include "app/workspace/workspacewindows.h"
 #include "core/applicationroot.h"
 #include "core/brokerstore.h"
 #include "core/clock.h"
 #include "core/directoryfetch.h"
 #include "core/logging.h"
-#include "core/settingsstore.h"
+#include "core/settingsstorage.h"
 #include "core/updatechecker.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
+#include "screens/login/loginscreen.h"
 #include "shell/appidentity.h"
 #include "shell/desktopservices.h"
 #include "shell/inputguard.h"
-#include "trading/store/accountlist.h"
-#include "trading/store/quotebook.h"
-#include "trading/store/tradingstore.h"
-#include "ui/alerts/alertstore.h"
-#include "ui/alerts/sessionmonitor.h"
-#include "ui/login/loginscreen.h"
-#include "ui/sounds/soundplayer.h"
-#include "ui/windowcontrol.h"
-#include "ui/workspace/workspacewindows.h"
+#include "shell/soundplayer.h"
+#include "ui/kit/windowcontrol.h"
 #include "workspace/workspace.h"
 #include "workspace/workspaceservices.h"
 
@@ -35,7 +35,7 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
     , m_clock(std::make_unique<Clock>())
     , m_network(std::make_unique<QNetworkAccessManager>())
     , m_directory(std::make_unique<DirectoryFetch>(*m_network, shell.directoryUrl))
-    , m_settings(std::make_unique<SettingsStore>(shell.files, shell.preferences, shell.credentials))
+    , m_settings(std::make_unique<SettingsStorage>(shell.files, shell.preferences, shell.credentials))
     , m_root(std::make_unique<ApplicationRoot>(shell.readyDelayMs))
     , m_brokers(std::make_unique<BrokerStore>(*m_directory, *m_settings))
     , m_sounds(shell.sounds ? nullptr : std::make_unique<SoundPlayer>())
@@ -43,14 +43,14 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
     , m_guard(std::make_unique<InputGuard>())
 {
     BrokerStore *brokers = m_brokers.get();
-    SettingsStore *settings = m_settings.get();
+    SettingsStorage *settings = m_settings.get();
     m_rest = std::make_unique<RestClient>(
         *m_network, [brokers] { return brokers->selectedApiUrl(); }, [settings] { return settings->readToken(); },
         [this] { endSession(AuthStore::sessionRefusedText()); });
     m_auth = std::make_unique<AuthStore>(*m_rest, *m_settings, *m_soundSink);
-    WsServiceOptions liveOptions;
+    LiveChannelOptions liveOptions;
     liveOptions.reconnectDelayMs = shell.liveReconnectMs;
-    m_live = std::make_unique<WsService>(
+    m_live = std::make_unique<LiveChannel>(
         [brokers] { return brokers->selectedApiUrl(); },
         [brokers] { return brokers->selectedBroker() ? brokers->selectedBroker()->name : QString(); },
         [settings] { return settings->readToken(); }, liveOptions);
@@ -67,7 +67,7 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
             [this] { Q_EMIT restartRequested(m_restartReason.value_or(QString())); });
     // The live channel's CONNECT refused with the token: the session is gone (a restarted server, an expired
     // token), exactly as when a request is answered 401.
-    connect(m_live.get(), &WsService::sessionRefused, this, [this] {
+    connect(m_live.get(), &LiveChannel::sessionRefused, this, [this] {
         if (m_auth->isAuthenticated())
             endSession(AuthStore::sessionLostText());
     });
@@ -116,9 +116,9 @@ QWidget *RunContext::createView()
 QWidget *RunContext::createWorkspace(QWidget *parent)
 {
     DesktopServices &desktop = m_shell.desktop;
-    WorkspaceServices services{*m_rest,      *m_live,  *m_auth,    *m_trading, *m_quotes, *m_settings,
-                               m_shell.preferences, *m_soundSink, *m_clock, *m_brokers, *m_updates, *m_windows,
-                               *m_accounts};
+    WorkspaceServices services{
+        *m_rest,      *m_live,  *m_auth,    *m_trading, *m_quotes,  *m_settings, m_shell.preferences,
+        *m_soundSink, *m_clock, *m_brokers, *m_updates, *m_windows, *m_accounts};
     services.openUrl = [&desktop](const QUrl &url) { desktop.openUrl(url.toString()); };
     services.openWindow = [&desktop](const QString &label, const QUrl &url, const QString &title, const QSize &size) {
         // The shell opens the page in the system browser itself when it cannot show a window.
@@ -159,8 +159,8 @@ void RunContext::onAuthenticatedChanged(bool authenticated)
         // The active client is chosen first; its topic listeners queue until the channel is up.
         m_trading->initializeClient();
         m_live->connect(
-            [](WsService::ConnectOutcome outcome, const QString &error) {
-                if (outcome == WsService::ConnectOutcome::Failed || outcome == WsService::ConnectOutcome::NoBroker)
+            [](LiveChannel::ConnectOutcome outcome, const QString &error) {
+                if (outcome == LiveChannel::ConnectOutcome::Failed || outcome == LiveChannel::ConnectOutcome::NoBroker)
                     qCWarning(lcApp) << "WebSocket connection failed:" << error;
             },
             this);
@@ -168,9 +168,9 @@ void RunContext::onAuthenticatedChanged(bool authenticated)
         m_trading->clearSelection();
         m_live->disconnect();
         // The next sign-in starts with every workspace window closed.
-        m_windows->closeTradeModal();
-        m_windows->closeManualPositionModal();
-        m_windows->closeClientFundsModal();
+        m_windows->closeTicket();
+        m_windows->closeManualPosition();
+        m_windows->closeTraderFunds();
     }
     m_root->setAuthState(m_auth->isAuthenticated(), m_auth->initializing());
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/alerts/alert.h"
-#include "ui/alerts/sessionmonitor.h"
-#include "ui/root/rootview.h"
+#include "app/alerts/alert.h"
+#include "app/alerts/sessionmonitor.h"
+#include "screens/startup/rootview.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,13 +29,13 @@ class QWidget;
 class QuoteBook;
 class RestClient;
 class SessionMonitor;
-class SettingsStore;
+class SettingsStorage;
 class SoundPlayer;
 class SoundSink;
 class TradingStore;
 class UpdateChecker;
 class WorkspaceWindows;
-class WsService;
+class LiveChannel;
 
 /// What the shell lends to every run: its stores and native services, and the run's settings.
 struct ShellServices
@@ -67,13 +67,13 @@ public:
     void start();
 
     ApplicationRoot &root() { return *m_root; }
-    SettingsStore &settings() { return *m_settings; }
+    SettingsStorage &settings() { return *m_settings; }
     QNetworkAccessManager &network() { return *m_network; }
     BrokerStore &brokers() { return *m_brokers; }
     UpdateChecker &updates() { return *m_updates; }
     RestClient &rest() { return *m_rest; }
     AuthStore &auth() { return *m_auth; }
-    WsService &live() { return *m_live; }
+    LiveChannel &live() { return *m_live; }
     QuoteBook &quotes() { return *m_quotes; }
     TradingStore &trading() { return *m_trading; }
     WorkspaceWindows &windows() { return *m_windows; }
@@ -102,14 +102,14 @@ private:
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<DirectoryFetch> m_directory;
-    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<SettingsStorage> m_settings;
     std::unique_ptr<ApplicationRoot> m_root;
     std::unique_ptr<BrokerStore> m_brokers;
     std::unique_ptr<SoundPlayer> m_sounds;
     SoundSink *m_soundSink;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
-    std::unique_ptr<WsService> m_live;
+    std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<WorkspaceWindows> m_windows;

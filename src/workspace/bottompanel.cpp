@@ -1,6 +1,6 @@
 #include "workspace/bottompanel.h"
 
-#include "workspace/workspacenavigation.h"
+#include "app/workspace/workspacenavigation.h"
 #include "workspace/workspacestyle.h"
 
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 #include "workspace/bottomtabbar.h"
 
+#include "app/workspace/workspacenavigation.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
-#include "workspace/workspacenavigation.h"
 #include "workspace/workspacestyle.h"
 
 #include <QApplication>

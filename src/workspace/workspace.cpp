@@ -1,17 +1,17 @@
 #include "workspace/workspace.h"
 
+#include "app/trading/tradingstore.h"
+#include "app/workspace/workspacefunding.h"
+#include "app/workspace/workspacenavigation.h"
+#include "app/workspace/workspacewindows.h"
 #include "core/brokerstore.h"
 #include "core/updatechecker.h"
 #include "net/auth/authstore.h"
 #include "net/auth/roles.h"
-#include "trading/store/tradingstore.h"
-#include "ui/workspace/workspacewindows.h"
 #include "workspace/bottompanel.h"
 #include "workspace/bottomtabbar.h"
 #include "workspace/navigatorarea.h"
-#include "workspace/workspacefunding.h"
 #include "workspace/workspaceheader.h"
-#include "workspace/workspacenavigation.h"
 #include "workspace/workspacestyle.h"
 #include "workspace/workspacetabstrip.h"
 #include "workspace/workspaceviewfactory.h"
@@ -91,11 +91,11 @@ void Workspace::buildStrip()
 {
     // 2. tab strip of the current group
     m_strip = new WorkspaceTabStrip(*m_nav, this);
-    connect(m_strip, &WorkspaceTabStrip::newPositionClicked, this, [this] { m_services.windows.toggleTradeModal(); });
+    connect(m_strip, &WorkspaceTabStrip::newPositionClicked, this, [this] { m_services.windows.toggleTicket(); });
     connect(m_strip, &WorkspaceTabStrip::depositClicked, this, [this] { startFunding(true); });
     connect(m_strip, &WorkspaceTabStrip::withdrawClicked, this, [this] { startFunding(false); });
     connect(m_strip, &WorkspaceTabStrip::manualPositionClicked, this,
-            [this] { m_services.windows.openManualPositionModal(); });
+            [this] { m_services.windows.openManualPosition(); });
 }
 
 QWidget *Workspace::buildMiddle()

@@ -1,10 +1,10 @@
 #include "workspace/workspaceheader.h"
 
+#include "app/workspace/workspacenavigation.h"
+#include "screens/login/loginlogo.h"
 #include "ui/kit/icons.h"
-#include "ui/login/loginlogo.h"
-#include "ui/windowcontrol.h"
+#include "ui/kit/windowcontrol.h"
 #include "workspace/headericonbutton.h"
-#include "workspace/workspacenavigation.h"
 #include "workspace/workspacestyle.h"
 
 #include <QHBoxLayout>

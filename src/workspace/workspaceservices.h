@@ -16,23 +16,23 @@ class NavigatorStore;
 class PreferencesStorage;
 class QuoteBook;
 class RestClient;
-class SettingsStore;
+class SettingsStorage;
 class SoundSink;
 class TradingStore;
 class UpdateChecker;
 class WorkspaceWindows;
-class WsService;
+class LiveChannel;
 
 /// The run's objects the signed-in screen and its views work with, lent by reference for the workspace's life.
 struct WorkspaceServices
 {
     RestClient &rest;
-    WsService &live;
+    LiveChannel &live;
     AuthStore &auth;
     TradingStore &trading;
     /// The run's quotes and instrument streaming, shared by the trading store and the quote board.
     QuoteBook &quotes;
-    SettingsStore &settings;
+    SettingsStorage &settings;
     PreferencesStorage &preferences;
     SoundSink &sounds;
     const Clock &clock;

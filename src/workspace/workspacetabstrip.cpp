@@ -1,8 +1,8 @@
 #include "workspace/workspacetabstrip.h"
 
+#include "app/workspace/workspacenavigation.h"
 #include "ui/kit/icons.h"
 #include "workspace/overflowrow.h"
-#include "workspace/workspacenavigation.h"
 #include "workspace/workspacestyle.h"
 
 #include <QHBoxLayout>

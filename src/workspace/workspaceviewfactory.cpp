@@ -1,29 +1,29 @@
 #include "workspace/workspaceviewfactory.h"
 
-#include "admin/dealers/dealerconfigurationview.h"
-#include "admin/dealers/dealereditorwindow.h"
-#include "clients/editor/clienteditorwindow.h"
-#include "clients/editor/moneytransactionwindow.h"
-#include "clients/navigator/navigatoractions.h"
+#include "admin/roles/dealerconfigurationview.h"
+#include "app/navigator/navigatoractions.h"
+#include "app/navigator/navigatorstore.h"
+#include "app/workspace/workspacenavigation.h"
+#include "clients/editors/clienteditorwindow.h"
+#include "clients/editors/dealereditorwindow.h"
+#include "clients/editors/moneytransactionwindow.h"
 #include "clients/navigator/navigatorpanel.h"
-#include "clients/navigator/navigatorstore.h"
 #include "net/auth/authstore.h"
-#include "trading/funds/traderfundswindow.h"
+#include "screens/alerts/alertstack.h"
+#include "screens/ticker/newsticker.h"
+#include "screens/ticker/newstickerbar.h"
 #include "trading/manualposition/manualpositionwindow.h"
 #include "trading/marketwatch/marketwatchview.h"
 #include "trading/metrics/accountmetricsbar.h"
-#include "trading/orderentry/modifyorderwindow.h"
-#include "trading/orderentry/orderticketwindow.h"
+#include "trading/modifyorder/modifyorderwindow.h"
 #include "trading/orders/ordersview.h"
 #include "trading/positions/positionsview.h"
-#include "ui/alerts/alertstack.h"
+#include "trading/ticket/ticketwindow.h"
+#include "trading/traderfunds/traderfundswindow.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/toast.h"
-#include "ui/ticker/newsticker.h"
-#include "ui/ticker/newstickerbar.h"
 #include "workspace/navigatorarea.h"
-#include "workspace/workspacenavigation.h"
 #include "workspace/workspaceservices.h"
 #include "workspace/workspacestyle.h"
 
@@ -156,7 +156,7 @@ void WorkspaceViewFactory::createOverlays(QWidget *host)
     const WorkspaceServices &sv = m_services;
     m_host = host;
     // Each is tied to the host, so every sign-in has its own and none outlives its workspace.
-    new OrderTicketWindow(host, sv.rest, sv.trading, sv.auth, sv.accounts, sv.windows, sv.sounds);
+    new TicketWindow(host, sv.rest, sv.trading, sv.auth, sv.accounts, sv.windows, sv.sounds);
     AuthStore *auth = &sv.auth;
     new ManualPositionWindow(host, sv.windows, sv.rest, sv.trading, sv.accounts, sv.sounds, sv.clock,
                              [auth](const QString &code) { return auth->hasPermission(code); });

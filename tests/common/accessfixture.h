@@ -6,7 +6,7 @@
 #include "core/filestoreprovider.h"
 #include "core/memorycredentialstore.h"
 #include "core/preferencesstorage.h"
-#include "core/settingsstore.h"
+#include "core/settingsstorage.h"
 #include "core/soundsink.h"
 
 #include <QJsonDocument>
@@ -23,7 +23,7 @@ struct TestSettings
     std::unique_ptr<FileStoreProvider> files;
     std::unique_ptr<PreferencesStorage> preferences;
     std::unique_ptr<MemoryCredentialStore> credentials;
-    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<SettingsStorage> store;
 
     TestSettings() { reopen(); }
 
@@ -37,11 +37,11 @@ struct TestSettings
         preferences = std::make_unique<PreferencesStorage>(nullptr);
         if (!credentials)
             credentials = std::make_unique<MemoryCredentialStore>();
-        store = std::make_unique<SettingsStore>(*files, *preferences, *credentials);
+        store = std::make_unique<SettingsStorage>(*files, *preferences, *credentials);
     }
 
-    SettingsStore &operator*() { return *store; }
-    SettingsStore *operator->() { return store.get(); }
+    SettingsStorage &operator*() { return *store; }
+    SettingsStorage *operator->() { return store.get(); }
 };
 
 /// Records the sounds asked for.

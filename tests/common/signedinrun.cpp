@@ -3,7 +3,7 @@
 #include "core/brokerstore.h"
 #include "demobrokerprocess.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
 #include "shell/desktopservices.h"
 #include "shell/runcontext.h"

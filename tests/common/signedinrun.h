@@ -17,10 +17,10 @@ class QuoteBook;
 class RestClient;
 class RunContext;
 class SessionMonitor;
-class SettingsStore;
+class SettingsStorage;
 class TradingStore;
 class WorkspaceWindows;
-class WsService;
+class LiveChannel;
 
 /// One run of the terminal against the demo broker, built by the shell's RunContext as the program builds it, on a
 /// test data folder, with recorded sounds and without a window.
@@ -65,10 +65,10 @@ private:
 
 public:
     // The run's parts, as the tests name them.
-    SettingsStore *const settings;
+    SettingsStorage *const settings;
     RestClient *const rest;
     AuthStore *const auth;
-    WsService *const live;
+    LiveChannel *const live;
     TradingStore *const store;
     NavigatorStore *const navigator;
     AccountList *const accounts;

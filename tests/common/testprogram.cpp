@@ -1,13 +1,13 @@
 #include "testprogram.h"
 
 #include "core/applicationroot.h"
-#include "core/memorycredentialstore.h"
 #include "core/brokerstore.h"
+#include "core/memorycredentialstore.h"
 #include "demobrokerprocess.h"
 #include "net/auth/authstore.h"
+#include "screens/startup/rootview.h"
 #include "shell/mainwindow.h"
 #include "shell/runcontext.h"
-#include "ui/root/rootview.h"
 #include "workspace/workspace.h"
 
 #include <QTest>

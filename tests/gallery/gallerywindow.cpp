@@ -2,12 +2,12 @@
 
 #include "samplecontent.h"
 
+#include "app/table/kittablemodel.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/dialogwindow.h"
 #include "ui/kit/kitbutton.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/theme.h"
 

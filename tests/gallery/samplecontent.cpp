@@ -1,9 +1,9 @@
 #include "samplecontent.h"
 
+#include "app/table/kittablemodel.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/severitybadge.h"

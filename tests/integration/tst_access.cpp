@@ -1,6 +1,7 @@
 // Server access against the demo broker, through the real network stack: directory, update check, sign-in and
 // sign-out, the REST client's base address, session rule and query encoding.
 
+#include "app/login/loginmodel.h"
 #include "core/brokerstore.h"
 #include "core/clock.h"
 #include "core/directoryfetch.h"
@@ -8,7 +9,6 @@
 #include "net/auth/authstore.h"
 #include "net/auth/permissions.h"
 #include "net/rest/restclient.h"
-#include "ui/login/loginmodel.h"
 
 #include "accessfixture.h"
 #include "demobrokerprocess.h"

@@ -2,20 +2,20 @@
 // the editors, its balance read back; a staff user created and deleted; a role created, edited and deleted from
 // the Dealer Configuration view. With QUORVEX_SCREENSHOTS set, the editors are saved as PNGs there.
 
-#include "admin/dealers/dealerconfigurationview.h"
-#include "admin/dealers/dealereditorwindow.h"
+#include "admin/roles/dealerconfigurationview.h"
 #include "admin/roles/roleeditorwindow.h"
 #include "admin/roles/roleslistwidget.h"
-#include "admin/roles/rolesmodel.h"
-#include "clients/editor/clienteditorwindow.h"
-#include "clients/editor/moneytransactionwindow.h"
-#include "clients/navigator/navigatorstore.h"
+#include "app/navigator/navigatorstore.h"
+#include "app/roles/rolesmodel.h"
+#include "app/table/kittablemodel.h"
+#include "app/trading/accountlist.h"
+#include "clients/editors/clienteditorwindow.h"
+#include "clients/editors/dealereditorwindow.h"
+#include "clients/editors/moneytransactionwindow.h"
 #include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/rest/restclient.h"
-#include "trading/store/accountlist.h"
 #include "ui/kit/kitbutton.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/theme.h"
 
 #include "accessfixture.h"

@@ -2,28 +2,28 @@
 // its permissions let it reach, and the terminal's own calls never end its session (a 401 or 403 restarts the
 // program). The remembered client of one user must not sign the next one out.
 
+#include "app/marketwatch/marketwatchmodel.h"
+#include "app/ticket/ticketmodel.h"
+#include "app/trading/tradingstore.h"
+#include "app/workspace/workspacenavigation.h"
+#include "app/workspace/workspacewindows.h"
 #include "core/applicationroot.h"
 #include "core/brokerstore.h"
 #include "core/memorycredentialstore.h"
-#include "core/settingsstore.h"
+#include "core/settingsstorage.h"
 #include "net/auth/authstore.h"
 #include "net/auth/permissions.h"
 #include "net/rest/restclient.h"
+#include "screens/startup/rootview.h"
 #include "shell/application.h"
 #include "shell/desktopservices.h"
 #include "shell/mainwindow.h"
 #include "shell/runcontext.h"
-#include "trading/marketwatch/marketwatchmodel.h"
 #include "trading/marketwatch/marketwatchview.h"
-#include "trading/orderentry/orderticketmodel.h"
-#include "trading/orderentry/orderticketwindow.h"
-#include "trading/store/tradingstore.h"
+#include "trading/ticket/ticketwindow.h"
 #include "ui/kit/overlaylayer.h"
 #include "ui/kit/theme.h"
-#include "ui/root/rootview.h"
-#include "ui/workspace/workspacewindows.h"
 #include "workspace/workspace.h"
-#include "workspace/workspacenavigation.h"
 
 #include "demobrokerprocess.h"
 #include "testprogram.h"
@@ -157,31 +157,31 @@ class TestAllRoles : public QObject
     bool walkTicket(Program &program, Workspace *workspace, const QString &who)
     {
         auto *watch = workspace->findChild<MarketWatchView *>();
-        auto *ticket = program.app->window().findChild<OrderTicketWindow *>();
+        auto *ticket = program.app->window().findChild<TicketWindow *>();
         if (!watch || !ticket)
             return false;
         if (!QTest::qWaitFor([watch] { return !watch->model()->isLoading(); }, kWaitMs))
             return false;
         WorkspaceWindows &windows = program.run().windows();
         if (watch->model()->watchlist().isEmpty())
-            windows.openTradeModal();
+            windows.openTicket();
         else
             watch->model()->openTicket(0);
         if (!ticket->isVisible() || !sessionKept(program, who + u": ticket"_s))
             return false;
 
-        OrderTicketModel &m = ticket->model();
+        TicketModel &m = ticket->model();
         if (m.instrument() && m.account()) {
             m.setQuantity(m.instrument()->lotSize.value_or(1));
             m.place(u"BUY"_s);
             if (!QTest::qWaitFor([&m] { return !m.sending(); }, kWaitMs))
                 return false;
-            if (!m.canPlace() && m.errorText() != OrderTicketModel::notPermittedText())
+            if (!m.canPlace() && m.errorText() != TicketModel::notPermittedText())
                 return false;
             if (!sessionKept(program, who + u": placing"_s))
                 return false;
         }
-        windows.closeTradeModal();
+        windows.closeTicket();
         return true;
     }
 
@@ -189,17 +189,17 @@ class TestAllRoles : public QObject
     {
         WorkspaceWindows &windows = program.run().windows();
         if (workspace->navigation().mayOpenManualPosition()) {
-            windows.openManualPositionModal();
+            windows.openManualPosition();
             if (!sessionKept(program, who + u": manual position"_s))
                 return false;
-            windows.closeManualPositionModal();
+            windows.closeManualPosition();
         }
         if (workspace->navigation().isClient()) {
             for (const QString &type : {u"DEPOSIT"_s, u"WITHDRAW"_s}) {
-                windows.openClientFundsModal(type);
+                windows.openTraderFunds(type);
                 if (!sessionKept(program, who + u": funds "_s + type))
                     return false;
-                windows.closeClientFundsModal();
+                windows.closeTraderFunds();
             }
         }
         return true;

@@ -1,19 +1,19 @@
+#include "app/login/loginmodel.h"
+#include "app/trading/tradingstore.h"
 #include "core/applicationroot.h"
 #include "core/brokerstore.h"
 #include "core/memorycredentialstore.h"
-#include "core/settingsstore.h"
+#include "core/settingsstorage.h"
 #include "demobrokerprocess.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
+#include "screens/login/loginscreen.h"
+#include "screens/startup/forcedupdatescreen.h"
 #include "shell/application.h"
 #include "shell/desktopservices.h"
 #include "shell/mainwindow.h"
 #include "shell/runcontext.h"
-#include "trading/store/tradingstore.h"
-#include "ui/login/loginmodel.h"
-#include "ui/login/loginscreen.h"
-#include "ui/root/forcedupdatescreen.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -69,7 +69,7 @@ private Q_SLOTS:
         QCOMPARE(f.screen(), ApplicationRoot::Screen::Splash);
         QTRY_COMPARE_WITH_TIMEOUT(f.screen(), ApplicationRoot::Screen::Login, 5000);
 
-        QSignalSpy connected(&f.run().live(), &WsService::wsConnected);
+        QSignalSpy connected(&f.run().live(), &LiveChannel::wsConnected);
         QVERIFY(f.signIn(QStringLiteral("client1"), QStringLiteral("Client@123"), false));
         QCOMPARE(f.screen(), ApplicationRoot::Screen::Workspace);
         QVERIFY(connected.wait(15000) || connected.size() == 1);
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(f.run().trading().hasSelectedClient(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(f.run().trading().balance().has_value(), 10000);
 
-        QSignalSpy disconnected(&f.run().live(), &WsService::wsDisconnected);
+        QSignalSpy disconnected(&f.run().live(), &LiveChannel::wsDisconnected);
         f.run().auth().logout();
         QTRY_COMPARE(f.screen(), ApplicationRoot::Screen::Login);
         QTRY_VERIFY(!f.run().live().isConnected());

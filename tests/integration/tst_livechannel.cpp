@@ -1,7 +1,7 @@
 // The live channel against the demo broker, over each SockJS transport: queued and shared subscriptions,
 // cancelling, non-JSON bodies, re-subscription after the server drops the connection, sign-out and sign-in.
 #include "demobrokerprocess.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,7 +19,7 @@ struct Feed
     int probes = 0;
 };
 
-WsService::Listener recorder(Feed &feed)
+LiveChannel::Listener recorder(Feed &feed)
 {
     return [&feed](const QJsonValue &v) {
         if (v[QStringLiteral("probe")].toBool())
@@ -45,7 +45,7 @@ private Q_SLOTS:
     void noBrokerSelected();
 
 private:
-    std::unique_ptr<WsService> makeService(SockJsTransportKind kind, const QString &token, int broker = 1);
+    std::unique_ptr<LiveChannel> makeService(SockJsTransportKind kind, const QString &token, int broker = 1);
     void publish(const QString &destination, const QString &body, int broker = 1);
     /// Publishes probes until one arrives: from then on the server surely has the subscription.
     bool waitUntilFlowing(const QString &destination, const Feed &feed, int broker = 1);
@@ -74,14 +74,14 @@ void TestLiveChannel::addTransports()
     QTest::newRow("xhr-polling") << SockJsTransportKind::XhrPolling;
 }
 
-std::unique_ptr<WsService> TestLiveChannel::makeService(SockJsTransportKind kind, const QString &token, int broker)
+std::unique_ptr<LiveChannel> TestLiveChannel::makeService(SockJsTransportKind kind, const QString &token, int broker)
 {
-    WsServiceOptions options;
+    LiveChannelOptions options;
     options.reconnectDelayMs = 500;
     options.sockJs.transports = {kind};
     const QString apiUrl = m_broker->apiUrl(broker);
-    return std::make_unique<WsService>([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
-                                       [token] { return token; }, options);
+    return std::make_unique<LiveChannel>([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
+                                         [token] { return token; }, options);
 }
 
 void TestLiveChannel::publish(const QString &destination, const QString &body, int broker)
@@ -121,12 +121,12 @@ void TestLiveChannel::liveTraffic()
     LiveSubscription c = ws->subscribe(other, recorder(cancelled));
     QCOMPARE(ws->queuedCount(), 3);
 
-    QSignalSpy connected(ws.get(), &WsService::wsConnected);
-    QSignalSpy disconnected(ws.get(), &WsService::wsDisconnected);
-    std::optional<WsService::ConnectOutcome> outcome;
-    ws->connect([&](WsService::ConnectOutcome o, const QString &) { outcome = o; });
+    QSignalSpy connected(ws.get(), &LiveChannel::wsConnected);
+    QSignalSpy disconnected(ws.get(), &LiveChannel::wsDisconnected);
+    std::optional<LiveChannel::ConnectOutcome> outcome;
+    ws->connect([&](LiveChannel::ConnectOutcome o, const QString &) { outcome = o; });
     QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 15000);
-    QCOMPARE(outcome, WsService::ConnectOutcome::Connected);
+    QCOMPARE(outcome, LiveChannel::ConnectOutcome::Connected);
     QCOMPARE(ws->transportName(), SockJsClient::kindName(kind));
     QVERIFY(ws->hasServerSubscription(topic));
     QVERIFY(waitUntilFlowing(topic, first));
@@ -178,17 +178,17 @@ void TestLiveChannel::signOutAndInAsAnotherUser()
     QFETCH(SockJsTransportKind, kind);
     QString token = m_broker->login(QStringLiteral("client1"), QStringLiteral("Client@123"));
     QVERIFY(!token.isEmpty());
-    WsServiceOptions options;
+    LiveChannelOptions options;
     options.reconnectDelayMs = 500;
     options.sockJs.transports = {kind};
     int brokerNumber = 1;
     const auto apiUrl = [&] { return m_broker->apiUrl(brokerNumber); };
-    WsService ws(
+    LiveChannel ws(
         apiUrl, [] { return QStringLiteral("Quorvex Demo"); }, [&] { return token; }, options);
 
     Feed old;
     LiveSubscription oldSub = ws.subscribe(QStringLiteral("/topic/session-a"), recorder(old));
-    QSignalSpy connected(&ws, &WsService::wsConnected);
+    QSignalSpy connected(&ws, &LiveChannel::wsConnected);
     ws.connect();
     QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 15000);
     QVERIFY(waitUntilFlowing(QStringLiteral("/topic/session-a"), old));
@@ -221,8 +221,8 @@ void TestLiveChannel::rejectedTokenNeverConnects()
 {
     // A rejected token shows as an ERROR frame or a closed connection, never as a session.
     auto ws = makeService(SockJsTransportKind::WebSocket, QStringLiteral("not-a-token"));
-    QSignalSpy connected(ws.get(), &WsService::wsConnected);
-    QSignalSpy disconnected(ws.get(), &WsService::wsDisconnected);
+    QSignalSpy connected(ws.get(), &LiveChannel::wsConnected);
+    QSignalSpy disconnected(ws.get(), &LiveChannel::wsDisconnected);
     ws->connect();
     QTRY_VERIFY_WITH_TIMEOUT(disconnected.size() >= 1, 15000);
     QCOMPARE(connected.size(), 0);
@@ -231,11 +231,11 @@ void TestLiveChannel::rejectedTokenNeverConnects()
 
 void TestLiveChannel::noBrokerSelected()
 {
-    WsService ws([] { return QString(); }, [] { return QString(); }, [] { return QStringLiteral("t"); });
-    std::optional<WsService::ConnectOutcome> outcome;
+    LiveChannel ws([] { return QString(); }, [] { return QString(); }, [] { return QStringLiteral("t"); });
+    std::optional<LiveChannel::ConnectOutcome> outcome;
     QTest::ignoreMessage(QtCriticalMsg, "No broker selected for WebSocket connection");
-    ws.connect([&](WsService::ConnectOutcome o, const QString &) { outcome = o; });
-    QCOMPARE(outcome, WsService::ConnectOutcome::NoBroker);
+    ws.connect([&](LiveChannel::ConnectOutcome o, const QString &) { outcome = o; });
+    QCOMPARE(outcome, LiveChannel::ConnectOutcome::NoBroker);
     QVERIFY(!ws.isConnected());
     QVERIFY(ws.transportName().isEmpty());
 }

@@ -1,7 +1,7 @@
 // The live channel under the demo broker's fault controls: stopped heart-beats, ERROR frames, a connection
 // dropped in the middle of a frame, and a burst of drops.
 #include "demobrokerprocess.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -24,7 +24,8 @@ private Q_SLOTS:
     void burstOfDrops();
 
 private:
-    std::unique_ptr<WsService> makeService(DemoBrokerProcess &broker, SockJsTransportKind kind, int heartbeatMs = 4000);
+    std::unique_ptr<LiveChannel> makeService(DemoBrokerProcess &broker, SockJsTransportKind kind,
+                                             int heartbeatMs = 4000);
     void publish(DemoBrokerProcess &broker, const QString &destination, const QString &body);
     bool waitUntilFlowing(DemoBrokerProcess &broker, const QString &destination, const int &counter);
     void addTransports();
@@ -45,18 +46,18 @@ void TestLiveChannelFaults::addTransports()
     QTest::newRow("xhr-polling") << SockJsTransportKind::XhrPolling;
 }
 
-std::unique_ptr<WsService> TestLiveChannelFaults::makeService(DemoBrokerProcess &broker, SockJsTransportKind kind,
-                                                              int heartbeatMs)
+std::unique_ptr<LiveChannel> TestLiveChannelFaults::makeService(DemoBrokerProcess &broker, SockJsTransportKind kind,
+                                                                int heartbeatMs)
 {
     m_token = broker.login(QStringLiteral("client1"), QStringLiteral("Client@123"));
-    WsServiceOptions options;
+    LiveChannelOptions options;
     options.reconnectDelayMs = 100;
     options.heartbeatMs = heartbeatMs;
     options.sockJs.transports = {kind};
     const QString apiUrl = broker.apiUrl(1);
     const QString token = m_token;
-    return std::make_unique<WsService>([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
-                                       [token] { return token; }, options);
+    return std::make_unique<LiveChannel>([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
+                                         [token] { return token; }, options);
 }
 
 void TestLiveChannelFaults::publish(DemoBrokerProcess &broker, const QString &destination, const QString &body)
@@ -81,8 +82,8 @@ void TestLiveChannelFaults::stoppedHeartbeatsAreNoticed()
     DemoBrokerProcess broker({QStringLiteral("--stomp-heartbeat"), QStringLiteral("500,500")});
     QVERIFY2(broker.isReady(), qPrintable(broker.errorString()));
     auto ws = makeService(broker, SockJsTransportKind::WebSocket, 500);
-    QSignalSpy connected(ws.get(), &WsService::wsConnected);
-    QSignalSpy disconnected(ws.get(), &WsService::wsDisconnected);
+    QSignalSpy connected(ws.get(), &LiveChannel::wsConnected);
+    QSignalSpy disconnected(ws.get(), &LiveChannel::wsDisconnected);
     ws->connect();
     QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 15000);
     QCOMPARE(ws->incomingHeartbeatMs(), 500);
@@ -111,8 +112,8 @@ void TestLiveChannelFaults::errorFrameThenReconnect()
     int calls = 0, probes = 0;
     auto sub = ws->subscribe(QStringLiteral("/topic/err"),
                              [&](const QJsonValue &v) { (v[QStringLiteral("probe")].toBool() ? probes : calls)++; });
-    QSignalSpy connected(ws.get(), &WsService::wsConnected);
-    QSignalSpy disconnected(ws.get(), &WsService::wsDisconnected);
+    QSignalSpy connected(ws.get(), &LiveChannel::wsConnected);
+    QSignalSpy disconnected(ws.get(), &LiveChannel::wsDisconnected);
     ws->connect();
     QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 15000);
 
@@ -146,7 +147,7 @@ void TestLiveChannelFaults::dropInTheMiddleOfAFrame()
         else
             sizes.append(int(v[QStringLiteral("pad")].toString().size()));
     });
-    QSignalSpy connected(ws.get(), &WsService::wsConnected);
+    QSignalSpy connected(ws.get(), &LiveChannel::wsConnected);
     ws->connect();
     QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 15000);
     QVERIFY(waitUntilFlowing(broker, QStringLiteral("/topic/big"), probes));
@@ -179,7 +180,7 @@ void TestLiveChannelFaults::burstOfDrops()
     int calls = 0, probes = 0;
     auto sub = ws->subscribe(QStringLiteral("/topic/burst"),
                              [&](const QJsonValue &v) { (v[QStringLiteral("probe")].toBool() ? probes : calls)++; });
-    QSignalSpy connected(ws.get(), &WsService::wsConnected);
+    QSignalSpy connected(ws.get(), &LiveChannel::wsConnected);
     ws->connect();
     QTRY_COMPARE_WITH_TIMEOUT(connected.size(), 1, 15000);
 

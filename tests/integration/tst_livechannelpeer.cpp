@@ -1,6 +1,6 @@
 // The live channel against an independent peer: the reference SockJS server (npm "sockjs") with a minimal
 // STOMP layer, over each SockJS transport.
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,8 +94,8 @@ private Q_SLOTS:
     void fallbacks();
 
 private:
-    std::unique_ptr<WsService> makeService(const PeerProcess &peer, SockJsTransportKind kind, int heartbeatMs = 4000,
-                                           int silenceLimitMs = 60000);
+    std::unique_ptr<LiveChannel> makeService(const PeerProcess &peer, SockJsTransportKind kind, int heartbeatMs = 4000,
+                                             int silenceLimitMs = 60000);
     void addTransportRows();
 };
 
@@ -104,17 +104,17 @@ void TestLiveChannelPeer::initTestCase()
     qRegisterMetaType<SockJsTransportKind>();
 }
 
-std::unique_ptr<WsService> TestLiveChannelPeer::makeService(const PeerProcess &peer, SockJsTransportKind kind,
-                                                            int heartbeatMs, int silenceLimitMs)
+std::unique_ptr<LiveChannel> TestLiveChannelPeer::makeService(const PeerProcess &peer, SockJsTransportKind kind,
+                                                              int heartbeatMs, int silenceLimitMs)
 {
-    WsServiceOptions options;
+    LiveChannelOptions options;
     options.reconnectDelayMs = 200;
     options.heartbeatMs = heartbeatMs;
     options.sockJs.transports = {kind};
     options.sockJs.silenceLimitMs = silenceLimitMs;
     const QString apiUrl = peer.apiUrl();
-    return std::make_unique<WsService>([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Peer"); },
-                                       [] { return QStringLiteral("peer-token"); }, options);
+    return std::make_unique<LiveChannel>([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Peer"); },
+                                         [] { return QStringLiteral("peer-token"); }, options);
 }
 
 void TestLiveChannelPeer::addTransportRows()
@@ -143,7 +143,7 @@ void TestLiveChannelPeer::deliveryAndResubscription()
 
     QList<QJsonValue> got;
     auto sub = ws->subscribe(QStringLiteral("/topic/ticks"), [&](const QJsonValue &v) { got.append(v); });
-    QSignalSpy connected(ws.get(), &WsService::wsConnected);
+    QSignalSpy connected(ws.get(), &LiveChannel::wsConnected);
     ws->connect();
     QVERIFY(connected.wait(10000));
 
@@ -185,7 +185,7 @@ void TestLiveChannelPeer::deliveryAndResubscription()
     QCOMPARE(got[2][QStringLiteral("token")].toInt(), 3);
 
     // The server ends the session: the channel reconnects and subscribes again, once.
-    QSignalSpy disconnected(ws.get(), &WsService::wsDisconnected);
+    QSignalSpy disconnected(ws.get(), &LiveChannel::wsDisconnected);
     QTest::ignoreMessage(QtWarningMsg, "WebSocket connection closed");
     QTest::ignoreMessage(QtInfoMsg, "Re-subscribing to /topic/ticks with 1 listeners");
     peer.control(QStringLiteral("close-all"));
@@ -226,7 +226,7 @@ void TestLiveChannelPeer::streamingAnswerEndsAndContinues()
     QList<int> got;
     auto sub = ws->subscribe(QStringLiteral("/topic/x"),
                              [&](const QJsonValue &v) { got.append(v[QStringLiteral("n")].toInt()); });
-    QSignalSpy connected(ws.get(), &WsService::wsConnected);
+    QSignalSpy connected(ws.get(), &LiveChannel::wsConnected);
     ws->connect();
     QVERIFY(connected.wait(10000));
     const QString padding(300, QLatin1Char('p'));
@@ -260,8 +260,8 @@ void TestLiveChannelPeer::sockJsHeartbeatsKeepItAlive()
     if (!peer.skipReason().isEmpty())
         QSKIP(qPrintable(peer.skipReason()));
     auto ws = makeService(peer, kind, 100, 1000);
-    QSignalSpy connected(ws.get(), &WsService::wsConnected);
-    QSignalSpy disconnected(ws.get(), &WsService::wsDisconnected);
+    QSignalSpy connected(ws.get(), &LiveChannel::wsConnected);
+    QSignalSpy disconnected(ws.get(), &LiveChannel::wsDisconnected);
     ws->connect();
     QVERIFY(connected.wait(10000));
     QCOMPARE(ws->incomingHeartbeatMs(), 100);
@@ -277,17 +277,17 @@ void TestLiveChannelPeer::errorFrameFromPeer()
     if (!peer.skipReason().isEmpty())
         QSKIP(qPrintable(peer.skipReason()));
     auto ws = makeService(peer, SockJsTransportKind::WebSocket);
-    std::optional<WsService::ConnectOutcome> outcome;
+    std::optional<LiveChannel::ConnectOutcome> outcome;
     QString error;
-    QSignalSpy failed(ws.get(), &WsService::connectFailed);
+    QSignalSpy failed(ws.get(), &LiveChannel::connectFailed);
     QTest::ignoreMessage(QtCriticalMsg, "Broker reported error: Invalid token");
     QTest::ignoreMessage(QtCriticalMsg, "Additional details: Authentication failed");
-    ws->connect([&](WsService::ConnectOutcome o, const QString &e) {
+    ws->connect([&](LiveChannel::ConnectOutcome o, const QString &e) {
         outcome = o;
         error = e;
     });
     QVERIFY(failed.wait(10000));
-    QCOMPARE(outcome, WsService::ConnectOutcome::Failed);
+    QCOMPARE(outcome, LiveChannel::ConnectOutcome::Failed);
     QCOMPARE(error, QStringLiteral("Invalid token"));
     // It keeps trying with the same token until disconnect.
     QTRY_VERIFY_WITH_TIMEOUT(peer.control(QStringLiteral("state"))[QStringLiteral("connects")].toArray().size() >= 2,
@@ -312,15 +312,15 @@ void TestLiveChannelPeer::fallbacks()
     PeerProcess peer(peerArgs);
     if (!peer.skipReason().isEmpty())
         QSKIP(qPrintable(peer.skipReason()));
-    WsServiceOptions options; // every transport, in the production order
+    LiveChannelOptions options; // every transport, in the production order
     options.reconnectDelayMs = 200;
     const QString apiUrl = peer.apiUrl();
-    WsService ws([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Peer"); },
-                 [] { return QStringLiteral("peer-token"); }, options);
+    LiveChannel ws([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Peer"); },
+                   [] { return QStringLiteral("peer-token"); }, options);
     QList<int> got;
     auto sub = ws.subscribe(QStringLiteral("/topic/x"),
                             [&](const QJsonValue &v) { got.append(v[QStringLiteral("n")].toInt()); });
-    QSignalSpy connected(&ws, &WsService::wsConnected);
+    QSignalSpy connected(&ws, &LiveChannel::wsConnected);
     ws.connect();
     QVERIFY(connected.wait(15000));
     QCOMPARE(ws.transportName(), expected);

@@ -2,16 +2,16 @@
 // window (account preselected, instrument searched, price from the quotes) and the position reaches the
 // trading data store live. With QUORVEX_SCREENSHOTS naming a folder the window is saved there.
 
+#include "app/trading/accountlist.h"
+#include "app/trading/tradingstore.h"
+#include "app/workspace/workspacewindows.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
 #include "trading/manualposition/manualpositionwindow.h"
-#include "trading/store/accountlist.h"
-#include "trading/store/tradingstore.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/suggestionlist.h"
 #include "ui/kit/theme.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include "accessfixture.h"
 #include "demobrokerprocess.h"
@@ -97,7 +97,7 @@ private Q_SLOTS:
         ManualPositionWindow window(
             &host, windows, *run.rest, *run.store, *run.accounts, run.sounds, run.clock,
             [&run](const QString &code) { return run.auth->hasPermission(code); }, ManualPositionTimings{300, 250}, 0);
-        windows.openManualPositionModal();
+        windows.openManualPosition();
         QCOMPARE(window.findChild<QLineEdit *>(u"accountField"_s)->text(), u"client1"_s);
         QCOMPARE(window.form().accountId(), u"101"_s);
 
@@ -129,7 +129,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"successBox"_s)->text(),
                                   u"MANUAL POSITION CREATED SUCCESSFULLY"_s, kWaitMs);
         saveShot(&window, u"manual-position-success.png"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!windows.isManualPositionModalOpen(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.isManualPositionOpen(), kWaitMs);
         QVERIFY(window.form().successText().isEmpty());
 
         // Two lots of 35 arrive as a short position on the active client's live topic.
@@ -159,7 +159,7 @@ private Q_SLOTS:
         ManualPositionWindow window(
             &host, windows, *run.rest, *run.store, *run.accounts, run.sounds, run.clock,
             [&run](const QString &code) { return run.auth->hasPermission(code); }, ManualPositionTimings{300, 50}, 0);
-        windows.openManualPositionModal();
+        windows.openManualPosition();
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().clients().isEmpty(), kWaitMs);
         window.form().chooseClient(window.form().clients().first());
         Symbol unknown;
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(window.form().errorText().contains(u"NOSUCHSCRIPT"_s));
         QVERIFY(window.findChild<QLabel *>(u"errorBox"_s)->isVisible());
         saveShot(&window, u"manual-position-error.png"_s);
-        QVERIFY(windows.isManualPositionModalOpen());
+        QVERIFY(windows.isManualPositionOpen());
         QCOMPARE(window.okButton()->text(), u"EXECUTE POSITION"_s);
         QVERIFY(window.okButton()->isEnabled());
     }

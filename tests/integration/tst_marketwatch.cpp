@@ -2,22 +2,22 @@
 // instrument, a refused add falls back to the local list and survives a restart, live quotes arrive and flash.
 // With QUORVEX_SCREENSHOTS naming a folder it saves the board, the open search list and the row menu.
 
+#include "app/marketwatch/marketwatchmodel.h"
+#include "app/marketwatch/marketwatchtablemodel.h"
+#include "app/trading/quotebook.h"
+#include "app/trading/symbolsearch.h"
+#include "app/workspace/workspacewindows.h"
 #include "core/preferencesstorage.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/marketwatch/marketwatchmodel.h"
 #include "trading/marketwatch/marketwatchtable.h"
-#include "trading/marketwatch/marketwatchtablemodel.h"
 #include "trading/marketwatch/marketwatchview.h"
 #include "trading/marketwatch/symbolresultlist.h"
-#include "trading/marketwatch/symbolsearch.h"
 #include "trading/marketwatch/symbolsearchpopup.h"
-#include "trading/store/quotebook.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/theme.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include "accessfixture.h"
 #include "demobrokerprocess.h"

@@ -2,14 +2,14 @@
 // the client's positions through the trading data store. Also draws the foot of the workspace (metrics bar over
 // the news ticker with the broker's notifications) for a look.
 
+#include "app/trading/tradingstore.h"
 #include "core/clock.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
+#include "screens/ticker/newsticker.h"
+#include "screens/ticker/newstickerbar.h"
 #include "trading/metrics/accountmetricsbar.h"
-#include "trading/store/tradingstore.h"
-#include "ui/ticker/newsticker.h"
-#include "ui/ticker/newstickerbar.h"
 
 #include "ui/kit/theme.h"
 
@@ -72,8 +72,8 @@ private Q_SLOTS:
             network, [apiUrl] { return apiUrl; }, [&settings] { return settings->readToken(); }, [] {});
         AuthStore auth(rest, *settings, sounds);
         auth.initialize();
-        WsService live([apiUrl] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
-                       [&settings] { return settings->readToken(); });
+        LiveChannel live([apiUrl] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
+                         [&settings] { return settings->readToken(); });
         QuoteBook quotes(rest, live);
         TradingStore store(
             rest, live, quotes, *settings, sounds, clock, [&auth] { return auth.user(); }, 150);

@@ -2,15 +2,15 @@
 // the broker's session events, a double-click that makes a client active, and a soft delete the broker refuses.
 // With QUORVEX_SCREENSHOTS naming a folder the panel is saved there (300 x 700) with its menus and dialogs.
 
-#include "clients/navigator/navigatorfilterproxy.h"
+#include "app/navigator/navigatorfilterproxy.h"
+#include "app/navigator/navigatorstore.h"
+#include "app/navigator/navigatortreemodel.h"
+#include "app/navigator/onlinesessions.h"
+#include "app/trading/tradingstore.h"
 #include "clients/navigator/navigatorpanel.h"
-#include "clients/navigator/navigatorstore.h"
-#include "clients/navigator/navigatortreemodel.h"
-#include "clients/navigator/onlinesessions.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/store/tradingstore.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/kitbutton.h"

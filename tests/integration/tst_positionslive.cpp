@@ -3,19 +3,19 @@
 // request failing); working orders are cancelled and accepted. With QUORVEX_SCREENSHOTS set, the views are saved
 // there with live rows.
 
+#include "app/orders/ordersmodel.h"
+#include "app/positions/positionsmodel.h"
+#include "app/table/kittablemodel.h"
+#include "app/trading/tradingstore.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
 #include "trading/orders/ordersview.h"
-#include "trading/orders/ordersviewmodel.h"
 #include "trading/positions/positionsview.h"
-#include "trading/positions/positionsviewmodel.h"
-#include "trading/store/tradingstore.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/kitbutton.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/toast.h"
 
@@ -151,8 +151,8 @@ private Q_SLOTS:
         const double balanceBefore = run.store->balance()->balance;
         const double usedBefore = run.store->balance()->usedMargin;
         const QString key = QString::number(reliance.id);
-        const QRect rowRect = view->table()->visualRect(view->viewModel()->table()->index(
-            view->viewModel()->table()->rowOf(key), PositionsViewModel::ScriptColumn));
+        const QRect rowRect = view->table()->visualRect(
+            view->viewModel()->table()->index(view->viewModel()->table()->rowOf(key), PositionsModel::ScriptColumn));
         view->openContextMenu(key, view->table()->viewport()->mapTo(&run.window, rowRect.center()));
         QVERIFY(view->contextMenu()->isOpen());
         QVERIFY(chooseEntry(view->contextMenu(), u"Close Position (Market): RELIANCE"_s));
@@ -200,7 +200,7 @@ private Q_SLOTS:
 
         // one by one: the opposite market order
         const Position nifty = *run.position(u"NIFTY26DECFUT"_s);
-        QSignalSpy toasts(view->viewModel(), &PositionsViewModel::toastRequested);
+        QSignalSpy toasts(view->viewModel(), &PositionsModel::toastRequested);
         view->viewModel()->closePosition(nifty.id);
         QVERIFY(toasts.wait(kWaitMs));
         QCOMPARE(toasts.last().at(0).toString(), u"Closed NIFTY DEC successfully"_s);
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QList<Order> modify;
         auto *view = run.place(new OrdersView(*run.rest, *run.store, *run.auth, *run.live, run.clock,
                                               [&](const Order &o) { modify.append(o); }));
-        OrdersViewModel *vm = view->viewModel();
+        OrdersModel *vm = view->viewModel();
         QTRY_VERIFY_WITH_TIMEOUT(!vm->loading() && vm->table()->dataRowCount() == 2, kWaitMs);
         QVERIFY(vm->isFollowingLive());
         std::optional<Order> hdfc, reliance;

@@ -2,13 +2,13 @@
 // alert cards (of other users' sessions a client hears nothing), stays signed in when another session ends, and
 // is signed out after the delay when an administrator ends the client's own session.
 
+#include "app/alerts/alertstore.h"
+#include "app/alerts/sessionmonitor.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "ui/alerts/alertcard.h"
-#include "ui/alerts/alertstack.h"
-#include "ui/alerts/alertstore.h"
-#include "ui/alerts/sessionmonitor.h"
+#include "screens/alerts/alertcard.h"
+#include "screens/alerts/alertstack.h"
 #include "ui/kit/theme.h"
 
 #include "accessfixture.h"

@@ -3,14 +3,14 @@
 // topics. With QUORVEX_SCREENSHOTS naming a folder the deposit (with its QR code) and withdrawal windows are
 // saved there.
 
+#include "app/workspace/workspacewindows.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/funds/qrcodeview.h"
-#include "trading/funds/traderfundswindow.h"
+#include "trading/traderfunds/qrcodeview.h"
+#include "trading/traderfunds/traderfundswindow.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include "accessfixture.h"
 #include "demobrokerprocess.h"
@@ -57,10 +57,10 @@ struct StaffListener
     /// Connects, then proves both subscriptions are live on the server with a probe message each.
     bool start(DemoBrokerProcess &broker)
     {
-        std::optional<WsService::ConnectOutcome> connected;
-        live.connect([&](WsService::ConnectOutcome o, const QString &) { connected = o; });
+        std::optional<LiveChannel::ConnectOutcome> connected;
+        live.connect([&](LiveChannel::ConnectOutcome o, const QString &) { connected = o; });
         if (!QTest::qWaitFor([&] { return connected.has_value(); }, kWaitMs) ||
-            *connected != WsService::ConnectOutcome::Connected)
+            *connected != LiveChannel::ConnectOutcome::Connected)
             return false;
         return QTest::qWaitFor(
             [&] {
@@ -89,7 +89,7 @@ struct StaffListener
         return inWallet && inActivity;
     }
 
-    WsService live;
+    LiveChannel live;
     LiveSubscription wallet;
     LiveSubscription activity;
     QList<QJsonValue> walletMessages;
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         TraderFundsWindow window(&host, windows, *m_rest, TraderFundsTimings{300, 300}, 0);
-        windows.openClientFundsModal(u"DEPOSIT"_s);
+        windows.openTraderFunds(u"DEPOSIT"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().isLoading(), kWaitMs);
         QVERIFY(window.findChild<QWidget *>(u"instructionBox"_s)->isVisible());
         QCOMPARE(window.form().chosenInstruction()->type, u"BANK"_s);
@@ -190,7 +190,7 @@ private Q_SLOTS:
         window.okButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"successBox"_s)->text(),
                                   u"Deposit request submitted successfully."_s, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!windows.isClientFundsModalOpen(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.isTraderFundsOpen(), kWaitMs);
         QVERIFY(window.form().amountText().isEmpty());
 
         const QJsonObject pending = pendingRequest(u"DEPOSIT"_s, reference);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         TraderFundsWindow window(&host, windows, *m_rest, TraderFundsTimings{300, 300}, 0);
-        windows.openClientFundsModal(u"DEPOSIT"_s);
+        windows.openTraderFunds(u"DEPOSIT"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().isLoading(), kWaitMs);
         window.form().setMethod(u"CRYPTO"_s);
         QCOMPARE(window.findChild<QLabel *>(u"payHeading"_s)->text(), u"Pay to USDT (TRC20) Account"_s);
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         TraderFundsWindow window(&host, windows, *m_rest, TraderFundsTimings{300, 300}, 0);
-        windows.openClientFundsModal(u"WITHDRAW"_s);
+        windows.openTraderFunds(u"WITHDRAW"_s);
         QCOMPARE(window.title(), u"Request Withdrawal"_s);
         window.findChild<QPushButton *>(u"quick1000"_s)->click();
         const QString details =
@@ -243,7 +243,7 @@ private Q_SLOTS:
         window.okButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"successBox"_s)->text(),
                                   u"Withdrawal request submitted successfully."_s, kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!windows.isClientFundsModalOpen(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.isTraderFundsOpen(), kWaitMs);
         const QJsonObject pending = pendingRequest(u"WITHDRAWAL"_s, details);
         QCOMPARE(pending.value("status").toString(), u"PENDING"_s);
         QCOMPARE(pending.value("amount").toDouble(), 1000.0);

@@ -1,10 +1,10 @@
 // The trading data store against the demo broker: a client and a dealer follow an account live (REST loads, the
 // per-client topics, quotes over the live channel) while orders are placed over REST.
 
+#include "app/trading/tradingstore.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/store/tradingstore.h"
 
 #include "accessfixture.h"
 #include "demobrokerprocess.h"

@@ -2,32 +2,32 @@
 // a staff user's workspace starts fresh at every sign-in while the pinned tabs and the last client survive a
 // restart of the program, and nothing a workspace opened (ticket, editors, confirmations, menus) outlives it.
 
+#include "app/trading/tradingstore.h"
+#include "app/workspace/workspacefunding.h"
+#include "app/workspace/workspacenavigation.h"
+#include "app/workspace/workspacewindows.h"
 #include "clients/navigator/navigatorpanel.h"
 #include "core/applicationroot.h"
 #include "core/brokerstore.h"
 #include "core/memorycredentialstore.h"
 #include "core/preferencesstorage.h"
 #include "net/auth/authstore.h"
+#include "screens/alerts/alertcard.h"
+#include "screens/startup/rootview.h"
 #include "shell/application.h"
 #include "shell/desktopservices.h"
 #include "shell/mainwindow.h"
 #include "shell/runcontext.h"
-#include "trading/orderentry/orderticketwindow.h"
 #include "trading/positions/positionsview.h"
-#include "trading/store/tradingstore.h"
-#include "ui/alerts/alertcard.h"
+#include "trading/ticket/ticketwindow.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/dialogwindow.h"
 #include "ui/kit/overlaylayer.h"
 #include "ui/kit/theme.h"
-#include "ui/root/rootview.h"
-#include "ui/workspace/workspacewindows.h"
 #include "workspace/bottompanel.h"
 #include "workspace/bottomtabbar.h"
 #include "workspace/workspace.h"
-#include "workspace/workspacefunding.h"
 #include "workspace/workspaceheader.h"
-#include "workspace/workspacenavigation.h"
 
 #include "demobrokerprocess.h"
 #include "testprogram.h"
@@ -223,8 +223,8 @@ private Q_SLOTS:
                 workspace = program.signIn(u"client1"_s, u"Client@123"_s);
             QVERIFY(workspace);
             QTest::mouseClick(workspace->findChild<QPushButton *>(u"newPositionButton"_s), Qt::LeftButton);
-            QCOMPARE(window->findChildren<OrderTicketWindow *>().size(), 1);
-            auto *ticket = window->findChild<OrderTicketWindow *>();
+            QCOMPARE(window->findChildren<TicketWindow *>().size(), 1);
+            auto *ticket = window->findChild<TicketWindow *>();
             QVERIFY(ticket->isVisible());
             auto *quantity = ticket->findChild<QLineEdit *>(u"ticketQuantity"_s);
             QCOMPARE(quantity->text(), QString()); // nothing of the last sign-in
@@ -235,7 +235,7 @@ private Q_SLOTS:
             tickets.append(ticket);
             QTest::mouseClick(workspace->findChild<QPushButton *>(u"logoutButton"_s), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(program.run().root().screen(), ApplicationRoot::Screen::Login, kWaitMs);
-            QVERIFY(shownOn<OrderTicketWindow>(window).isEmpty());
+            QVERIFY(shownOn<TicketWindow>(window).isEmpty());
         }
         QTRY_VERIFY(allGone(tickets));
     }
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(waitListening(window));
 
         // The ticket, and the positions of client1.
-        program.run().windows().openTradeModal();
+        program.run().windows().openTicket();
         program.run().trading().setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!program.run().trading().positions().isEmpty(), kWaitMs);
         workspace->navigation().toggleBottomTab(u"positions"_s);
@@ -272,12 +272,12 @@ private Q_SLOTS:
         positions->openContextMenu(row, QPoint(500, 600));
         QVERIFY(positions->contextMenu()->isOpen());
         QCOMPARE(shownOn<ContextMenu>(window).size(), 1);
-        QCOMPARE(shownOn<OrderTicketWindow>(window).size(), 1);
+        QCOMPARE(shownOn<TicketWindow>(window).size(), 1);
         shoot(window, u"lifetimes-before-signout"_s);
         QList<QPointer<QWidget>> left;
         for (QWidget *w : window->findChildren<QWidget *>())
             if (qobject_cast<DialogWindow *>(w) || qobject_cast<ContextMenu *>(w) || qobject_cast<OverlayLayer *>(w) ||
-                qobject_cast<OrderTicketWindow *>(w))
+                qobject_cast<TicketWindow *>(w))
                 left.append(w);
 
         // The server ends the session: back at the login screen, nothing of the session is left on the window.
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(shownOn<DialogWindow>(window).isEmpty());
         QVERIFY(shownOn<ContextMenu>(window).isEmpty());
         QVERIFY(shownOn<OverlayLayer>(window).isEmpty());
-        QVERIFY(shownOn<OrderTicketWindow>(window).isEmpty());
+        QVERIFY(shownOn<TicketWindow>(window).isEmpty());
         QTRY_VERIFY(allGone(left));
         shoot(window, u"lifetimes-forced-signout"_s);
     }
@@ -300,13 +300,12 @@ private Q_SLOTS:
         QWidget *window = &program.app->window();
         Workspace *workspace = program.signIn(u"admin"_s, u"Admin@123"_s);
         QVERIFY(workspace);
-        program.run().windows().openTradeModal();
-        program.run().windows().openManualPositionModal();
+        program.run().windows().openTicket();
+        program.run().windows().openManualPosition();
         QTRY_COMPARE(shownOn<DialogWindow>(window).size(), 1);
         QList<QPointer<QWidget>> old;
         for (QWidget *w : window->findChildren<QWidget *>())
-            if (qobject_cast<DialogWindow *>(w) || qobject_cast<OverlayLayer *>(w) ||
-                qobject_cast<OrderTicketWindow *>(w))
+            if (qobject_cast<DialogWindow *>(w) || qobject_cast<OverlayLayer *>(w) || qobject_cast<TicketWindow *>(w))
                 old.append(w);
         QVERIFY(!old.isEmpty());
         QSignalSpy restarted(program.app.get(), &Application::runStarted);
@@ -314,7 +313,7 @@ private Q_SLOTS:
         QVERIFY(restarted.wait(kWaitMs));
         QVERIFY(allGone(old));
         QVERIFY(shownOn<DialogWindow>(window).isEmpty());
-        QVERIFY(shownOn<OrderTicketWindow>(window).isEmpty());
+        QVERIFY(shownOn<TicketWindow>(window).isEmpty());
     }
 
 private:

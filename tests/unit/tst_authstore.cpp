@@ -65,7 +65,7 @@ private Q_SLOTS:
         m_sounds.played.clear();
         m_forcedLogouts = 0;
         m_base = m_server->url("/demo1/api").toString();
-        SettingsStore &settings = **m_settings;
+        SettingsStorage &settings = **m_settings;
         m_rest = std::make_unique<RestClient>(
             m_network, [this] { return m_base; }, [&settings] { return settings.readToken(); },
             [this] { ++m_forcedLogouts; });

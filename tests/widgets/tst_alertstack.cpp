@@ -1,9 +1,9 @@
 // The alert stack over a host widget: cards for the store's alerts, newest on top at the right edge 128 px above
 // the bottom, their sound, the close cross, the leave transition, and no frame timer once nothing is shown.
 
-#include "ui/alerts/alertcard.h"
-#include "ui/alerts/alertstack.h"
-#include "ui/alerts/alertstore.h"
+#include "app/alerts/alertstore.h"
+#include "screens/alerts/alertcard.h"
+#include "screens/alerts/alertstack.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/dialogwindow.h"
 #include "ui/kit/theme.h"

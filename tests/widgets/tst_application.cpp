@@ -1,15 +1,15 @@
 #include "core/applicationroot.h"
 #include "core/memorycredentialstore.h"
 #include "net/auth/authstore.h"
+#include "screens/login/errorbox.h"
+#include "screens/login/loginscreen.h"
+#include "screens/startup/forcedupdatescreen.h"
+#include "screens/startup/rootview.h"
+#include "screens/startup/updatecard.h"
 #include "shell/application.h"
 #include "shell/desktopservices.h"
 #include "shell/mainwindow.h"
 #include "shell/runcontext.h"
-#include "ui/login/errorbox.h"
-#include "ui/login/loginscreen.h"
-#include "ui/root/forcedupdatescreen.h"
-#include "ui/root/rootview.h"
-#include "ui/root/updatecard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

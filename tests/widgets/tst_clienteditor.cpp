@@ -1,7 +1,7 @@
 // The client editor: the bodies it sends (create, and update with only what changed), validation of the tab on
 // display, the policy list and what the window shows around a save.
 
-#include "clients/editor/clienteditorwindow.h"
+#include "clients/editors/clienteditorwindow.h"
 #include "ui/kit/kitbutton.h"
 
 #include "tst_clienteditor_fixture.h"

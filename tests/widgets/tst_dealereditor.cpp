@@ -1,7 +1,7 @@
 // The dealer editor: update bodies with only what changed, the create body, validation of the tab on display,
 // the role list and the delete path with its confirmation and failure text.
 
-#include "admin/dealers/dealereditorwindow.h"
+#include "clients/editors/dealereditorwindow.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/kitbutton.h"
 

@@ -1,4 +1,4 @@
-#include "ui/kit/kittablemodel.h"
+#include "app/table/kittablemodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,17 +1,17 @@
+#include "app/login/loginmodel.h"
 #include "core/brokerstore.h"
 #include "core/directoryfetch.h"
 #include "net/auth/authstore.h"
 #include "net/rest/restclient.h"
+#include "screens/login/brokerpickerfield.h"
+#include "screens/login/brokerpickerpopup.h"
+#include "screens/login/cardbutton.h"
+#include "screens/login/errorbox.h"
+#include "screens/login/logincard.h"
+#include "screens/login/loginhero.h"
+#include "screens/login/loginscreen.h"
+#include "screens/login/ordivider.h"
 #include "ui/kit/theme.h"
-#include "ui/login/brokerpickerfield.h"
-#include "ui/login/brokerpickerpopup.h"
-#include "ui/login/cardbutton.h"
-#include "ui/login/errorbox.h"
-#include "ui/login/logincard.h"
-#include "ui/login/loginhero.h"
-#include "ui/login/loginmodel.h"
-#include "ui/login/loginscreen.h"
-#include "ui/login/ordivider.h"
 
 #include "accessfixture.h"
 #include "loopbackserver.h"
@@ -157,7 +157,7 @@ private Q_SLOTS:
         m_settings = std::make_unique<TestSettings>();
         m_fetch = std::make_unique<DirectoryFetch>(m_network, m_server->url("/companies/companies.json"));
         m_brokers = std::make_unique<BrokerStore>(*m_fetch, **m_settings);
-        SettingsStore &settings = **m_settings;
+        SettingsStorage &settings = **m_settings;
         m_rest = std::make_unique<RestClient>(
             m_network, [this] { return m_brokers->selectedApiUrl(); }, [&settings] { return settings.readToken(); },
             [] {});

@@ -1,17 +1,17 @@
 // The manual position window against a loopback REST server: the request body, the account and instrument
 // pickers, the transaction time cap, price following, and the answers of /manual-trade/execute.
 
+#include "app/manualposition/manualpositionmodel.h"
+#include "app/trading/accountlist.h"
+#include "app/trading/tradingstore.h"
+#include "app/workspace/workspacewindows.h"
 #include "model/format.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/manualposition/manualpositionform.h"
 #include "trading/manualposition/manualpositionwindow.h"
-#include "trading/store/accountlist.h"
-#include "trading/store/tradingstore.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/suggestionlist.h"
 #include "ui/kit/theme.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include "accessfixture.h"
 #include "envelope.h"
@@ -64,12 +64,12 @@ class TestManualPosition : public QObject
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<RecordingSounds> m_sounds;
     std::unique_ptr<RestClient> m_rest;
-    std::unique_ptr<WsService> m_live;
+    std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<TradingStore> m_store;
     std::unique_ptr<AccountList> m_accounts;
-    std::unique_ptr<ManualPositionForm> m_form;
+    std::unique_ptr<ManualPositionModel> m_form;
     std::optional<User> m_user;
     /// The permission codes the signed-in user holds.
     QStringList m_codes;
@@ -119,7 +119,7 @@ private Q_SLOTS:
         m_rest = std::make_unique<RestClient>(
             *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
         m_live =
-            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
+            std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 30, 15), Qt::UTC));
         m_user = User{};
         m_user->id = QJsonValue(1);
@@ -130,7 +130,7 @@ private Q_SLOTS:
             *m_rest, *m_live, *m_quotes, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 20);
         m_codes = QStringList{u"CLIENT_READ"_s, u"MANUAL_TRADE_EXECUTE"_s};
         m_accounts = std::make_unique<AccountList>(*m_rest);
-        m_form = std::make_unique<ManualPositionForm>(*m_rest, *m_store, *m_accounts, *m_clock, holds(), kFast);
+        m_form = std::make_unique<ManualPositionModel>(*m_rest, *m_store, *m_accounts, *m_clock, holds(), kFast);
     }
 
     void cleanup()
@@ -239,7 +239,7 @@ private Q_SLOTS:
         m_form->setProduct(u"MIS"_s);
         m_form->setComment(u"Phone order"_s);
         m_form->setTransactionTime(QDateTime()); // cleared
-        QSignalSpy closing(m_form.get(), &ManualPositionForm::closeRequested);
+        QSignalSpy closing(m_form.get(), &ManualPositionModel::closeRequested);
         QVERIFY(m_form->execute());
         QVERIFY(m_form->isBusy());
         QTRY_COMPARE(m_form->successText(), u"Manual Position Created Successfully"_s);
@@ -334,18 +334,19 @@ private Q_SLOTS:
         QFETCH(QByteArray, answer);
         m_answers.insert("/api/manual-trade/execute", LoopbackResponse{status, answer});
         fillIn();
-        QSignalSpy closing(m_form.get(), &ManualPositionForm::closeRequested);
+        QSignalSpy closing(m_form.get(), &ManualPositionModel::closeRequested);
         // The text shows only for the short close delay: it is caught as it is set, not by polling.
         QString shown;
-        const QMetaObject::Connection watch = connect(m_form.get(), &ManualPositionForm::changed, this, [this, &shown] {
-            if (shown.isEmpty() && !m_form->successText().isEmpty()) {
-                shown = m_form->successText();
-                QVERIFY(m_form->errorText().isEmpty());
-            }
-        });
+        const QMetaObject::Connection watch =
+            connect(m_form.get(), &ManualPositionModel::changed, this, [this, &shown] {
+                if (shown.isEmpty() && !m_form->successText().isEmpty()) {
+                    shown = m_form->successText();
+                    QVERIFY(m_form->errorText().isEmpty());
+                }
+            });
         const auto unwatch = qScopeGuard([watch] { disconnect(watch); });
         QVERIFY(m_form->execute());
-        QTRY_COMPARE(shown, ManualPositionForm::createdText());
+        QTRY_COMPARE(shown, ManualPositionModel::createdText());
         // Closing follows, so EXECUTE is not left armed for a second booking.
         QVERIFY(closing.wait(5000));
     }
@@ -376,9 +377,9 @@ private Q_SLOTS:
         m_form->setPrice(1545);
         QCOMPARE(m_form->execute(), executes);
         if (!executes)
-            QCOMPARE(m_form->errorText(), ManualPositionForm::notPermittedText());
+            QCOMPARE(m_form->errorText(), ManualPositionModel::notPermittedText());
         else
-            QTRY_COMPARE(m_form->successText(), ManualPositionForm::createdText());
+            QTRY_COMPARE(m_form->successText(), ManualPositionModel::createdText());
         QTRY_VERIFY(m_rest->findChildren<QNetworkReply *>().isEmpty());
         QCOMPARE(requestsOf("/clients").size(), listsClients ? 1 : 0);
         QCOMPARE(requestsOf("/manual-trade/execute").size(), executes ? 1 : 0);
@@ -393,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(m_form->accountFieldText(), u"Twelve"_s);
         QTRY_COMPARE(m_form->clients().size(), 3);
 
-        QSignalSpy chosen(m_form.get(), &ManualPositionForm::clientChosen);
+        QSignalSpy chosen(m_form.get(), &ManualPositionModel::clientChosen);
         m_form->chooseClient(m_form->clients().at(1));
         QCOMPARE(m_form->accountId(), u"102"_s);
         QCOMPARE(m_form->accountName(), u"client2"_s);
@@ -426,7 +427,7 @@ private Q_SLOTS:
         for (const QJsonValue &row : clientRows(25))
             clients.append(Client::fromJson(row.toObject()));
         QList<qint64> offered;
-        for (const Client &c : ManualPositionForm::offeredClients(clients, text))
+        for (const Client &c : ManualPositionModel::offeredClients(clients, text))
             offered.append(c.id);
         QCOMPARE(offered, ids);
     }
@@ -509,7 +510,7 @@ private Q_SLOTS:
         ManualPositionWindow window(&host, windows, *m_rest, *m_store, *m_accounts, *m_sounds, *m_clock, holds(), kFast,
                                     0);
         QVERIFY(!window.isOpen());
-        windows.openManualPositionModal();
+        windows.openManualPosition();
         QVERIFY(window.isOpen());
         auto *account = window.findChild<QLineEdit *>(u"accountField"_s);
         QCOMPARE(account->text(), u"client1"_s);
@@ -534,7 +535,7 @@ private Q_SLOTS:
         QCOMPARE(window.findChild<QLabel *>(u"errorBox"_s)->text(), u"Missing required fields"_s);
 
         window.cancelButton()->click();
-        QVERIFY(!windows.isManualPositionModalOpen());
+        QVERIFY(!windows.isManualPositionOpen());
         QVERIFY(!window.isOpen());
     }
 };

@@ -1,11 +1,11 @@
 // The quote board's rows: row values and their texts, live quotes with flashes and the bid/ask rule, cell-exact
 // change notifications, the column width rule and the local storage texts.
 
+#include "app/marketwatch/marketwatchcolumns.h"
+#include "app/marketwatch/marketwatchrowvalues.h"
+#include "app/marketwatch/marketwatchstorage.h"
+#include "app/marketwatch/marketwatchtablemodel.h"
 #include "core/preferencesstorage.h"
-#include "trading/marketwatch/marketwatchcolumns.h"
-#include "trading/marketwatch/marketwatchrowvalues.h"
-#include "trading/marketwatch/marketwatchstorage.h"
-#include "trading/marketwatch/marketwatchtablemodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>

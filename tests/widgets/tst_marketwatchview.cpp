@@ -2,22 +2,22 @@
 // when the server refuses, search (debounce, filter, "ADDED", empty texts) and adding by objectName, removing
 // and reordering, column widths, the feed badge, clicks and the row menu.
 
+#include "app/marketwatch/marketwatchmodel.h"
+#include "app/marketwatch/marketwatchtablemodel.h"
+#include "app/trading/quotebook.h"
+#include "app/trading/symbolsearch.h"
+#include "app/workspace/workspacewindows.h"
 #include "core/preferencesstorage.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
 #include "trading/marketwatch/feedbadge.h"
-#include "trading/marketwatch/marketwatchmodel.h"
 #include "trading/marketwatch/marketwatchtable.h"
-#include "trading/marketwatch/marketwatchtablemodel.h"
 #include "trading/marketwatch/marketwatchview.h"
 #include "trading/marketwatch/symbolresultlist.h"
-#include "trading/marketwatch/symbolsearch.h"
 #include "trading/marketwatch/symbolsearchpopup.h"
-#include "trading/store/quotebook.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/theme.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include "envelope.h"
 #include "loopbackserver.h"
@@ -144,7 +144,7 @@ struct Run
     QString token = u"t"_s; // the session token; emptied by a sign-out
     QNetworkAccessManager network;
     RestClient rest;
-    WsService live;
+    LiveChannel live;
     QuoteBook quotes;
     WorkspaceWindows windows;
     MarketWatchView view;
@@ -358,7 +358,7 @@ private Q_SLOTS:
         MarketWatchTable *table = run.view.table();
         const QRect cell = table->visualRect(run.model().table()->index(1, 3));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        QVERIFY(run.windows.isTradeModalOpen());
+        QVERIFY(run.windows.isTicketOpen());
         const Symbol chosen = *run.windows.preselectedSymbol();
         QCOMPARE(chosen.tradingsymbol, u"NIFTY25DECFUT"_s);
         QCOMPARE(chosen.exchange, u"NSE"_s);

@@ -2,11 +2,11 @@
 // the loading line and the clock. The trading data store is fed directly (risk and position messages, quote
 // batches) or loads from a loopback server.
 
-#include "net/live/wsservice.h"
+#include "app/metrics/accountfigures.h"
+#include "app/trading/tradingstore.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/metrics/accountfigures.h"
 #include "trading/metrics/accountmetricsbar.h"
-#include "trading/store/tradingstore.h"
 #include "ui/kit/theme.h"
 
 #include "accessfixture.h"
@@ -64,7 +64,7 @@ class TestMetricsBar : public QObject
     RecordingSounds m_sounds;
     FixedClock m_clock{QDateTime(QDate(2026, 3, 5), QTime(9, 4, 7))};
     std::unique_ptr<RestClient> m_rest;
-    std::unique_ptr<WsService> m_live;
+    std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<TradingStore> m_store;
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
         m_rest = std::make_unique<RestClient>(
             *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
         m_live =
-            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
+            std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         User dealer;
         dealer.id = QJsonValue(3);
         dealer.username = u"dealer1"_s;

@@ -1,14 +1,14 @@
 // The modify window of a working order: lots and units, price steps, the quote strip, the bodies it sends to the
 // client and staff endpoints, and what a failure leaves on screen.
 
-#include "trading/orderentry/modifyordermodel.h"
-#include "trading/orderentry/modifyorderwindow.h"
-#include "trading/orderentry/ticketmessagebox.h"
+#include "app/modifyorder/modifyordermodel.h"
+#include "trading/modifyorder/modifyorderwindow.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/quotecell.h"
+#include "ui/kit/resultbox.h"
 #include "ui/kit/theme.h"
 
-#include "tst_orderticket_fixture.h"
+#include "tst_ticket_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QVERIFY(w.isOkBusy());
         QVERIFY(!w.submit()); // busy: one change at a time
         QVERIFY(failed.wait(10000));
-        auto *box = w.findChild<TicketMessageBox *>(u"modifyError"_s);
+        auto *box = w.findChild<ResultBox *>(u"modifyError"_s);
         QCOMPARE(box->text(), error);
         QVERIFY(box->isVisible());
         QVERIFY(box->isShaking());
@@ -316,7 +316,7 @@ private Q_SLOTS:
         OrderRig::screenshot(&w, u"modifyorder"_s);
         QVERIFY(w.submit());
         QTRY_VERIFY(!w.model().errorText().isEmpty());
-        QTRY_VERIFY(!w.findChild<TicketMessageBox *>(u"modifyError"_s)->isShaking());
+        QTRY_VERIFY(!w.findChild<ResultBox *>(u"modifyError"_s)->isShaking());
         OrderRig::screenshot(&w, u"modifyorder-error"_s);
         OrderRig::screenshot(&host, u"modifyorder-in-window"_s);
     }

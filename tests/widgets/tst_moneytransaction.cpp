@@ -1,7 +1,7 @@
 // The money transaction dialog: title from the type and the node label, quick amounts, the review before the
 // post, the body with its UTC date, the Submit button's states, the failure texts and the notice after a post.
 
-#include "clients/editor/moneytransactionwindow.h"
+#include "clients/editors/moneytransactionwindow.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/toast.h"
 

@@ -2,16 +2,16 @@
 // menu by permission, the delete flows and the rows' clicks. The live channel never connects; session messages are
 // fed to the panel's listener directly.
 
-#include "clients/navigator/navigatorfilterproxy.h"
+#include "app/navigator/navigatorfilterproxy.h"
+#include "app/navigator/navigatorstore.h"
+#include "app/navigator/navigatortreemodel.h"
+#include "app/navigator/onlinesessions.h"
+#include "app/trading/tradingstore.h"
 #include "clients/navigator/navigatorpanel.h"
-#include "clients/navigator/navigatorstore.h"
-#include "clients/navigator/navigatortreemodel.h"
-#include "clients/navigator/onlinesessions.h"
 #include "core/clock.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/store/tradingstore.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/kitbutton.h"
@@ -129,7 +129,7 @@ class TestNavigator : public QObject
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<RecordingSounds> m_sounds;
     std::unique_ptr<RestClient> m_rest;
-    std::unique_ptr<WsService> m_live;
+    std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AuthStore> m_auth;
@@ -241,7 +241,7 @@ private Q_SLOTS:
             *m_network, [api] { return api; }, [this] { return m_auth ? m_auth->token() : QString(); },
             [this] { ++m_forcedLogouts; });
         m_live =
-            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
+            std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         m_clock = std::make_unique<Clock>();
         m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, *m_sounds);
         m_auth->initialize();

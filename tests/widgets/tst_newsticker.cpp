@@ -2,8 +2,8 @@
 // and the strip that shows it.
 
 #include "net/rest/restclient.h"
-#include "ui/ticker/newsticker.h"
-#include "ui/ticker/newstickerbar.h"
+#include "screens/ticker/newsticker.h"
+#include "screens/ticker/newstickerbar.h"
 
 #include "ui/kit/theme.h"
 

@@ -2,8 +2,8 @@
 // by status and role, the loading rules (account change, refresh, timer, live messages), cancel and accept with
 // their errors, and the widget's buttons and confirmations.
 
+#include "app/orders/ordersmodel.h"
 #include "trading/orders/ordersview.h"
-#include "trading/orders/ordersviewmodel.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/kitbutton.h"
@@ -23,7 +23,7 @@
 #include <QUrlQuery>
 
 using namespace Qt::Literals::StringLiterals;
-using VM = OrdersViewModel;
+using VM = OrdersModel;
 
 namespace {
 

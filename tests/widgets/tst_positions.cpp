@@ -2,8 +2,8 @@
 // the selection, closing one position (client and staff calls), bulk close with its report, and the widget's
 // hint, context menu and confirmation.
 
+#include "app/positions/positionsmodel.h"
 #include "trading/positions/positionsview.h"
-#include "trading/positions/positionsviewmodel.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/datatable.h"
@@ -23,7 +23,7 @@
 #include <QStackedWidget>
 
 using namespace Qt::Literals::StringLiterals;
-using VM = PositionsViewModel;
+using VM = PositionsModel;
 
 namespace {
 

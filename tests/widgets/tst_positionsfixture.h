@@ -4,12 +4,12 @@
 // client, a session signed in with a made-up token, a live channel that never connects (its registrations stay
 // queued) and the trading data store.
 
+#include "app/table/kittablemodel.h"
+#include "app/trading/tradingstore.h"
 #include "model/tick.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/store/tradingstore.h"
-#include "ui/kit/kittablemodel.h"
 
 #include "accessfixture.h"
 #include "envelope.h"
@@ -43,7 +43,7 @@ struct TradingFixture
     FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(2, 30, 15), Qt::UTC)};
     std::unique_ptr<RestClient> rest;
     std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<WsService> live;
+    std::unique_ptr<LiveChannel> live;
     std::unique_ptr<QuoteBook> quotes;
     std::unique_ptr<TradingStore> store;
 
@@ -59,7 +59,7 @@ struct TradingFixture
         auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
         auth->initialize();
         live =
-            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
+            std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         quotes = std::make_unique<QuoteBook>(*rest, *live);
         store = std::make_unique<TradingStore>(
             *rest, *live, *quotes, *settings, sounds, clock, [this] { return auth->user(); }, 20);

@@ -1,14 +1,14 @@
 // Roles: permission grouping, the role editor's name rule, group selection, codes the editing user lacks, the
 // save with its timed close, and the role list of the Dealer Configuration view with its delete rules.
 
-#include "admin/dealers/dealerconfigurationview.h"
-#include "admin/roles/permissiongroups.h"
+#include "admin/roles/dealerconfigurationview.h"
 #include "admin/roles/roleeditorwindow.h"
 #include "admin/roles/roleslistwidget.h"
-#include "admin/roles/rolesmodel.h"
+#include "app/roles/permissiongroups.h"
+#include "app/roles/rolesmodel.h"
+#include "app/table/kittablemodel.h"
 #include "net/auth/authstore.h"
 #include "ui/kit/kitbutton.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/searchfield.h"
 

@@ -1,4 +1,4 @@
-#include "ui/sounds/soundplayer.h"
+#include "shell/soundplayer.h"
 
 #include <QAudioDevice>
 #include <QFile>

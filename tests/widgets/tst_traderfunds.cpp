@@ -1,15 +1,15 @@
 // The trader funds window against a loopback REST server: the UPI payment link and its QR code, the payment
 // instructions, the form checks, the quick buttons and the submission of deposit and withdrawal requests.
 
+#include "app/traderfunds/paymentinstruction.h"
+#include "app/traderfunds/traderfundsmodel.h"
+#include "app/traderfunds/upipaymentlink.h"
+#include "app/workspace/workspacewindows.h"
 #include "net/rest/restclient.h"
-#include "trading/funds/paymentinstruction.h"
-#include "trading/funds/qrcodeview.h"
-#include "trading/funds/traderfundsform.h"
-#include "trading/funds/traderfundswindow.h"
-#include "trading/funds/upipaymentlink.h"
+#include "trading/traderfunds/qrcodeview.h"
+#include "trading/traderfunds/traderfundswindow.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include "envelope.h"
 #include "loopbackserver.h"
@@ -61,7 +61,7 @@ class TestTraderFunds : public QObject
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<RestClient> m_rest;
     QStringList m_copied;
-    std::unique_ptr<TraderFundsForm> m_form;
+    std::unique_ptr<TraderFundsModel> m_form;
 
     static constexpr TraderFundsTimings kFast{40, 40};
 
@@ -91,7 +91,7 @@ private Q_SLOTS:
         m_rest = std::make_unique<RestClient>(
             *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
         m_copied.clear();
-        m_form = std::make_unique<TraderFundsForm>(
+        m_form = std::make_unique<TraderFundsModel>(
             *m_rest, [this](const QString &t) { m_copied.append(t); }, kFast);
     }
 
@@ -138,10 +138,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("field");
         QTest::addColumn<QString>("message");
-        const int none = int(TraderFundsForm::Field::None);
-        const int amount = int(TraderFundsForm::Field::Amount);
-        const int reference = int(TraderFundsForm::Field::Reference);
-        const int details = int(TraderFundsForm::Field::Details);
+        const int none = int(TraderFundsModel::Field::None);
+        const int amount = int(TraderFundsModel::Field::Amount);
+        const int reference = int(TraderFundsModel::Field::Reference);
+        const int details = int(TraderFundsModel::Field::Details);
         const QString required = u"Please fill out this field."_s;
         const QString minimum = u"Value must be greater than or equal to 100."_s;
         QTest::newRow("empty amount") << true << QString() << u"UTR1"_s << amount << required;
@@ -162,8 +162,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(int, field);
         QFETCH(QString, message);
-        const TraderFundsForm::FieldCheck check =
-            TraderFundsForm::checkFields(deposit, amount, deposit ? text : QString(), deposit ? QString() : text);
+        const TraderFundsModel::FieldCheck check =
+            TraderFundsModel::checkFields(deposit, amount, deposit ? text : QString(), deposit ? QString() : text);
         QCOMPARE(int(check.field), field);
         QCOMPARE(check.message, message);
     }
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(int, value);
         QFETCH(QString, label);
-        QCOMPARE(TraderFundsForm::quickAmountLabel(value, QLocale(locale)), label);
+        QCOMPARE(TraderFundsModel::quickAmountLabel(value, QLocale(locale)), label);
     }
 
     void instructionTexts_data()
@@ -325,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(!m_form->isBusy());
 
         m_answers.insert("/api" + path, LoopbackResponse{200, envelope(QJsonObject{{"id", 9}})});
-        QSignalSpy closing(m_form.get(), &TraderFundsForm::closeRequested);
+        QSignalSpy closing(m_form.get(), &TraderFundsModel::closeRequested);
         QVERIFY(m_form->submit());
         QVERIFY(m_form->errorText().isEmpty());
         QTRY_COMPARE(m_form->successText(), success);
@@ -411,7 +411,7 @@ private Q_SLOTS:
         host.show();
         WorkspaceWindows windows;
         TraderFundsWindow window(&host, windows, *m_rest, kFast, 0);
-        windows.openClientFundsModal(u"DEPOSIT"_s);
+        windows.openTraderFunds(u"DEPOSIT"_s);
         QTRY_VERIFY(window.findChild<QWidget *>(u"instructionBox"_s)->isVisible());
         QTest::keyClicks(window.findChild<QLineEdit *>(u"amountField"_s), u"500"_s);
         const auto where = [&](QWidget *widget) {
@@ -447,7 +447,7 @@ private Q_SLOTS:
         host.show();
         WorkspaceWindows windows;
         TraderFundsWindow window(&host, windows, *m_rest, kFast, 0);
-        windows.openClientFundsModal(u"DEPOSIT"_s);
+        windows.openTraderFunds(u"DEPOSIT"_s);
         QVERIFY(window.isOpen());
         QCOMPARE(window.title(), u"Request Deposit"_s);
         QCOMPARE(window.okButton()->text(), u"Submit Deposit"_s);
@@ -476,8 +476,8 @@ private Q_SLOTS:
 
         // Closing keeps the entries; the withdrawal shows them too.
         window.cancelButton()->click();
-        QVERIFY(!windows.isClientFundsModalOpen());
-        windows.openClientFundsModal(u"WITHDRAW"_s);
+        QVERIFY(!windows.isTraderFundsOpen());
+        windows.openTraderFunds(u"WITHDRAW"_s);
         QCOMPARE(window.title(), u"Request Withdrawal"_s);
         QCOMPARE(amount->text(), u"500"_s);
         QVERIFY(!window.findChild<QWidget *>(u"instructionBox"_s)->isVisible());

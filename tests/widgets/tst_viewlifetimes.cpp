@@ -1,17 +1,17 @@
 // The positions and orders views hosted as the workspace hosts them (in the bottom panel of a larger window),
 // opened and closed again and again: the menus and confirmations they open on the window go with them.
 
+#include "app/orders/ordersmodel.h"
+#include "app/positions/positionsmodel.h"
+#include "app/workspace/workspacenavigation.h"
 #include "trading/orders/ordersview.h"
-#include "trading/orders/ordersviewmodel.h"
 #include "trading/positions/positionsview.h"
-#include "trading/positions/positionsviewmodel.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/overlaylayer.h"
 #include "ui/kit/theme.h"
 #include "workspace/bottompanel.h"
-#include "workspace/workspacenavigation.h"
 
 #include "tst_positionsfixture.h"
 
@@ -99,7 +99,7 @@ class TestViewLifetimes : public QObject
         if (!QTest::qWaitFor([view] { return view->viewModel()->table()->dataRowCount() == 1; }, 5000))
             return nullptr;
         QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {},
-                          view->actionButtonRect(41, OrdersViewModel::CancelAction).center());
+                          view->actionButtonRect(41, OrdersModel::CancelAction).center());
         return view->confirmDialog();
     }
 
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QFETCH(bool, retired);
         QVERIFY(build());
         PositionsView *view = openPositions();
-        QPointer<PositionsViewModel> model = view->viewModel();
+        QPointer<PositionsModel> model = view->viewModel();
         view->openContextMenu(u"2"_s, QPoint(300, 450));
         QPointer<ContextMenu> menu = view->contextMenu();
         QVERIFY(menu->isOpen());

@@ -2,26 +2,26 @@
 // strip's actions, the bottom tab bar (toggle, close mark, unpin menu, drag to reorder), the panel and navigator
 // resize handles, the header's buttons.
 
+#include "app/trading/accountlist.h"
+#include "app/trading/tradingstore.h"
+#include "app/workspace/workspacefunding.h"
+#include "app/workspace/workspacenavigation.h"
+#include "app/workspace/workspacewindows.h"
 #include "core/brokerstore.h"
 #include "core/clock.h"
 #include "core/directoryfetch.h"
 #include "core/updatechecker.h"
 #include "net/auth/authstore.h"
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
-#include "trading/store/accountlist.h"
-#include "trading/store/tradingstore.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/theme.h"
-#include "ui/workspace/workspacewindows.h"
 #include "workspace/bottompanel.h"
 #include "workspace/bottomtabbar.h"
 #include "workspace/headericonbutton.h"
 #include "workspace/navigatorarea.h"
 #include "workspace/workspace.h"
-#include "workspace/workspacefunding.h"
 #include "workspace/workspaceheader.h"
-#include "workspace/workspacenavigation.h"
 #include "workspace/workspaceservices.h"
 #include "workspace/workspacetabstrip.h"
 #include "workspace/workspaceviewfactory.h"
@@ -108,7 +108,7 @@ class TestWorkspace : public QObject
     std::unique_ptr<UpdateChecker> m_updates;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
-    std::unique_ptr<WsService> m_live;
+    std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<WorkspaceWindows> m_windows;
@@ -140,8 +140,8 @@ class TestWorkspace : public QObject
             return false;
         m_updates = std::make_unique<UpdateChecker>(*m_directory, m_clock, 60 * 60 * 1000, u"1.0.0"_s);
         WorkspaceServices services{
-            *m_rest,  *m_live, *m_auth,    *m_trading, *m_quotes, **m_settings, *m_settings->preferences,
-            m_sounds, m_clock, *m_brokers, *m_updates, *m_windows,  *m_accounts};
+            *m_rest,  *m_live, *m_auth,    *m_trading, *m_quotes,  **m_settings, *m_settings->preferences,
+            m_sounds, m_clock, *m_brokers, *m_updates, *m_windows, *m_accounts};
         services.minimize = [this] { ++m_minimized; };
         services.close = [this] { ++m_closed; };
         auto factory = std::make_unique<TestFactory>(services);
@@ -187,13 +187,13 @@ private Q_SLOTS:
         m_directory = std::make_unique<DirectoryFetch>(m_network, m_server->url(u"/companies/companies.json"_s));
         m_brokers = std::make_unique<BrokerStore>(*m_directory, **m_settings);
         const QString base = m_server->url(u"/demo1/api"_s).toString();
-        SettingsStore &settings = **m_settings;
+        SettingsStorage &settings = **m_settings;
         m_rest = std::make_unique<RestClient>(
             m_network, [base] { return base; }, [&settings] { return settings.readToken(); }, [] {});
         m_auth = std::make_unique<AuthStore>(*m_rest, settings, m_sounds);
         m_auth->initialize();
         m_live =
-            std::make_unique<WsService>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
+            std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         AuthStore *auth = m_auth.get();
         m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
         m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_quotes, settings, m_sounds, m_clock,
@@ -407,17 +407,17 @@ private Q_SLOTS:
             // Without a broker page the trader funds window opens.
             QCOMPARE(find<QPushButton>(u"withdrawButton"_s)->text(), u" WITHDRAW"_s);
             QTest::mouseClick(find(u"withdrawButton"_s), Qt::LeftButton);
-            QCOMPARE(m_windows->clientFundsModalType(), u"WITHDRAW"_s);
+            QCOMPARE(m_windows->traderFundsType(), u"WITHDRAW"_s);
             // The funds window is modal over the workspace: close it before using the strip again.
-            m_windows->closeClientFundsModal();
+            m_windows->closeTraderFunds();
         }
         // Pressed directly: the windows that just opened and closed may still be fading over the strip.
         auto *create = find<QPushButton>(u"newPositionButton"_s);
         QCOMPARE(create->text(), u" NEW POSITION"_s);
         create->click();
-        QVERIFY(m_windows->isTradeModalOpen());
+        QVERIFY(m_windows->isTicketOpen());
         create->click();
-        QVERIFY(!m_windows->isTradeModalOpen());
+        QVERIFY(!m_windows->isTicketOpen());
         // Help has no actions; a client never gets the Administration group.
         // The funds window fades out over the workspace before the strip takes clicks again.
         QWidget *help = find(u"group_help"_s);
@@ -451,7 +451,7 @@ private Q_SLOTS:
         QVERIFY(manual);
         QCOMPARE(manual->text(), u" MANUAL POSITION"_s);
         QTest::mouseClick(manual, Qt::LeftButton);
-        QVERIFY(m_windows->isManualPositionModalOpen());
+        QVERIFY(m_windows->isManualPositionOpen());
     }
 
     void windowButtons()

@@ -1,7 +1,7 @@
 #include "admin/roles/rolecelldelegate.h"
 
-#include "admin/roles/permissiongroups.h"
-#include "ui/kit/kittablemodel.h"
+#include "app/roles/permissiongroups.h"
+#include "app/table/kittablemodel.h"
 #include "ui/kit/theme.h"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "admin/roles/roleeditorwindow.h"
 
-#include "admin/roles/permissiongroups.h"
+#include "app/roles/permissiongroups.h"
 #include "ui/kit/formrows.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"

@@ -3,7 +3,7 @@
 // Usage (Dealer Configuration view): new RoleEditorWindow(host, rest, userHolds, catalogue, role, lastTab), then
 // setOpen(true). It deletes itself once closed; connect saved() to reload the role list.
 
-#include "admin/roles/roleeditormodel.h"
+#include "app/roles/roleeditormodel.h"
 #include "ui/kit/dialogwindow.h"
 
 class KitButton;

@@ -1,11 +1,11 @@
 #include "admin/roles/roleslistwidget.h"
 
 #include "admin/roles/rolecelldelegate.h"
-#include "admin/roles/rolesmodel.h"
+#include "app/roles/rolesmodel.h"
+#include "app/table/kittablemodel.h"
 #include "model/format.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/theme.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "clients/navigator/navigatordelegate.h"
 
-#include "clients/navigator/navigatortreemodel.h"
+#include "app/navigator/navigatortreemodel.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/theme.h"
 

@@ -1,20 +1,20 @@
 #include "clients/navigator/navigatorpanel.h"
 
+#include "app/navigator/navigatorfilterproxy.h"
+#include "app/navigator/navigatorlog.h"
+#include "app/navigator/navigatormenu.h"
+#include "app/navigator/navigatorstore.h"
+#include "app/navigator/navigatortreemodel.h"
+#include "app/navigator/onlinesessions.h"
+#include "app/trading/tradingstore.h"
 #include "clients/navigator/navigatordelegate.h"
-#include "clients/navigator/navigatorfilterproxy.h"
-#include "clients/navigator/navigatorlog.h"
-#include "clients/navigator/navigatormenu.h"
-#include "clients/navigator/navigatorstore.h"
-#include "clients/navigator/navigatortreemodel.h"
-#include "clients/navigator/onlinesessions.h"
 #include "net/auth/authstore.h"
 #include "net/auth/permissions.h"
-#include "trading/store/tradingstore.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/refreshbutton.h"
 #include "ui/kit/panelheading.h"
+#include "ui/kit/refreshbutton.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/theme.h"
 
@@ -110,7 +110,7 @@ void colourDot(QWidget *dot, const QString &tone)
 
 } // namespace
 
-NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, WsService &live, AuthStore &auth,
+NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, LiveChannel &live, AuthStore &auth,
                                TradingStore &trading, NavigatorActions actions, QWidget *parent)
     : QWidget(parent)
     , m_store(store)

@@ -7,8 +7,8 @@
 //     actions.editClient = [&](const NavigatorNode &client, NavigatorActions::Saved saved) { ... };
 //     auto *navigator = new NavigatorPanel(navigatorStore, rest, ws, auth, trading, std::move(actions), parent);
 
-#include "clients/navigator/navigatoractions.h"
-#include "clients/navigator/navigatornode.h"
+#include "app/navigator/navigatoractions.h"
+#include "app/navigator/navigatornode.h"
 
 #include <QPointer>
 #include <QSet>
@@ -31,7 +31,7 @@ class QTreeView;
 class RestClient;
 class SearchField;
 class TradingStore;
-class WsService;
+class LiveChannel;
 struct ContextMenuEntry;
 
 /// The navigator: header with refresh, search box, the tree of dealers and clients with online marks, and the
@@ -40,7 +40,7 @@ class NavigatorPanel : public QWidget
 {
     Q_OBJECT
 public:
-    NavigatorPanel(NavigatorStore &store, RestClient &rest, WsService &live, AuthStore &auth, TradingStore &trading,
+    NavigatorPanel(NavigatorStore &store, RestClient &rest, LiveChannel &live, AuthStore &auth, TradingStore &trading,
                    NavigatorActions actions, QWidget *parent = nullptr);
     ~NavigatorPanel() override;
 

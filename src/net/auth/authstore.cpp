@@ -1,6 +1,6 @@
 #include "net/auth/authstore.h"
 
-#include "core/settingsstore.h"
+#include "core/settingsstorage.h"
 #include "core/soundsink.h"
 #include "net/auth/roles.h"
 #include "net/auth/token.h"
@@ -14,7 +14,7 @@
 
 Q_LOGGING_CATEGORY(lcAuthStore, "AuthStore")
 
-AuthStore::AuthStore(RestClient &rest, SettingsStore &settings, SoundSink &sounds, QObject *parent)
+AuthStore::AuthStore(RestClient &rest, SettingsStorage &settings, SoundSink &sounds, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_settings(settings)

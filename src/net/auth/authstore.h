@@ -10,7 +10,7 @@
 #include <optional>
 
 class RestClient;
-class SettingsStore;
+class SettingsStorage;
 class SoundSink;
 
 /// Signs the user in and out against the selected broker and holds who is signed in.
@@ -23,7 +23,7 @@ class AuthStore : public QObject
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString signOutReason READ signOutReason NOTIFY signOutReasonChanged)
 public:
-    AuthStore(RestClient &rest, SettingsStore &settings, SoundSink &sounds, QObject *parent = nullptr);
+    AuthStore(RestClient &rest, SettingsStorage &settings, SoundSink &sounds, QObject *parent = nullptr);
 
     std::optional<User> user() const { return m_user; }
     QString token() const { return m_token; }
@@ -95,7 +95,7 @@ private:
                        const QJsonValue &brokerId, bool remember);
 
     RestClient &m_rest;
-    SettingsStore &m_settings;
+    SettingsStorage &m_settings;
     SoundSink &m_sounds;
     std::optional<User> m_user;
     QString m_token;

@@ -1,8 +1,8 @@
 #include "net/live/livesubscription.h"
 
-#include "net/live/wsservice.h"
+#include "net/live/livechannel.h"
 
-LiveSubscription::LiveSubscription(WsService *service, QString destination, quint64 id)
+LiveSubscription::LiveSubscription(LiveChannel *service, QString destination, quint64 id)
     : m_service(service)
     , m_destination(std::move(destination))
     , m_id(id)
@@ -38,7 +38,7 @@ LiveSubscription::~LiveSubscription()
 
 void LiveSubscription::cancel()
 {
-    if (WsService *service = m_service) {
+    if (LiveChannel *service = m_service) {
         m_service = nullptr;
         service->unsubscribe(m_destination, m_id);
     }

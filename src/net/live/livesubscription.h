@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QString>
 
-class WsService;
+class LiveChannel;
 
 /// One listener registration in the live channel. Move-only; cancelling it, or destroying it, removes the
 /// listener wherever it is at that moment (still queued, or registered). A default-constructed one is empty.
@@ -24,10 +24,10 @@ public:
     quint64 listenerId() const { return m_id; }
 
 private:
-    friend class WsService;
-    LiveSubscription(WsService *service, QString destination, quint64 id);
+    friend class LiveChannel;
+    LiveSubscription(LiveChannel *service, QString destination, quint64 id);
 
-    QPointer<WsService> m_service;
+    QPointer<LiveChannel> m_service;
     QString m_destination;
     quint64 m_id = 0;
 };

@@ -1,5 +1,6 @@
 #include "trading/manualposition/manualpositionwindow.h"
 
+#include "app/workspace/workspacewindows.h"
 #include "core/soundsink.h"
 #include "model/format.h"
 #include "ui/kit/choiceswitch.h"
@@ -8,7 +9,6 @@
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/suggestionlist.h"
 #include "ui/kit/theme.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include <QApplication>
 #include <QDateTimeEdit>
@@ -45,7 +45,7 @@ ManualPositionWindow::ManualPositionWindow(QWidget *host, WorkspaceWindows &wind
     , m_windows(windows)
 {
     setObjectName(QStringLiteral("manualPositionWindow"));
-    m_form = new ManualPositionForm(rest, store, accountList, clock, std::move(userHolds), timings, this);
+    m_form = new ManualPositionModel(rest, store, accountList, clock, std::move(userHolds), timings, this);
 
     setTitle(QStringLiteral("Manual Position Entry"));
     setSubtitle(QStringLiteral("Standard Order Execution"));
@@ -55,12 +55,12 @@ ManualPositionWindow::ManualPositionWindow(QWidget *host, WorkspaceWindows &wind
     setContent(buildContent());
     setInitialFocus(m_account);
 
-    connect(this, &DialogWindow::submitted, m_form, &ManualPositionForm::execute);
-    connect(this, &DialogWindow::closeRequested, this, [this] { m_windows.closeManualPositionModal(); });
-    connect(m_form, &ManualPositionForm::closeRequested, this, [this] { m_windows.closeManualPositionModal(); });
-    connect(m_form, &ManualPositionForm::changed, this, &ManualPositionWindow::refresh);
-    connect(m_form, &ManualPositionForm::clientChosen, this, [&sounds] { sounds.play(SoundKey::ClientSelect); });
-    connect(&m_windows, &WorkspaceWindows::manualPositionModalChanged, this, &ManualPositionWindow::followOpenFlag);
+    connect(this, &DialogWindow::submitted, m_form, &ManualPositionModel::execute);
+    connect(this, &DialogWindow::closeRequested, this, [this] { m_windows.closeManualPosition(); });
+    connect(m_form, &ManualPositionModel::closeRequested, this, [this] { m_windows.closeManualPosition(); });
+    connect(m_form, &ManualPositionModel::changed, this, &ManualPositionWindow::refresh);
+    connect(m_form, &ManualPositionModel::clientChosen, this, [&sounds] { sounds.play(SoundKey::ClientSelect); });
+    connect(&m_windows, &WorkspaceWindows::manualPositionOpenChanged, this, &ManualPositionWindow::followOpenFlag);
 
     refresh();
     followOpenFlag();
@@ -215,13 +215,13 @@ void ManualPositionWindow::buildSuggestionLists()
     m_instrumentList = new SuggestionList(m_instrument, this);
     m_instrumentList->setObjectName(QStringLiteral("instrumentList"));
 
-    connect(m_account, &QLineEdit::textEdited, m_form, &ManualPositionForm::setAccountSearchText);
+    connect(m_account, &QLineEdit::textEdited, m_form, &ManualPositionModel::setAccountSearchText);
     connect(m_accountList, &SuggestionList::chosen, this, [this](int row) {
         if (row >= 0 && row < m_offered.size())
             m_form->chooseClient(m_offered[row]);
     });
     connect(m_accountList, &SuggestionList::dismissed, this, [this] { m_form->setAccountListOpen(false); });
-    connect(m_instrument, &QLineEdit::textEdited, m_form, &ManualPositionForm::setInstrumentSearchText);
+    connect(m_instrument, &QLineEdit::textEdited, m_form, &ManualPositionModel::setInstrumentSearchText);
     connect(m_instrumentList, &SuggestionList::chosen, this, [this](int row) {
         const QList<Symbol> &results = m_form->instrumentResults();
         if (row >= 0 && row < results.size())
@@ -240,20 +240,20 @@ void ManualPositionWindow::buildSuggestionLists()
 
 void ManualPositionWindow::connectFields()
 {
-    connect(m_side, &ChoiceSwitch::chosen, m_form, &ManualPositionForm::setSide);
-    connect(m_amount, &QDoubleSpinBox::valueChanged, m_form, &ManualPositionForm::setAmount);
+    connect(m_side, &ChoiceSwitch::chosen, m_form, &ManualPositionModel::setSide);
+    connect(m_amount, &QDoubleSpinBox::valueChanged, m_form, &ManualPositionModel::setAmount);
     connect(m_unit, &ChoiceSwitch::chosen, this,
             [this](const QString &v) { m_form->setAmountInLots(v == QLatin1String("LOT")); });
-    connect(m_price, &QDoubleSpinBox::valueChanged, m_form, &ManualPositionForm::setPrice);
-    connect(m_product, &ChoiceSwitch::chosen, m_form, &ManualPositionForm::setProduct);
+    connect(m_price, &QDoubleSpinBox::valueChanged, m_form, &ManualPositionModel::setPrice);
+    connect(m_product, &ChoiceSwitch::chosen, m_form, &ManualPositionModel::setProduct);
     connect(m_time, &QDateTimeEdit::dateTimeChanged, this,
             [this](const QDateTime &dt) { m_form->setTransactionTime(dt == kNoTime ? QDateTime() : dt); });
-    connect(m_comment, &QLineEdit::textEdited, m_form, &ManualPositionForm::setComment);
+    connect(m_comment, &QLineEdit::textEdited, m_form, &ManualPositionModel::setComment);
 }
 
 void ManualPositionWindow::followOpenFlag()
 {
-    const bool open = m_windows.isManualPositionModalOpen();
+    const bool open = m_windows.isManualPositionOpen();
     if (open && !isOpen())
         m_form->open();
     setOpen(open);
@@ -265,7 +265,7 @@ void ManualPositionWindow::followOpenFlag()
 
 void ManualPositionWindow::refresh()
 {
-    const ManualPositionForm &f = *m_form;
+    const ManualPositionModel &f = *m_form;
 
     setTextKeepingCursor(m_account, f.accountFieldText());
     m_accountId->setText(f.hasAccount() ? QStringLiteral("ID: %1").arg(f.accountId()) : QString());

@@ -2,9 +2,9 @@
 
 // Usage (workspace):
 //   new ManualPositionWindow(centralWidget, windows, rest, tradingStore, accountList, sounds, clock, userHolds);
-// it shows itself while windows.isManualPositionModalOpen() and calls closeManualPositionModal() when closed.
+// it shows itself while windows.isManualPositionOpen() and calls closeManualPosition() when closed.
 
-#include "trading/manualposition/manualpositionform.h"
+#include "app/manualposition/manualpositionmodel.h"
 #include "ui/kit/dialogwindow.h"
 
 class ChoiceSwitch;
@@ -22,13 +22,13 @@ class ManualPositionWindow : public DialogWindow
 {
     Q_OBJECT
 public:
-    /// `userHolds` tells whether the signed-in user holds a permission code (see ManualPositionForm).
+    /// `userHolds` tells whether the signed-in user holds a permission code (see ManualPositionModel).
     ManualPositionWindow(QWidget *host, WorkspaceWindows &windows, RestClient &rest, TradingStore &store,
                          AccountList &accountList, SoundSink &sounds, const Clock &clock,
                          std::function<bool(const QString &)> userHolds, ManualPositionTimings timings = {},
                          int animationMs = DialogWindow::defaultAnimationMs);
 
-    ManualPositionForm &form() { return *m_form; }
+    ManualPositionModel &form() { return *m_form; }
 
 private:
     void followOpenFlag();
@@ -41,7 +41,7 @@ private:
     void connectFields();
 
     WorkspaceWindows &m_windows;
-    ManualPositionForm *m_form = nullptr;
+    ManualPositionModel *m_form = nullptr;
 
     QLineEdit *m_account = nullptr;
     QLabel *m_accountId = nullptr;

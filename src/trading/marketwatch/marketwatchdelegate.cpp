@@ -1,6 +1,6 @@
 #include "trading/marketwatch/marketwatchdelegate.h"
 
-#include "trading/marketwatch/marketwatchtablemodel.h"
+#include "app/marketwatch/marketwatchtablemodel.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/theme.h"
 

@@ -1,19 +1,19 @@
 #include "trading/marketwatch/marketwatchview.h"
 
+#include "app/marketwatch/marketwatchcolumns.h"
+#include "app/marketwatch/marketwatchmodel.h"
+#include "app/marketwatch/marketwatchtablemodel.h"
+#include "app/trading/symbolsearch.h"
+#include "app/workspace/workspacewindows.h"
 #include "trading/marketwatch/feedbadge.h"
-#include "trading/marketwatch/marketwatchcolumns.h"
 #include "trading/marketwatch/marketwatchdelegate.h"
-#include "trading/marketwatch/marketwatchmodel.h"
 #include "trading/marketwatch/marketwatchtable.h"
-#include "trading/marketwatch/marketwatchtablemodel.h"
-#include "trading/marketwatch/symbolsearch.h"
 #include "trading/marketwatch/symbolsearchpopup.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/theme.h"
-#include "ui/workspace/workspacewindows.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -35,7 +35,7 @@ QLabel *footerLabel(const QString &text, const QString &name)
 }
 } // namespace
 
-MarketWatchView::MarketWatchView(RestClient &rest, WsService &live, QuoteBook &quotes, PreferencesStorage &storage,
+MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook &quotes, PreferencesStorage &storage,
                                  WorkspaceWindows &windows, QWidget *parent, int debounceMs, int flashMs)
     : QWidget(parent)
     , m_model(new MarketWatchModel(rest, live, quotes, storage, debounceMs, flashMs, this))
@@ -108,7 +108,7 @@ MarketWatchView::MarketWatchView(RestClient &rest, WsService &live, QuoteBook &q
     });
     connect(search, &SymbolSearch::openChanged, this, &MarketWatchView::updatePopup);
     connect(m_sync, &QPushButton::clicked, m_model, &MarketWatchModel::loadWatchlist);
-    connect(m_model, &MarketWatchModel::ticketRequested, &windows, &WorkspaceWindows::openTradeModal);
+    connect(m_model, &MarketWatchModel::ticketRequested, &windows, &WorkspaceWindows::openTicket);
     connect(m_model, &MarketWatchModel::liveChanged, m_badge, &FeedBadge::setLive);
     connect(m_model, &MarketWatchModel::loadingChanged, m_table, &DataTable::setLoading);
     connect(m_model, &MarketWatchModel::columnWidthsChanged, this, &MarketWatchView::applyColumnWidths);

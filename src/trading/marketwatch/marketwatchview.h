@@ -2,7 +2,7 @@
 
 // The workspace creates the quote board once, for the life of the workspace, in its main area:
 //     auto *board = new MarketWatchView(rest, live, quotes, preferences, windows, mainArea);
-// A click on a row (or "New Order") opens the New Position ticket through `windows.openTradeModal(symbol)`.
+// A click on a row (or "New Order") opens the New Position ticket through `windows.openTicket(symbol)`.
 
 #include <QPointer>
 #include <QWidget>
@@ -21,14 +21,14 @@ class RestClient;
 class SearchField;
 class SymbolSearchPopup;
 class WorkspaceWindows;
-class WsService;
+class LiveChannel;
 
 /// The quote board: the watchlist with live quotes in a panel, its symbol search, feed badge and footer.
 class MarketWatchView : public QWidget
 {
     Q_OBJECT
 public:
-    MarketWatchView(RestClient &rest, WsService &live, QuoteBook &quotes, PreferencesStorage &storage,
+    MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook &quotes, PreferencesStorage &storage,
                     WorkspaceWindows &windows, QWidget *parent = nullptr, int debounceMs = 300, int flashMs = 600);
     ~MarketWatchView() override;
 

@@ -1,7 +1,7 @@
 #include "trading/marketwatch/symbolsearchpopup.h"
 
+#include "app/trading/symbolsearch.h"
 #include "trading/marketwatch/symbolresultlist.h"
-#include "trading/marketwatch/symbolsearch.h"
 #include "ui/kit/theme.h"
 
 #include <QButtonGroup>

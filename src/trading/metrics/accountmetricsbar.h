@@ -6,7 +6,7 @@
 //
 // It follows the active client of the trading data store by itself.
 
-#include "trading/metrics/accountmetricsmodel.h"
+#include "app/metrics/accountmetricsmodel.h"
 
 #include <QColor>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "trading/orders/orderstatusdelegate.h"
 
+#include "app/table/kittablemodel.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/theme.h"
 
 #include <QHelpEvent>
@@ -19,15 +19,15 @@ struct ButtonLook
     QColor soft;
 };
 
-ButtonLook lookOf(OrdersViewModel::Action action)
+ButtonLook lookOf(OrdersModel::Action action)
 {
     switch (action) {
-    case OrdersViewModel::AcceptAction:
+    case OrdersModel::AcceptAction:
         return {Icons::Name::Check, Theme::profit(), Theme::profitSoft()};
-    case OrdersViewModel::ModifyAction:
+    case OrdersModel::ModifyAction:
         return {Icons::Name::Edit, Theme::accent(), Theme::accentSoft()};
-    case OrdersViewModel::CancelAction:
-    case OrdersViewModel::NoAction:
+    case OrdersModel::CancelAction:
+    case OrdersModel::NoAction:
         break;
     }
     return {Icons::Name::Close, Theme::danger(), Theme::dangerSoft()};
@@ -41,35 +41,34 @@ OrderStatusDelegate::OrderStatusDelegate(DataTable *table, ActionsProvider actio
 {
 }
 
-QList<QPair<OrdersViewModel::Action, QRect>> OrderStatusDelegate::buttonRects(const QRect &cell,
-                                                                              OrdersViewModel::Actions actions)
+QList<QPair<OrdersModel::Action, QRect>> OrderStatusDelegate::buttonRects(const QRect &cell,
+                                                                          OrdersModel::Actions actions)
 {
-    QList<OrdersViewModel::Action> order;
-    for (OrdersViewModel::Action a :
-         {OrdersViewModel::AcceptAction, OrdersViewModel::ModifyAction, OrdersViewModel::CancelAction}) {
+    QList<OrdersModel::Action> order;
+    for (OrdersModel::Action a : {OrdersModel::AcceptAction, OrdersModel::ModifyAction, OrdersModel::CancelAction}) {
         if (actions.testFlag(a))
             order.append(a);
     }
-    QList<QPair<OrdersViewModel::Action, QRect>> out;
+    QList<QPair<OrdersModel::Action, QRect>> out;
     int x = cell.right() - 6 - int(order.size()) * (buttonWidth + buttonGap) + buttonGap + 1;
     const int y = cell.top() + (cell.height() - 1 - buttonHeight) / 2;
-    for (OrdersViewModel::Action a : order) {
+    for (OrdersModel::Action a : order) {
         out.append({a, QRect(x, y, buttonWidth, buttonHeight)});
         x += buttonWidth + buttonGap;
     }
     return out;
 }
 
-QString OrderStatusDelegate::hoverTitle(OrdersViewModel::Action action)
+QString OrderStatusDelegate::hoverTitle(OrdersModel::Action action)
 {
     switch (action) {
-    case OrdersViewModel::AcceptAction:
+    case OrdersModel::AcceptAction:
         return QStringLiteral("Accept & Execute Order");
-    case OrdersViewModel::ModifyAction:
+    case OrdersModel::ModifyAction:
         return QStringLiteral("Modify Order");
-    case OrdersViewModel::CancelAction:
+    case OrdersModel::CancelAction:
         return QStringLiteral("Cancel Order");
-    case OrdersViewModel::NoAction:
+    case OrdersModel::NoAction:
         break;
     }
     return QString();
@@ -77,7 +76,7 @@ QString OrderStatusDelegate::hoverTitle(OrdersViewModel::Action action)
 
 void OrderStatusDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (index.column() != OrdersViewModel::StatusColumn ||
+    if (index.column() != OrdersModel::StatusColumn ||
         KitTableModel::RowKind(index.data(KitTableModel::RowKindRole).toInt()) != KitTableModel::RowKind::Row) {
         KitTableDelegate::paint(painter, option, index);
         return;
@@ -86,7 +85,7 @@ void OrderStatusDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->save();
     painter->fillRect(r, rowBackground(index));
     painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Theme::borderLight());
-    const auto buttons = buttonRects(r, m_actions ? m_actions(index) : OrdersViewModel::Actions());
+    const auto buttons = buttonRects(r, m_actions ? m_actions(index) : OrdersModel::Actions());
     const int textRight = buttons.isEmpty() ? r.right() - 8 : buttons.first().second.left() - 8;
     const QRect textRect(r.left() + 8, r.top(), qMax(0, textRight - r.left() - 8), r.height() - 1);
     const QFont font = Theme::font(Theme::smallFontPx, true);
@@ -111,39 +110,39 @@ void OrderStatusDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->restore();
 }
 
-OrdersViewModel::Action OrderStatusDelegate::actionAt(const QStyleOptionViewItem &option, const QModelIndex &index,
-                                                      const QPoint &pos) const
+OrdersModel::Action OrderStatusDelegate::actionAt(const QStyleOptionViewItem &option, const QModelIndex &index,
+                                                  const QPoint &pos) const
 {
-    if (index.column() != OrdersViewModel::StatusColumn || !m_actions)
-        return OrdersViewModel::NoAction;
+    if (index.column() != OrdersModel::StatusColumn || !m_actions)
+        return OrdersModel::NoAction;
     for (const auto &[action, rect] : buttonRects(option.rect, m_actions(index))) {
         if (rect.contains(pos))
             return action;
     }
-    return OrdersViewModel::NoAction;
+    return OrdersModel::NoAction;
 }
 
 bool OrderStatusDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                       const QModelIndex &index)
 {
-    if (index.column() != OrdersViewModel::StatusColumn)
+    if (index.column() != OrdersModel::StatusColumn)
         return KitTableDelegate::editorEvent(event, model, option, index);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto *me = static_cast<QMouseEvent *>(event);
         m_pressed = index;
-        m_pressedAction = me->button() == Qt::LeftButton ? actionAt(option, index, me->position().toPoint())
-                                                         : OrdersViewModel::NoAction;
+        m_pressedAction =
+            me->button() == Qt::LeftButton ? actionAt(option, index, me->position().toPoint()) : OrdersModel::NoAction;
         return true; // the status cell keeps its clicks from the row
     }
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);
-        const OrdersViewModel::Action action = actionAt(option, index, me->position().toPoint());
-        const bool fire = me->button() == Qt::LeftButton && action != OrdersViewModel::NoAction && m_pressed == index &&
+        const OrdersModel::Action action = actionAt(option, index, me->position().toPoint());
+        const bool fire = me->button() == Qt::LeftButton && action != OrdersModel::NoAction && m_pressed == index &&
             m_pressedAction == action;
         m_pressed = QPersistentModelIndex();
-        m_pressedAction = OrdersViewModel::NoAction;
+        m_pressedAction = OrdersModel::NoAction;
         if (fire)
             Q_EMIT actionTriggered(index, action);
         return true;
@@ -158,8 +157,8 @@ bool OrderStatusDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, 
                                     const QModelIndex &index)
 {
     if (event && event->type() == QEvent::ToolTip) {
-        const OrdersViewModel::Action action = actionAt(option, index, event->pos());
-        if (action != OrdersViewModel::NoAction) {
+        const OrdersModel::Action action = actionAt(option, index, event->pos());
+        if (action != OrdersModel::NoAction) {
             QToolTip::showText(event->globalPos(), hoverTitle(action), view);
             return true;
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "trading/orders/ordersviewmodel.h"
+#include "app/orders/ordersmodel.h"
 #include "ui/kit/kittabledelegate.h"
 
 #include <functional>
@@ -11,7 +11,7 @@ class OrderStatusDelegate : public KitTableDelegate
 {
     Q_OBJECT
 public:
-    using ActionsProvider = std::function<OrdersViewModel::Actions(const QModelIndex &index)>;
+    using ActionsProvider = std::function<OrdersModel::Actions(const QModelIndex &index)>;
 
     static constexpr int buttonWidth = 24;
     static constexpr int buttonHeight = 20;
@@ -20,10 +20,9 @@ public:
     OrderStatusDelegate(DataTable *table, ActionsProvider actions);
 
     /// The button rectangles of a status cell, in the order accept, modify, cancel (only those the order has).
-    static QList<QPair<OrdersViewModel::Action, QRect>> buttonRects(const QRect &cell,
-                                                                    OrdersViewModel::Actions actions);
+    static QList<QPair<OrdersModel::Action, QRect>> buttonRects(const QRect &cell, OrdersModel::Actions actions);
     /// The hover title of an action button.
-    static QString hoverTitle(OrdersViewModel::Action action);
+    static QString hoverTitle(OrdersModel::Action action);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -32,13 +31,12 @@ public:
                    const QModelIndex &index) override;
 
 Q_SIGNALS:
-    void actionTriggered(const QModelIndex &index, OrdersViewModel::Action action);
+    void actionTriggered(const QModelIndex &index, OrdersModel::Action action);
 
 private:
-    OrdersViewModel::Action actionAt(const QStyleOptionViewItem &option, const QModelIndex &index,
-                                     const QPoint &pos) const;
+    OrdersModel::Action actionAt(const QStyleOptionViewItem &option, const QModelIndex &index, const QPoint &pos) const;
 
     ActionsProvider m_actions;
     QPersistentModelIndex m_pressed;
-    OrdersViewModel::Action m_pressedAction = OrdersViewModel::NoAction;
+    OrdersModel::Action m_pressedAction = OrdersModel::NoAction;
 };

@@ -1,11 +1,11 @@
 #include "trading/orders/ordersview.h"
 
+#include "app/orders/ordersmodel.h"
+#include "app/table/kittablemodel.h"
 #include "trading/orders/orderstatusdelegate.h"
-#include "trading/orders/ordersviewmodel.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/icons.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/refreshbutton.h"
 #include "ui/kit/searchfield.h"
@@ -65,19 +65,19 @@ QWidget *hintPage(const QString &text, QLabel **label)
 
 } // namespace
 
-OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, WsService &live, const Clock &clock,
+OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, LiveChannel &live, const Clock &clock,
                        OpenModify openModify, QWidget *parent, int refreshMs, int afterMessageMs)
     : QWidget(parent)
     , m_openModify(std::move(openModify))
 {
     setObjectName(u"ordersView"_s);
-    m_vm = new OrdersViewModel(rest, store, auth, live, clock, refreshMs, afterMessageMs, this);
+    m_vm = new OrdersModel(rest, store, auth, live, clock, refreshMs, afterMessageMs, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_panel = new PanelFrame(this);
     m_panel->setObjectName(u"ordersPanel"_s);
-    m_panel->setTitle(OrdersViewModel::title());
+    m_panel->setTitle(OrdersModel::title());
     m_panel->setMaximizable(true);
     layout->addWidget(m_panel);
 
@@ -94,13 +94,13 @@ OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, W
     m_table->setObjectName(u"ordersTable"_s);
     m_delegate = new OrderStatusDelegate(m_table, [this](const QModelIndex &index) {
         const std::optional<Order> o = m_vm->orderForRow(m_vm->table()->rowId(index.row()));
-        return o ? m_vm->actionsFor(*o) : OrdersViewModel::Actions();
+        return o ? m_vm->actionsFor(*o) : OrdersModel::Actions();
     });
     m_table->setItemDelegate(m_delegate);
     m_table->setUniformRowHeight(34);
     m_table->setModel(m_vm->table());
     m_stack->addWidget(m_table);
-    m_stack->addWidget(hintPage(OrdersViewModel::hintText(), &m_hint));
+    m_stack->addWidget(hintPage(OrdersModel::hintText(), &m_hint));
     m_panel->setContent(m_stack);
 
     auto *footer = new QWidget;
@@ -126,29 +126,29 @@ OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, W
     m_toast->setCorner(Qt::BottomRightCorner);
     m_toast->setMargins(QMargins(12, 12, 12, 38));
 
-    connect(m_filter, &SearchField::searchChanged, m_vm, &OrdersViewModel::setFilter);
-    connect(m_refresh, &QToolButton::clicked, m_vm, [this] { m_vm->load(OrdersViewModel::LoadMode::Refresh); });
+    connect(m_filter, &SearchField::searchChanged, m_vm, &OrdersModel::setFilter);
+    connect(m_refresh, &QToolButton::clicked, m_vm, [this] { m_vm->load(OrdersModel::LoadMode::Refresh); });
     connect(m_delegate, &OrderStatusDelegate::actionTriggered, this,
-            [this](const QModelIndex &index, OrdersViewModel::Action action) {
+            [this](const QModelIndex &index, OrdersModel::Action action) {
                 if (const std::optional<Order> o = m_vm->orderForRow(m_vm->table()->rowId(index.row())))
                     requestAction(o->id, action);
             });
     connect(m_confirm, &ConfirmDialog::confirmed, this, [this] {
-        if (m_pendingAction == OrdersViewModel::CancelAction)
+        if (m_pendingAction == OrdersModel::CancelAction)
             m_vm->cancelOrder(m_pendingOrder);
-        else if (m_pendingAction == OrdersViewModel::AcceptAction)
+        else if (m_pendingAction == OrdersModel::AcceptAction)
             m_vm->acceptOrder(m_pendingOrder);
         m_pendingOrder = 0;
         m_pendingAction = 0;
     });
-    connect(m_vm, &OrdersViewModel::errorChanged, this, [this](const QString &error) {
+    connect(m_vm, &OrdersModel::errorChanged, this, [this](const QString &error) {
         if (error.isEmpty())
             m_toast->dismiss();
         else
             m_toast->showError(error);
     });
-    connect(m_toast, &Toast::dismissed, m_vm, &OrdersViewModel::clearError);
-    connect(m_vm, &OrdersViewModel::changed, this, &OrdersView::refresh);
+    connect(m_toast, &Toast::dismissed, m_vm, &OrdersModel::clearError);
+    connect(m_vm, &OrdersModel::changed, this, &OrdersView::refresh);
     refresh();
 }
 
@@ -172,7 +172,7 @@ void OrdersView::hideEvent(QHideEvent *event)
 
 void OrdersView::reloadSilently()
 {
-    m_vm->load(OrdersViewModel::LoadMode::Silent);
+    m_vm->load(OrdersModel::LoadMode::Silent);
 }
 
 void OrdersView::refresh()
@@ -199,7 +199,7 @@ QRect OrdersView::actionButtonRect(qint64 orderId, int action) const
     const int row = m_vm->table()->rowOf(QString::number(orderId));
     if (row < 0)
         return QRect();
-    const QModelIndex index = m_vm->table()->index(row, OrdersViewModel::StatusColumn);
+    const QModelIndex index = m_vm->table()->index(row, OrdersModel::StatusColumn);
     const std::optional<Order> o = m_vm->orderById(orderId);
     if (!o)
         return QRect();
@@ -213,28 +213,26 @@ QRect OrdersView::actionButtonRect(qint64 orderId, int action) const
 void OrdersView::requestAction(qint64 orderId, int action)
 {
     const std::optional<Order> o = m_vm->orderById(orderId);
-    if (!o || !m_vm->actionsFor(*o).testFlag(OrdersViewModel::Action(action)))
+    if (!o || !m_vm->actionsFor(*o).testFlag(OrdersModel::Action(action)))
         return;
     switch (action) {
-    case OrdersViewModel::ModifyAction:
+    case OrdersModel::ModifyAction:
         if (m_openModify)
             m_openModify(*o);
         return;
-    case OrdersViewModel::CancelAction:
+    case OrdersModel::CancelAction:
         if (m_vm->busy())
             return;
         m_pendingOrder = orderId;
         m_pendingAction = action;
-        m_confirm->ask(OrdersViewModel::cancelTitle(), OrdersViewModel::cancelMessage(*o),
-                       ConfirmDialog::Severity::Danger);
+        m_confirm->ask(OrdersModel::cancelTitle(), OrdersModel::cancelMessage(*o), ConfirmDialog::Severity::Danger);
         return;
-    case OrdersViewModel::AcceptAction:
+    case OrdersModel::AcceptAction:
         if (m_vm->busy())
             return;
         m_pendingOrder = orderId;
         m_pendingAction = action;
-        m_confirm->ask(OrdersViewModel::acceptTitle(), OrdersViewModel::acceptMessage(*o),
-                       ConfirmDialog::Severity::Info);
+        m_confirm->ask(OrdersModel::acceptTitle(), OrdersModel::acceptMessage(*o), ConfirmDialog::Severity::Info);
         return;
     default:
         break;

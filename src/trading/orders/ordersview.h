@@ -15,7 +15,7 @@ class Clock;
 class ConfirmDialog;
 class DataTable;
 class OrderStatusDelegate;
-class OrdersViewModel;
+class OrdersModel;
 class PanelFrame;
 class QLabel;
 class QStackedWidget;
@@ -24,7 +24,7 @@ class RestClient;
 class SearchField;
 class Toast;
 class TradingStore;
-class WsService;
+class LiveChannel;
 
 /// The bottom-panel view of the account's working orders with modify, cancel and (staff) accept.
 class OrdersView : public QWidget
@@ -33,11 +33,11 @@ class OrdersView : public QWidget
 public:
     using OpenModify = std::function<void(const Order &order)>;
 
-    OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, WsService &live, const Clock &clock,
+    OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, LiveChannel &live, const Clock &clock,
                OpenModify openModify, QWidget *parent = nullptr, int refreshMs = 5000, int afterMessageMs = 300);
     ~OrdersView() override;
 
-    OrdersViewModel *viewModel() const { return m_vm; }
+    OrdersModel *viewModel() const { return m_vm; }
     PanelFrame *panel() const { return m_panel; }
     DataTable *table() const { return m_table; }
     ConfirmDialog *confirmDialog() const { return m_confirm; }
@@ -58,7 +58,7 @@ protected:
 private:
     void refresh();
 
-    OrdersViewModel *m_vm = nullptr;
+    OrdersModel *m_vm = nullptr;
     OpenModify m_openModify;
     PanelFrame *m_panel = nullptr;
     QStackedWidget *m_stack = nullptr;

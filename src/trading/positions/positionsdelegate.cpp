@@ -1,8 +1,8 @@
 #include "trading/positions/positionsdelegate.h"
 
-#include "trading/positions/positionsviewmodel.h"
+#include "app/positions/positionsmodel.h"
+#include "app/table/kittablemodel.h"
 #include "ui/kit/datatable.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/theme.h"
 
 #include <QPainter>
@@ -24,7 +24,7 @@ void PositionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     using Kind = KitTableModel::RowKind;
     const auto kind = Kind(index.data(KitTableModel::RowKindRole).toInt());
     const QRect r = option.rect;
-    if (index.column() == PositionsViewModel::SelectColumn) {
+    if (index.column() == PositionsModel::SelectColumn) {
         painter->fillRect(r, rowBackground(index));
         painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), Theme::borderLight());
         painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), Theme::columnLine());
@@ -32,7 +32,7 @@ void PositionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
             painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), Theme::border());
         } else {
             const bool selectable = KitTone(index.data(KitTableModel::ToneRole).toInt()) != KitTone::Muted;
-            const bool checked = index.data(Qt::DisplayRole).toString() == PositionsViewModel::selectedMark;
+            const bool checked = index.data(Qt::DisplayRole).toString() == PositionsModel::selectedMark;
             Theme::paintTickBox(*painter, r.adjusted(0, 0, 0, -1), checked ? Qt::Checked : Qt::Unchecked, selectable);
         }
     } else {
@@ -40,8 +40,8 @@ void PositionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     }
     if (kind == Kind::Footer)
         return;
-    const QModelIndex mark = index.siblingAtColumn(PositionsViewModel::SelectColumn);
-    if (mark.data(Qt::DisplayRole).toString() == PositionsViewModel::selectedMark)
+    const QModelIndex mark = index.siblingAtColumn(PositionsModel::SelectColumn);
+    if (mark.data(Qt::DisplayRole).toString() == PositionsModel::selectedMark)
         painter->fillRect(r.adjusted(0, 0, 0, -1), selectedTint());
     if (KitRowStyle(index.data(KitTableModel::RowStyleRole).toInt()) == KitRowStyle::Muted) {
         QColor wash = Theme::surface();

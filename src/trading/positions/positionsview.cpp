@@ -1,17 +1,17 @@
 #include "trading/positions/positionsview.h"
 
+#include "app/positions/positionsmodel.h"
+#include "app/table/kittablemodel.h"
+#include "app/trading/tradingstore.h"
 #include "core/soundsink.h"
 #include "model/format.h"
 #include "model/symboldisplayname.h"
 #include "trading/positions/positionsdelegate.h"
-#include "trading/positions/positionsviewmodel.h"
-#include "trading/store/tradingstore.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/refreshbutton.h"
 #include "ui/kit/searchfield.h"
@@ -75,14 +75,14 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
     : QWidget(parent)
 {
     setObjectName(u"positionsView"_s);
-    m_vm = new PositionsViewModel(rest, store, auth, this);
-    connect(m_vm, &PositionsViewModel::positionsClosed, this, [&sounds] { sounds.play(SoundKey::PositionClose); });
+    m_vm = new PositionsModel(rest, store, auth, this);
+    connect(m_vm, &PositionsModel::positionsClosed, this, [&sounds] { sounds.play(SoundKey::PositionClose); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_panel = new PanelFrame(this);
     m_panel->setObjectName(u"positionsPanel"_s);
-    m_panel->setTitle(PositionsViewModel::title());
+    m_panel->setTitle(PositionsModel::title());
     m_panel->setMaximizable(true);
     layout->addWidget(m_panel);
 
@@ -117,11 +117,11 @@ QWidget *PositionsView::buildTable()
     m_table->setObjectName(u"positionsTable"_s);
     m_header = new SelectAllHeader([this] {
         switch (m_vm->headerBox()) {
-        case PositionsViewModel::HeaderBox::Checked:
+        case PositionsModel::HeaderBox::Checked:
             return Qt::Checked;
-        case PositionsViewModel::HeaderBox::Partial:
+        case PositionsModel::HeaderBox::Partial:
             return Qt::PartiallyChecked;
-        case PositionsViewModel::HeaderBox::Unchecked:
+        case PositionsModel::HeaderBox::Unchecked:
             break;
         }
         return Qt::Unchecked;
@@ -134,7 +134,7 @@ QWidget *PositionsView::buildTable()
     m_table->setModel(m_vm->table());
     m_table->setEmptyMessage(u"No open positions"_s);
     m_stack->addWidget(m_table);
-    m_stack->addWidget(hintPage(PositionsViewModel::hintText(), u"positionsHint"_s, &m_hint));
+    m_stack->addWidget(hintPage(PositionsModel::hintText(), u"positionsHint"_s, &m_hint));
     return m_stack;
 }
 
@@ -178,26 +178,26 @@ void PositionsView::buildOverlays(int toastMs)
 
 void PositionsView::connectView(TradingStore &store)
 {
-    connect(m_filter, &SearchField::searchChanged, m_vm, &PositionsViewModel::setFilter);
+    connect(m_filter, &SearchField::searchChanged, m_vm, &PositionsModel::setFilter);
     connect(m_closeSelected, &QPushButton::clicked, this, &PositionsView::askBulkClose);
-    connect(m_refresh, &QToolButton::clicked, m_vm, &PositionsViewModel::refresh);
+    connect(m_refresh, &QToolButton::clicked, m_vm, &PositionsModel::refresh);
     connect(m_header, &SelectAllHeader::boxClicked, this, [this] {
         if (!m_vm->isClosing())
             m_vm->toggleAll();
     });
     connect(m_table, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
-        if (index.column() != PositionsViewModel::SelectColumn)
+        if (index.column() != PositionsModel::SelectColumn)
             return;
         const std::optional<Position> p = m_vm->positionForRow(m_vm->table()->rowId(index.row()));
         if (p && !m_vm->isRowClosing(p->id))
             m_vm->toggleSelected(p->id);
     });
     connect(m_table, &DataTable::rowRightClicked, this, &PositionsView::openContextMenu);
-    connect(m_confirm, &ConfirmDialog::confirmed, m_vm, &PositionsViewModel::bulkClose);
-    connect(m_vm, &PositionsViewModel::toastRequested, this, [this](const QString &text, bool success) {
+    connect(m_confirm, &ConfirmDialog::confirmed, m_vm, &PositionsModel::bulkClose);
+    connect(m_vm, &PositionsModel::toastRequested, this, [this](const QString &text, bool success) {
         m_toast->showMessage(success ? Toast::Kind::Success : Toast::Kind::Error, text);
     });
-    connect(m_vm, &PositionsViewModel::changed, this, &PositionsView::refresh);
+    connect(m_vm, &PositionsModel::changed, this, &PositionsView::refresh);
     connect(&store, &TradingStore::loadingChanged, m_refresh, &RefreshButton::setSpinning);
     m_refresh->setSpinning(store.loading());
 }
@@ -274,5 +274,5 @@ void PositionsView::askBulkClose()
 {
     if (m_vm->selection().isEmpty() || m_vm->isClosing())
         return;
-    m_confirm->ask(PositionsViewModel::bulkCloseTitle(), m_vm->bulkCloseMessage(), ConfirmDialog::Severity::Danger);
+    m_confirm->ask(PositionsModel::bulkCloseTitle(), m_vm->bulkCloseMessage(), ConfirmDialog::Severity::Danger);
 }

@@ -12,7 +12,7 @@ class DataTable;
 class KitButton;
 class PanelFrame;
 class PositionsDelegate;
-class PositionsViewModel;
+class PositionsModel;
 class QLabel;
 class QStackedWidget;
 class QTimer;
@@ -33,7 +33,7 @@ public:
                   int toastMs = 3500);
     ~PositionsView() override;
 
-    PositionsViewModel *viewModel() const { return m_vm; }
+    PositionsModel *viewModel() const { return m_vm; }
     PanelFrame *panel() const { return m_panel; }
     DataTable *table() const { return m_table; }
     SelectAllHeader *header() const { return m_header; }
@@ -56,7 +56,7 @@ private:
     void connectView(TradingStore &store);
     void refresh();
 
-    PositionsViewModel *m_vm = nullptr;
+    PositionsModel *m_vm = nullptr;
     PanelFrame *m_panel = nullptr;
     QStackedWidget *m_stack = nullptr;
     DataTable *m_table = nullptr;

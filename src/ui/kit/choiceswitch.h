@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/kit/kittabletypes.h"
+#include "app/table/kittabletypes.h"
 
 #include <QList>
 #include <QString>

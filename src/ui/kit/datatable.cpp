@@ -1,8 +1,8 @@
 #include "ui/kit/datatable.h"
 
+#include "app/table/kittablemodel.h"
 #include "ui/kit/kitheaderview.h"
 #include "ui/kit/kittabledelegate.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/theme.h"
 
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
 #include "ui/kit/kittabledelegate.h"
 
+#include "app/table/kittablemodel.h"
 #include "ui/kit/datatable.h"
-#include "ui/kit/kittablemodel.h"
 #include "ui/kit/theme.h"
 
 #include <QPainter>

@@ -1,0 +1,22 @@
+# Fails when a source below DIR includes a QtWidgets header or a folder above the headless layer.
+# Run by quorvex_headless_check() at build time; WIDGETS_DIR is Qt's QtWidgets include folder.
+file(GLOB_RECURSE sources "${DIR}/*.cpp" "${DIR}/*.h")
+set(found "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS includes)
+    if(line MATCHES "<QtWidgets/" OR line MATCHES "\"(ui|trading|clients|admin|screens|workspace|shell)/")
+      list(APPEND found "${source}: ${line}")
+    elseif(line MATCHES "<([A-Za-z0-9_]+)>")
+      # the match is read only after the test, so the header name is checked on its own
+      if(NOT IS_DIRECTORY "${WIDGETS_DIR}/${CMAKE_MATCH_1}" AND EXISTS "${WIDGETS_DIR}/${CMAKE_MATCH_1}")
+        list(APPEND found "${source}: ${line}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "The headless layer includes widget code:\n  ${text}")
+endif()
+file(WRITE "${STAMP}" "")

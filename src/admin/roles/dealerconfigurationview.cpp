@@ -1,0 +1,206 @@
+#include "admin/roles/dealerconfigurationview.h"
+
+#include "admin/roles/roleeditorwindow.h"
+#include "admin/roles/roleslistwidget.h"
+#include "app/roles/rolesmodel.h"
+#include "net/auth/authstore.h"
+#include "ui/kit/dialogwindow.h"
+#include "ui/kit/kitbutton.h"
+#include "ui/kit/panelframe.h"
+#include "ui/kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+DealerConfigurationView::DealerConfigurationView(RestClient &rest, AuthStore &auth, QWidget *parent, int closeDelayMs,
+                                                 int animationMs)
+    : QWidget(parent)
+    , m_rest(rest)
+    , m_auth(auth)
+    , m_closeDelayMs(closeDelayMs)
+    , m_animationMs(animationMs)
+    , m_roles(new RolesModel(rest, this))
+{
+    setObjectName(u"dealerConfigurationView"_s);
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    m_frame = new PanelFrame(this);
+    m_frame->setTitle(u"Dealer Configuration"_s);
+    m_frame->setSubtitle(u"Roles, Permissions & Margin Protocols"_s);
+    m_frame->addAction(buildSwitch());
+    m_newButton = m_frame->addActionButton(u" NEW ROLE"_s, Icons::Name::Plus);
+    m_newButton->setObjectName(u"newButton"_s);
+    m_newButton->setVariant(KitButton::Variant::Primary);
+    connect(m_newButton, &QPushButton::clicked, this, [this] {
+        if (m_mode == Mode::Roles)
+            openRoleEditor(std::nullopt);
+    });
+    m_refreshButton = m_frame->addActionButton(QString(), Icons::Name::Refresh);
+    m_refreshButton->setObjectName(u"refreshButton"_s);
+    m_refreshButton->setToolTip(u"Refresh"_s);
+    connect(m_refreshButton, &QPushButton::clicked, this, &DealerConfigurationView::refresh);
+    m_frame->setShowSearch(true);
+    connect(m_frame, &PanelFrame::searchChanged, this, [this](const QString &text) {
+        if (m_mode == Mode::Roles) {
+            m_rolesSearch = text;
+            m_roles->setSearch(text);
+        } else {
+            m_marginsSearch = text;
+        }
+    });
+
+    auto *footer = new QWidget;
+    auto *fl = new QHBoxLayout(footer);
+    fl->setContentsMargins(10, 4, 10, 4);
+    m_total = new QLabel;
+    m_total->setObjectName(u"totalLabel"_s);
+    m_total->setProperty("kitRole", "muted");
+    fl->addWidget(m_total);
+    fl->addStretch(1);
+    m_frame->setFooter(footer);
+    lay->addWidget(m_frame);
+
+    connect(m_roles, &RolesModel::changed, this, &DealerConfigurationView::updateFooter);
+    connect(m_roles, &RolesModel::loadingChanged, this, [this](bool loading) {
+        m_refreshButton->setBusy(loading);
+        updateFooter();
+    });
+    showMode();
+    m_roles->load();
+}
+
+DealerConfigurationView::~DealerConfigurationView()
+{
+    // The dialogs live on their own layers over the window, not under this view.
+    delete m_editor;
+    delete m_deleteDialog;
+}
+
+QWidget *DealerConfigurationView::buildSwitch()
+{
+    auto *box = new QWidget;
+    box->setObjectName(u"modeSwitch"_s);
+    auto *l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 0, 6, 0);
+    l->setSpacing(0);
+    auto make = [box, l](const QString &text, const QString &name) {
+        auto *b = new QToolButton(box);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setFixedHeight(Theme::controlHeight - 2);
+        l->addWidget(b);
+        return b;
+    };
+    m_rolesSwitch = make(u"ROLES"_s, u"rolesMode"_s);
+    m_marginsSwitch = make(u"MARGINS"_s, u"marginsMode"_s);
+    m_rolesSwitch->setChecked(true);
+    connect(m_rolesSwitch, &QToolButton::clicked, this, [this] { setMode(Mode::Roles); });
+    connect(m_marginsSwitch, &QToolButton::clicked, this, [this] { setMode(Mode::Margins); });
+    return box;
+}
+
+void DealerConfigurationView::setMode(Mode mode)
+{
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    showMode();
+}
+
+void DealerConfigurationView::showMode()
+{
+    const bool roles = m_mode == Mode::Roles;
+    m_rolesSwitch->setChecked(roles);
+    m_marginsSwitch->setChecked(!roles);
+    m_newButton->setText(roles ? u" NEW ROLE"_s : u" NEW POLICY"_s);
+    m_newButton->setEnabled(roles);
+    m_frame->setSearchPlaceholder(roles ? u"Search roles..."_s : u"Search policies..."_s);
+    m_frame->setSearchText(roles ? m_rolesSearch : m_marginsSearch);
+    if (roles) {
+        m_list = new RolesListWidget(*m_roles);
+        connect(m_list, &RolesListWidget::editRequested, this, [this](qint64 id) { openRoleEditor(id); });
+        connect(m_list, &RolesListWidget::deleteRequested, this, &DealerConfigurationView::askDeleteRole);
+        connect(m_list, &RolesListWidget::createRequested, this, [this] { openRoleEditor(std::nullopt); });
+        m_frame->setContent(m_list);
+    } else {
+        auto *placeholder = new QLabel(u"Margin protocols are edited here in a later release."_s);
+        placeholder->setObjectName(u"marginsPlaceholder"_s);
+        placeholder->setAlignment(Qt::AlignCenter);
+        placeholder->setProperty("kitRole", "muted");
+        m_frame->setContent(placeholder);
+    }
+    updateFooter();
+}
+
+void DealerConfigurationView::updateFooter()
+{
+    if (m_mode == Mode::Roles)
+        m_total->setText(u"Total Roles: %1"_s.arg(m_roles->roles().size()));
+    else
+        m_total->setText(QString());
+}
+
+void DealerConfigurationView::refresh()
+{
+    if (m_mode == Mode::Roles)
+        m_roles->load();
+}
+
+void DealerConfigurationView::openRoleEditor(std::optional<qint64> roleId)
+{
+    std::optional<RoleRecord> role;
+    if (roleId) {
+        role = m_roles->role(*roleId);
+        if (!role)
+            return;
+    }
+    if (m_editor) {
+        m_editor->disconnect(this);
+        m_editor->setOpen(false);
+    }
+    AuthStore *auth = &m_auth;
+    m_editor = new RoleEditorWindow(
+        this, m_rest, [auth](const QString &code) { return auth->hasPermission(code); }, m_roles->catalogue(), role,
+        m_editorTab, m_closeDelayMs, m_animationMs);
+    connect(m_editor, &RoleEditorWindow::tabChosen, this, [this](const QString &id) { m_editorTab = id; });
+    connect(m_editor, &RoleEditorWindow::saved, m_roles, &RolesModel::load);
+    m_editor->setOpen(true);
+}
+
+void DealerConfigurationView::askDeleteRole(qint64 roleId)
+{
+    const std::optional<RoleRecord> role = m_roles->role(roleId);
+    if (!role || role->isProtected())
+        return;
+    m_deleteId = roleId;
+    if (!m_deleteDialog) {
+        m_deleteDialog = new DialogWindow(this, m_animationMs);
+        m_deleteDialog->setObjectName(u"deleteRoleDialog"_s);
+        m_deleteDialog->setTitle(u"Delete Role"_s);
+        m_deleteDialog->setSubtitle(u"This action cannot be undone"_s);
+        m_deleteDialog->setDialogWidth(380);
+        m_deleteDialog->setShowHelp(false);
+        m_deleteDialog->setOkLabel(u"DELETE"_s);
+        m_deleteDialog->okButton()->setVariant(KitButton::Variant::Danger);
+        auto *text = new QLabel;
+        text->setObjectName(u"deleteRoleMessage"_s);
+        text->setWordWrap(true);
+        m_deleteDialog->setContent(text);
+        connect(m_deleteDialog, &DialogWindow::submitted, this, [this] {
+            m_deleteDialog->setOpen(false);
+            if (m_editor && m_editor->model()->roleId() == m_deleteId)
+                m_editor->setOpen(false);
+            m_roles->deleteRole(m_deleteId);
+        });
+    }
+    if (auto *text = qobject_cast<QLabel *>(m_deleteDialog->content()))
+        text->setText(u"Delete \"%1\"? Users assigned this role may lose access."_s.arg(role->name));
+    m_deleteDialog->setOpen(true);
+}

@@ -1,0 +1,234 @@
+#include "app/editors/moneytransactionmodel.h"
+
+#include "core/clock.h"
+#include "model/format.h"
+#include "net/rest/errortext.h"
+#include "net/rest/restclient.h"
+
+#include <QLocale>
+#include <QTimeZone>
+
+using namespace Qt::Literals::StringLiterals;
+
+const QStringList &MoneyTransactionModel::types()
+{
+    static const QStringList list{u"CREDIT_IN"_s, u"CREDIT_OUT"_s, u"DEPOSIT"_s, u"WITHDRAWAL"_s, u"ADJUSTMENT"_s};
+    return list;
+}
+
+QString MoneyTransactionModel::typeLabel(const QString &type)
+{
+    static const QStringList labels{u"Credit In"_s, u"Credit Out"_s, u"Deposit"_s, u"Withdraw"_s, u"Adjustment"_s};
+    const qsizetype i = types().indexOf(type);
+    return i >= 0 ? labels.at(i) : type;
+}
+
+QString MoneyTransactionModel::typeNoun(const QString &type)
+{
+    return type == "WITHDRAWAL"_L1 ? u"Withdrawal"_s : typeLabel(type);
+}
+
+const QList<int> &MoneyTransactionModel::quickAmounts()
+{
+    static const QList<int> list{100, 500, 1000, 2000, 5000};
+    return list;
+}
+
+QString MoneyTransactionModel::quickLabel(int amount)
+{
+    return u'+' + Format::inr(amount, 0);
+}
+
+MoneyTransactionModel::MoneyTransactionModel(RestClient &rest, const Clock &clock, NodeRef client, QObject *parent)
+    : QObject(parent)
+    , m_rest(rest)
+    , m_client(std::move(client))
+{
+    QDateTime now = clock.now().toLocalTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute()));
+    m_dateTime = now;
+}
+
+void MoneyTransactionModel::setType(const QString &type)
+{
+    if (m_type == type || !types().contains(type))
+        return;
+    m_type = type;
+    Q_EMIT typeChanged(type);
+}
+
+void MoneyTransactionModel::setAmount(const QString &amount)
+{
+    if (m_amount == amount)
+        return;
+    m_amount = amount;
+    Q_EMIT amountChanged(amount);
+}
+
+void MoneyTransactionModel::applyQuick(int amount)
+{
+    setAmount(QString::number(amount));
+}
+
+QString MoneyTransactionModel::nameFromLabel(const QString &label)
+{
+    const qsizetype first = label.indexOf(u':');
+    if (first < 0)
+        return label;
+    const qsizetype second = label.indexOf(u':', first + 1);
+    return label.mid(first + 1, second < 0 ? -1 : second - first - 1).trimmed();
+}
+
+QString MoneyTransactionModel::typeHeading() const
+{
+    QString type = m_type;
+    const qsizetype underscore = type.indexOf(u'_');
+    if (underscore >= 0)
+        type[underscore] = u' ';
+    return type;
+}
+
+QString MoneyTransactionModel::title() const
+{
+    return typeHeading() + ": "_L1 + nameFromLabel(m_client.label);
+}
+
+QString MoneyTransactionModel::subtitle() const
+{
+    return u"Account ID: "_s + clientId();
+}
+
+QString MoneyTransactionModel::okLabel() const
+{
+    if (m_busy)
+        return u"Processing..."_s;
+    return m_step == Step::Review ? u"Post "_s + typeNoun(m_type) : u"Submit"_s;
+}
+
+void MoneyTransactionModel::backToForm()
+{
+    if (m_busy)
+        return;
+    setError({});
+    setStep(Step::Form);
+}
+
+QString MoneyTransactionModel::reviewClient() const
+{
+    return clientName() + u" \u00b7 "_s + subtitle();
+}
+
+QString MoneyTransactionModel::amountFigures() const
+{
+    return Format::money(parseAmount(m_amount).value_or(Format::kMissing));
+}
+
+QString MoneyTransactionModel::amountWords() const
+{
+    return Format::rupeesInWords(parseAmount(m_amount).value_or(Format::kMissing));
+}
+
+int MoneyTransactionModel::direction() const
+{
+    if (m_type == "CREDIT_IN"_L1 || m_type == "DEPOSIT"_L1)
+        return 1;
+    if (m_type == "CREDIT_OUT"_L1 || m_type == "WITHDRAWAL"_L1)
+        return -1;
+    return Format::shownSign(parseAmount(m_amount).value_or(0.0)) < 0 ? -1 : 1;
+}
+
+QString MoneyTransactionModel::effectText() const
+{
+    const bool credit = m_type.startsWith("CREDIT_"_L1);
+    return (direction() < 0 ? u"Takes from the client's "_s : u"Adds to the client's "_s) +
+        (credit ? u"credit"_s : u"balance"_s);
+}
+
+QString MoneyTransactionModel::reviewDate() const
+{
+    return m_dateTime && m_dateTime->isValid() ? Format::dayMonYearTime12(*m_dateTime) : Format::missing();
+}
+
+QString MoneyTransactionModel::successText() const
+{
+    return typeNoun(m_type) + u" of "_s + amountFigures() + u" posted to "_s + clientName();
+}
+
+std::optional<double> MoneyTransactionModel::parseAmount(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(u',');
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    return ok && std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+QString MoneyTransactionModel::utcText(const QDateTime &local)
+{
+    return local.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z';
+}
+
+QJsonObject MoneyTransactionModel::body() const
+{
+    return QJsonObject{
+        {u"type"_s, m_type},
+        {u"amount"_s, parseAmount(m_amount).value_or(0.0)},
+        {u"description"_s, m_comment},
+        {u"transactionDate"_s, m_dateTime && m_dateTime->isValid() ? QJsonValue(utcText(*m_dateTime)) : QJsonValue()},
+    };
+}
+
+bool MoneyTransactionModel::submit()
+{
+    if (!canSubmit() || clientId().isEmpty())
+        return false;
+    if (!parseAmount(m_amount)) {
+        setError(u"Enter the amount as a number"_s);
+        return false;
+    }
+    if (m_step == Step::Form) {
+        setError({});
+        setStep(Step::Review);
+        return true;
+    }
+    return post();
+}
+
+bool MoneyTransactionModel::post()
+{
+    setError({});
+    setBusy(true);
+    m_rest.post(RestClient::path(u"/clients/%1/transactions", clientId()), body(), this, [this](const RestResult &r) {
+        setBusy(false);
+        if (r.accepted()) {
+            Q_EMIT posted();
+            return;
+        }
+        setError(errorText(r, failureText()));
+    });
+    return true;
+}
+
+void MoneyTransactionModel::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged(busy);
+}
+
+void MoneyTransactionModel::setStep(Step step)
+{
+    if (m_step == step)
+        return;
+    m_step = step;
+    Q_EMIT stepChanged(step);
+}
+
+void MoneyTransactionModel::setError(const QString &error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    Q_EMIT errorChanged(error);
+}
