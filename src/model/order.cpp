@@ -2,8 +2,6 @@
 
 #include "model/jsonreader.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 bool isOneOf(QStringView s, std::initializer_list<QLatin1StringView> values)
 {
@@ -20,24 +18,26 @@ Order Order::fromJson(const QJsonObject &o)
 {
     Order r;
     r.raw = o;
-    r.id = JsonReader::toId(o.value("id"_L1));
-    r.orderId = JsonReader::toIdText(o.value("orderId"_L1));
-    r.symbol = JsonReader::toString(JsonReader::first(o, {"symbol"_L1, "tradingsymbol"_L1}));
-    r.instrumentToken = JsonReader::toId(JsonReader::first(o, {"instrumentToken"_L1, "token"_L1}));
-    r.side = JsonReader::toString(o.value("side"_L1));
-    r.type = JsonReader::toString(JsonReader::first(o, {"type"_L1, "orderType"_L1}));
-    r.productType = JsonReader::toString(JsonReader::first(o, {"productType"_L1, "product"_L1}));
-    r.quantity = JsonReader::toDouble(o.value("quantity"_L1));
-    r.lotSize = JsonReader::toDouble(o.value("lotSize"_L1), 1.0);
+    r.id = JsonReader::toId(o.value(QLatin1String("id")));
+    r.orderId = JsonReader::toIdText(o.value(QLatin1String("orderId")));
+    r.symbol = JsonReader::toString(JsonReader::first(o, {QLatin1String("symbol"), QLatin1String("tradingsymbol")}));
+    r.instrumentToken =
+        JsonReader::toId(JsonReader::first(o, {QLatin1String("instrumentToken"), QLatin1String("token")}));
+    r.side = JsonReader::toString(o.value(QLatin1String("side")));
+    r.type = JsonReader::toString(JsonReader::first(o, {QLatin1String("type"), QLatin1String("orderType")}));
+    r.productType =
+        JsonReader::toString(JsonReader::first(o, {QLatin1String("productType"), QLatin1String("product")}));
+    r.quantity = JsonReader::toDouble(o.value(QLatin1String("quantity")));
+    r.lotSize = JsonReader::toDouble(o.value(QLatin1String("lotSize")), 1.0);
     if (r.lotSize == 0.0)
         r.lotSize = 1.0;
-    r.price = JsonReader::toDouble(o.value("price"_L1));
-    r.triggerPrice = JsonReader::optDouble(o.value("triggerPrice"_L1));
-    r.stopLoss = JsonReader::optDouble(o.value("stopLoss"_L1));
-    r.takeProfitPrice = JsonReader::optDouble(o.value("takeProfitPrice"_L1));
-    r.status = JsonReader::toString(o.value("status"_L1));
-    r.rejectionReason = JsonReader::toString(o.value("rejectionReason"_L1));
-    r.createdAt = JsonReader::toDateTimeText(o.value("createdAt"_L1));
+    r.price = JsonReader::toDouble(o.value(QLatin1String("price")));
+    r.triggerPrice = JsonReader::optDouble(o.value(QLatin1String("triggerPrice")));
+    r.stopLoss = JsonReader::optDouble(o.value(QLatin1String("stopLoss")));
+    r.takeProfitPrice = JsonReader::optDouble(o.value(QLatin1String("takeProfitPrice")));
+    r.status = JsonReader::toString(o.value(QLatin1String("status")));
+    r.rejectionReason = JsonReader::toString(o.value(QLatin1String("rejectionReason")));
+    r.createdAt = JsonReader::toDateTimeText(o.value(QLatin1String("createdAt")));
     return r;
 }
 
@@ -50,20 +50,24 @@ QString Order::mergeKey() const
 
 bool Order::isWorkingStatus(QStringView status)
 {
-    return isOneOf(status, {"PENDING"_L1, "OPEN"_L1, "PLACED"_L1, "PARTIALLY_FILLED"_L1, "TRIGGER_PENDING"_L1});
+    return isOneOf(status,
+                   {QLatin1String("PENDING"), QLatin1String("OPEN"), QLatin1String("PLACED"),
+                    QLatin1String("PARTIALLY_FILLED"), QLatin1String("TRIGGER_PENDING")});
 }
 
 bool Order::isTerminalStatus(QStringView status)
 {
-    return isOneOf(status, {"FILLED"_L1, "COMPLETE"_L1, "CANCELLED"_L1, "REJECTED"_L1});
+    return isOneOf(
+        status,
+        {QLatin1String("FILLED"), QLatin1String("COMPLETE"), QLatin1String("CANCELLED"), QLatin1String("REJECTED")});
 }
 
 QString Order::displayStatus(QStringView status)
 {
     const QString s = status.trimmed().toString().toUpper();
-    if (s == "SUCCESS"_L1)
-        return u"FILLED"_s;
-    if (s == "CANCELED"_L1)
-        return u"CANCELLED"_s;
+    if (s == QLatin1String("SUCCESS"))
+        return QStringLiteral("FILLED");
+    if (s == QLatin1String("CANCELED"))
+        return QStringLiteral("CANCELLED");
     return s;
 }

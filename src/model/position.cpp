@@ -5,34 +5,34 @@
 
 #include <cmath>
 
-using namespace Qt::Literals::StringLiterals;
-
 Position Position::fromJson(const QJsonObject &o)
 {
     Position p;
     p.raw = o;
-    p.id = JsonReader::toId(o.value("id"_L1));
-    p.symbol = JsonReader::toString(JsonReader::first(o, {"symbol"_L1, "tradingsymbol"_L1}));
-    p.instrumentToken = JsonReader::toId(JsonReader::first(o, {"instrumentToken"_L1, "token"_L1}));
-    const QString exchange = JsonReader::toString(o.value("exchange"_L1)).trimmed();
+    p.id = JsonReader::toId(o.value(QLatin1String("id")));
+    p.symbol = JsonReader::toString(JsonReader::first(o, {QLatin1String("symbol"), QLatin1String("tradingsymbol")}));
+    p.instrumentToken =
+        JsonReader::toId(JsonReader::first(o, {QLatin1String("instrumentToken"), QLatin1String("token")}));
+    const QString exchange = JsonReader::toString(o.value(QLatin1String("exchange"))).trimmed();
     if (!exchange.isEmpty())
         p.exchange = exchange;
-    const QString product = JsonReader::toString(JsonReader::first(o, {"productType"_L1, "product"_L1})).trimmed();
+    const QString product =
+        JsonReader::toString(JsonReader::first(o, {QLatin1String("productType"), QLatin1String("product")})).trimmed();
     if (!product.isEmpty())
         p.productType = product;
-    const std::optional<double> net = JsonReader::optDouble(o.value("netQuantity"_L1));
-    const std::optional<double> qty = JsonReader::optDouble(o.value("quantity"_L1));
+    const std::optional<double> net = JsonReader::optDouble(o.value(QLatin1String("netQuantity")));
+    const std::optional<double> qty = JsonReader::optDouble(o.value(QLatin1String("quantity")));
     p.hasNetQuantity = net.has_value();
     p.hasQuantity = qty.has_value();
     p.netQuantity = net.value_or(0.0);
     p.quantity = qty.value_or(0.0);
-    p.averagePrice = JsonReader::toDouble(o.value("averagePrice"_L1));
-    p.ltp = JsonReader::toDouble(o.value("ltp"_L1));
+    p.averagePrice = JsonReader::toDouble(o.value(QLatin1String("averagePrice")));
+    p.ltp = JsonReader::toDouble(o.value(QLatin1String("ltp")));
     if (p.ltp == 0.0)
-        p.ltp = JsonReader::toDouble(o.value("lastPrice"_L1));
-    p.pnl = JsonReader::toDouble(o.value("pnl"_L1));
-    p.floatingPnl = JsonReader::optDouble(o.value("floatingPnl"_L1));
-    p.status = JsonReader::toString(o.value("status"_L1));
+        p.ltp = JsonReader::toDouble(o.value(QLatin1String("lastPrice")));
+    p.pnl = JsonReader::toDouble(o.value(QLatin1String("pnl")));
+    p.floatingPnl = JsonReader::optDouble(o.value(QLatin1String("floatingPnl")));
+    p.status = JsonReader::toString(o.value(QLatin1String("status")));
     return p;
 }
 
@@ -55,7 +55,7 @@ double Position::messageQuantity() const
 
 bool Position::closesPosition() const
 {
-    return messageQuantity() == 0.0 || status.compare("CLOSED"_L1, Qt::CaseInsensitive) == 0;
+    return messageQuantity() == 0.0 || status.compare(QLatin1String("CLOSED"), Qt::CaseInsensitive) == 0;
 }
 
 double Position::lastPrice(const Tick *quote) const

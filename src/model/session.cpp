@@ -2,19 +2,17 @@
 
 #include "model/jsonreader.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 Session Session::fromJson(const QJsonObject &o)
 {
     Session s;
     s.raw = o;
-    s.sessionId = JsonReader::toIdText(o.value("sessionId"_L1));
-    s.userId = JsonReader::toId(o.value("userId"_L1));
-    s.username = JsonReader::toString(o.value("username"_L1));
-    s.role = JsonReader::toString(o.value("role"_L1));
-    s.loginTimeRaw = o.value("loginTime"_L1);
+    s.sessionId = JsonReader::toIdText(o.value(QLatin1String("sessionId")));
+    s.userId = JsonReader::toId(o.value(QLatin1String("userId")));
+    s.username = JsonReader::toString(o.value(QLatin1String("username")));
+    s.role = JsonReader::toString(o.value(QLatin1String("role")));
+    s.loginTimeRaw = o.value(QLatin1String("loginTime"));
     s.loginTime = JsonReader::toDateTime(s.loginTimeRaw);
-    s.ipAddress = JsonReader::toString(o.value("ipAddress"_L1));
-    s.userAgent = JsonReader::toString(o.value("userAgent"_L1));
+    s.ipAddress = JsonReader::toString(o.value(QLatin1String("ipAddress")));
+    s.userAgent = JsonReader::toString(o.value(QLatin1String("userAgent")));
     return s;
 }

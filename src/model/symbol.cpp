@@ -5,25 +5,25 @@
 
 #include <QJsonArray>
 
-using namespace Qt::Literals::StringLiterals;
-
 Symbol Symbol::fromJson(const QJsonObject &o)
 {
     Symbol s;
     s.raw = o;
-    s.id = JsonReader::toId(o.value("id"_L1));
-    s.instrumentToken = JsonReader::toId(JsonReader::first(o, {"instrumentToken"_L1, "token"_L1}));
-    s.tradingsymbol = JsonReader::toString(JsonReader::first(o, {"tradingsymbol"_L1, "tradingSymbol"_L1, "symbol"_L1}));
-    s.name = JsonReader::toString(o.value("name"_L1));
-    s.exchange = JsonReader::toString(o.value("exchange"_L1));
-    s.segment = JsonReader::toString(o.value("segment"_L1));
-    s.expiry = JsonReader::toString(o.value("expiry"_L1));
-    s.lotSize = JsonReader::optDouble(o.value("lotSize"_L1));
-    s.minLot = JsonReader::optDouble(o.value("minLot"_L1));
-    s.maxLot = JsonReader::optDouble(o.value("maxLot"_L1));
-    s.minQty = JsonReader::optDouble(o.value("minQty"_L1));
-    s.maxQty = JsonReader::optDouble(o.value("maxQty"_L1));
-    s.active = JsonReader::toBool(o.value("active"_L1), true);
+    s.id = JsonReader::toId(o.value(QLatin1String("id")));
+    s.instrumentToken =
+        JsonReader::toId(JsonReader::first(o, {QLatin1String("instrumentToken"), QLatin1String("token")}));
+    s.tradingsymbol = JsonReader::toString(JsonReader::first(
+        o, {QLatin1String("tradingsymbol"), QLatin1String("tradingSymbol"), QLatin1String("symbol")}));
+    s.name = JsonReader::toString(o.value(QLatin1String("name")));
+    s.exchange = JsonReader::toString(o.value(QLatin1String("exchange")));
+    s.segment = JsonReader::toString(o.value(QLatin1String("segment")));
+    s.expiry = JsonReader::toString(o.value(QLatin1String("expiry")));
+    s.lotSize = JsonReader::optDouble(o.value(QLatin1String("lotSize")));
+    s.minLot = JsonReader::optDouble(o.value(QLatin1String("minLot")));
+    s.maxLot = JsonReader::optDouble(o.value(QLatin1String("maxLot")));
+    s.minQty = JsonReader::optDouble(o.value(QLatin1String("minQty")));
+    s.maxQty = JsonReader::optDouble(o.value(QLatin1String("maxQty")));
+    s.active = JsonReader::toBool(o.value(QLatin1String("active")), true);
     return s;
 }
 
@@ -31,27 +31,27 @@ QJsonObject Symbol::toJson() const
 {
     QJsonObject o = raw;
     if (id != 0)
-        o.insert("id"_L1, id);
-    if (instrumentToken != 0 || o.contains("instrumentToken"_L1))
-        o.insert("instrumentToken"_L1, instrumentToken);
-    o.insert("tradingsymbol"_L1, tradingsymbol);
-    if (!name.isEmpty() || o.contains("name"_L1))
-        o.insert("name"_L1, name);
-    o.insert("exchange"_L1, exchange);
-    if (!segment.isEmpty() || o.contains("segment"_L1))
-        o.insert("segment"_L1, segment);
-    if (!expiry.isEmpty() || o.contains("expiry"_L1))
-        o.insert("expiry"_L1, expiry);
+        o.insert(QLatin1String("id"), id);
+    if (instrumentToken != 0 || o.contains(QLatin1String("instrumentToken")))
+        o.insert(QLatin1String("instrumentToken"), instrumentToken);
+    o.insert(QLatin1String("tradingsymbol"), tradingsymbol);
+    if (!name.isEmpty() || o.contains(QLatin1String("name")))
+        o.insert(QLatin1String("name"), name);
+    o.insert(QLatin1String("exchange"), exchange);
+    if (!segment.isEmpty() || o.contains(QLatin1String("segment")))
+        o.insert(QLatin1String("segment"), segment);
+    if (!expiry.isEmpty() || o.contains(QLatin1String("expiry")))
+        o.insert(QLatin1String("expiry"), expiry);
     auto put = [&o](QLatin1StringView key, const std::optional<double> &v) {
         if (v)
             o.insert(key, *v);
     };
-    put("lotSize"_L1, lotSize);
-    put("minLot"_L1, minLot);
-    put("maxLot"_L1, maxLot);
-    put("minQty"_L1, minQty);
-    put("maxQty"_L1, maxQty);
-    o.insert("active"_L1, active);
+    put(QLatin1String("lotSize"), lotSize);
+    put(QLatin1String("minLot"), minLot);
+    put(QLatin1String("maxLot"), maxLot);
+    put(QLatin1String("minQty"), minQty);
+    put(QLatin1String("maxQty"), maxQty);
+    o.insert(QLatin1String("active"), active);
     return o;
 }
 
@@ -79,7 +79,8 @@ QStringList Symbol::exchangeListFromJson(const QJsonValue &v)
     for (const QJsonValue &item : list) {
         QString code;
         if (item.isObject())
-            code = JsonReader::toString(JsonReader::first(item.toObject(), {"code"_L1, "exchange"_L1, "name"_L1}));
+            code = JsonReader::toString(JsonReader::first(
+                item.toObject(), {QLatin1String("code"), QLatin1String("exchange"), QLatin1String("name")}));
         else
             code = JsonReader::toString(item);
         code = code.trimmed();

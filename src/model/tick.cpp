@@ -2,8 +2,6 @@
 
 #include "model/jsonreader.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 Tick Tick::fromJson(const QJsonObject &o)
 {
     Tick t;
@@ -17,36 +15,36 @@ void Tick::mergeJson(const QJsonObject &o, bool keepPositiveBidAsk)
     for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
         const QString key = it.key();
         const QJsonValue v = it.value();
-        if (key == "ltp"_L1 || key == "lastPrice"_L1) {
-            if (key == "ltp"_L1 || !o.contains("ltp"_L1))
+        if (key == QLatin1String("ltp") || key == QLatin1String("lastPrice")) {
+            if (key == QLatin1String("ltp") || !o.contains(QLatin1String("ltp")))
                 ltp = JsonReader::toDouble(v);
-        } else if (key == "bid"_L1) {
+        } else if (key == QLatin1String("bid")) {
             const double d = JsonReader::toDouble(v);
             if (!(keepPositiveBidAsk && d == 0.0 && bid > 0.0))
                 bid = d;
-        } else if (key == "ask"_L1) {
+        } else if (key == QLatin1String("ask")) {
             const double d = JsonReader::toDouble(v);
             if (!(keepPositiveBidAsk && d == 0.0 && ask > 0.0))
                 ask = d;
-        } else if (key == "token"_L1 || key == "instrumentToken"_L1) {
-            if (key == "token"_L1 || !o.contains("token"_L1))
+        } else if (key == QLatin1String("token") || key == QLatin1String("instrumentToken")) {
+            if (key == QLatin1String("token") || !o.contains(QLatin1String("token")))
                 token = JsonReader::toId(v);
-        } else if (key == "symbol"_L1 || key == "tradingsymbol"_L1) {
-            if (key == "symbol"_L1 || !o.contains("symbol"_L1))
+        } else if (key == QLatin1String("symbol") || key == QLatin1String("tradingsymbol")) {
+            if (key == QLatin1String("symbol") || !o.contains(QLatin1String("symbol")))
                 symbol = JsonReader::toString(v);
-        } else if (key == "open"_L1) {
+        } else if (key == QLatin1String("open")) {
             open = JsonReader::toDouble(v);
-        } else if (key == "close"_L1) {
+        } else if (key == QLatin1String("close")) {
             close = JsonReader::toDouble(v);
-        } else if (key == "high"_L1) {
+        } else if (key == QLatin1String("high")) {
             high = JsonReader::toDouble(v);
-        } else if (key == "low"_L1) {
+        } else if (key == QLatin1String("low")) {
             low = JsonReader::toDouble(v);
-        } else if (key == "change"_L1) {
+        } else if (key == QLatin1String("change")) {
             change = JsonReader::optDouble(v);
-        } else if (key == "timestamp"_L1) {
+        } else if (key == QLatin1String("timestamp")) {
             timestamp = v;
-        } else if (key == "expiry"_L1) {
+        } else if (key == QLatin1String("expiry")) {
             expiry = JsonReader::toString(v);
         }
     }

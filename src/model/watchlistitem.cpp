@@ -2,26 +2,25 @@
 
 #include "model/jsonreader.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 WatchlistItem WatchlistItem::fromJson(const QJsonObject &o)
 {
     WatchlistItem w;
     w.raw = o;
-    w.instrumentToken = JsonReader::toIdText(JsonReader::first(o, {"instrumentToken"_L1, "token"_L1}));
-    w.symbol = JsonReader::toString(JsonReader::first(o, {"symbol"_L1, "tradingsymbol"_L1}));
-    w.exchange = JsonReader::toString(o.value("exchange"_L1));
-    w.expiry = JsonReader::toString(o.value("expiry"_L1));
+    w.instrumentToken =
+        JsonReader::toIdText(JsonReader::first(o, {QLatin1String("instrumentToken"), QLatin1String("token")}));
+    w.symbol = JsonReader::toString(JsonReader::first(o, {QLatin1String("symbol"), QLatin1String("tradingsymbol")}));
+    w.exchange = JsonReader::toString(o.value(QLatin1String("exchange")));
+    w.expiry = JsonReader::toString(o.value(QLatin1String("expiry")));
     return w;
 }
 
 QJsonObject WatchlistItem::toJson() const
 {
     QJsonObject o;
-    o.insert("instrumentToken"_L1, instrumentToken);
-    o.insert("symbol"_L1, symbol);
-    o.insert("exchange"_L1, exchange);
-    o.insert("expiry"_L1, expiry);
+    o.insert(QLatin1String("instrumentToken"), instrumentToken);
+    o.insert(QLatin1String("symbol"), symbol);
+    o.insert(QLatin1String("exchange"), exchange);
+    o.insert(QLatin1String("expiry"), expiry);
     return o;
 }
 

@@ -15,8 +15,6 @@
 #include <memory>
 #include <optional>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QByteArray envelope(const QJsonValue &data, bool success = true, const QString &message = QString())
@@ -66,12 +64,13 @@ private Q_SLOTS:
         m_answers.insert("/api/clients", LoopbackResponse{200, envelope(kClients)});
         m_server = std::make_unique<LoopbackServer>();
         m_server->setHandler([this](const LoopbackRequest &r) {
-            return m_answers.value(r.path(), LoopbackResponse{404, envelope(QJsonValue(), false, u"Not found"_s)});
+            return m_answers.value(r.path(),
+                                   LoopbackResponse{404, envelope(QJsonValue(), false, QStringLiteral("Not found"))});
         });
         m_network = std::make_unique<QNetworkAccessManager>();
-        const QString base = m_server->url(u"/api"_s).toString();
+        const QString base = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
-            *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
+            *m_network, [base] { return base; }, [] { return QStringLiteral("token"); }, [] {});
         m_list = std::make_unique<AccountList>(*m_rest);
     }
 
@@ -103,7 +102,7 @@ private Q_SLOTS:
         QCOMPARE(lists->users.has_value(), users);
         QCOMPARE(lists->clients.has_value(), clients);
         if (users)
-            QCOMPARE(lists->users->first().username, u"dealer1"_s);
+            QCOMPARE(lists->users->first().username, QStringLiteral("dealer1"));
         if (clients)
             QCOMPARE(lists->clients->size(), qsizetype(2));
     }
@@ -131,10 +130,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
-        QTest::newRow("server message") << 500 << envelope(QJsonValue(), false, u"Database down"_s)
-                                        << u"Database down"_s;
-        QTest::newRow("2xx, not successful") << 200 << envelope(kClients, false) << u"no list"_s;
-        QTest::newRow("no body") << 502 << QByteArray() << u"Request failed with status code 502"_s;
+        QTest::newRow("server message") << 500 << envelope(QJsonValue(), false, QStringLiteral("Database down"))
+                                        << QStringLiteral("Database down");
+        QTest::newRow("2xx, not successful") << 200 << envelope(kClients, false) << QStringLiteral("no list");
+        QTest::newRow("no body") << 502 << QByteArray() << QStringLiteral("Request failed with status code 502");
     }
 
     void aFailedListIsMissingWithItsReason()

@@ -19,8 +19,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr auto kOwnSession = "a1b2c3d4-own-session";
@@ -60,7 +58,8 @@ class TestSessionMonitor : public QObject
     bool signIn()
     {
         std::optional<bool> ok;
-        m_auth->login(u"client1"_s, u"pw"_s, QJsonValue(1), false, [&](bool result) { ok = result; });
+        m_auth->login(QStringLiteral("client1"), QStringLiteral("pw"), QJsonValue(1), false,
+                      [&](bool result) { ok = result; });
         return QTest::qWaitFor([&] { return ok.has_value(); }, 10000) && *ok;
     }
 
@@ -78,7 +77,7 @@ private Q_SLOTS:
         m_network = std::make_unique<QNetworkAccessManager>();
         m_settings = std::make_unique<TestSettings>();
         m_sounds.played.clear();
-        const QString base = m_server->url(u"/api"_s).toString();
+        const QString base = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
             *m_network, [base] { return base; }, [this] { return m_auth ? m_auth->token() : QString(); }, [] {});
         m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, m_sounds);
@@ -102,7 +101,7 @@ private Q_SLOTS:
     void listensOnlyWhileSignedIn()
     {
         QVERIFY(!m_monitor->isActive());
-        QCOMPARE(m_live->listenerCount(u"/topic/sessions"_s) + m_live->queuedCount(), 0);
+        QCOMPARE(m_live->listenerCount(QStringLiteral("/topic/sessions")) + m_live->queuedCount(), 0);
         QVERIFY(signIn());
         QVERIFY(m_monitor->isActive());
         QCOMPARE(m_live->queuedCount(), 1);
@@ -123,34 +122,39 @@ private Q_SLOTS:
 
         QTest::newRow("login") << QByteArray(R"({"type":"LOGIN","sessionId":"s2","session":{"sessionId":"s2","userId":3,
                  "username":"dealer1","role":"ROLE_DEALER","ipAddress":"10.0.0.7"}})")
-                               << u"LOGIN"_s << u"dealer1 (DEALER)"_s << u"Logged in from 10.0.0.7"_s << false;
+                               << QStringLiteral("LOGIN") << QStringLiteral("dealer1 (DEALER)")
+                               << QStringLiteral("Logged in from 10.0.0.7") << false;
         QTest::newRow("login: only the first ROLE_ goes")
             << QByteArray(R"({"type":"LOGIN","session":{"sessionId":"s3","username":"odd",
                  "role":"ROLE_ROLE_X","ipAddress":"::1"}})")
-            << u"LOGIN"_s << u"odd (ROLE_X)"_s << u"Logged in from ::1"_s << false;
+            << QStringLiteral("LOGIN") << QStringLiteral("odd (ROLE_X)") << QStringLiteral("Logged in from ::1")
+            << false;
         QTest::newRow("own session ended")
-            << QByteArray(R"({"type":"LOGOUT","sessionId":"a1b2c3d4-own-session"})") << u"LOGOUT"_s
-            << u"Session Terminated"_s << u"Your session has been closed from another device or by admin."_s << true;
+            << QByteArray(R"({"type":"LOGOUT","sessionId":"a1b2c3d4-own-session"})") << QStringLiteral("LOGOUT")
+            << QStringLiteral("Session Terminated")
+            << QStringLiteral("Your session has been closed from another device or by admin.") << true;
         QTest::newRow("own session ended, with its record")
             << QByteArray(R"({"type":"LOGOUT","sessionId":"a1b2c3d4-own-session","reason":"FORCE_LOGOUT",
                  "session":{"sessionId":"a1b2c3d4-own-session","username":"client1","role":"ROLE_CLIENT",
                  "ipAddress":"127.0.0.1"}})")
-            << u"LOGOUT"_s << u"Session Terminated"_s
-            << u"Your session has been closed from another device or by admin."_s << true;
+            << QStringLiteral("LOGOUT") << QStringLiteral("Session Terminated")
+            << QStringLiteral("Your session has been closed from another device or by admin.") << true;
         QTest::newRow("other session with its record")
             << QByteArray(R"({"type":"LOGOUT","sessionId":"s9","session":{"sessionId":"s9",
                  "username":"manager1","role":"ROLE_MANAGER","ipAddress":"192.168.1.20"}})")
-            << u"LOGOUT"_s << u"manager1 (MANAGER)"_s << u"Logged out from 192.168.1.20"_s << false;
+            << QStringLiteral("LOGOUT") << QStringLiteral("manager1 (MANAGER)")
+            << QStringLiteral("Logged out from 192.168.1.20") << false;
         QTest::newRow("other session without an address")
             << QByteArray(R"({"type":"LOGOUT","sessionId":"s9","session":{"sessionId":"s9",
                  "username":"client2","role":"ROLE_CLIENT"}})")
-            << u"LOGOUT"_s << u"client2 (CLIENT)"_s << u"Logged out from Unknown IP"_s << false;
+            << QStringLiteral("LOGOUT") << QStringLiteral("client2 (CLIENT)")
+            << QStringLiteral("Logged out from Unknown IP") << false;
         QTest::newRow("other session without a record")
-            << QByteArray(R"({"type":"LOGOUT","sessionId":"9f8e7d6c5b4a-3210"})") << u"LOGOUT"_s << u"User Logged Out"_s
-            << u"Session 9f8e7d6c has been terminated."_s << false;
+            << QByteArray(R"({"type":"LOGOUT","sessionId":"9f8e7d6c5b4a-3210"})") << QStringLiteral("LOGOUT")
+            << QStringLiteral("User Logged Out") << QStringLiteral("Session 9f8e7d6c has been terminated.") << false;
         QTest::newRow("own id as a prefix is not own")
-            << QByteArray(R"({"type":"LOGOUT","sessionId":"a1b2c3d4"})") << u"LOGOUT"_s << u"User Logged Out"_s
-            << u"Session a1b2c3d4 has been terminated."_s << false;
+            << QByteArray(R"({"type":"LOGOUT","sessionId":"a1b2c3d4"})") << QStringLiteral("LOGOUT")
+            << QStringLiteral("User Logged Out") << QStringLiteral("Session a1b2c3d4 has been terminated.") << false;
         QTest::newRow("unknown type") << QByteArray(R"({"type":"REFRESH","sessionId":"a1b2c3d4-own-session"})")
                                       << QString() << QString() << QString() << false;
         QTest::newRow("not JSON") << QByteArray("LOGOUT a1b2c3d4-own-session") << QString() << QString() << QString()
@@ -197,14 +201,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("serverReason"); // empty: the event has none
         QTest::addColumn<QString>("reason");
-        QTest::newRow("signed in elsewhere") << u"REPLACED"_s << u"Your session ended: signed in from another place"_s;
+        QTest::newRow("signed in elsewhere")
+            << QStringLiteral("REPLACED") << QStringLiteral("Your session ended: signed in from another place");
         QTest::newRow("by an administrator")
-            << u"FORCE_LOGOUT"_s << u"Your session ended: closed by an administrator"_s;
-        QTest::newRow("expired") << u"EXPIRED"_s << u"Your session ended: it expired"_s;
-        QTest::newRow("no reason given") << QString()
-                                         << u"Your session ended: closed from another device or by an administrator"_s;
+            << QStringLiteral("FORCE_LOGOUT") << QStringLiteral("Your session ended: closed by an administrator");
+        QTest::newRow("expired") << QStringLiteral("EXPIRED") << QStringLiteral("Your session ended: it expired");
+        QTest::newRow("no reason given")
+            << QString() << QStringLiteral("Your session ended: closed from another device or by an administrator");
         QTest::newRow("a reason of its own")
-            << u"MAINTENANCE"_s << u"Your session ended: closed from another device or by an administrator"_s;
+            << QStringLiteral("MAINTENANCE")
+            << QStringLiteral("Your session ended: closed from another device or by an administrator");
     }
 
     void ownSessionEndSaysWhy()

@@ -8,8 +8,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kShortDefaultMs = 60;
@@ -29,16 +27,18 @@ private Q_SLOTS:
     {
         AlertStore store(m_clock, 60000);
         QSignalSpy added(&store, &AlertStore::alertAdded);
-        const QString first = store.addAlert(u"LOGIN"_s, u"a (CLIENT)"_s, u"Logged in from 1.2.3.4"_s);
+        const QString first = store.addAlert(QStringLiteral("LOGIN"), QStringLiteral("a (CLIENT)"),
+                                             QStringLiteral("Logged in from 1.2.3.4"));
         m_clock.at = m_clock.at.addMSecs(250);
-        const QString second = store.addAlert(u"LOGOUT"_s, u"b (DEALER)"_s, u"Logged out from 5.6.7.8"_s, 10000);
+        const QString second = store.addAlert(QStringLiteral("LOGOUT"), QStringLiteral("b (DEALER)"),
+                                              QStringLiteral("Logged out from 5.6.7.8"), 10000);
 
         QCOMPARE(store.alerts().size(), 2);
         const Alert &newest = store.alerts().front();
         QCOMPARE(newest.id, second);
-        QCOMPARE(newest.type, u"LOGOUT"_s);
-        QCOMPARE(newest.title, u"b (DEALER)"_s);
-        QCOMPARE(newest.message, u"Logged out from 5.6.7.8"_s);
+        QCOMPARE(newest.type, QStringLiteral("LOGOUT"));
+        QCOMPARE(newest.title, QStringLiteral("b (DEALER)"));
+        QCOMPARE(newest.message, QStringLiteral("Logged out from 5.6.7.8"));
         QCOMPARE(newest.duration, std::optional<int>(10000));
         QCOMPARE(newest.timestamp, m_clock.at.toMSecsSinceEpoch());
         QCOMPARE(store.durationOf(newest), 10000);
@@ -46,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(store.alerts().back().duration, std::nullopt);
         QCOMPARE(store.durationOf(store.alerts().back()), 60000);
         QVERIFY(first != second);
-        static const QRegularExpression idForm(u"^[0-9a-z]{7}$"_s);
+        static const QRegularExpression idForm(QStringLiteral("^[0-9a-z]{7}$"));
         QVERIFY2(idForm.match(first).hasMatch(), qPrintable(first));
         QCOMPARE(added.count(), 2);
     }
@@ -56,9 +56,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("added");
-        QTest::newRow("same title and message") << u"dealer1 (DEALER)"_s << u"Logged in from 10.0.0.7"_s << false;
-        QTest::newRow("other message") << u"dealer1 (DEALER)"_s << u"Logged in from 10.0.0.8"_s << true;
-        QTest::newRow("other title") << u"dealer2 (DEALER)"_s << u"Logged in from 10.0.0.7"_s << true;
+        QTest::newRow("same title and message")
+            << QStringLiteral("dealer1 (DEALER)") << QStringLiteral("Logged in from 10.0.0.7") << false;
+        QTest::newRow("other message") << QStringLiteral("dealer1 (DEALER)")
+                                       << QStringLiteral("Logged in from 10.0.0.8") << true;
+        QTest::newRow("other title") << QStringLiteral("dealer2 (DEALER)") << QStringLiteral("Logged in from 10.0.0.7")
+                                     << true;
     }
 
     void sameTitleAndMessageIsShownOnce()
@@ -67,9 +70,10 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, added);
         AlertStore store(m_clock, kShortDefaultMs);
-        const QString first = store.addAlert(u"LOGIN"_s, u"dealer1 (DEALER)"_s, u"Logged in from 10.0.0.7"_s);
+        const QString first = store.addAlert(QStringLiteral("LOGIN"), QStringLiteral("dealer1 (DEALER)"),
+                                             QStringLiteral("Logged in from 10.0.0.7"));
         // The type takes no part in the comparison.
-        const QString second = store.addAlert(u"LOGOUT"_s, title, message);
+        const QString second = store.addAlert(QStringLiteral("LOGOUT"), title, message);
         QCOMPARE(store.alerts().size(), added ? 2 : 1);
         QCOMPARE(has(store, second), added);
         // Either way everything is gone once the durations have passed.
@@ -80,9 +84,11 @@ private Q_SLOTS:
     void aDroppedDuplicateDoesNotCutTheShownAlertShort()
     {
         AlertStore store(m_clock, kShortDefaultMs);
-        const QString shown = store.addAlert(u"LOGIN"_s, u"t"_s, u"m"_s, 60000);
-        store.addAlert(u"LOGIN"_s, u"t"_s, u"m"_s); // dropped; its removal is still scheduled at the default
-        const QString marker = store.addAlert(u"LOGIN"_s, u"other"_s, u"m"_s); // scheduled just after it
+        const QString shown = store.addAlert(QStringLiteral("LOGIN"), QStringLiteral("t"), QStringLiteral("m"), 60000);
+        store.addAlert(QStringLiteral("LOGIN"), QStringLiteral("t"),
+                       QStringLiteral("m")); // dropped; its removal is still scheduled at the default
+        const QString marker = store.addAlert(QStringLiteral("LOGIN"), QStringLiteral("other"),
+                                              QStringLiteral("m")); // scheduled just after it
         QTRY_VERIFY(!has(store, marker));
         QVERIFY(has(store, shown));
         QCOMPARE(store.alerts().size(), 1);
@@ -92,8 +98,10 @@ private Q_SLOTS:
     {
         AlertStore store(m_clock, kShortDefaultMs);
         QSignalSpy removed(&store, &AlertStore::alertRemoved);
-        const QString longer = store.addAlert(u"LOGOUT"_s, u"long"_s, u"stays"_s, kShortDefaultMs * 4);
-        const QString standard = store.addAlert(u"LOGIN"_s, u"short"_s, u"goes"_s);
+        const QString longer = store.addAlert(QStringLiteral("LOGOUT"), QStringLiteral("long"), QStringLiteral("stays"),
+                                              kShortDefaultMs * 4);
+        const QString standard =
+            store.addAlert(QStringLiteral("LOGIN"), QStringLiteral("short"), QStringLiteral("goes"));
         QTRY_VERIFY(!has(store, standard));
         QVERIFY(has(store, longer));
         QTRY_VERIFY(!has(store, longer));
@@ -106,20 +114,21 @@ private Q_SLOTS:
     {
         AlertStore store(m_clock, kShortDefaultMs);
         QSignalSpy removed(&store, &AlertStore::alertRemoved);
-        const QString a = store.addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
-        const QString b = store.addAlert(u"LOGIN"_s, u"b"_s, u"m"_s, kShortDefaultMs * 3);
+        const QString a = store.addAlert(QStringLiteral("LOGIN"), QStringLiteral("a"), QStringLiteral("m"));
+        const QString b =
+            store.addAlert(QStringLiteral("LOGIN"), QStringLiteral("b"), QStringLiteral("m"), kShortDefaultMs * 3);
 
         store.removeAlert(a);
         QVERIFY(!has(store, a));
         QVERIFY(has(store, b));
-        store.removeAlert(u"nothere"_s);
+        store.removeAlert(QStringLiteral("nothere"));
         QCOMPARE(removed.count(), 1);
 
         // The removed alert's own timer finds nothing later; b leaves on its own.
         QTRY_VERIFY(!has(store, b));
         QCOMPARE(removed.count(), 2);
         // After removal, the same title and message may be shown again.
-        store.addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
+        store.addAlert(QStringLiteral("LOGIN"), QStringLiteral("a"), QStringLiteral("m"));
         QCOMPARE(store.alerts().size(), 1);
     }
 };

@@ -18,8 +18,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 /// Plays the server of the live channel: the test feeds it frames.
@@ -33,7 +31,7 @@ public:
         setSink(nullptr);
         deleteLater();
     }
-    QString transportName() const override { return u"fake"_s; }
+    QString transportName() const override { return QStringLiteral("fake"); }
     void serverSend(const QByteArray &bytes)
     {
         sink()->transportActivity();
@@ -74,13 +72,13 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<LoopbackServer>();
         m_server->answer(envelope());
-        const QString base = m_server->url(u"/api"_s).toString();
+        const QString base = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
-            m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
+            m_network, [base] { return base; }, [] { return QStringLiteral("token"); }, [] {});
         LiveChannelOptions options;
         options.transportFactory = [this] { return m_transport = new FakeTransport; };
-        m_live = std::make_unique<LiveChannel>([base] { return base; }, [] { return u"Demo"_s; },
-                                               [] { return u"token"_s; }, options);
+        m_live = std::make_unique<LiveChannel>([base] { return base; }, [] { return QStringLiteral("Demo"); },
+                                               [] { return QStringLiteral("token"); }, options);
         m_book = std::make_unique<QuoteBook>(*m_rest, *m_live);
     }
 
@@ -169,8 +167,12 @@ private Q_SLOTS:
 
     void mergeWritesOnlyTheCarriedMembers()
     {
-        Tick stored = Tick::fromJson(QJsonObject{
-            {u"token"_s, 1}, {u"symbol"_s, u"A"_s}, {u"ltp"_s, 10}, {u"bid"_s, 9}, {u"ask"_s, 11}, {u"close"_s, 8}});
+        Tick stored = Tick::fromJson(QJsonObject{{QStringLiteral("token"), 1},
+                                                 {QStringLiteral("symbol"), QStringLiteral("A")},
+                                                 {QStringLiteral("ltp"), 10},
+                                                 {QStringLiteral("bid"), 9},
+                                                 {QStringLiteral("ask"), 11},
+                                                 {QStringLiteral("close"), 8}});
         const QuoteBook::Quote update = *QuoteBook::read(QByteArray(R"({"token":1,"ltp":12,"bid":0,"ask":0})"));
         Tick board = stored;
         update.mergeInto(board, true);
@@ -178,16 +180,16 @@ private Q_SLOTS:
         QCOMPARE(board.bid, 9.0); // a bid of 0 keeps the one above 0
         QCOMPARE(board.ask, 11.0);
         QCOMPARE(board.close, 8.0);
-        QCOMPARE(board.symbol, u"A"_s);
+        QCOMPARE(board.symbol, QStringLiteral("A"));
         update.mergeInto(stored, false);
         QCOMPARE(stored.bid, 0.0);
     }
 
     void brokenBodyIsLoggedAndDropped()
     {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Failed to parse message body: "_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to parse message body: ")));
         QVERIFY(!m_book->ingest(QByteArrayView("{\"token\":1,\"ltp\":")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Failed to parse message body: "_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to parse message body: ")));
         QVERIFY(!m_book->ingest(QByteArrayView("{\"token\":1,,\"ltp\":2}")));
         QVERIFY(m_book->ingest(QByteArrayView("{\"token\":1,\"ltp\":3}")));
         QCOMPARE(m_book->quote(1)->tick.ltp, 3.0);
@@ -217,7 +219,7 @@ private Q_SLOTS:
         QCOMPARE(first.size(), 2);
         QCOMPARE(second, first); // the same stored quote, read once
         QCOMPARE(first[0], m_book->quote(21));
-        QCOMPARE(m_book->quote(21)->tick.symbol, u"INFY"_s);
+        QCOMPARE(m_book->quote(21)->tick.symbol, QStringLiteral("INFY"));
         QCOMPARE(m_book->size(), 2);
 
         // The newest message replaces the quote of its token.
@@ -230,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(m_book->isFollowing());
         m_book->removeListener(b);
         QVERIFY(!m_book->isFollowing());
-        QCOMPARE(m_live->listenerCount(u"/topic/ticks"_s), 0);
+        QCOMPARE(m_live->listenerCount(QStringLiteral("/topic/ticks")), 0);
     }
 
     void holdersAreCountedPerToken()
@@ -311,7 +313,7 @@ private:
     static QList<qint64> tokensOf(const LoopbackRequest &r)
     {
         QList<qint64> out;
-        for (const QJsonValue &v : QJsonDocument::fromJson(r.body).object().value(u"tokens"_s).toArray())
+        for (const QJsonValue &v : QJsonDocument::fromJson(r.body).object().value(QStringLiteral("tokens")).toArray())
             out.append(v.toInteger());
         return out;
     }

@@ -18,8 +18,6 @@
 #include <QTest>
 #include <QUrlQuery>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QJsonValue json(const char *text)
@@ -112,9 +110,9 @@ class TestTradingStore : public QObject
     /// Staff user, client 7 selected and loaded.
     bool selectSeven()
     {
-        m_user = makeUser(u"ROLE_DEALER"_s, 3, u"dealer1"_s);
+        m_user = makeUser(QStringLiteral("ROLE_DEALER"), 3, QStringLiteral("dealer1"));
         answerClient("7");
-        m_store->setSelectedClient(QJsonValue(u"client-7"_s), u"Seven"_s);
+        m_store->setSelectedClient(QJsonValue(QStringLiteral("client-7")), QStringLiteral("Seven"));
         return waitLoaded() && m_store->positions().size() == 2;
     }
     Position positionWithId(qint64 id) const
@@ -138,9 +136,9 @@ private Q_SLOTS:
         m_network = std::make_unique<QNetworkAccessManager>();
         m_settings = std::make_unique<TestSettings>();
         m_sounds = std::make_unique<RecordingSounds>();
-        const QString base = m_server->url(u"/api"_s).toString();
+        const QString base = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
-            *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
+            *m_network, [base] { return base; }, [] { return QStringLiteral("token"); }, [] {});
         // No broker: the channel never connects, every registration stays queued.
         m_live =
             std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
@@ -164,11 +162,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonValue>("id");
         QTest::addColumn<QString>("clean");
-        QTest::newRow("navigator node") << QJsonValue(u"client-42"_s) << u"42"_s;
-        QTest::newRow("standalone node") << QJsonValue(u"client-standalone-42"_s) << u"42"_s;
-        QTest::newRow("number") << QJsonValue(42) << u"42"_s;
-        QTest::newRow("plain text") << QJsonValue(u"42"_s) << u"42"_s;
-        QTest::newRow("only the first prefix") << QJsonValue(u"client-client-9"_s) << u"client-9"_s;
+        QTest::newRow("navigator node") << QJsonValue(QStringLiteral("client-42")) << QStringLiteral("42");
+        QTest::newRow("standalone node") << QJsonValue(QStringLiteral("client-standalone-42")) << QStringLiteral("42");
+        QTest::newRow("number") << QJsonValue(42) << QStringLiteral("42");
+        QTest::newRow("plain text") << QJsonValue(QStringLiteral("42")) << QStringLiteral("42");
+        QTest::newRow("only the first prefix")
+            << QJsonValue(QStringLiteral("client-client-9")) << QStringLiteral("client-9");
         QTest::newRow("absent") << QJsonValue() << QString();
     }
 
@@ -184,8 +183,8 @@ private Q_SLOTS:
         QSignalSpy selected(m_store.get(), &TradingStore::selectedClientChanged);
         QVERIFY(selectSeven());
         QCOMPARE(selected.count(), 1);
-        QCOMPARE(m_store->selectedClientId(), u"7"_s);
-        QCOMPARE(m_store->selectedClientName(), u"Seven"_s);
+        QCOMPARE(m_store->selectedClientId(), QStringLiteral("7"));
+        QCOMPARE(m_store->selectedClientName(), QStringLiteral("Seven"));
         QVERIFY(m_store->error().isEmpty());
 
         const AccountSummary s = *m_store->balance();
@@ -203,12 +202,12 @@ private Q_SLOTS:
         QCOMPARE(m_store->positions()[1].instrumentToken, qint64(257285));
         QCOMPARE(m_store->orders().size(), 2);
 
-        QCOMPARE(m_settings->store->readLastClient()->id, u"7"_s);
-        QCOMPARE(m_settings->store->readLastClient()->name, u"Seven"_s);
-        QCOMPARE(m_sounds->played, QStringList{u"client_select"_s});
+        QCOMPARE(m_settings->store->readLastClient()->id, QStringLiteral("7"));
+        QCOMPARE(m_settings->store->readLastClient()->name, QStringLiteral("Seven"));
+        QCOMPARE(m_sounds->played, QStringList{QStringLiteral("client_select")});
         QCOMPARE(m_store->listenedDestinations(),
-                 (QStringList{u"/topic/ticks"_s, u"/topic/user/7/risk"_s, u"/topic/user/7/orders"_s,
-                              u"/topic/user/7/positions"_s}));
+                 (QStringList{QStringLiteral("/topic/ticks"), QStringLiteral("/topic/user/7/risk"),
+                              QStringLiteral("/topic/user/7/orders"), QStringLiteral("/topic/user/7/positions")}));
         QCOMPARE(m_live->queuedCount(), 4);
 
         QTRY_COMPARE_WITH_TIMEOUT(requestsTo("/market/subscribe"), 1, 15000);
@@ -220,23 +219,23 @@ private Q_SLOTS:
     {
         QVERIFY(selectSeven());
         answerClient("8");
-        m_store->setSelectedClient(QJsonValue(8), u"Eight"_s);
+        m_store->setSelectedClient(QJsonValue(8), QStringLiteral("Eight"));
         QVERIFY(waitLoaded());
         // Same client again: reloaded, sound again.
-        m_store->setSelectedClient(QJsonValue(u"client-standalone-8"_s), u"Eight"_s);
+        m_store->setSelectedClient(QJsonValue(QStringLiteral("client-standalone-8")), QStringLiteral("Eight"));
         QVERIFY(waitLoaded());
 
         QCOMPARE(m_store->listenedDestinations(),
-                 (QStringList{u"/topic/ticks"_s, u"/topic/user/8/risk"_s, u"/topic/user/8/orders"_s,
-                              u"/topic/user/8/positions"_s}));
+                 (QStringList{QStringLiteral("/topic/ticks"), QStringLiteral("/topic/user/8/risk"),
+                              QStringLiteral("/topic/user/8/orders"), QStringLiteral("/topic/user/8/positions")}));
         QCOMPARE(m_live->queuedCount(), 4); // the quote listener stays, one set of client topics
         QCOMPARE(requestsTo("/risk/client/8"), 2);
-        QCOMPARE(m_sounds->played.count(u"client_select"_s), 3);
+        QCOMPARE(m_sounds->played.count(QStringLiteral("client_select")), 3);
     }
 
     void clientLoadsThroughTraderPaths()
     {
-        m_user = makeUser(u"ROLE_CLIENT"_s, 55, u"client55"_s);
+        m_user = makeUser(QStringLiteral("ROLE_CLIENT"), 55, QStringLiteral("client55"));
         answer("/trader/risk", kRisk);
         answer("/trader/positions/open", kPositions);
         answer("/trader/orders", R"({"content":[{"id":1,"orderId":"1","status":"FILLED"}],"totalElements":1})");
@@ -245,22 +244,24 @@ private Q_SLOTS:
         QCOMPARE(initialized.count(), 1);
         QVERIFY(waitLoaded());
 
-        QCOMPARE(m_store->selectedClientId(), u"55"_s);
-        QCOMPARE(m_store->selectedClientName(), u"client55"_s);
+        QCOMPARE(m_store->selectedClientId(), QStringLiteral("55"));
+        QCOMPARE(m_store->selectedClientName(), QStringLiteral("client55"));
         QCOMPARE(m_store->orders().size(), 1);
         QCOMPARE(m_store->positions().size(), 2);
         const QUrlQuery query(QString::fromLatin1(requestsOf("/trader/orders").value(0).query()));
-        QCOMPARE(query.queryItemValue(u"page"_s), u"0"_s);
-        QCOMPARE(query.queryItemValue(u"size"_s), u"100"_s);
-        QCOMPARE(query.queryItemValue(u"startDate"_s, QUrl::FullyDecoded), u"2026-02-08T12:30:15"_s);
-        QCOMPARE(query.queryItemValue(u"endDate"_s, QUrl::FullyDecoded), u"2026-03-10T12:30:15"_s);
+        QCOMPARE(query.queryItemValue(QStringLiteral("page")), QStringLiteral("0"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("size")), QStringLiteral("100"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("startDate"), QUrl::FullyDecoded),
+                 QStringLiteral("2026-02-08T12:30:15"));
+        QCOMPARE(query.queryItemValue(QStringLiteral("endDate"), QUrl::FullyDecoded),
+                 QStringLiteral("2026-03-10T12:30:15"));
         QCOMPARE(requestsTo("/clients"), 0);
-        QVERIFY(m_store->listenedDestinations().contains(u"/topic/user/55/orders"_s));
+        QVERIFY(m_store->listenedDestinations().contains(QStringLiteral("/topic/user/55/orders")));
     }
 
     void staleAnswersNeverOverwriteTheNewClient()
     {
-        m_user = makeUser(u"ROLE_DEALER"_s, 3, u"dealer1"_s);
+        m_user = makeUser(QStringLiteral("ROLE_DEALER"), 3, QStringLiteral("dealer1"));
         answerClient("7", 300, R"({"balance":777})");
         answerClient("8", 900, R"({"balance":888})");
         QList<double> balances;
@@ -268,29 +269,29 @@ private Q_SLOTS:
             if (m_store->balance())
                 balances.append(m_store->balance()->balance);
         });
-        m_store->setSelectedClient(QJsonValue(7), u"Seven"_s);
-        m_store->setSelectedClient(QJsonValue(8), u"Eight"_s);
+        m_store->setSelectedClient(QJsonValue(7), QStringLiteral("Seven"));
+        m_store->setSelectedClient(QJsonValue(8), QStringLiteral("Eight"));
         QTRY_VERIFY_WITH_TIMEOUT(m_store->balance().has_value(), 15000);
         QVERIFY(waitLoaded());
-        QCOMPARE(joined(balances), u"888"_s);
-        QCOMPARE(m_store->selectedClientId(), u"8"_s);
+        QCOMPARE(joined(balances), QStringLiteral("888"));
+        QCOMPARE(m_store->selectedClientId(), QStringLiteral("8"));
     }
 
     void failedLoadKeepsWhatWasShown()
     {
         QVERIFY(selectSeven());
         answer("/positions/client/7", "{}", 500);
-        m_store->fetchInitialData(u"7"_s);
+        m_store->fetchInitialData(QStringLiteral("7"));
         QVERIFY(m_store->loading());
         QVERIFY(waitLoaded());
-        QCOMPARE(m_store->error(), u"Failed to fetch client data"_s);
+        QCOMPARE(m_store->error(), QStringLiteral("Failed to fetch client data"));
         QCOMPARE(m_store->positions().size(), 2);
         QCOMPARE(m_store->balance()->balance, 100000.0);
 
         // The next load mends it; a failed orders call only empties the orders.
         answerClient("7");
         answer("/orders/client/7", "{}", 500);
-        m_store->fetchInitialData(u"7"_s);
+        m_store->fetchInitialData(QStringLiteral("7"));
         QVERIFY(waitLoaded());
         QVERIFY(m_store->error().isEmpty());
         QVERIFY(m_store->orders().isEmpty());
@@ -302,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(selectSeven());
         answer("/risk/client/7", "null");
         answer("/positions/client/7", "[]");
-        m_store->fetchInitialData(u"7"_s);
+        m_store->fetchInitialData(QStringLiteral("7"));
         QVERIFY(waitLoaded());
         QVERIFY(m_store->error().isEmpty());
         QCOMPARE(m_store->positions().size(), 2);
@@ -336,7 +337,7 @@ private Q_SLOTS:
         QFETCH(double, ask);
         QFETCH(double, pnl);
         QFETCH(double, total);
-        m_user = makeUser(u"ROLE_DEALER"_s, 3, u"dealer1"_s);
+        m_user = makeUser(QStringLiteral("ROLE_DEALER"), 3, QStringLiteral("dealer1"));
         answer("/risk/client/7", R"({"balance":1000,"creditBalance":"50","usedMargin":100,"unrealizedPnL":999})");
         const QJsonObject position{{"id", 1},
                                    {"symbol", "X"},
@@ -346,7 +347,7 @@ private Q_SLOTS:
                                    {"averagePrice", 100}};
         m_answers.insert("/api/positions/client/7", LoopbackResponse{200, envelope(QJsonArray{position})});
         answer("/orders/client/7", "[]");
-        m_store->setSelectedClient(QJsonValue(7), u"Seven"_s);
+        m_store->setSelectedClient(QJsonValue(7), QStringLiteral("Seven"));
         QVERIFY(waitLoaded());
         QCOMPARE(m_store->balance()->totalPnl, 999.0);
 
@@ -500,8 +501,8 @@ private Q_SLOTS:
         QCOMPARE(joined(gotLtps), ltps);
         QCOMPARE(int(m_sounds->played.size() - soundsBefore), newSounds);
         for (qsizetype i = soundsBefore; i < m_sounds->played.size(); ++i)
-            QCOMPARE(m_sounds->played[i], u"position_new"_s);
-        QCOMPARE(changed.count(), ids == u"1,2"_s && quantities == u"10,-5"_s ? 0 : 1);
+            QCOMPARE(m_sounds->played[i], QStringLiteral("position_new"));
+        QCOMPARE(changed.count(), ids == QStringLiteral("1,2") && quantities == QStringLiteral("10,-5") ? 0 : 1);
         if (subscribed.isEmpty()) {
             QCOMPARE(requestsTo("/market/subscribe"), 1);
         } else {
@@ -589,10 +590,10 @@ private Q_SLOTS:
         QFETCH(QString, clients);
         QFETCH(QString, selected);
         QFETCH(bool, keptSaved);
-        m_user = makeUser(u"ROLE_MANAGER"_s, 2, u"manager1"_s);
-        m_user->permissions.append(u"CLIENT_READ"_s);
+        m_user = makeUser(QStringLiteral("ROLE_MANAGER"), 2, QStringLiteral("manager1"));
+        m_user->permissions.append(QStringLiteral("CLIENT_READ"));
         if (saved)
-            m_settings->store->saveLastClient(LastClient{u"7"_s, u"Seven"_s});
+            m_settings->store->saveLastClient(LastClient{QStringLiteral("7"), QStringLiteral("Seven")});
         answer("/clients", clients.toUtf8().constData(), status);
         answerClient("7");
         QSignalSpy initialized(m_store.get(), &TradingStore::clientInitialized);
@@ -602,7 +603,7 @@ private Q_SLOTS:
         QCOMPARE(m_settings->store->readLastClient().has_value(), keptSaved);
         QCOMPARE(requestsTo("/clients"), saved ? 1 : 0);
         if (!selected.isEmpty()) {
-            QCOMPARE(m_store->selectedClientName(), u"Seven"_s);
+            QCOMPARE(m_store->selectedClientName(), QStringLiteral("Seven"));
             QVERIFY(waitLoaded());
             QCOMPARE(m_store->positions().size(), 2);
         }
@@ -612,9 +613,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("risk viewer") << u"ROLE_RISK_VIEWER"_s << QStringList{u"RISK_READ"_s};
-        QTest::newRow("dealer without the code") << u"ROLE_DEALER"_s << QStringList{u"USER_READ"_s};
-        QTest::newRow("code in another case") << u"ROLE_ADMIN"_s << QStringList{u"client_read"_s};
+        QTest::newRow("risk viewer") << QStringLiteral("ROLE_RISK_VIEWER") << QStringList{QStringLiteral("RISK_READ")};
+        QTest::newRow("dealer without the code")
+            << QStringLiteral("ROLE_DEALER") << QStringList{QStringLiteral("USER_READ")};
+        QTest::newRow("code in another case")
+            << QStringLiteral("ROLE_ADMIN") << QStringList{QStringLiteral("client_read")};
     }
 
     void restoringNeedsClientRead()
@@ -623,28 +626,28 @@ private Q_SLOTS:
         // not made at all, and the saved client stays for whoever works here next.
         QFETCH(QString, role);
         QFETCH(QStringList, codes);
-        m_user = makeUser(role, 8, u"riskdesk"_s);
+        m_user = makeUser(role, 8, QStringLiteral("riskdesk"));
         m_user->permissions.append(codes);
-        m_settings->store->saveLastClient(LastClient{u"7"_s, u"Seven"_s});
+        m_settings->store->saveLastClient(LastClient{QStringLiteral("7"), QStringLiteral("Seven")});
         answer("/clients", R"([{"id":7}])", 403);
         QSignalSpy initialized(m_store.get(), &TradingStore::clientInitialized);
         m_store->initializeClient();
         QCOMPARE(initialized.count(), 1);
         QVERIFY(!m_store->hasSelectedClient());
         QVERIFY(m_rest->findChildren<QNetworkReply *>().isEmpty()); // nothing under way
-        QCOMPARE(m_settings->store->readLastClient()->id, u"7"_s);
+        QCOMPARE(m_settings->store->readLastClient()->id, QStringLiteral("7"));
     }
 
     void signingInAgainDropsThePreviousSelection()
     {
         QVERIFY(selectSeven());
-        m_user = makeUser(u"ROLE_DEALER"_s, 4, u"dealer2"_s);
+        m_user = makeUser(QStringLiteral("ROLE_DEALER"), 4, QStringLiteral("dealer2"));
         m_settings->store->saveLastClient(std::nullopt);
         m_store->initializeClient();
         QVERIFY(!m_store->hasSelectedClient());
         QVERIFY(m_store->positions().isEmpty());
         QVERIFY(!m_store->balance());
-        QCOMPARE(m_store->listenedDestinations(), QStringList{u"/topic/ticks"_s});
+        QCOMPARE(m_store->listenedDestinations(), QStringList{QStringLiteral("/topic/ticks")});
     }
 };
 

@@ -14,8 +14,6 @@
 #include <QTest>
 #include <QUrlQuery>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 struct OpenedWindow
@@ -47,9 +45,9 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<LoopbackServer>();
-        const QString base = m_server->url(u"/demo1/api"_s).toString();
+        const QString base = m_server->url(QStringLiteral("/demo1/api")).toString();
         m_rest = std::make_unique<RestClient>(
-            m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
+            m_network, [base] { return base; }, [] { return QStringLiteral("token"); }, [] {});
         m_broker = Broker{};
         m_windowWorks = true;
         m_opened.clear();
@@ -113,23 +111,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("expected"); // empty: invalid
 
-        QTest::newRow("plain") << u"https://pay.example.com/deposit"_s << u"client1"_s
-                               << u"https://pay.example.com/deposit?username=client1"_s;
-        QTest::newRow("other parameters stay") << u"https://pay.example.com/d?ref=app&lang=en"_s << u"client1"_s
-                                               << u"https://pay.example.com/d?ref=app&lang=en&username=client1"_s;
+        QTest::newRow("plain") << QStringLiteral("https://pay.example.com/deposit") << QStringLiteral("client1")
+                               << QStringLiteral("https://pay.example.com/deposit?username=client1");
+        QTest::newRow("other parameters stay")
+            << QStringLiteral("https://pay.example.com/d?ref=app&lang=en") << QStringLiteral("client1")
+            << QStringLiteral("https://pay.example.com/d?ref=app&lang=en&username=client1");
         QTest::newRow("an existing username is replaced in place")
-            << u"http://127.0.0.1:8080/demo1/pages/deposit?username=other&x=1&username=again"_s << u"client1"_s
-            << u"http://127.0.0.1:8080/demo1/pages/deposit?username=client1&x=1"_s;
+            << QStringLiteral("http://127.0.0.1:8080/demo1/pages/deposit?username=other&x=1&username=again")
+            << QStringLiteral("client1")
+            << QStringLiteral("http://127.0.0.1:8080/demo1/pages/deposit?username=client1&x=1");
         QTest::newRow("separators in the name are encoded")
-            << u"https://pay.example.com/d"_s << u"a&b=c+d e"_s
-            << u"https://pay.example.com/d?username=a%26b%3Dc%2Bd%20e"_s;
-        QTest::newRow("fragment kept") << u"https://pay.example.com/d#top"_s << u"c"_s
-                                       << u"https://pay.example.com/d?username=c#top"_s;
-        QTest::newRow("not an address") << u"not a url"_s << u"c"_s << QString();
-        QTest::newRow("relative") << u"/deposit"_s << u"c"_s << QString();
-        QTest::newRow("another scheme") << u"file:///etc/passwd"_s << u"c"_s << QString();
-        QTest::newRow("script") << u"javascript:alert(1)"_s << u"c"_s << QString();
-        QTest::newRow("no host") << u"https://"_s << u"c"_s << QString();
+            << QStringLiteral("https://pay.example.com/d") << QStringLiteral("a&b=c+d e")
+            << QStringLiteral("https://pay.example.com/d?username=a%26b%3Dc%2Bd%20e");
+        QTest::newRow("fragment kept") << QStringLiteral("https://pay.example.com/d#top") << QStringLiteral("c")
+                                       << QStringLiteral("https://pay.example.com/d?username=c#top");
+        QTest::newRow("not an address") << QStringLiteral("not a url") << QStringLiteral("c") << QString();
+        QTest::newRow("relative") << QStringLiteral("/deposit") << QStringLiteral("c") << QString();
+        QTest::newRow("another scheme") << QStringLiteral("file:///etc/passwd") << QStringLiteral("c") << QString();
+        QTest::newRow("script") << QStringLiteral("javascript:alert(1)") << QStringLiteral("c") << QString();
+        QTest::newRow("no host") << QStringLiteral("https://") << QStringLiteral("c") << QString();
     }
 
     void externalUrl()
@@ -143,7 +143,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(url.toString(QUrl::FullyEncoded), expected);
-        QCOMPARE(QUrlQuery(url).queryItemValue(u"username"_s, QUrl::FullyDecoded), username);
+        QCOMPARE(QUrlQuery(url).queryItemValue(QStringLiteral("username"), QUrl::FullyDecoded), username);
     }
 
     void steps_data()
@@ -156,19 +156,21 @@ private Q_SLOTS:
         QTest::addColumn<bool>("browsed");
         QTest::addColumn<QString>("fundsType"); // the trader funds window, empty: stays closed
 
-        const QString page = u"https://pay.example.com/in"_s;
-        QTest::newRow("deposit page in a window")
-            << true << page << true << u"deposit-1767225600123"_s << u"Funding Deposit"_s << false << QString();
+        const QString page = QStringLiteral("https://pay.example.com/in");
+        QTest::newRow("deposit page in a window") << true << page << true << QStringLiteral("deposit-1767225600123")
+                                                  << QStringLiteral("Funding Deposit") << false << QString();
         QTest::newRow("withdrawal page in a window")
-            << false << page << true << u"withdraw-1767225600123"_s << u"Funding Withdrawal"_s << false << QString();
+            << false << page << true << QStringLiteral("withdraw-1767225600123") << QStringLiteral("Funding Withdrawal")
+            << false << QString();
         QTest::newRow("window fails: system browser")
-            << true << page << false << u"deposit-1767225600123"_s << u"Funding Deposit"_s << true << QString();
+            << true << page << false << QStringLiteral("deposit-1767225600123") << QStringLiteral("Funding Deposit")
+            << true << QString();
         QTest::newRow("no page: deposit window")
-            << true << QString() << true << QString() << QString() << false << u"DEPOSIT"_s;
+            << true << QString() << true << QString() << QString() << false << QStringLiteral("DEPOSIT");
         QTest::newRow("no page: withdrawal window")
-            << false << u"  "_s << true << QString() << QString() << false << u"WITHDRAW"_s;
-        QTest::newRow("invalid page opens nothing")
-            << true << u"ftp://files.example.com/x"_s << true << QString() << QString() << false << QString();
+            << false << QStringLiteral("  ") << true << QString() << QString() << false << QStringLiteral("WITHDRAW");
+        QTest::newRow("invalid page opens nothing") << true << QStringLiteral("ftp://files.example.com/x") << true
+                                                    << QString() << QString() << false << QString();
     }
 
     void steps()
@@ -186,9 +188,10 @@ private Q_SLOTS:
         else
             m_broker->withdrawalExternal = external;
         m_windowWorks = windowWorks;
-        m_funding->start(deposit ? WorkspaceFunding::Kind::Deposit : WorkspaceFunding::Kind::Withdrawal, u"client1"_s);
+        m_funding->start(deposit ? WorkspaceFunding::Kind::Deposit : WorkspaceFunding::Kind::Withdrawal,
+                         QStringLiteral("client1"));
 
-        const QUrl expectedUrl(u"https://pay.example.com/in?username=client1"_s);
+        const QUrl expectedUrl(QStringLiteral("https://pay.example.com/in?username=client1"));
         QCOMPARE(m_opened.size(), label.isEmpty() ? 0 : 1);
         if (!label.isEmpty()) {
             QCOMPARE(m_opened[0].label, label);
@@ -204,8 +207,8 @@ private Q_SLOTS:
     void noBrokerOpensTheFundsWindow()
     {
         m_broker.reset();
-        m_funding->start(WorkspaceFunding::Kind::Deposit, u"client1"_s);
-        QCOMPARE(m_windows.traderFundsType(), u"DEPOSIT"_s);
+        m_funding->start(WorkspaceFunding::Kind::Deposit, QStringLiteral("client1"));
+        QCOMPARE(m_windows.traderFundsType(), QStringLiteral("DEPOSIT"));
         QVERIFY(m_opened.isEmpty());
     }
 };

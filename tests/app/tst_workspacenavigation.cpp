@@ -8,8 +8,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 Q_DECLARE_METATYPE(User)
 
 namespace {
@@ -18,7 +16,7 @@ User makeUser(const QString &role, const QStringList &codes)
 {
     User u;
     u.id = QJsonValue(7);
-    u.username = u"someone"_s;
+    u.username = QStringLiteral("someone");
     u.role = role;
     u.permissions = QStringList{role} + codes;
     return u;
@@ -36,24 +34,24 @@ QStringList allCodes()
 
 User client()
 {
-    return makeUser(u"ROLE_CLIENT"_s, {});
+    return makeUser(QStringLiteral("ROLE_CLIENT"), {});
 }
 /// A client whose token happens to list staff codes: clients are never asked for codes.
 User clientWithCodes()
 {
-    return makeUser(u"ROLE_CLIENT"_s, {u"REPORT_READ"_s, u"RISK_READ"_s});
+    return makeUser(QStringLiteral("ROLE_CLIENT"), {QStringLiteral("REPORT_READ"), QStringLiteral("RISK_READ")});
 }
 User riskOnly()
 {
-    return makeUser(u"ROLE_DEALER"_s, {u"RISK_READ"_s});
+    return makeUser(QStringLiteral("ROLE_DEALER"), {QStringLiteral("RISK_READ")});
 }
 User reporter()
 {
-    return makeUser(u"ROLE_MANAGER"_s, {u"REPORT_READ"_s});
+    return makeUser(QStringLiteral("ROLE_MANAGER"), {QStringLiteral("REPORT_READ")});
 }
 User superAdmin()
 {
-    return makeUser(u"ROLE_SUPER_ADMIN"_s, allCodes());
+    return makeUser(QStringLiteral("ROLE_SUPER_ADMIN"), allCodes());
 }
 
 QStringList ids(const QList<WorkspaceTab> &tabs)
@@ -68,7 +66,7 @@ QStringList administrationIds()
 {
     QStringList out;
     for (const WorkspaceTab &t : WorkspaceNavigation::tabTable()) {
-        if (t.group == u"administration"_s)
+        if (t.group == QStringLiteral("administration"))
             out.append(t.id);
     }
     return out;
@@ -93,7 +91,7 @@ void run(WorkspaceNavigation &nav, const QStringList &steps)
         else if (verb == u"close")
             nav.closeBottomPanel();
         else
-            QFAIL(qPrintable(u"unknown step "_s + step));
+            QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
     }
 }
 
@@ -118,16 +116,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("adminItems");
         QTest::addColumn<QStringList>("bottomBar");
 
-        const QStringList homeTabs{u"positions"_s, u"orders"_s, u"client-history"_s};
-        QTest::newRow("client") << client() << QStringList{u"home"_s, u"help"_s} << administrationIds() << homeTabs;
+        const QStringList homeTabs{QStringLiteral("positions"), QStringLiteral("orders"),
+                                   QStringLiteral("client-history")};
+        QTest::newRow("client") << client() << QStringList{QStringLiteral("home"), QStringLiteral("help")}
+                                << administrationIds() << homeTabs;
         QTest::newRow("client whose token lists codes")
-            << clientWithCodes() << QStringList{u"home"_s, u"help"_s} << administrationIds() << homeTabs;
+            << clientWithCodes() << QStringList{QStringLiteral("home"), QStringLiteral("help")} << administrationIds()
+            << homeTabs;
         QTest::newRow("staff with RISK_READ only")
-            << riskOnly() << QStringList{u"home"_s, u"help"_s} << QStringList{u"risk"_s} << homeTabs;
-        QTest::newRow("staff with REPORT_READ") << reporter() << QStringList{u"home"_s, u"administration"_s, u"help"_s}
-                                                << QStringList{u"reports"_s} << homeTabs + QStringList{u"reports"_s};
-        QTest::newRow("super admin") << superAdmin() << QStringList{u"home"_s, u"administration"_s, u"help"_s}
-                                     << administrationIds() << homeTabs + QStringList{u"reports"_s};
+            << riskOnly() << QStringList{QStringLiteral("home"), QStringLiteral("help")}
+            << QStringList{QStringLiteral("risk")} << homeTabs;
+        QTest::newRow("staff with REPORT_READ")
+            << reporter()
+            << QStringList{QStringLiteral("home"), QStringLiteral("administration"), QStringLiteral("help")}
+            << QStringList{QStringLiteral("reports")} << homeTabs + QStringList{QStringLiteral("reports")};
+        QTest::newRow("super admin") << superAdmin()
+                                     << QStringList{QStringLiteral("home"), QStringLiteral("administration"),
+                                                    QStringLiteral("help")}
+                                     << administrationIds() << homeTabs + QStringList{QStringLiteral("reports")};
     }
 
     void visibility()
@@ -139,16 +145,17 @@ private Q_SLOTS:
 
         WorkspaceNavigation nav(user, *m_storage);
         QCOMPARE(nav.visibleGroups(), groups);
-        QVERIFY(!nav.isGroupVisible(u"view"_s));
-        QCOMPARE(ids(nav.visibleItems(u"home"_s)),
-                 (QStringList{u"dashboard"_s, u"positions"_s, u"orders"_s, u"client-history"_s}));
-        QCOMPARE(ids(nav.visibleItems(u"administration"_s)), adminItems);
-        QCOMPARE(ids(nav.visibleItems(u"help"_s)), QStringList{u"help"_s});
+        QVERIFY(!nav.isGroupVisible(QStringLiteral("view")));
+        QCOMPARE(ids(nav.visibleItems(QStringLiteral("home"))),
+                 (QStringList{QStringLiteral("dashboard"), QStringLiteral("positions"), QStringLiteral("orders"),
+                              QStringLiteral("client-history")}));
+        QCOMPARE(ids(nav.visibleItems(QStringLiteral("administration"))), adminItems);
+        QCOMPARE(ids(nav.visibleItems(QStringLiteral("help"))), QStringList{QStringLiteral("help")});
         // First run: the default list, of which only the available tabs show; Reports stays stored for a client.
         QCOMPARE(nav.pinnedTabs(), WorkspaceNavigation::defaultPinnedTabs());
         QCOMPARE(nav.shownBottomTabs(), bottomBar);
-        QCOMPARE(nav.activeTab(), u"dashboard"_s);
-        QCOMPARE(nav.currentGroup(), u"home"_s);
+        QCOMPARE(nav.activeTab(), QStringLiteral("dashboard"));
+        QCOMPARE(nav.currentGroup(), QStringLiteral("home"));
         QVERIFY(nav.openBottomTab().isEmpty());
     }
 
@@ -159,12 +166,12 @@ private Q_SLOTS:
         for (const WorkspaceTab &t : WorkspaceNavigation::tabTable())
             bottom += t.isBottomPanel() ? 1 : 0;
         QCOMPARE(bottom, 20);
-        QCOMPARE(WorkspaceNavigation::bottomLabel(u"client-history"_s), u"History"_s);
-        QCOMPARE(WorkspaceNavigation::bottomLabel(u"script-management"_s), u"Scripts"_s);
-        QCOMPARE(WorkspaceNavigation::groupOf(QString()), u"home"_s);
-        QCOMPARE(WorkspaceNavigation::groupOf(u"no-such-tab"_s), u"home"_s);
-        QCOMPARE(WorkspaceNavigation::groupOf(u"help"_s), u"help"_s);
-        QCOMPARE(WorkspaceNavigation::groupTitle(u"administration"_s), u"Administration"_s);
+        QCOMPARE(WorkspaceNavigation::bottomLabel(QStringLiteral("client-history")), QStringLiteral("History"));
+        QCOMPARE(WorkspaceNavigation::bottomLabel(QStringLiteral("script-management")), QStringLiteral("Scripts"));
+        QCOMPARE(WorkspaceNavigation::groupOf(QString()), QStringLiteral("home"));
+        QCOMPARE(WorkspaceNavigation::groupOf(QStringLiteral("no-such-tab")), QStringLiteral("home"));
+        QCOMPARE(WorkspaceNavigation::groupOf(QStringLiteral("help")), QStringLiteral("help"));
+        QCOMPARE(WorkspaceNavigation::groupTitle(QStringLiteral("administration")), QStringLiteral("Administration"));
     }
 
     void activation_data()
@@ -178,55 +185,68 @@ private Q_SLOTS:
 
         const QStringList defaults = WorkspaceNavigation::defaultPinnedTabs();
         QTest::newRow("administration twice opens then closes its remembered tab")
-            << superAdmin() << QString() << QStringList{u"group:administration"_s} << u"risk"_s << u"risk"_s
-            << defaults + QStringList{u"risk"_s};
+            << superAdmin() << QString() << QStringList{QStringLiteral("group:administration")}
+            << QStringLiteral("risk") << QStringLiteral("risk") << defaults + QStringList{QStringLiteral("risk")};
         QTest::newRow("administration twice, second click")
-            << superAdmin() << QString() << QStringList{u"group:administration"_s, u"group:administration"_s}
-            << u"risk"_s << QString() << defaults + QStringList{u"risk"_s};
+            << superAdmin() << QString()
+            << QStringList{QStringLiteral("group:administration"), QStringLiteral("group:administration")}
+            << QStringLiteral("risk") << QString() << defaults + QStringList{QStringLiteral("risk")};
         QTest::newRow("strip item not pinned is appended and opened, active tab kept")
-            << client() << u"[\"orders\",\"reports\"]"_s << QStringList{u"item:positions"_s} << u"dashboard"_s
-            << u"positions"_s << QStringList{u"orders"_s, u"reports"_s, u"positions"_s};
+            << client() << QStringLiteral("[\"orders\",\"reports\"]") << QStringList{QStringLiteral("item:positions")}
+            << QStringLiteral("dashboard") << QStringLiteral("positions")
+            << QStringList{QStringLiteral("orders"), QStringLiteral("reports"), QStringLiteral("positions")};
         QTest::newRow("strip item toggles closed")
-            << client() << QString() << QStringList{u"item:orders"_s, u"item:orders"_s} << u"dashboard"_s << QString()
-            << defaults;
+            << client() << QString() << QStringList{QStringLiteral("item:orders"), QStringLiteral("item:orders")}
+            << QStringLiteral("dashboard") << QString() << defaults;
         QTest::newRow("another strip item replaces the open one")
-            << client() << QString() << QStringList{u"item:orders"_s, u"item:client-history"_s} << u"dashboard"_s
-            << u"client-history"_s << defaults;
+            << client() << QString()
+            << QStringList{QStringLiteral("item:orders"), QStringLiteral("item:client-history")}
+            << QStringLiteral("dashboard") << QStringLiteral("client-history") << defaults;
         QTest::newRow("client cannot activate a staff tab")
-            << client() << QString() << QStringList{u"activate:reports"_s, u"activate:app-update"_s} << u"dashboard"_s
-            << QString() << defaults;
+            << client() << QString()
+            << QStringList{QStringLiteral("activate:reports"), QStringLiteral("activate:app-update")}
+            << QStringLiteral("dashboard") << QString() << defaults;
         QTest::newRow("client toggling a staff tab does nothing")
-            << clientWithCodes() << QString() << QStringList{u"toggle:risk"_s} << u"dashboard"_s << QString()
-            << defaults;
+            << clientWithCodes() << QString() << QStringList{QStringLiteral("toggle:risk")}
+            << QStringLiteral("dashboard") << QString() << defaults;
         QTest::newRow("risk-only staff: pinned risk tab shows and opens")
-            << riskOnly() << u"[\"positions\",\"risk\"]"_s << QStringList{u"toggle:risk"_s} << u"dashboard"_s
-            << u"risk"_s << QStringList{u"positions"_s, u"risk"_s};
+            << riskOnly() << QStringLiteral("[\"positions\",\"risk\"]") << QStringList{QStringLiteral("toggle:risk")}
+            << QStringLiteral("dashboard") << QStringLiteral("risk")
+            << QStringList{QStringLiteral("positions"), QStringLiteral("risk")};
         QTest::newRow("header settings button, then home keeps the panel")
-            << superAdmin() << QString() << QStringList{u"activate:settings"_s, u"group:home"_s} << u"dashboard"_s
-            << u"settings"_s << defaults + QStringList{u"settings"_s};
+            << superAdmin() << QString()
+            << QStringList{QStringLiteral("activate:settings"), QStringLiteral("group:home")}
+            << QStringLiteral("dashboard") << QStringLiteral("settings")
+            << defaults + QStringList{QStringLiteral("settings")};
         QTest::newRow("remembered administration tab toggles on return")
             << superAdmin() << QString()
-            << QStringList{u"activate:settings"_s, u"group:home"_s, u"group:administration"_s} << u"settings"_s
-            << QString() << defaults + QStringList{u"settings"_s};
-        QTest::newRow("help and back home") << reporter() << QString() << QStringList{u"group:help"_s, u"group:home"_s}
-                                            << u"dashboard"_s << QString() << defaults;
+            << QStringList{QStringLiteral("activate:settings"), QStringLiteral("group:home"),
+                           QStringLiteral("group:administration")}
+            << QStringLiteral("settings") << QString() << defaults + QStringList{QStringLiteral("settings")};
+        QTest::newRow("help and back home")
+            << reporter() << QString() << QStringList{QStringLiteral("group:help"), QStringLiteral("group:home")}
+            << QStringLiteral("dashboard") << QString() << defaults;
         QTest::newRow("About is its group's first item")
-            << client() << QString() << QStringList{u"group:help"_s} << u"help"_s << QString() << defaults;
+            << client() << QString() << QStringList{QStringLiteral("group:help")} << QStringLiteral("help") << QString()
+            << defaults;
         QTest::newRow("a group without items activates the empty id")
-            << superAdmin() << QString() << QStringList{u"group:help"_s, u"group:view"_s} << QString() << QString()
-            << defaults;
+            << superAdmin() << QString() << QStringList{QStringLiteral("group:help"), QStringLiteral("group:view")}
+            << QString() << QString() << defaults;
         QTest::newRow("unpinning the open tab closes the panel")
-            << client() << QString() << QStringList{u"toggle:orders"_s, u"unpin:orders"_s} << u"dashboard"_s
-            << QString() << QStringList{u"positions"_s, u"client-history"_s, u"reports"_s};
+            << client() << QString() << QStringList{QStringLiteral("toggle:orders"), QStringLiteral("unpin:orders")}
+            << QStringLiteral("dashboard") << QString()
+            << QStringList{QStringLiteral("positions"), QStringLiteral("client-history"), QStringLiteral("reports")};
         QTest::newRow("unpinning another tab leaves the open one")
-            << client() << QString() << QStringList{u"toggle:orders"_s, u"unpin:positions"_s} << u"dashboard"_s
-            << u"orders"_s << QStringList{u"orders"_s, u"client-history"_s, u"reports"_s};
+            << client() << QString() << QStringList{QStringLiteral("toggle:orders"), QStringLiteral("unpin:positions")}
+            << QStringLiteral("dashboard") << QStringLiteral("orders")
+            << QStringList{QStringLiteral("orders"), QStringLiteral("client-history"), QStringLiteral("reports")};
         QTest::newRow("unpinning a tab that is not shown keeps the bar")
-            << client() << QString() << QStringList{u"unpin:reports"_s} << u"dashboard"_s << QString()
-            << QStringList{u"positions"_s, u"orders"_s, u"client-history"_s};
+            << client() << QString() << QStringList{QStringLiteral("unpin:reports")} << QStringLiteral("dashboard")
+            << QString()
+            << QStringList{QStringLiteral("positions"), QStringLiteral("orders"), QStringLiteral("client-history")};
         QTest::newRow("close mark closes without unpinning")
-            << reporter() << QString() << QStringList{u"toggle:reports"_s, u"close"_s} << u"dashboard"_s << QString()
-            << defaults;
+            << reporter() << QString() << QStringList{QStringLiteral("toggle:reports"), QStringLiteral("close")}
+            << QStringLiteral("dashboard") << QString() << defaults;
     }
 
     void activation()
@@ -249,28 +269,29 @@ private Q_SLOTS:
         QCOMPARE(nav.pinnedTabs(), pinnedAfter);
         // Whenever the list changed, the whole list was written back.
         if (pinnedAfter != initial)
-            QCOMPARE(stored(), u"[\""_s + pinnedAfter.join(u"\",\""_s) + u"\"]"_s);
+            QCOMPARE(stored(),
+                     QStringLiteral("[\"") + pinnedAfter.join(QStringLiteral("\",\"")) + QStringLiteral("\"]"));
     }
 
     void highlighting()
     {
         WorkspaceNavigation nav(superAdmin(), *m_storage);
-        nav.activate(u"settings"_s);
-        QVERIFY(nav.isGroupHighlighted(u"administration"_s));
-        QVERIFY(!nav.isGroupHighlighted(u"home"_s));
-        QVERIFY(nav.isItemHighlighted(u"settings"_s));
-        QVERIFY(nav.isBottomTabHighlighted(u"settings"_s));
+        nav.activate(QStringLiteral("settings"));
+        QVERIFY(nav.isGroupHighlighted(QStringLiteral("administration")));
+        QVERIFY(!nav.isGroupHighlighted(QStringLiteral("home")));
+        QVERIFY(nav.isItemHighlighted(QStringLiteral("settings")));
+        QVERIFY(nav.isBottomTabHighlighted(QStringLiteral("settings")));
 
         // Home: Dashboard is highlighted as the active tab, Positions while its panel is open, Settings still open.
-        nav.chooseGroup(u"home"_s);
-        nav.chooseItem(u"positions"_s);
-        QVERIFY(nav.isItemHighlighted(u"dashboard"_s));
-        QVERIFY(nav.isItemHighlighted(u"positions"_s));
-        QVERIFY(nav.isBottomTabHighlighted(u"positions"_s));
-        QVERIFY(!nav.isItemHighlighted(u"settings"_s));
-        QVERIFY(!nav.isItemHighlighted(u"orders"_s));
-        QCOMPARE(nav.rememberedTab(u"administration"_s), u"settings"_s);
-        QCOMPARE(nav.rememberedTab(u"home"_s), u"dashboard"_s);
+        nav.chooseGroup(QStringLiteral("home"));
+        nav.chooseItem(QStringLiteral("positions"));
+        QVERIFY(nav.isItemHighlighted(QStringLiteral("dashboard")));
+        QVERIFY(nav.isItemHighlighted(QStringLiteral("positions")));
+        QVERIFY(nav.isBottomTabHighlighted(QStringLiteral("positions")));
+        QVERIFY(!nav.isItemHighlighted(QStringLiteral("settings")));
+        QVERIFY(!nav.isItemHighlighted(QStringLiteral("orders")));
+        QCOMPARE(nav.rememberedTab(QStringLiteral("administration")), QStringLiteral("settings"));
+        QCOMPARE(nav.rememberedTab(QStringLiteral("home")), QStringLiteral("dashboard"));
     }
 
     void storedPinnedList_data()
@@ -279,14 +300,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("pinned");
 
         const QStringList defaults = WorkspaceNavigation::defaultPinnedTabs();
-        QTest::newRow("empty array") << u"[]"_s << QStringList{};
-        QTest::newRow("order kept") << u"[\"reports\",\"orders\"]"_s << QStringList{u"reports"_s, u"orders"_s};
+        QTest::newRow("empty array") << QStringLiteral("[]") << QStringList{};
+        QTest::newRow("order kept") << QStringLiteral("[\"reports\",\"orders\"]")
+                                    << QStringList{QStringLiteral("reports"), QStringLiteral("orders")};
         QTest::newRow("unknown ids kept, duplicates dropped")
-            << u"[\"kite\",\"later-tab\",\"kite\"]"_s << QStringList{u"kite"_s, u"later-tab"_s};
-        QTest::newRow("not JSON") << u"positions,orders"_s << defaults;
+            << QStringLiteral("[\"kite\",\"later-tab\",\"kite\"]")
+            << QStringList{QStringLiteral("kite"), QStringLiteral("later-tab")};
+        QTest::newRow("not JSON") << QStringLiteral("positions,orders") << defaults;
         QTest::newRow("empty text") << QString() << defaults;
-        QTest::newRow("an object") << u"{\"0\":\"orders\"}"_s << defaults;
-        QTest::newRow("a number inside") << u"[\"orders\",3]"_s << defaults;
+        QTest::newRow("an object") << QStringLiteral("{\"0\":\"orders\"}") << defaults;
+        QTest::newRow("a number inside") << QStringLiteral("[\"orders\",3]") << defaults;
     }
 
     void storedPinnedList()
@@ -307,13 +330,18 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QString>("stored");
 
-        QTest::newRow("first to last") << 0 << 2 << QStringList{u"orders"_s, u"client-history"_s, u"positions"_s}
-                                       << u"[\"orders\",\"reports\",\"client-history\",\"positions\"]"_s;
-        QTest::newRow("last to first") << 2 << 0 << QStringList{u"client-history"_s, u"positions"_s, u"orders"_s}
-                                       << u"[\"client-history\",\"reports\",\"positions\",\"orders\"]"_s;
+        QTest::newRow("first to last") << 0 << 2
+                                       << QStringList{QStringLiteral("orders"), QStringLiteral("client-history"),
+                                                      QStringLiteral("positions")}
+                                       << QStringLiteral("[\"orders\",\"reports\",\"client-history\",\"positions\"]");
+        QTest::newRow("last to first") << 2 << 0
+                                       << QStringList{QStringLiteral("client-history"), QStringLiteral("positions"),
+                                                      QStringLiteral("orders")}
+                                       << QStringLiteral("[\"client-history\",\"reports\",\"positions\",\"orders\"]");
         QTest::newRow("out of range does nothing")
-            << 0 << 3 << QStringList{u"positions"_s, u"orders"_s, u"client-history"_s}
-            << u"[\"positions\",\"reports\",\"orders\",\"client-history\"]"_s;
+            << 0 << 3
+            << QStringList{QStringLiteral("positions"), QStringLiteral("orders"), QStringLiteral("client-history")}
+            << QStringLiteral("[\"positions\",\"reports\",\"orders\",\"client-history\"]");
     }
 
     void reorderKeepsHiddenTabsInTheirSlots()
@@ -323,7 +351,7 @@ private Q_SLOTS:
         QFETCH(QStringList, shown);
         QFETCH(QString, stored);
 
-        store(u"[\"positions\",\"reports\",\"orders\",\"client-history\"]"_s);
+        store(QStringLiteral("[\"positions\",\"reports\",\"orders\",\"client-history\"]"));
         WorkspaceNavigation nav(client(), *m_storage);
         QSignalSpy changed(&nav, &WorkspaceNavigation::pinnedTabsChanged);
         nav.moveShownTab(from, to);
@@ -336,16 +364,18 @@ private Q_SLOTS:
     {
         {
             WorkspaceNavigation first(reporter(), *m_storage);
-            first.unpin(u"orders"_s);
-            first.toggleBottomTab(u"reports"_s);
+            first.unpin(QStringLiteral("orders"));
+            first.toggleBottomTab(QStringLiteral("reports"));
             first.setPanelHeight(500);
         }
         WorkspaceNavigation next(reporter(), *m_storage);
-        QCOMPARE(next.pinnedTabs(), (QStringList{u"positions"_s, u"client-history"_s, u"reports"_s}));
+        QCOMPARE(
+            next.pinnedTabs(),
+            (QStringList{QStringLiteral("positions"), QStringLiteral("client-history"), QStringLiteral("reports")}));
         // Everything else starts anew.
         QVERIFY(next.openBottomTab().isEmpty());
         QCOMPARE(next.panelHeight(), WorkspaceNavigation::kStartPanelHeight);
-        QCOMPARE(next.activeTab(), u"dashboard"_s);
+        QCOMPARE(next.activeTab(), QStringLiteral("dashboard"));
     }
 
     void panelResize_data()

@@ -6,8 +6,6 @@
 #include <QJsonArray>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 const QJsonValue kNoBody(QJsonValue::Undefined);
 }
@@ -21,8 +19,8 @@ class TestRoleEndpoints : public QObject
 
     QJsonObject roleNamed(const QString &name)
     {
-        for (const QJsonValue &v : m_broker->api("GET", u"/roles"_s, kNoBody, m_admin).data().toArray()) {
-            if (v.toObject().value(u"name"_s).toString() == name)
+        for (const QJsonValue &v : m_broker->api("GET", QStringLiteral("/roles"), kNoBody, m_admin).data().toArray()) {
+            if (v.toObject().value(QStringLiteral("name")).toString() == name)
                 return v.toObject();
         }
         return {};
@@ -33,7 +31,7 @@ private Q_SLOTS:
     {
         m_broker = std::make_unique<DemoBrokerProcess>();
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
-        m_admin = m_broker->login(u"admin"_s, u"Admin@123"_s);
+        m_admin = m_broker->login(QStringLiteral("admin"), QStringLiteral("Admin@123"));
         QVERIFY(!m_admin.isEmpty());
     }
 
@@ -45,23 +43,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<int>("status");
-        const QJsonObject granting{{u"name"_s, u"BANKER"_s}, {u"permissions"_s, QJsonArray{u"BANK_MANAGE"_s}}};
+        const QJsonObject granting{{QStringLiteral("name"), QStringLiteral("BANKER")},
+                                   {QStringLiteral("permissions"), QJsonArray{QStringLiteral("BANK_MANAGE")}}};
         QTest::newRow("dealer may not write roles")
-            << u"dealer1"_s << u"Dealer@123"_s << QByteArray("POST") << u"/roles"_s << granting << 403;
+            << QStringLiteral("dealer1") << QStringLiteral("Dealer@123") << QByteArray("POST")
+            << QStringLiteral("/roles") << granting << 403;
         QTest::newRow("manager cannot grant what it lacks")
-            << u"manager1"_s << u"Manager@123"_s << QByteArray("POST") << u"/roles"_s << granting << 400;
-        QTest::newRow("unknown code") << u"admin"_s << u"Admin@123"_s << QByteArray("POST") << u"/roles"_s
-                                      << QJsonObject{{u"name"_s, u"X_ROLE"_s},
-                                                     {u"permissions"_s, QJsonArray{u"NOPE_READ"_s}}}
+            << QStringLiteral("manager1") << QStringLiteral("Manager@123") << QByteArray("POST")
+            << QStringLiteral("/roles") << granting << 400;
+        QTest::newRow("unknown code") << QStringLiteral("admin") << QStringLiteral("Admin@123") << QByteArray("POST")
+                                      << QStringLiteral("/roles")
+                                      << QJsonObject{{QStringLiteral("name"), QStringLiteral("X_ROLE")},
+                                                     {QStringLiteral("permissions"),
+                                                      QJsonArray{QStringLiteral("NOPE_READ")}}}
                                       << 400;
-        QTest::newRow("existing name") << u"admin"_s << u"Admin@123"_s << QByteArray("POST") << u"/roles"_s
-                                       << QJsonObject{{u"name"_s, u"dealer"_s}} << 409;
-        QTest::newRow("SUPER_ADMIN keeps its name") << u"admin"_s << u"Admin@123"_s << QByteArray("PUT")
-                                                    << u"/roles/1"_s << QJsonObject{{u"name"_s, u"OWNER"_s}} << 409;
+        QTest::newRow("existing name") << QStringLiteral("admin") << QStringLiteral("Admin@123") << QByteArray("POST")
+                                       << QStringLiteral("/roles")
+                                       << QJsonObject{{QStringLiteral("name"), QStringLiteral("dealer")}} << 409;
+        QTest::newRow("SUPER_ADMIN keeps its name")
+            << QStringLiteral("admin") << QStringLiteral("Admin@123") << QByteArray("PUT") << QStringLiteral("/roles/1")
+            << QJsonObject{{QStringLiteral("name"), QStringLiteral("OWNER")}} << 409;
         QTest::newRow("ADMIN is not deleted")
-            << u"admin"_s << u"Admin@123"_s << QByteArray("DELETE") << u"/roles/2"_s << QJsonObject{} << 409;
-        QTest::newRow("unknown role") << u"admin"_s << u"Admin@123"_s << QByteArray("DELETE") << u"/roles/999"_s
-                                      << QJsonObject{} << 404;
+            << QStringLiteral("admin") << QStringLiteral("Admin@123") << QByteArray("DELETE")
+            << QStringLiteral("/roles/2") << QJsonObject{} << 409;
+        QTest::newRow("unknown role") << QStringLiteral("admin") << QStringLiteral("Admin@123") << QByteArray("DELETE")
+                                      << QStringLiteral("/roles/999") << QJsonObject{} << 404;
     }
 
     void refusals()
@@ -80,38 +86,50 @@ private Q_SLOTS:
 
     void createChangeDelete()
     {
-        auto reply = m_broker->api("POST", u"/roles"_s,
-                                   QJsonObject{{u"name"_s, u"desk lead"_s},
-                                               {u"description"_s, u"Leads a desk"_s},
-                                               {u"permissions"_s, QJsonArray{u"CLIENT_READ"_s, u"RISK_READ"_s}}},
-                                   m_admin);
+        auto reply =
+            m_broker->api("POST", QStringLiteral("/roles"),
+                          QJsonObject{{QStringLiteral("name"), QStringLiteral("desk lead")},
+                                      {QStringLiteral("description"), QStringLiteral("Leads a desk")},
+                                      {QStringLiteral("permissions"),
+                                       QJsonArray{QStringLiteral("CLIENT_READ"), QStringLiteral("RISK_READ")}}},
+                          m_admin);
         QCOMPARE(reply.status, 200);
         const QJsonObject created = reply.data().toObject();
-        QCOMPARE(created.value(u"name"_s).toString(), u"DESK_LEAD"_s);
-        const int id = created.value(u"id"_s).toInt();
+        QCOMPARE(created.value(QStringLiteral("name")).toString(), QStringLiteral("DESK_LEAD"));
+        const int id = created.value(QStringLiteral("id")).toInt();
 
         // Given to dealer1, renamed, then deleted: dealer1 follows the rename and loses the role.
-        reply = m_broker->api("PUT", u"/users/3"_s, QJsonObject{{u"roles"_s, QJsonArray{u"DEALER"_s, u"DESK_LEAD"_s}}},
+        reply = m_broker->api(
+            "PUT", QStringLiteral("/users/3"),
+            QJsonObject{{QStringLiteral("roles"), QJsonArray{QStringLiteral("DEALER"), QStringLiteral("DESK_LEAD")}}},
+            m_admin);
+        QCOMPARE(reply.status, 200);
+        reply = m_broker->api("PUT", QStringLiteral("/roles/%1").arg(id),
+                              QJsonObject{{QStringLiteral("id"), id},
+                                          {QStringLiteral("name"), QStringLiteral("DESK_HEAD")},
+                                          {QStringLiteral("description"), QStringLiteral("Heads")},
+                                          {QStringLiteral("permissions"), QJsonArray{QStringLiteral("CLIENT_READ")}}},
                               m_admin);
         QCOMPARE(reply.status, 200);
-        reply = m_broker->api("PUT", u"/roles/%1"_s.arg(id),
-                              QJsonObject{{u"id"_s, id},
-                                          {u"name"_s, u"DESK_HEAD"_s},
-                                          {u"description"_s, u"Heads"_s},
-                                          {u"permissions"_s, QJsonArray{u"CLIENT_READ"_s}}},
-                              m_admin);
-        QCOMPARE(reply.status, 200);
-        const QJsonObject changed = roleNamed(u"DESK_HEAD"_s);
-        QCOMPARE(changed.value(u"description"_s).toString(), u"Heads"_s);
-        QCOMPARE(changed.value(u"permissions"_s).toArray().size(), 1);
-        QCOMPARE(m_broker->api("GET", u"/users/3"_s, kNoBody, m_admin).data().toObject().value(u"roles"_s).toArray(),
-                 (QJsonArray{u"DEALER"_s, u"DESK_HEAD"_s}));
+        const QJsonObject changed = roleNamed(QStringLiteral("DESK_HEAD"));
+        QCOMPARE(changed.value(QStringLiteral("description")).toString(), QStringLiteral("Heads"));
+        QCOMPARE(changed.value(QStringLiteral("permissions")).toArray().size(), 1);
+        QCOMPARE(m_broker->api("GET", QStringLiteral("/users/3"), kNoBody, m_admin)
+                     .data()
+                     .toObject()
+                     .value(QStringLiteral("roles"))
+                     .toArray(),
+                 (QJsonArray{QStringLiteral("DEALER"), QStringLiteral("DESK_HEAD")}));
 
-        reply = m_broker->api("DELETE", u"/roles/%1"_s.arg(id), kNoBody, m_admin);
+        reply = m_broker->api("DELETE", QStringLiteral("/roles/%1").arg(id), kNoBody, m_admin);
         QCOMPARE(reply.status, 200);
-        QVERIFY(roleNamed(u"DESK_HEAD"_s).isEmpty());
-        QCOMPARE(m_broker->api("GET", u"/users/3"_s, kNoBody, m_admin).data().toObject().value(u"roles"_s).toArray(),
-                 (QJsonArray{u"DEALER"_s}));
+        QVERIFY(roleNamed(QStringLiteral("DESK_HEAD")).isEmpty());
+        QCOMPARE(m_broker->api("GET", QStringLiteral("/users/3"), kNoBody, m_admin)
+                     .data()
+                     .toObject()
+                     .value(QStringLiteral("roles"))
+                     .toArray(),
+                 (QJsonArray{QStringLiteral("DEALER")}));
     }
 };
 

@@ -37,8 +37,6 @@
 #include <QToolButton>
 #include <QUuid>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -50,7 +48,7 @@ void shoot(QWidget *w, const QString &name)
         return;
     QDir().mkpath(dir);
     QCoreApplication::processEvents();
-    w->grab().save(QDir(dir).filePath(name + u".png"_s));
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -87,7 +85,7 @@ class TstAccountsAdmin : public QObject
 
     void clickTab(DialogWindow *w, const QString &id)
     {
-        QTest::mouseClick(w->findChild<QToolButton *>(u"tab_"_s + id), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("tab_") + id), Qt::LeftButton);
     }
 
 private Q_SLOTS:
@@ -103,7 +101,8 @@ private Q_SLOTS:
         m_auth = std::make_unique<AuthStore>(*m_rest, *m_settings, m_sounds);
         m_auth->initialize();
         std::optional<bool> outcome;
-        m_auth->login(u"admin"_s, u"Admin@123"_s, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
+        m_auth->login(QStringLiteral("admin"), QStringLiteral("Admin@123"), QJsonValue(1), false,
+                      [&](bool ok) { outcome = ok; });
         QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs));
         QVERIFY(*outcome);
         m_token = m_auth->token();
@@ -120,31 +119,31 @@ private Q_SLOTS:
 
     void clientCreatedEditedAndCredited()
     {
-        const QString username = u"itest_"_s + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        const QString username = QStringLiteral("itest_") + QUuid::createUuid().toString(QUuid::Id128).left(8);
 
         // Create under dealer1.
         int saved = 0;
         auto *create = new ClientEditorWindow(
-            m_window.get(), *m_rest, std::nullopt, u"dealer-hier-3"_s, [&] { ++saved; }, 0);
+            m_window.get(), *m_rest, std::nullopt, QStringLiteral("dealer-hier-3"), [&] { ++saved; }, 0);
         create->setOpen(true);
-        auto *combo = create->findChild<QComboBox *>(u"policyCombo"_s);
+        auto *combo = create->findChild<QComboBox *>(QStringLiteral("policyCombo"));
         QTRY_VERIFY_WITH_TIMEOUT(combo->count() > 1, kWaitMs);
-        type(create, u"usernameField"_s, username);
-        type(create, u"emailField"_s, username + u"@example.com"_s);
+        type(create, QStringLiteral("usernameField"), username);
+        type(create, QStringLiteral("emailField"), username + QStringLiteral("@example.com"));
         combo->setCurrentIndex(1);
         Q_EMIT combo->activated(1);
-        shoot(create, u"client-editor-new-common"_s);
-        clickTab(create, u"security"_s);
-        type(create, u"passwordField"_s, u"Itest@123"_s);
+        shoot(create, QStringLiteral("client-editor-new-common"));
+        clickTab(create, QStringLiteral("security"));
+        type(create, QStringLiteral("passwordField"), QStringLiteral("Itest@123"));
         QVERIFY(create->submit());
         QTRY_COMPARE_WITH_TIMEOUT(saved, 1, kWaitMs);
 
-        const DemoBrokerProcess::Reply found =
-            m_broker->api("GET", u"/clients/search?query="_s + username, QJsonValue(QJsonValue::Undefined), m_token);
+        const DemoBrokerProcess::Reply found = m_broker->api("GET", QStringLiteral("/clients/search?query=") + username,
+                                                             QJsonValue(QJsonValue::Undefined), m_token);
         const QJsonArray rows = found.data().toArray();
         QCOMPARE(rows.size(), 1);
-        const qint64 id = rows.first().toObject().value(u"id"_s).toInteger();
-        QCOMPARE(rows.first().toObject().value(u"parentId"_s).toInteger(), 3);
+        const qint64 id = rows.first().toObject().value(QStringLiteral("id")).toInteger();
+        QCOMPARE(rows.first().toObject().value(QStringLiteral("parentId")).toInteger(), 3);
 
         // The navigator's tree holds the new client; the editors work on its node as the navigator hands it over.
         AccountList accounts(*m_rest);
@@ -157,63 +156,65 @@ private Q_SLOTS:
         navigator.refresh();
         QTRY_VERIFY_WITH_TIMEOUT(!navigator.loading() && treeNode().has_value(), kWaitMs);
         const QJsonObject record = treeNode()->raw.value_or(QJsonObject());
-        QCOMPARE(record.value(u"mobile"_s), QJsonValue());
+        QCOMPARE(record.value(QStringLiteral("mobile")), QJsonValue());
         const NodeRef node{treeNode()->id, treeNode()->label, record};
-        QCOMPARE(node.label, QString::number(id) + u": "_s + username.toUpper());
+        QCOMPARE(node.label, QString::number(id) + QStringLiteral(": ") + username.toUpper());
 
         // Edit: only the changed fields travel.
         saved = 0;
         auto *edit = new ClientEditorWindow(
             m_window.get(), *m_rest, node, {}, [&] { ++saved; }, 0);
         edit->setOpen(true);
-        QTRY_VERIFY_WITH_TIMEOUT(edit->findChild<QComboBox *>(u"policyCombo"_s)->count() > 1, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(edit->findChild<QComboBox *>(QStringLiteral("policyCombo"))->count() > 1, kWaitMs);
         QCOMPARE(edit->model()->updateBody(), QJsonObject{});
-        type(edit, u"mobileField"_s, u" 98450 11111 "_s);
-        shoot(edit, u"client-editor-common"_s);
-        clickTab(edit, u"security"_s);
-        shoot(edit, u"client-editor-security"_s);
-        clickTab(edit, u"trading"_s);
-        edit->findChild<QCheckBox *>(u"multiSessionCheck"_s)->click();
-        shoot(edit, u"client-editor-trading"_s);
+        type(edit, QStringLiteral("mobileField"), QStringLiteral(" 98450 11111 "));
+        shoot(edit, QStringLiteral("client-editor-common"));
+        clickTab(edit, QStringLiteral("security"));
+        shoot(edit, QStringLiteral("client-editor-security"));
+        clickTab(edit, QStringLiteral("trading"));
+        edit->findChild<QCheckBox *>(QStringLiteral("multiSessionCheck"))->click();
+        shoot(edit, QStringLiteral("client-editor-trading"));
         QCOMPARE(edit->model()->updateBody(),
-                 (QJsonObject{{u"mobile"_s, u"98450 11111"_s}, {u"multiSession"_s, true}}));
+                 (QJsonObject{{QStringLiteral("mobile"), QStringLiteral("98450 11111")},
+                              {QStringLiteral("multiSession"), true}}));
         QVERIFY(edit->submit());
         QTRY_COMPARE_WITH_TIMEOUT(saved, 1, kWaitMs);
-        QJsonObject now = apiGet(u"/clients/%1"_s.arg(id));
-        QCOMPARE(now.value(u"mobile"_s).toString(), u"98450 11111"_s);
-        QCOMPARE(now.value(u"multiSession"_s).toBool(), true);
+        QJsonObject now = apiGet(QStringLiteral("/clients/%1").arg(id));
+        QCOMPARE(now.value(QStringLiteral("mobile")).toString(), QStringLiteral("98450 11111"));
+        QCOMPARE(now.value(QStringLiteral("multiSession")).toBool(), true);
 
         // Credit it: a deposit and a credit line.
-        const QList<std::pair<QString, QString>> posts{{u"DEPOSIT"_s, u"5000"_s}, {u"CREDIT_IN"_s, u"2000"_s}};
+        const QList<std::pair<QString, QString>> posts{{QStringLiteral("DEPOSIT"), QStringLiteral("5000")},
+                                                       {QStringLiteral("CREDIT_IN"), QStringLiteral("2000")}};
         for (const auto &[kind, amount] : posts) {
             int posted = 0;
             auto *money = new MoneyTransactionWindow(
                 m_window.get(), *m_rest, m_clock, node, [&] { ++posted; }, 0);
             money->setOpen(true);
-            money->findChild<QRadioButton *>(u"type_"_s + kind)->click();
-            type(money, u"amountField"_s, amount);
-            if (kind == "DEPOSIT"_L1)
-                shoot(money, u"money-transaction"_s);
+            money->findChild<QRadioButton *>(QStringLiteral("type_") + kind)->click();
+            type(money, QStringLiteral("amountField"), amount);
+            if (kind == QLatin1String("DEPOSIT"))
+                shoot(money, QStringLiteral("money-transaction"));
             QVERIFY(money->submit()); // to the review
             QCOMPARE(money->model()->step(), MoneyTransactionModel::Step::Review);
-            if (kind == "DEPOSIT"_L1)
-                shoot(money, u"money-transaction-review"_s);
+            if (kind == QLatin1String("DEPOSIT"))
+                shoot(money, QStringLiteral("money-transaction-review"));
             QVERIFY(money->submit());
             QTRY_COMPARE_WITH_TIMEOUT(posted, 1, kWaitMs);
         }
-        now = apiGet(u"/clients/%1"_s.arg(id));
-        QCOMPARE(now.value(u"walletBalance"_s).toDouble(), 5000.0);
-        QCOMPARE(now.value(u"creditBalance"_s).toDouble(), 2000.0);
+        now = apiGet(QStringLiteral("/clients/%1").arg(id));
+        QCOMPARE(now.value(QStringLiteral("walletBalance")).toDouble(), 5000.0);
+        QCOMPARE(now.value(QStringLiteral("creditBalance")).toDouble(), 2000.0);
         navigator.refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(!navigator.loading() && treeNode() &&
-                                     treeNode()->raw.value_or(QJsonObject()).value(u"walletBalance"_s).toDouble() ==
-                                         5000.0,
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !navigator.loading() && treeNode() &&
+                treeNode()->raw.value_or(QJsonObject()).value(QStringLiteral("walletBalance")).toDouble() == 5000.0,
+            kWaitMs);
 
         // A failed post keeps the dialog open with the server's reason.
         auto *refused = new MoneyTransactionWindow(m_window.get(), *m_rest, m_clock, node, {}, 0);
         refused->setOpen(true);
-        type(refused, u"amountField"_s, u"0"_s);
+        type(refused, QStringLiteral("amountField"), QStringLiteral("0"));
         QVERIFY(refused->submit());
         QVERIFY(refused->submit());
         QTRY_VERIFY_WITH_TIMEOUT(!refused->model()->error().isEmpty(), kWaitMs);
@@ -223,45 +224,49 @@ private Q_SLOTS:
 
     void staffUserCreatedAndDeleted()
     {
-        const QString username = u"desk_"_s + QUuid::createUuid().toString(QUuid::Id128).left(6);
+        const QString username = QStringLiteral("desk_") + QUuid::createUuid().toString(QUuid::Id128).left(6);
         int saved = 0;
         auto *create = new DealerEditorWindow(
-            m_window.get(), *m_rest, std::nullopt, u"dealer-hier-3"_s, [&] { ++saved; }, 0);
+            m_window.get(), *m_rest, std::nullopt, QStringLiteral("dealer-hier-3"), [&] { ++saved; }, 0);
         create->setOpen(true);
-        type(create, u"usernameField"_s, username);
-        type(create, u"emailField"_s, username + u"@example.com"_s);
-        clickTab(create, u"security"_s);
-        type(create, u"passwordField"_s, u"Desk@1234"_s);
-        clickTab(create, u"permissions"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(create->findChild<QCheckBox *>(u"role_DEALER"_s), kWaitMs);
-        create->findChild<QCheckBox *>(u"role_DEALER"_s)->click();
+        type(create, QStringLiteral("usernameField"), username);
+        type(create, QStringLiteral("emailField"), username + QStringLiteral("@example.com"));
+        clickTab(create, QStringLiteral("security"));
+        type(create, QStringLiteral("passwordField"), QStringLiteral("Desk@1234"));
+        clickTab(create, QStringLiteral("permissions"));
+        QTRY_VERIFY_WITH_TIMEOUT(create->findChild<QCheckBox *>(QStringLiteral("role_DEALER")), kWaitMs);
+        create->findChild<QCheckBox *>(QStringLiteral("role_DEALER"))->click();
         QVERIFY(create->submit());
         QTRY_COMPARE_WITH_TIMEOUT(saved, 1, kWaitMs);
 
         QJsonObject record;
         for (const QJsonValue &v :
-             m_broker->api("GET", u"/users"_s, QJsonValue(QJsonValue::Undefined), m_token).data().toArray()) {
-            if (v.toObject().value(u"username"_s).toString() == username)
+             m_broker->api("GET", QStringLiteral("/users"), QJsonValue(QJsonValue::Undefined), m_token)
+                 .data()
+                 .toArray()) {
+            if (v.toObject().value(QStringLiteral("username")).toString() == username)
                 record = v.toObject();
         }
         QVERIFY(!record.isEmpty());
-        QCOMPARE(record.value(u"parentId"_s).toInteger(), 3);
-        const QString id = QString::number(record.value(u"id"_s).toInteger());
+        QCOMPARE(record.value(QStringLiteral("parentId")).toInteger(), 3);
+        const QString id = QString::number(record.value(QStringLiteral("id")).toInteger());
 
         saved = 0;
         auto *edit = new DealerEditorWindow(
-            m_window.get(), *m_rest, NodeRef{u"dealer-hier-"_s + id, username.toUpper(), record}, {}, [&] { ++saved; },
-            0);
+            m_window.get(), *m_rest, NodeRef{QStringLiteral("dealer-hier-") + id, username.toUpper(), record}, {},
+            [&] { ++saved; }, 0);
         QPointer<DealerEditorWindow> guard(edit);
         edit->setOpen(true);
-        clickTab(edit, u"permissions"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(edit->findChild<QCheckBox *>(u"role_MANAGER"_s), kWaitMs);
-        shoot(edit, u"dealer-editor"_s);
+        clickTab(edit, QStringLiteral("permissions"));
+        QTRY_VERIFY_WITH_TIMEOUT(edit->findChild<QCheckBox *>(QStringLiteral("role_MANAGER")), kWaitMs);
+        shoot(edit, QStringLiteral("dealer-editor"));
         edit->deleteButton()->click();
         edit->deleteConfirmation()->confirmButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(saved, 1, kWaitMs);
         QTRY_VERIFY(guard.isNull());
-        QCOMPARE(m_broker->api("GET", u"/users/"_s + id, QJsonValue(QJsonValue::Undefined), m_token).status, 404);
+        QCOMPARE(
+            m_broker->api("GET", QStringLiteral("/users/") + id, QJsonValue(QJsonValue::Undefined), m_token).status,
+            404);
     }
 
     void roleCreatedEditedAndDeleted()
@@ -271,7 +276,7 @@ private Q_SLOTS:
         view->show();
         RolesModel *roles = view->rolesModel();
         QTRY_VERIFY_WITH_TIMEOUT(!roles->loading() && !roles->roles().isEmpty(), kWaitMs);
-        shoot(view, u"roles-list"_s);
+        shoot(view, QStringLiteral("roles-list"));
 
         auto findRole = [roles](const QString &name) -> std::optional<RoleRecord> {
             for (const RoleRecord &r : roles->roles()) {
@@ -282,42 +287,46 @@ private Q_SLOTS:
         };
 
         // Create.
-        view->findChild<KitButton *>(u"newButton"_s)->click();
+        view->findChild<KitButton *>(QStringLiteral("newButton"))->click();
         QPointer<RoleEditorWindow> editor = view->roleEditor();
         QVERIFY(editor);
-        QTest::keyClicks(editor->findChild<QLineEdit *>(u"roleNameField"_s), u"senior desk"_s);
-        clickTab(editor, u"permissions"_s);
-        editor->findChild<QListWidget *>(u"groupList"_s)->setCurrentRow(2); // Clients
-        editor->findChild<KitButton *>(u"groupToggle"_s)->click();
-        editor->findChild<QCheckBox *>(u"perm_CLIENT_HARD_DELETE"_s)->click();
-        shoot(editor, u"role-editor"_s);
+        QTest::keyClicks(editor->findChild<QLineEdit *>(QStringLiteral("roleNameField")),
+                         QStringLiteral("senior desk"));
+        clickTab(editor, QStringLiteral("permissions"));
+        editor->findChild<QListWidget *>(QStringLiteral("groupList"))->setCurrentRow(2); // Clients
+        editor->findChild<KitButton *>(QStringLiteral("groupToggle"))->click();
+        editor->findChild<QCheckBox *>(QStringLiteral("perm_CLIENT_HARD_DELETE"))->click();
+        shoot(editor, QStringLiteral("role-editor"));
         QVERIFY(editor->submit());
         QTRY_VERIFY_WITH_TIMEOUT(editor.isNull(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(findRole(u"SENIOR_DESK"_s).has_value(), kWaitMs);
-        QCOMPARE(findRole(u"SENIOR_DESK"_s)->permissions,
-                 (QStringList{u"CLIENT_READ"_s, u"CLIENT_CREATE"_s, u"CLIENT_UPDATE"_s, u"CLIENT_DELETE"_s}));
+        QTRY_VERIFY_WITH_TIMEOUT(findRole(QStringLiteral("SENIOR_DESK")).has_value(), kWaitMs);
+        QCOMPARE(findRole(QStringLiteral("SENIOR_DESK"))->permissions,
+                 (QStringList{QStringLiteral("CLIENT_READ"), QStringLiteral("CLIENT_CREATE"),
+                              QStringLiteral("CLIENT_UPDATE"), QStringLiteral("CLIENT_DELETE")}));
 
         // Edit: the Permissions tab stays chosen; add a description and a code.
-        const qint64 id = findRole(u"SENIOR_DESK"_s)->id;
+        const qint64 id = findRole(QStringLiteral("SENIOR_DESK"))->id;
         view->openRoleEditor(id);
         editor = view->roleEditor();
-        QCOMPARE(editor->activeTab(), u"permissions"_s);
-        clickTab(editor, u"config"_s);
-        QTest::keyClicks(editor->findChild<QPlainTextEdit *>(u"roleDescriptionField"_s), u"Senior dealing desk"_s);
-        editor->model()->setTicked(u"RISK_READ"_s, true);
+        QCOMPARE(editor->activeTab(), QStringLiteral("permissions"));
+        clickTab(editor, QStringLiteral("config"));
+        QTest::keyClicks(editor->findChild<QPlainTextEdit *>(QStringLiteral("roleDescriptionField")),
+                         QStringLiteral("Senior dealing desk"));
+        editor->model()->setTicked(QStringLiteral("RISK_READ"), true);
         QVERIFY(editor->submit());
         QTRY_VERIFY_WITH_TIMEOUT(editor.isNull(), kWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(findRole(u"SENIOR_DESK"_s)->description == u"Senior dealing desk"_s, kWaitMs);
-        QVERIFY(findRole(u"SENIOR_DESK"_s)->permissions.contains(u"RISK_READ"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            findRole(QStringLiteral("SENIOR_DESK"))->description == QStringLiteral("Senior dealing desk"), kWaitMs);
+        QVERIFY(findRole(QStringLiteral("SENIOR_DESK"))->permissions.contains(QStringLiteral("RISK_READ")));
 
         // Delete.
         view->askDeleteRole(id);
         QVERIFY(view->deleteDialog()->submit());
-        QTRY_VERIFY_WITH_TIMEOUT(!findRole(u"SENIOR_DESK"_s).has_value(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!findRole(QStringLiteral("SENIOR_DESK")).has_value(), kWaitMs);
         const QJsonArray all =
-            m_broker->api("GET", u"/roles"_s, QJsonValue(QJsonValue::Undefined), m_token).data().toArray();
+            m_broker->api("GET", QStringLiteral("/roles"), QJsonValue(QJsonValue::Undefined), m_token).data().toArray();
         for (const QJsonValue &v : all)
-            QVERIFY(v.toObject().value(u"name"_s).toString() != "SENIOR_DESK"_L1);
+            QVERIFY(v.toObject().value(QStringLiteral("name")).toString() != QLatin1String("SENIOR_DESK"));
         delete view;
     }
 };

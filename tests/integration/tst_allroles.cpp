@@ -36,8 +36,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -48,7 +46,7 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void recordSessionEnds(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (message.contains(u"Session potentially invalid"_s))
+    if (message.contains(QStringLiteral("Session potentially invalid")))
         g_sessionEnds.append(message);
     if (g_previousHandler)
         g_previousHandler(type, context, message);
@@ -99,7 +97,7 @@ struct Program : TestProgram
     {
         if (!dialogsGone())
             return false;
-        QTest::mouseClick(workspace->findChild<QPushButton *>(u"logoutButton"_s), Qt::LeftButton);
+        QTest::mouseClick(workspace->findChild<QPushButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
         return QTest::qWaitFor(
                    [this] { return restarted() || run().root().screen() == ApplicationRoot::Screen::Login; },
                    kWaitMs) &&
@@ -123,7 +121,7 @@ class TestAllRoles : public QObject
         const bool settled = program.settle();
         if (settled && !program.run().rest().forcedLogoutTriggered())
             return true;
-        qWarning().noquote() << step << "ended the session:" << g_sessionEnds.join(u"; "_s);
+        qWarning().noquote() << step << "ended the session:" << g_sessionEnds.join(QStringLiteral("; "));
         return false;
     }
 
@@ -139,14 +137,14 @@ class TestAllRoles : public QObject
                 qWarning().noquote() << who << "could not open" << tab.id;
                 return false;
             }
-            if (!sessionKept(program, who + u": "_s + tab.id))
+            if (!sessionKept(program, who + QStringLiteral(": ") + tab.id))
                 return false;
             nav.closeBottomPanel();
         }
         // The menu groups and their items.
         for (const QString &group : nav.visibleGroups()) {
             nav.chooseGroup(group);
-            if (!sessionKept(program, who + u": group "_s + group))
+            if (!sessionKept(program, who + QStringLiteral(": group ") + group))
                 return false;
         }
         nav.closeBottomPanel();
@@ -167,18 +165,18 @@ class TestAllRoles : public QObject
             windows.openTicket();
         else
             watch->model()->openTicket(0);
-        if (!ticket->isVisible() || !sessionKept(program, who + u": ticket"_s))
+        if (!ticket->isVisible() || !sessionKept(program, who + QStringLiteral(": ticket")))
             return false;
 
         TicketModel &m = ticket->model();
         if (m.instrument() && m.account()) {
             m.setQuantity(m.instrument()->lotSize.value_or(1));
-            m.place(u"BUY"_s);
+            m.place(QStringLiteral("BUY"));
             if (!QTest::qWaitFor([&m] { return !m.sending(); }, kWaitMs))
                 return false;
             if (!m.canPlace() && m.errorText() != TicketModel::notPermittedText())
                 return false;
-            if (!sessionKept(program, who + u": placing"_s))
+            if (!sessionKept(program, who + QStringLiteral(": placing")))
                 return false;
         }
         windows.closeTicket();
@@ -190,14 +188,14 @@ class TestAllRoles : public QObject
         WorkspaceWindows &windows = program.run().windows();
         if (workspace->navigation().mayOpenManualPosition()) {
             windows.openManualPosition();
-            if (!sessionKept(program, who + u": manual position"_s))
+            if (!sessionKept(program, who + QStringLiteral(": manual position")))
                 return false;
             windows.closeManualPosition();
         }
         if (workspace->navigation().isClient()) {
-            for (const QString &type : {u"DEPOSIT"_s, u"WITHDRAW"_s}) {
+            for (const QString &type : {QStringLiteral("DEPOSIT"), QStringLiteral("WITHDRAW")}) {
                 windows.openTraderFunds(type);
-                if (!sessionKept(program, who + u": funds "_s + type))
+                if (!sessionKept(program, who + QStringLiteral(": funds ") + type))
                     return false;
                 windows.closeTraderFunds();
             }
@@ -233,53 +231,57 @@ private Q_SLOTS:
     void rememberedClientDoesNotSignOutAUserWhoCannotReadClients()
     {
         Program program(*m_broker, m_dir->path(), *m_credentials);
-        Workspace *workspace = program.signIn({u"admin"_s, u"Admin@123"_s});
+        Workspace *workspace = program.signIn({QStringLiteral("admin"), QStringLiteral("Admin@123")});
         QVERIFY(workspace);
-        program.run().trading().setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+        program.run().trading().setSelectedClient(QJsonValue(QStringLiteral("client-101")), QStringLiteral("client1"));
         QVERIFY(program.settle());
         QVERIFY(program.signOut(workspace));
 
         // Twice: the saved client stays, and every later sign-in of that user must work as the first.
         for (int attempt = 0; attempt < 2; ++attempt) {
-            workspace = program.signIn({u"riskdesk"_s, u"Dealer@123"_s});
+            workspace = program.signIn({QStringLiteral("riskdesk"), QStringLiteral("Dealer@123")});
             QVERIFY(workspace);
-            QVERIFY(sessionKept(program, u"riskdesk signing in"_s));
+            QVERIFY(sessionKept(program, QStringLiteral("riskdesk signing in")));
             QVERIFY(!program.run().trading().hasSelectedClient());
-            QCOMPARE(program.run().settings().readLastClient()->id, u"101"_s);
+            QCOMPARE(program.run().settings().readLastClient()->id, QStringLiteral("101"));
             QVERIFY(program.signOut(workspace));
         }
 
         // The user who may read clients gets it back.
-        workspace = program.signIn({u"admin"_s, u"Admin@123"_s});
+        workspace = program.signIn({QStringLiteral("admin"), QStringLiteral("Admin@123")});
         QVERIFY(workspace);
-        QTRY_COMPARE_WITH_TIMEOUT(program.run().trading().selectedClientId(), u"101"_s, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(program.run().trading().selectedClientId(), QStringLiteral("101"), kWaitMs);
         QCOMPARE(program.app->runCount(), 1);
     }
 
     void everyLoginWalksItsViews()
     {
         // One login of each role, riskdesk right after a staff user chose a client.
-        const QList<Login> logins{
-            {u"admin"_s, u"Admin@123"_s, u"101"_s},    {u"riskdesk"_s, u"Dealer@123"_s},
-            {u"ops1"_s, u"Admin@123"_s, u"112"_s},     {u"manager1"_s, u"Manager@123"_s, u"121"_s},
-            {u"dealer1"_s, u"Dealer@123"_s, u"102"_s}, {u"subdealer1"_s, u"Dealer@123"_s, u"108"_s},
-            {u"client1"_s, u"Client@123"_s},           {u"riskdesk"_s, u"Dealer@123"_s}};
+        const QList<Login> logins{{QStringLiteral("admin"), QStringLiteral("Admin@123"), QStringLiteral("101")},
+                                  {QStringLiteral("riskdesk"), QStringLiteral("Dealer@123")},
+                                  {QStringLiteral("ops1"), QStringLiteral("Admin@123"), QStringLiteral("112")},
+                                  {QStringLiteral("manager1"), QStringLiteral("Manager@123"), QStringLiteral("121")},
+                                  {QStringLiteral("dealer1"), QStringLiteral("Dealer@123"), QStringLiteral("102")},
+                                  {QStringLiteral("subdealer1"), QStringLiteral("Dealer@123"), QStringLiteral("108")},
+                                  {QStringLiteral("client1"), QStringLiteral("Client@123")},
+                                  {QStringLiteral("riskdesk"), QStringLiteral("Dealer@123")}};
         Program program(*m_broker, m_dir->path(), *m_credentials);
         for (const Login &login : logins) {
             Workspace *workspace = program.signIn(login);
             QVERIFY2(workspace, qPrintable(login.user));
-            QVERIFY(sessionKept(program, login.user + u" signing in"_s));
+            QVERIFY(sessionKept(program, login.user + QStringLiteral(" signing in")));
             RunContext &run = program.run();
 
             // Staff pick a client of their own hierarchy, as a double-click in the navigator does.
             if (!login.client.isEmpty()) {
                 QVERIFY(run.auth().hasPermission(Permission::ClientRead));
-                run.trading().setSelectedClient(QJsonValue(u"client-"_s + login.client), login.user + u"-pick"_s);
-                QVERIFY(sessionKept(program, login.user + u" choosing a client"_s));
+                run.trading().setSelectedClient(QJsonValue(QStringLiteral("client-") + login.client),
+                                                login.user + QStringLiteral("-pick"));
+                QVERIFY(sessionKept(program, login.user + QStringLiteral(" choosing a client")));
                 QVERIFY2(run.trading().error().isEmpty(), qPrintable(login.user));
             }
             if (run.auth().isClient())
-                QCOMPARE(run.trading().selectedClientId(), u"101"_s);
+                QCOMPARE(run.trading().selectedClientId(), QStringLiteral("101"));
             else if (!run.auth().hasPermission(Permission::ClientRead))
                 QVERIFY(!run.trading().hasSelectedClient());
 
@@ -289,7 +291,7 @@ private Q_SLOTS:
             QVERIFY2(program.signOut(workspace), qPrintable(login.user));
             QCOMPARE(program.app->runCount(), 1);
         }
-        QVERIFY2(g_sessionEnds.isEmpty(), qPrintable(g_sessionEnds.join(u"; "_s)));
+        QVERIFY2(g_sessionEnds.isEmpty(), qPrintable(g_sessionEnds.join(QStringLiteral("; "))));
     }
 };
 

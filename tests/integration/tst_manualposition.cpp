@@ -26,8 +26,6 @@
 #include <QPushButton>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -74,7 +72,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qApp);
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
+        m_broker = std::make_unique<DemoBrokerProcess>(
+            QStringList{QStringLiteral("--tick-interval-ms"), QStringLiteral("100")});
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
     }
 
@@ -83,10 +82,10 @@ private Q_SLOTS:
     void adminBooksAPositionForClient1()
     {
         Run run(*m_broker);
-        QVERIFY(run.signIn(u"admin"_s, u"Admin@123"_s));
-        run.store->setSelectedClient(QJsonValue(101), u"client1"_s);
+        QVERIFY(run.signIn(QStringLiteral("admin"), QStringLiteral("Admin@123")));
+        run.store->setSelectedClient(QJsonValue(101), QStringLiteral("client1"));
         QTRY_VERIFY_WITH_TIMEOUT(!run.store->loading() && run.store->positions().size() == 4, kWaitMs);
-        QVERIFY(!run.position(u"BANKNIFTY26DECFUT"_s));
+        QVERIFY(!run.position(QStringLiteral("BANKNIFTY26DECFUT")));
 
         QWidget host;
         host.resize(1200, 760);
@@ -98,58 +97,58 @@ private Q_SLOTS:
             &host, windows, *run.rest, *run.store, *run.accounts, run.sounds, run.clock,
             [&run](const QString &code) { return run.auth->hasPermission(code); }, ManualPositionTimings{300, 250}, 0);
         windows.openManualPosition();
-        QCOMPARE(window.findChild<QLineEdit *>(u"accountField"_s)->text(), u"client1"_s);
-        QCOMPARE(window.form().accountId(), u"101"_s);
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("accountField"))->text(), QStringLiteral("client1"));
+        QCOMPARE(window.form().accountId(), QStringLiteral("101"));
 
         // The instrument is searched and chosen with the keyboard; its quote fills the empty price.
-        auto *instrument = window.findChild<QLineEdit *>(u"instrumentField"_s);
+        auto *instrument = window.findChild<QLineEdit *>(QStringLiteral("instrumentField"));
         instrument->setFocus();
-        QTest::keyClicks(instrument, u"banknifty26decfut"_s);
+        QTest::keyClicks(instrument, QStringLiteral("banknifty26decfut"));
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().instrumentResults().isEmpty(), kWaitMs);
-        QVERIFY(window.findChild<SuggestionList *>(u"instrumentList"_s)->isVisible());
-        saveShot(&window, u"manual-position-search.png"_s);
+        QVERIFY(window.findChild<SuggestionList *>(QStringLiteral("instrumentList"))->isVisible());
+        saveShot(&window, QStringLiteral("manual-position-search.png"));
         QTest::keyClick(instrument, Qt::Key_Return);
         QVERIFY(window.form().instrument());
-        QCOMPARE(window.form().instrument()->tradingsymbol, u"BANKNIFTY26DECFUT"_s);
+        QCOMPARE(window.form().instrument()->tradingsymbol, QStringLiteral("BANKNIFTY26DECFUT"));
         QTRY_VERIFY_WITH_TIMEOUT(window.form().price() > 0, kWaitMs);
-        QTRY_VERIFY(window.findChild<QDoubleSpinBox *>(u"priceField"_s)->value() > 0);
+        QTRY_VERIFY(window.findChild<QDoubleSpinBox *>(QStringLiteral("priceField"))->value() > 0);
 
-        auto *amount = window.findChild<QDoubleSpinBox *>(u"amountField"_s);
+        auto *amount = window.findChild<QDoubleSpinBox *>(QStringLiteral("amountField"));
         amount->setFocus();
         amount->selectAll();
-        QTest::keyClicks(amount, u"2"_s);
+        QTest::keyClicks(amount, QStringLiteral("2"));
         QCOMPARE(window.form().amount(), 2.0);
-        window.findChild<QPushButton *>(u"sellChoice"_s)->click();
-        auto *comment = window.findChild<QLineEdit *>(u"commentField"_s);
-        QTest::keyClicks(comment, u"Phone order confirmed by client"_s);
-        saveShot(&window, u"manual-position.png"_s);
+        window.findChild<QPushButton *>(QStringLiteral("sellChoice"))->click();
+        auto *comment = window.findChild<QLineEdit *>(QStringLiteral("commentField"));
+        QTest::keyClicks(comment, QStringLiteral("Phone order confirmed by client"));
+        saveShot(&window, QStringLiteral("manual-position.png"));
 
         // Enter in the comment executes.
         QTest::keyClick(comment, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"successBox"_s)->text(),
-                                  u"MANUAL POSITION CREATED SUCCESSFULLY"_s, kWaitMs);
-        saveShot(&window, u"manual-position-success.png"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("successBox"))->text(),
+                                  QStringLiteral("MANUAL POSITION CREATED SUCCESSFULLY"), kWaitMs);
+        saveShot(&window, QStringLiteral("manual-position-success.png"));
         QTRY_VERIFY_WITH_TIMEOUT(!windows.isManualPositionOpen(), kWaitMs);
         QVERIFY(window.form().successText().isEmpty());
 
         // Two lots of 35 arrive as a short position on the active client's live topic.
-        QTRY_VERIFY_WITH_TIMEOUT(run.position(u"BANKNIFTY26DECFUT"_s).has_value(), kWaitMs);
-        QCOMPARE(run.position(u"BANKNIFTY26DECFUT"_s)->netQuantity, -70.0);
+        QTRY_VERIFY_WITH_TIMEOUT(run.position(QStringLiteral("BANKNIFTY26DECFUT")).has_value(), kWaitMs);
+        QCOMPARE(run.position(QStringLiteral("BANKNIFTY26DECFUT"))->netQuantity, -70.0);
 
-        const QString adminToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
+        const QString adminToken = m_broker->login(QStringLiteral("admin"), QStringLiteral("Admin@123"));
         const QJsonArray rows =
-            m_broker->api("GET", u"/positions/client/101"_s, QJsonValue(QJsonValue::Undefined), adminToken)
+            m_broker->api("GET", QStringLiteral("/positions/client/101"), QJsonValue(QJsonValue::Undefined), adminToken)
                 .data()
                 .toArray();
         QVERIFY(std::any_of(rows.begin(), rows.end(), [](const QJsonValue &p) {
-            return p.toObject().value("symbol").toString() == u"BANKNIFTY26DECFUT"_s;
+            return p.toObject().value("symbol").toString() == QStringLiteral("BANKNIFTY26DECFUT");
         }));
     }
 
     void refusalKeepsTheEntries()
     {
         Run run(*m_broker);
-        QVERIFY(run.signIn(u"admin"_s, u"Admin@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("admin"), QStringLiteral("Admin@123")));
         QWidget host;
         host.resize(1200, 760);
         host.show();
@@ -163,18 +162,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().clients().isEmpty(), kWaitMs);
         window.form().chooseClient(window.form().clients().first());
         Symbol unknown;
-        unknown.tradingsymbol = u"NOSUCHSCRIPT"_s;
-        unknown.exchange = u"NSE"_s;
+        unknown.tradingsymbol = QStringLiteral("NOSUCHSCRIPT");
+        unknown.exchange = QStringLiteral("NSE");
         window.form().chooseInstrument(unknown);
         window.form().setAmount(1);
         window.form().setPrice(100);
         QVERIFY(window.submit());
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().errorText().isEmpty(), kWaitMs);
-        QVERIFY(window.form().errorText().contains(u"NOSUCHSCRIPT"_s));
-        QVERIFY(window.findChild<QLabel *>(u"errorBox"_s)->isVisible());
-        saveShot(&window, u"manual-position-error.png"_s);
+        QVERIFY(window.form().errorText().contains(QStringLiteral("NOSUCHSCRIPT")));
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("errorBox"))->isVisible());
+        saveShot(&window, QStringLiteral("manual-position-error.png"));
         QVERIFY(windows.isManualPositionOpen());
-        QCOMPARE(window.okButton()->text(), u"EXECUTE POSITION"_s);
+        QCOMPARE(window.okButton()->text(), QStringLiteral("EXECUTE POSITION"));
         QVERIFY(window.okButton()->isEnabled());
     }
 };

@@ -28,8 +28,6 @@
 #include <QLabel>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 constexpr int kWaitMs = 20000;
 
@@ -39,7 +37,7 @@ struct Run : SignedInRun
     Run(DemoBrokerProcess &broker, TestSettings &settings, PreferencesStorage &prefs)
         : SignedInRun(broker, &settings)
     {
-        signedIn = login(u"client1"_s, u"Client@123"_s);
+        signedIn = login(QStringLiteral("client1"), QStringLiteral("Client@123"));
         view = std::make_unique<MarketWatchView>(*rest, *live, *quotes, prefs, windows);
         view->resize(1100, 520);
         QObject::connect(view->model(), &MarketWatchModel::watchlistLoaded, view.get(), [this] { ++loads; });
@@ -80,7 +78,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         Theme::apply(*qApp);
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
+        m_broker = std::make_unique<DemoBrokerProcess>(
+            QStringList{QStringLiteral("--tick-interval-ms"), QStringLiteral("100")});
         QVERIFY(m_broker->port() > 0);
     }
 
@@ -93,7 +92,7 @@ private Q_SLOTS:
         run.view->show();
         QVERIFY(QTest::qWaitForWindowExposed(run.view.get()));
         QVERIFY(run.loaded());
-        QVERIFY(run.symbols().contains(u"RELIANCE"_s));
+        QVERIFY(run.symbols().contains(QStringLiteral("RELIANCE")));
         const int before = run.symbols().size();
 
         // Live quotes arrive for the listed instruments, and moving prices flash.
@@ -107,16 +106,18 @@ private Q_SLOTS:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(flashing(), kWaitMs);
-        QTRY_VERIFY(run.view->findChild<QLabel *>(u"marketWatchLastSync"_s)->text().startsWith(u"Last Sync: "_s));
+        QTRY_VERIFY(run.view->findChild<QLabel *>(QStringLiteral("marketWatchLastSync"))
+                        ->text()
+                        .startsWith(QStringLiteral("Last Sync: ")));
         QCOMPARE(table->cellText(0, MarketWatchColumns::Bid).isEmpty(), false);
-        QVERIFY(table->cellText(0, MarketWatchColumns::Ltp) != u"—"_s);
+        QVERIFY(table->cellText(0, MarketWatchColumns::Ltp) != QStringLiteral("—"));
         QTRY_VERIFY_WITH_TIMEOUT(flashing(), kWaitMs);
-        saveShot(run.view.get(), u"marketwatch-board.png"_s);
+        saveShot(run.view.get(), QStringLiteral("marketwatch-board.png"));
 
         // Search by the field, then add a result.
-        auto *field = run.view->findChild<SearchField *>(u"marketWatchSearch"_s);
+        auto *field = run.view->findChild<SearchField *>(QStringLiteral("marketWatchSearch"));
         field->setFocus();
-        QTest::keyClicks(field, u"reli"_s);
+        QTest::keyClicks(field, QStringLiteral("reli"));
         QTRY_VERIFY_WITH_TIMEOUT(run.view->searchPopup() && run.view->searchPopup()->isVisible(), kWaitMs);
         SymbolResultList *list = run.view->searchPopup()->list();
         QVERIFY(!list->results().isEmpty());
@@ -130,19 +131,19 @@ private Q_SLOTS:
         }
         QVERIFY(added >= 0); // RELIANCE is on the default list: "ADDED"
         QVERIFY(fresh >= 0);
-        saveShot(run.view.get(), u"marketwatch-search.png"_s);
+        saveShot(run.view.get(), QStringLiteral("marketwatch-search.png"));
         const QString symbol = list->results().at(fresh).tradingsymbol;
         QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(fresh).center());
         QTRY_COMPARE_WITH_TIMEOUT(run.symbols().size(), before + 1, kWaitMs);
         QCOMPARE(run.symbols().last(), symbol);
-        QVERIFY(prefs.value(u"mw_local_watchlist"_s).isEmpty());
+        QVERIFY(prefs.value(QStringLiteral("mw_local_watchlist")).isEmpty());
 
         // The row menu.
         MarketWatchTable *t = run.view->table();
         const QRect cell = t->visualRect(table->index(2, 4));
         run.view->openContextMenu(2, t->viewport()->mapTo(run.view.get(), cell.center()));
         QVERIFY(run.view->contextMenu()->isOpen());
-        saveShot(run.view.get(), u"marketwatch-menu.png"_s);
+        saveShot(run.view.get(), QStringLiteral("marketwatch-menu.png"));
         run.view->contextMenu()->closeMenu();
 
         // Clean up the server list for the next test.
@@ -162,7 +163,7 @@ private Q_SLOTS:
             QVERIFY(run.signedIn);
             QVERIFY(run.loaded());
             SymbolSearch *search = run.model().search();
-            search->setText(u"GOLD"_s);
+            search->setText(QStringLiteral("GOLD"));
             QTRY_VERIFY_WITH_TIMEOUT(search->isOpen(), kWaitMs);
             for (const Symbol &s : search->results()) {
                 if (!run.model().contains(QString::number(s.instrumentToken))) {
@@ -171,19 +172,20 @@ private Q_SLOTS:
                 }
             }
             QVERIFY(chosen.instrumentToken != 0);
-            m_broker->control(
-                u"fail"_s,
-                QJsonObject{{u"path"_s, u"/demo1/api/trader/watchlist/db"_s}, {u"status"_s, 500}, {u"count"_s, 1}});
+            m_broker->control(QStringLiteral("fail"),
+                              QJsonObject{{QStringLiteral("path"), QStringLiteral("/demo1/api/trader/watchlist/db")},
+                                          {QStringLiteral("status"), 500},
+                                          {QStringLiteral("count"), 1}});
             const int loads = run.loads;
             run.model().addInstrument(chosen);
             QVERIFY(run.loaded(loads + 1));
             QCOMPARE(run.symbols().last(), chosen.tradingsymbol);
-            QVERIFY(prefs.value(u"mw_local_watchlist"_s).contains(chosen.tradingsymbol));
+            QVERIFY(prefs.value(QStringLiteral("mw_local_watchlist")).contains(chosen.tradingsymbol));
         }
         Run next(*m_broker, settings, prefs);
         QVERIFY(next.loaded());
         QCOMPARE(next.symbols().last(), chosen.tradingsymbol); // after the server's items
-        QVERIFY(next.symbols().contains(u"RELIANCE"_s));
+        QVERIFY(next.symbols().contains(QStringLiteral("RELIANCE")));
     }
 
 private:

@@ -25,8 +25,6 @@
 
 #include <cmath>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -50,7 +48,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
+        m_broker = std::make_unique<DemoBrokerProcess>(
+            QStringList{QStringLiteral("--tick-interval-ms"), QStringLiteral("100")});
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
         m_settings = std::make_unique<TestSettings>();
     }
@@ -72,7 +71,7 @@ private Q_SLOTS:
             network, [apiUrl] { return apiUrl; }, [&settings] { return settings->readToken(); }, [] {});
         AuthStore auth(rest, *settings, sounds);
         auth.initialize();
-        LiveChannel live([apiUrl] { return apiUrl; }, [] { return u"Quorvex Demo"_s; },
+        LiveChannel live([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
                          [&settings] { return settings->readToken(); });
         QuoteBook quotes(rest, live);
         TradingStore store(
@@ -93,7 +92,8 @@ private Q_SLOTS:
         QCOMPARE(bar->model().figures(), AccountFigures{}); // nobody selected: zeros
 
         std::optional<bool> signedIn;
-        auth.login(u"client1"_s, u"Client@123"_s, QJsonValue(1), false, [&](bool ok) { signedIn = ok; });
+        auth.login(QStringLiteral("client1"), QStringLiteral("Client@123"), QJsonValue(1), false,
+                   [&](bool ok) { signedIn = ok; });
         QTRY_VERIFY_WITH_TIMEOUT(signedIn.has_value(), kWaitMs);
         QVERIFY(*signedIn);
         live.connect();
@@ -112,15 +112,17 @@ private Q_SLOTS:
         QVERIFY(near(f.usedMargin, s.usedMargin));
         QVERIFY(near(f.equity, s.balance + s.credit + f.floatingPnl));
         QVERIFY(near(f.freeMargin, f.equity - s.usedMargin - s.blockedMargin));
-        QVERIFY(bar->text().contains(u"FLOATING P&L: "_s + AccountFigures::amountText(f.floatingPnl) + u" |"_s));
-        QVERIFY(bar->text().contains(u"EQUITY: "_s + AccountFigures::amountText(f.equity) + u" |"_s));
+        QVERIFY(bar->text().contains(QStringLiteral("FLOATING P&L: ") + AccountFigures::amountText(f.floatingPnl) +
+                                     QStringLiteral(" |")));
+        QVERIFY(bar->text().contains(QStringLiteral("EQUITY: ") + AccountFigures::amountText(f.equity) +
+                                     QStringLiteral(" |")));
 
         const QString folder = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
         if (!folder.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(!ticker.isEmpty(), kWaitMs);
             QTRY_VERIFY(foot.findChild<NewsTickerBar *>()->isVisible());
             QDir().mkpath(folder);
-            QVERIFY(foot.grab().save(folder + u"/metricsbar_live.png"_s));
+            QVERIFY(foot.grab().save(folder + QStringLiteral("/metricsbar_live.png")));
         }
     }
 };

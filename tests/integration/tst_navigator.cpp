@@ -29,8 +29,6 @@
 #include <QTest>
 #include <QTreeView>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -137,47 +135,48 @@ private Q_SLOTS:
     void adminTree()
     {
         Run run(*m_broker);
-        QVERIFY(run.signIn(u"admin"_s, u"Admin@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("admin"), QStringLiteral("Admin@123")));
         QVERIFY(run.waitTree());
         const NavigatorNode *dealers = run.store->node(NavigatorNode::rootDealersId);
         QVERIFY(dealers);
         QCOMPARE(childIds(dealers).size(), 8);
-        QCOMPARE(childIds(dealers).first(), u"dealer-flat-1"_s);
+        QCOMPARE(childIds(dealers).first(), QStringLiteral("dealer-flat-1"));
         const NavigatorNode *clients = run.store->node(NavigatorNode::rootClientsId);
         QVERIFY(clients);
         // Staff users without clients (ops1, riskdesk) only appear under DEALERS.
-        QVERIFY(!run.store->node(u"dealer-hier-7"_s));
-        QVERIFY(run.store->node(u"dealer-flat-7"_s));
-        QCOMPARE(childIds(run.store->node(u"dealer-hier-3"_s)).first(), u"client-101"_s);
-        QCOMPARE(run.store->node(u"client-101"_s)->label, u"101: CLIENT1"_s);
-        QVERIFY(childIds(clients).contains(u"client-standalone-123"_s));
+        QVERIFY(!run.store->node(QStringLiteral("dealer-hier-7")));
+        QVERIFY(run.store->node(QStringLiteral("dealer-flat-7")));
+        QCOMPARE(childIds(run.store->node(QStringLiteral("dealer-hier-3"))).first(), QStringLiteral("client-101"));
+        QCOMPARE(run.store->node(QStringLiteral("client-101"))->label, QStringLiteral("101: CLIENT1"));
+        QVERIFY(childIds(clients).contains(QStringLiteral("client-standalone-123")));
         QCOMPARE(run.forcedLogouts(), 0);
     }
 
     void dealerSeesOnlyItsHierarchy()
     {
         Run run(*m_broker);
-        QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("dealer1"), QStringLiteral("Dealer@123")));
         QVERIFY(run.waitTree());
         QCOMPARE(childIds(run.store->node(NavigatorNode::rootDealersId)),
-                 (QStringList{u"dealer-flat-3"_s, u"dealer-flat-5"_s}));
+                 (QStringList{QStringLiteral("dealer-flat-3"), QStringLiteral("dealer-flat-5")}));
         QCOMPARE(childIds(run.store->node(NavigatorNode::rootClientsId)),
-                 (QStringList{u"dealer-hier-3"_s, u"dealer-hier-5"_s}));
-        QVERIFY(!run.store->node(u"client-112"_s)); // dealer2's client
-        QVERIFY(childIds(run.store->node(u"dealer-hier-5"_s)).contains(u"client-108"_s));
+                 (QStringList{QStringLiteral("dealer-hier-3"), QStringLiteral("dealer-hier-5")}));
+        QVERIFY(!run.store->node(QStringLiteral("client-112"))); // dealer2's client
+        QVERIFY(childIds(run.store->node(QStringLiteral("dealer-hier-5"))).contains(QStringLiteral("client-108")));
 
         // A dealer may not delete clients: the menu offers what its role allows and nothing else.
         run.openPanel();
-        QTest::mouseClick(run.panel->treeView()->viewport(), Qt::LeftButton, {}, run.rowCenter(u"dealer-hier-3"_s));
-        QTRY_VERIFY(run.store->node(u"dealer-hier-3"_s)->expanded);
-        const QPoint row = run.rowCenter(u"client-101"_s);
-        QVERIFY(run.panel->openMenu(u"client-101"_s,
+        QTest::mouseClick(run.panel->treeView()->viewport(), Qt::LeftButton, {},
+                          run.rowCenter(QStringLiteral("dealer-hier-3")));
+        QTRY_VERIFY(run.store->node(QStringLiteral("dealer-hier-3"))->expanded);
+        const QPoint row = run.rowCenter(QStringLiteral("client-101"));
+        QVERIFY(run.panel->openMenu(QStringLiteral("client-101"),
                                     run.panel->treeView()->viewport()->mapTo(run.window.get(), QPoint(70, row.y()))));
         QStringList labels;
         for (const ContextMenuEntry &e : run.panel->contextMenu()->shownEntries())
             labels.append(e.label);
-        QCOMPARE(labels, QStringList{u"Edit Client"_s});
-        saveShot(run.window.get(), u"navigator-menu-dealer-on-client.png"_s);
+        QCOMPARE(labels, QStringList{QStringLiteral("Edit Client")});
+        saveShot(run.window.get(), QStringLiteral("navigator-menu-dealer-on-client.png"));
         run.panel->contextMenu()->closeMenu();
         QCOMPARE(run.forcedLogouts(), 0);
     }
@@ -185,7 +184,7 @@ private Q_SLOTS:
     void onlineMarksAndActiveClient()
     {
         Run run(*m_broker);
-        QVERIFY(run.signIn(u"admin"_s, u"Admin@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("admin"), QStringLiteral("Admin@123")));
         QVERIFY(run.waitTree());
         run.openPanel();
         QAbstractItemModelTester tester(run.panel->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -194,53 +193,54 @@ private Q_SLOTS:
             return model->indexOf(id).data(NavigatorTreeModel::OnlineRole).toBool();
         };
         // The admin's own session comes with the active list.
-        QTRY_VERIFY_WITH_TIMEOUT(online(u"dealer-flat-1"_s), kWaitMs);
-        QVERIFY(run.live->hasServerSubscription(u"/topic/sessions"_s));
-        QVERIFY(!online(u"client-102"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(online(QStringLiteral("dealer-flat-1")), kWaitMs);
+        QVERIFY(run.live->hasServerSubscription(QStringLiteral("/topic/sessions")));
+        QVERIFY(!online(QStringLiteral("client-102")));
 
         // client2 signs in elsewhere: the broker's LOGIN event marks its row.
-        const QString token = m_broker->login(u"client2"_s, u"Client@123"_s);
+        const QString token = m_broker->login(QStringLiteral("client2"), QStringLiteral("Client@123"));
         QVERIFY(!token.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(online(u"client-102"_s), kWaitMs);
-        m_broker->login(u"client5"_s, u"Client@123"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(online(u"client-105"_s), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(online(QStringLiteral("client-102")), kWaitMs);
+        m_broker->login(QStringLiteral("client5"), QStringLiteral("Client@123"));
+        QTRY_VERIFY_WITH_TIMEOUT(online(QStringLiteral("client-105")), kWaitMs);
 
         // Double-click on client1 makes it the workspace's active client.
         QTreeView *view = run.panel->treeView();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, run.rowCenter(u"dealer-hier-3"_s));
-        QTRY_VERIFY(run.store->node(u"dealer-hier-3"_s)->expanded);
-        doubleClick(view->viewport(), run.rowCenter(u"client-101"_s));
-        QCOMPARE(run.trading->selectedClientId(), u"101"_s);
-        QCOMPARE(run.trading->selectedClientName(), u"101: CLIENT1"_s);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, run.rowCenter(QStringLiteral("dealer-hier-3")));
+        QTRY_VERIFY(run.store->node(QStringLiteral("dealer-hier-3"))->expanded);
+        doubleClick(view->viewport(), run.rowCenter(QStringLiteral("client-101")));
+        QCOMPARE(run.trading->selectedClientId(), QStringLiteral("101"));
+        QCOMPARE(run.trading->selectedClientName(), QStringLiteral("101: CLIENT1"));
         QTRY_VERIFY_WITH_TIMEOUT(!run.trading->loading() && !run.trading->positions().isEmpty(), kWaitMs);
-        QVERIFY(model->indexOf(u"client-101"_s).data(NavigatorTreeModel::ActiveClientRole).toBool());
+        QVERIFY(model->indexOf(QStringLiteral("client-101")).data(NavigatorTreeModel::ActiveClientRole).toBool());
 
         // client2 signs out: its mark goes.
-        m_broker->api("POST", u"/auth/logout"_s, QJsonObject{}, token);
-        QTRY_VERIFY_WITH_TIMEOUT(!online(u"client-102"_s), kWaitMs);
-        m_broker->login(u"client2"_s, u"Client@123"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(online(u"client-102"_s), kWaitMs);
+        m_broker->api("POST", QStringLiteral("/auth/logout"), QJsonObject{}, token);
+        QTRY_VERIFY_WITH_TIMEOUT(!online(QStringLiteral("client-102")), kWaitMs);
+        m_broker->login(QStringLiteral("client2"), QStringLiteral("Client@123"));
+        QTRY_VERIFY_WITH_TIMEOUT(online(QStringLiteral("client-102")), kWaitMs);
 
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, run.rowCenter(u"client-102"_s));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, run.rowCenter(u"dealer-hier-4"_s));
-        QTRY_VERIFY(run.store->node(u"dealer-hier-4"_s)->expanded);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, run.rowCenter(QStringLiteral("client-102")));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, run.rowCenter(QStringLiteral("dealer-hier-4")));
+        QTRY_VERIFY(run.store->node(QStringLiteral("dealer-hier-4"))->expanded);
         view->scrollToTop();
         QTest::qWait(50);
-        saveShot(run.window.get(), u"navigator-tree.png"_s);
+        saveShot(run.window.get(), QStringLiteral("navigator-tree.png"));
 
         // The search narrows the rows and leaves the expansion alone.
-        run.panel->findChild<QLineEdit *>(u"navigatorSearch"_s)->setText(u"client1"_s);
-        QVERIFY(findRow(*run.panel->proxy(), u"client-112"_s).isValid());
-        QVERIFY(!findRow(*run.panel->proxy(), u"client-102"_s).isValid());
-        QVERIFY(!run.store->node(u"dealer-hier-5"_s)->expanded);
+        run.panel->findChild<QLineEdit *>(QStringLiteral("navigatorSearch"))->setText(QStringLiteral("client1"));
+        QVERIFY(findRow(*run.panel->proxy(), QStringLiteral("client-112")).isValid());
+        QVERIFY(!findRow(*run.panel->proxy(), QStringLiteral("client-102")).isValid());
+        QVERIFY(!run.store->node(QStringLiteral("dealer-hier-5"))->expanded);
         QTest::qWait(50);
-        saveShot(run.window.get(), u"navigator-search.png"_s);
-        run.panel->findChild<QLineEdit *>(u"navigatorSearch"_s)->clear();
+        saveShot(run.window.get(), QStringLiteral("navigator-search.png"));
+        run.panel->findChild<QLineEdit *>(QStringLiteral("navigatorSearch"))->clear();
 
         // The menus of the three kinds of node, as the super administrator sees them.
-        const QList<std::pair<QString, QString>> menus{{u"root-dealers-only"_s, u"navigator-menu-dealers-root.png"_s},
-                                                       {u"dealer-hier-4"_s, u"navigator-menu-dealer.png"_s},
-                                                       {u"client-101"_s, u"navigator-menu-client.png"_s}};
+        const QList<std::pair<QString, QString>> menus{
+            {QStringLiteral("root-dealers-only"), QStringLiteral("navigator-menu-dealers-root.png")},
+            {QStringLiteral("dealer-hier-4"), QStringLiteral("navigator-menu-dealer.png")},
+            {QStringLiteral("client-101"), QStringLiteral("navigator-menu-client.png")}};
         for (const auto &[id, file] : menus) {
             const QPoint at = run.rowCenter(id);
             QVERIFY(run.panel->openMenu(id, view->viewport()->mapTo(run.window.get(), QPoint(60, at.y()))));
@@ -253,22 +253,23 @@ private Q_SLOTS:
     void refusedDelete()
     {
         Run run(*m_broker);
-        QVERIFY(run.signIn(u"admin"_s, u"Admin@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("admin"), QStringLiteral("Admin@123")));
         QVERIFY(run.waitTree());
         run.openPanel(720);
         // client1 holds open positions: the broker refuses and the panel tells why.
-        QVERIFY(run.panel->openMenu(u"client-101"_s, QPoint(40, 200)));
+        QVERIFY(run.panel->openMenu(QStringLiteral("client-101"), QPoint(40, 200)));
         ContextMenu *menu = run.panel->contextMenu();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(menu->indexOfLabel(u"Delete Client"_s)).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->entryRect(menu->indexOfLabel(QStringLiteral("Delete Client"))).center());
         ConfirmDialog *confirm = run.panel->confirmDialog();
         QTRY_VERIFY(confirm->isSettled());
-        saveShot(run.window.get(), u"navigator-delete-confirm.png"_s);
+        saveShot(run.window.get(), QStringLiteral("navigator-delete-confirm.png"));
         confirm->confirmButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(run.panel->alertDialog() && run.panel->alertDialog()->isSettled(), kWaitMs);
-        QCOMPARE(run.panel->alertDialog()->title(), u"Operation Restricted"_s);
-        QVERIFY(run.panel->alertDialog()->message().contains(u"open positions"_s));
-        saveShot(run.window.get(), u"navigator-delete-refused.png"_s);
-        QVERIFY(run.store->node(u"client-101"_s));
+        QCOMPARE(run.panel->alertDialog()->title(), QStringLiteral("Operation Restricted"));
+        QVERIFY(run.panel->alertDialog()->message().contains(QStringLiteral("open positions")));
+        saveShot(run.window.get(), QStringLiteral("navigator-delete-refused.png"));
+        QVERIFY(run.store->node(QStringLiteral("client-101")));
         QCOMPARE(run.forcedLogouts(), 0);
     }
 };

@@ -33,8 +33,6 @@
 
 #include <cmath>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -45,7 +43,7 @@ void shoot(QWidget *w, const QString &name)
     if (dir.isEmpty())
         return;
     QCoreApplication::processEvents(); // pending layout requests
-    w->window()->grab().save(dir + u'/' + name + u".png"_s);
+    w->window()->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
 /// One signed-in run, built the way the terminal builds it, with a 1300 x 320 window for the view.
@@ -126,7 +124,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
+        m_broker = std::make_unique<DemoBrokerProcess>(
+            QStringList{QStringLiteral("--tick-interval-ms"), QStringLiteral("100")});
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
         m_settings = std::make_unique<TestSettings>();
     }
@@ -140,14 +139,14 @@ private Q_SLOTS:
     void clientClosesAndTheBalanceMovesByTheRealisedResult()
     {
         Run run(*m_broker, *m_settings);
-        QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("client1"), QStringLiteral("Client@123")));
         QVERIFY(run.waitLoaded(4));
         auto *view = run.place(new PositionsView(*run.rest, *run.store, *run.auth, run.sounds));
         QTRY_VERIFY_WITH_TIMEOUT(run.quoted(), kWaitMs);
         QCOMPARE(view->viewModel()->table()->dataRowCount(), 4);
-        shoot(view, u"positions-live-client"_s);
+        shoot(view, QStringLiteral("positions-live-client"));
 
-        const Position reliance = *run.position(u"RELIANCE"_s);
+        const Position reliance = *run.position(QStringLiteral("RELIANCE"));
         const double balanceBefore = run.store->balance()->balance;
         const double usedBefore = run.store->balance()->usedMargin;
         const QString key = QString::number(reliance.id);
@@ -155,19 +154,20 @@ private Q_SLOTS:
             view->viewModel()->table()->index(view->viewModel()->table()->rowOf(key), PositionsModel::ScriptColumn));
         view->openContextMenu(key, view->table()->viewport()->mapTo(&run.window, rowRect.center()));
         QVERIFY(view->contextMenu()->isOpen());
-        QVERIFY(chooseEntry(view->contextMenu(), u"Close Position (Market): RELIANCE"_s));
+        QVERIFY(chooseEntry(view->contextMenu(), QStringLiteral("Close Position (Market): RELIANCE")));
 
         QTRY_VERIFY_WITH_TIMEOUT(view->toast()->isShown(), kWaitMs);
-        QCOMPARE(view->toast()->heading(), u"Success"_s);
-        QCOMPARE(view->toast()->message(), u"Closed RELIANCE successfully"_s);
-        QCOMPARE(run.sounds.played.count(u"position_close"_s), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!run.position(u"RELIANCE"_s).has_value() && !run.store->loading(), kWaitMs);
+        QCOMPARE(view->toast()->heading(), QStringLiteral("Success"));
+        QCOMPARE(view->toast()->message(), QStringLiteral("Closed RELIANCE successfully"));
+        QCOMPARE(run.sounds.played.count(QStringLiteral("position_close")), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.position(QStringLiteral("RELIANCE")).has_value() && !run.store->loading(),
+                                 kWaitMs);
         QCOMPARE(view->viewModel()->table()->rowOf(key), -1);
-        shoot(view, u"positions-closed-toast"_s);
+        shoot(view, QStringLiteral("positions-closed-toast"));
 
         // the realised result and its brokerage, as the broker booked them
-        const auto trades = m_broker->api("GET", u"/trader/history/trades"_s, QJsonValue(QJsonValue::Undefined),
-                                          run.settings->readToken());
+        const auto trades = m_broker->api("GET", QStringLiteral("/trader/history/trades"),
+                                          QJsonValue(QJsonValue::Undefined), run.settings->readToken());
         QVERIFY(trades.success());
         const QJsonValue list = trades.data().isArray() ? trades.data() : trades.data().toObject().value("content");
         std::optional<QJsonObject> trade;
@@ -188,47 +188,48 @@ private Q_SLOTS:
     void dealerClosesWithTheOppositeOrderAndInBulk()
     {
         Run run(*m_broker, *m_settings);
-        QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("dealer1"), QStringLiteral("Dealer@123")));
         auto *view = run.place(new PositionsView(*run.rest, *run.store, *run.auth, run.sounds));
         QVERIFY(view->hintLabel()->isVisible());
-        shoot(view, u"positions-hint-staff"_s);
+        shoot(view, QStringLiteral("positions-hint-staff"));
 
-        run.store->setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+        run.store->setSelectedClient(QJsonValue(QStringLiteral("client-101")), QStringLiteral("client1"));
         QVERIFY(run.waitLoaded(4));
-        QCOMPARE(view->viewModel()->subtitle(), u"Positions for client #101"_s);
+        QCOMPARE(view->viewModel()->subtitle(), QStringLiteral("Positions for client #101"));
         QTRY_VERIFY_WITH_TIMEOUT(run.quoted(), kWaitMs);
 
         // one by one: the opposite market order
-        const Position nifty = *run.position(u"NIFTY26DECFUT"_s);
+        const Position nifty = *run.position(QStringLiteral("NIFTY26DECFUT"));
         QSignalSpy toasts(view->viewModel(), &PositionsModel::toastRequested);
         view->viewModel()->closePosition(nifty.id);
         QVERIFY(toasts.wait(kWaitMs));
-        QCOMPARE(toasts.last().at(0).toString(), u"Closed NIFTY DEC successfully"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!run.position(u"NIFTY26DECFUT"_s).has_value(), kWaitMs);
+        QCOMPARE(toasts.last().at(0).toString(), QStringLiteral("Closed NIFTY DEC successfully"));
+        QTRY_VERIFY_WITH_TIMEOUT(!run.position(QStringLiteral("NIFTY26DECFUT")).has_value(), kWaitMs);
 
         // in bulk, with the broker refusing one of the requests
         QTRY_VERIFY_WITH_TIMEOUT(run.waitLoaded(3), kWaitMs);
         view->viewModel()->toggleAll();
         QCOMPARE(view->viewModel()->selection().size(), 3);
-        m_broker->control(u"fail"_s, QJsonObject{{"path", "/demo1/api/orders/place"}, {"status", 500}, {"count", 1}});
+        m_broker->control(QStringLiteral("fail"),
+                          QJsonObject{{"path", "/demo1/api/orders/place"}, {"status", 500}, {"count", 1}});
         view->askBulkClose();
         QTRY_VERIFY(view->confirmDialog()->isSettled());
-        shoot(view, u"positions-bulk-confirm-live"_s);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Close failed:"_s));
+        shoot(view, QStringLiteral("positions-bulk-confirm-live"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Close failed:")));
         QTest::mouseClick(view->confirmDialog()->confirmButton(), Qt::LeftButton);
         QVERIFY(toasts.wait(kWaitMs));
-        QCOMPARE(toasts.last(), (QList<QVariant>{u"Closed 2 positions, 1 failed"_s, false}));
+        QCOMPARE(toasts.last(), (QList<QVariant>{QStringLiteral("Closed 2 positions, 1 failed"), false}));
         QTRY_VERIFY_WITH_TIMEOUT(run.waitLoaded(1), kWaitMs);
         QVERIFY(view->viewModel()->selection().isEmpty());
         QTRY_VERIFY(!view->confirmDialog()->isVisible());
-        shoot(view, u"positions-bulk-toast-live"_s);
+        shoot(view, QStringLiteral("positions-bulk-toast-live"));
     }
 
     void ordersAreCancelledAndAccepted()
     {
         Run run(*m_broker, *m_settings);
-        QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
-        run.store->setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+        QVERIFY(run.signIn(QStringLiteral("dealer1"), QStringLiteral("Dealer@123")));
+        run.store->setSelectedClient(QJsonValue(QStringLiteral("client-101")), QStringLiteral("client1"));
         QVERIFY(run.waitLoaded(4));
         QList<Order> modify;
         auto *view = run.place(new OrdersView(*run.rest, *run.store, *run.auth, *run.live, run.clock,
@@ -238,15 +239,15 @@ private Q_SLOTS:
         QVERIFY(vm->isFollowingLive());
         std::optional<Order> hdfc, reliance;
         for (const Order &o : vm->shownOrders()) {
-            if (o.symbol == "HDFCBANK"_L1)
+            if (o.symbol == QLatin1String("HDFCBANK"))
                 hdfc = o;
-            if (o.symbol == "RELIANCE"_L1)
+            if (o.symbol == QLatin1String("RELIANCE"))
                 reliance = o;
         }
         QVERIFY(hdfc && reliance);
         // RELIANCE is quoted for its position; HDFCBANK is streamed by nobody here
         QTRY_VERIFY_WITH_TIMEOUT(vm->currentPrice(*reliance).has_value(), kWaitMs);
-        shoot(view, u"orders-live-staff"_s);
+        shoot(view, QStringLiteral("orders-live-staff"));
 
         vm->cancelOrder(hdfc->id);
         QTRY_VERIFY_WITH_TIMEOUT(!vm->orderById(hdfc->id) || !vm->orderById(hdfc->id)->isWorking(), kWaitMs);
@@ -256,15 +257,15 @@ private Q_SLOTS:
         vm->acceptOrder(reliance->id);
         QTRY_VERIFY_WITH_TIMEOUT(vm->table()->dataRowCount() == 0, kWaitMs);
         QVERIFY(vm->error().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!run.position(u"RELIANCE"_s).has_value(), kWaitMs);
-        QCOMPARE(vm->footerText(), u"Total Pending: 0"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!run.position(QStringLiteral("RELIANCE")).has_value(), kWaitMs);
+        QCOMPARE(vm->footerText(), QStringLiteral("Total Pending: 0"));
 
         // a second cancel of the cancelled order is refused with the broker's text
         vm->cancelOrder(hdfc->id);
         QTRY_VERIFY_WITH_TIMEOUT(!vm->error().isEmpty(), kWaitMs);
-        QVERIFY(vm->error().contains(u"cannot be cancelled"_s));
+        QVERIFY(vm->error().contains(QStringLiteral("cannot be cancelled")));
         QTRY_VERIFY(view->errorToast()->isShown());
-        shoot(view, u"orders-error-live"_s);
+        shoot(view, QStringLiteral("orders-error-live"));
     }
 };
 

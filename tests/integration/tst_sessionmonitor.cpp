@@ -20,8 +20,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -66,9 +64,9 @@ class TestSessionMonitorLive : public QObject
     /// alert shows, then removes it.
     bool waitListening(Run &run)
     {
-        const QString probe = u"probe (TEST)"_s;
+        const QString probe = QStringLiteral("probe (TEST)");
         for (int attempt = 0; attempt < 50; ++attempt) {
-            m_broker->control(u"publish"_s,
+            m_broker->control(QStringLiteral("publish"),
                               QJsonObject{{"broker", "demo1"},
                                           {"destination", "/topic/sessions"},
                                           {"body",
@@ -101,7 +99,8 @@ private Q_SLOTS:
     void otherSessionsRaiseAlertsOwnSessionEndLogsOut()
     {
         Run run(*m_broker, *m_settings);
-        QVERIFY(run.signIn(u"client3"_s, u"Client@123"_s)); // client3 may be signed in more than once
+        QVERIFY(run.signIn(QStringLiteral("client3"),
+                           QStringLiteral("Client@123"))); // client3 may be signed in more than once
         QVERIFY(run.monitor->isActive());
         QVERIFY(waitListening(run));
         const QString ownSession = run.auth->user()->sessionId;
@@ -119,30 +118,31 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&host));
 
         // The client signs in elsewhere too ...
-        const QString otherToken = m_broker->login(u"client3"_s, u"Client@123"_s);
+        const QString otherToken = m_broker->login(QStringLiteral("client3"), QStringLiteral("Client@123"));
         QVERIFY(!otherToken.isEmpty());
-        const QString otherTitle = u"client3 (CLIENT)"_s;
+        const QString otherTitle = QStringLiteral("client3 (CLIENT)");
         QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(otherTitle) != nullptr, kWaitMs);
-        QCOMPARE(run.alertTitled(otherTitle)->type, u"LOGIN"_s);
-        QVERIFY(run.alertTitled(otherTitle)->message.startsWith(u"Logged in from "_s));
+        QCOMPARE(run.alertTitled(otherTitle)->type, QStringLiteral("LOGIN"));
+        QVERIFY(run.alertTitled(otherTitle)->message.startsWith(QStringLiteral("Logged in from ")));
 
         // ... and out again: a card, and the client stays signed in.
-        const auto out = m_broker->api("POST", u"/auth/logout"_s, QJsonValue(QJsonValue::Undefined), otherToken);
+        const auto out =
+            m_broker->api("POST", QStringLiteral("/auth/logout"), QJsonValue(QJsonValue::Undefined), otherToken);
         QVERIFY2(out.success(), qPrintable(out.message()));
-        QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(otherTitle, u"Logged out from "_s) != nullptr, kWaitMs);
-        QCOMPARE(run.alertTitled(otherTitle, u"Logged out from "_s)->type, u"LOGOUT"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(otherTitle, QStringLiteral("Logged out from ")) != nullptr, kWaitMs);
+        QCOMPARE(run.alertTitled(otherTitle, QStringLiteral("Logged out from "))->type, QStringLiteral("LOGOUT"));
         QVERIFY(!run.monitor->logoutPending());
         QVERIFY(run.auth->isAuthenticated());
 
         // An administrator ends the client's own session.
-        const QString staffToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
+        const QString staffToken = m_broker->login(QStringLiteral("admin"), QStringLiteral("Admin@123"));
         QTest::ignoreMessage(QtInfoMsg, "Current session has been terminated by server.");
-        const auto ended =
-            m_broker->api("DELETE", u"/sessions/"_s + ownSession, QJsonValue(QJsonValue::Undefined), staffToken);
+        const auto ended = m_broker->api("DELETE", QStringLiteral("/sessions/") + ownSession,
+                                         QJsonValue(QJsonValue::Undefined), staffToken);
         QVERIFY2(ended.success(), qPrintable(ended.message()));
         QTRY_VERIFY_WITH_TIMEOUT(run.alertTitled(SessionMonitor::terminatedTitle()) != nullptr, kWaitMs);
         QCOMPARE(run.alertTitled(SessionMonitor::terminatedTitle())->message, SessionMonitor::terminatedMessage());
-        QCOMPARE(run.alertTitled(SessionMonitor::terminatedTitle())->type, u"LOGOUT"_s);
+        QCOMPARE(run.alertTitled(SessionMonitor::terminatedTitle())->type, QStringLiteral("LOGOUT"));
 
         const QString folder = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
         if (!folder.isEmpty()) {
@@ -151,15 +151,15 @@ private Q_SLOTS:
                 return std::all_of(cards.cbegin(), cards.cend(), [](const AlertCard *c) { return c->isAtRest(); });
             }());
             QDir().mkpath(folder);
-            QVERIFY(host.grab().save(folder + u"/alertstack_live.png"_s));
+            QVERIFY(host.grab().save(folder + QStringLiteral("/alertstack_live.png")));
         }
 
         // Signed out after the delay; the card stays for its own duration.
         QTRY_VERIFY_WITH_TIMEOUT(!run.auth->isAuthenticated(), kWaitMs);
-        QCOMPARE(run.sounds.played.count(u"logout"_s), 1);
+        QCOMPARE(run.sounds.played.count(QStringLiteral("logout")), 1);
         QVERIFY(!run.monitor->isActive());
         QVERIFY(run.alertTitled(SessionMonitor::terminatedTitle()) != nullptr);
-        QVERIFY(run.sounds.played.count(u"session_activity"_s) >= 3);
+        QVERIFY(run.sounds.played.count(QStringLiteral("session_activity")) >= 3);
     }
 };
 

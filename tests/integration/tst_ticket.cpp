@@ -18,8 +18,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -85,7 +83,8 @@ class TestOrderEntryLive : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
+        m_broker = std::make_unique<DemoBrokerProcess>(
+            QStringList{QStringLiteral("--tick-interval-ms"), QStringLiteral("100")});
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
     }
 
@@ -94,14 +93,14 @@ private Q_SLOTS:
     void clientMarketOrderArrivesAsPosition()
     {
         Run run(*m_broker);
-        QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("client1"), QStringLiteral("Client@123")));
         QTRY_VERIFY_WITH_TIMEOUT(!run.store->loading() && !run.store->positions().isEmpty(), kWaitMs);
-        QVERIFY(!run.position(u"INFY"_s));
+        QVERIFY(!run.position(QStringLiteral("INFY")));
 
         run.windows.openTicket();
         run.ticket->open();
         QCOMPARE(run.ticket->account()->id, run.auth->user()->idText());
-        QVERIFY(run.chooseInstrument(u"infy"_s, u"NSE"_s));
+        QVERIFY(run.chooseInstrument(QStringLiteral("infy"), QStringLiteral("NSE")));
 
         // The chosen instrument streams: its quote reaches the store and the MARKET price follows it.
         QTRY_VERIFY_WITH_TIMEOUT(run.ticket->quote() != nullptr, kWaitMs);
@@ -109,13 +108,13 @@ private Q_SLOTS:
         QVERIFY(!run.ticket->bidText().isEmpty());
 
         run.ticket->setQuantity(3);
-        QVERIFY(run.place(u"BUY"_s));
-        QCOMPARE(run.ticket->successText(), u"Order placed!"_s);
+        QVERIFY(run.place(QStringLiteral("BUY")));
+        QCOMPARE(run.ticket->successText(), QStringLiteral("Order placed!"));
         QVERIFY(run.ticket->errorText().isEmpty());
 
-        QTRY_VERIFY_WITH_TIMEOUT(run.position(u"INFY"_s).has_value(), kWaitMs);
-        QCOMPARE(run.position(u"INFY"_s)->netQuantity, 3.0);
-        QCOMPARE(run.sounds.played.count(u"position_new"_s), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(run.position(QStringLiteral("INFY")).has_value(), kWaitMs);
+        QCOMPARE(run.position(QStringLiteral("INFY"))->netQuantity, 3.0);
+        QCOMPARE(run.sounds.played.count(QStringLiteral("position_new")), 1);
         // A market ticket closes once the success text has been shown.
         QTRY_VERIFY_WITH_TIMEOUT(!run.windows.isTicketOpen(), kWaitMs);
         QCOMPARE(run.forcedLogouts(), 0);
@@ -124,47 +123,47 @@ private Q_SLOTS:
     void dealerTradesForAClientOfTheirHierarchy()
     {
         Run run(*m_broker);
-        QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
-        run.store->setSelectedClient(QJsonValue(u"client-102"_s), u"client2"_s);
+        QVERIFY(run.signIn(QStringLiteral("dealer1"), QStringLiteral("Dealer@123")));
+        run.store->setSelectedClient(QJsonValue(QStringLiteral("client-102")), QStringLiteral("client2"));
         QTRY_VERIFY_WITH_TIMEOUT(!run.store->loading(), kWaitMs);
 
         run.ticket->open();
-        QCOMPARE(run.ticket->account()->id, u"102"_s);
+        QCOMPARE(run.ticket->account()->id, QStringLiteral("102"));
         QTRY_VERIFY_WITH_TIMEOUT(!run.ticket->accounts().isEmpty(), kWaitMs);
         QStringList ids;
         for (const TicketAccount &a : run.ticket->accounts())
             ids.append(a.id);
-        QVERIFY(ids.contains(u"101"_s));
-        QVERIFY(ids.contains(u"108"_s));  // a client of the dealer's sub-dealer
-        QVERIFY(!ids.contains(u"112"_s)); // a client of the dealer beside them
-        QVERIFY(!ids.contains(u"121"_s)); // a client of the manager above them
+        QVERIFY(ids.contains(QStringLiteral("101")));
+        QVERIFY(ids.contains(QStringLiteral("108")));  // a client of the dealer's sub-dealer
+        QVERIFY(!ids.contains(QStringLiteral("112"))); // a client of the dealer beside them
+        QVERIFY(!ids.contains(QStringLiteral("121"))); // a client of the manager above them
 
-        QVERIFY(run.chooseInstrument(u"tcs"_s, u"NSE"_s));
+        QVERIFY(run.chooseInstrument(QStringLiteral("tcs"), QStringLiteral("NSE")));
         run.ticket->setQuantity(2);
-        run.ticket->setProduct(u"MIS"_s);
-        QVERIFY(run.place(u"SELL"_s));
+        run.ticket->setProduct(QStringLiteral("MIS"));
+        QVERIFY(run.place(QStringLiteral("SELL")));
         // client2 already holds TCS overnight (NRML): wait for the new intraday position itself.
-        QTRY_VERIFY_WITH_TIMEOUT(run.position(u"TCS"_s, u"MIS"_s).has_value(), kWaitMs);
-        QCOMPARE(run.position(u"TCS"_s, u"MIS"_s)->netQuantity, -2.0);
-        QCOMPARE(run.position(u"TCS"_s, u"MIS"_s)->productType, u"MIS"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(run.position(QStringLiteral("TCS"), QStringLiteral("MIS")).has_value(), kWaitMs);
+        QCOMPARE(run.position(QStringLiteral("TCS"), QStringLiteral("MIS"))->netQuantity, -2.0);
+        QCOMPARE(run.position(QStringLiteral("TCS"), QStringLiteral("MIS"))->productType, QStringLiteral("MIS"));
         QCOMPARE(run.forcedLogouts(), 0);
     }
 
     void workingOrderIsModified()
     {
         Run run(*m_broker);
-        QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("client1"), QStringLiteral("Client@123")));
         QTRY_VERIFY_WITH_TIMEOUT(!run.store->loading() && !run.store->positions().isEmpty(), kWaitMs);
 
         run.windows.openTicket();
         run.ticket->open();
-        QVERIFY(run.chooseInstrument(u"sbin"_s, u"NSE"_s));
+        QVERIFY(run.chooseInstrument(QStringLiteral("sbin"), QStringLiteral("NSE")));
         QTRY_VERIFY_WITH_TIMEOUT(run.ticket->quote() != nullptr, kWaitMs);
-        run.ticket->setOrderType(u"LIMIT"_s);
+        run.ticket->setOrderType(QStringLiteral("LIMIT"));
         const double far = std::round(run.ticket->quote()->ltp * 0.5 * 20) / 20; // rests well below the market
         run.ticket->setPrice(far);
         run.ticket->setQuantity(4);
-        QVERIFY(run.place(u"BUY"_s));
+        QVERIFY(run.place(QStringLiteral("BUY")));
         QTRY_VERIFY_WITH_TIMEOUT(run.ticket->successText().isEmpty(), kWaitMs);
         QVERIFY(run.windows.isTicketOpen()); // a LIMIT ticket stays open
 
@@ -172,7 +171,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 for (const Order &o : run.store->orders()) {
-                    if (o.symbol == "SBIN"_L1 && o.isWorking())
+                    if (o.symbol == QLatin1String("SBIN") && o.isWorking())
                         working = o;
                 }
                 return working.has_value();
@@ -181,23 +180,23 @@ private Q_SLOTS:
         QCOMPARE(working->price, far);
 
         ModifyOrderModel modify(*run.rest, *run.store, *working, ModifyOrderModel::endpointFor(*run.auth));
-        QCOMPARE(modify.type(), u"LIMIT"_s);
+        QCOMPARE(modify.type(), QStringLiteral("LIMIT"));
         QVERIFY(modify.quote() != nullptr);
         modify.setMode(ModifyOrderModel::QuantityMode::Qty);
-        modify.setModeText(u"6"_s);
+        modify.setModeText(QStringLiteral("6"));
         modify.stepPrice(-1);
         QSignalSpy succeeded(&modify, &ModifyOrderModel::succeeded);
         modify.submit();
         QVERIFY2(succeeded.wait(kWaitMs), qPrintable(modify.errorText()));
 
-        const DemoBrokerProcess::Reply orders =
-            m_broker->api("GET", u"/trader/orders"_s, QJsonValue(QJsonValue::Undefined), run.settings->readToken());
+        const DemoBrokerProcess::Reply orders = m_broker->api(
+            "GET", QStringLiteral("/trader/orders"), QJsonValue(QJsonValue::Undefined), run.settings->readToken());
         bool changed = false;
-        for (const QJsonValue &v : orders.data().toObject().value("content"_L1).toArray()) {
+        for (const QJsonValue &v : orders.data().toObject().value(QLatin1String("content")).toArray()) {
             const QJsonObject o = v.toObject();
-            if (o.value("id"_L1).toInteger() == working->id)
-                changed = o.value("quantity"_L1).toDouble() == 6 &&
-                    std::abs(o.value("price"_L1).toDouble() - (far - 0.05)) < 1e-9;
+            if (o.value(QLatin1String("id")).toInteger() == working->id)
+                changed = o.value(QLatin1String("quantity")).toDouble() == 6 &&
+                    std::abs(o.value(QLatin1String("price")).toDouble() - (far - 0.05)) < 1e-9;
         }
         QVERIFY(changed);
         QCOMPARE(run.forcedLogouts(), 0);

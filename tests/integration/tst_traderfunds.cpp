@@ -26,8 +26,6 @@
 #include <QTest>
 #include <QUuid>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -48,10 +46,13 @@ void saveShot(QWidget *w, const QString &name)
 struct StaffListener
 {
     StaffListener(DemoBrokerProcess &broker, const QString &token)
-        : live([url = broker.apiUrl(1)] { return url; }, [] { return u"Quorvex Demo"_s; }, [token] { return token; })
+        : live([url = broker.apiUrl(1)] { return url; }, [] { return QStringLiteral("Quorvex Demo"); },
+               [token] { return token; })
     {
-        wallet = live.subscribe(u"/topic/admin/wallet"_s, [this](const QJsonValue &v) { walletMessages.append(v); });
-        activity = live.subscribe(u"/topic/live-activity"_s, [this](const QJsonValue &v) { activities.append(v); });
+        wallet = live.subscribe(QStringLiteral("/topic/admin/wallet"),
+                                [this](const QJsonValue &v) { walletMessages.append(v); });
+        activity = live.subscribe(QStringLiteral("/topic/live-activity"),
+                                  [this](const QJsonValue &v) { activities.append(v); });
     }
 
     /// Connects, then proves both subscriptions are live on the server with a probe message each.
@@ -68,7 +69,7 @@ struct StaffListener
                     return true;
                 for (const char *topic : {"/topic/admin/wallet", "/topic/live-activity"})
                     broker.control(
-                        u"publish"_s,
+                        QStringLiteral("publish"),
                         QJsonObject{{"broker", "demo1"}, {"destination", topic}, {"body", R"({"probe":true})"}});
                 return false;
             },
@@ -79,7 +80,7 @@ struct StaffListener
     {
         const bool inWallet = std::any_of(walletMessages.begin(), walletMessages.end(), [&](const QJsonValue &v) {
             const QJsonObject o = v.toObject();
-            return o.value("status").toString() == u"PENDING"_s &&
+            return o.value("status").toString() == QStringLiteral("PENDING") &&
                 (o.value("referenceId").toString() == reference ||
                  o.value("withdrawalDetails").toString() == reference);
         });
@@ -114,8 +115,8 @@ class TestTraderFundsLive : public QObject
     QJsonObject pendingRequest(const QString &type, const QString &text)
     {
         const QJsonArray rows = m_broker
-                                    ->api("GET", u"/trader/funds/requests"_s, QJsonValue(QJsonValue::Undefined),
-                                          m_settings->store->readToken())
+                                    ->api("GET", QStringLiteral("/trader/funds/requests"),
+                                          QJsonValue(QJsonValue::Undefined), m_settings->store->readToken())
                                     .data()
                                     .toArray();
         for (const QJsonValue &row : rows) {
@@ -143,7 +144,8 @@ private Q_SLOTS:
         m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, *m_sounds);
         m_auth->initialize();
         std::optional<bool> outcome;
-        m_auth->login(u"client1"_s, u"Client@123"_s, QJsonValue(1), false, [&](bool ok) { outcome = ok; });
+        m_auth->login(QStringLiteral("client1"), QStringLiteral("Client@123"), QJsonValue(1), false,
+                      [&](bool ok) { outcome = ok; });
         QVERIFY(QTest::qWaitFor([&] { return outcome.has_value(); }, kWaitMs));
         QVERIFY(*outcome);
     }
@@ -157,7 +159,7 @@ private Q_SLOTS:
 
     void depositByUpiBecomesPending()
     {
-        StaffListener staff(*m_broker, m_broker->login(u"admin"_s, u"Admin@123"_s));
+        StaffListener staff(*m_broker, m_broker->login(QStringLiteral("admin"), QStringLiteral("Admin@123")));
         QVERIFY(staff.start(*m_broker));
 
         QWidget host;
@@ -167,37 +169,39 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         TraderFundsWindow window(&host, windows, *m_rest, TraderFundsTimings{300, 300}, 0);
-        windows.openTraderFunds(u"DEPOSIT"_s);
+        windows.openTraderFunds(QStringLiteral("DEPOSIT"));
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().isLoading(), kWaitMs);
-        QVERIFY(window.findChild<QWidget *>(u"instructionBox"_s)->isVisible());
-        QCOMPARE(window.form().chosenInstruction()->type, u"BANK"_s);
-        saveShot(&window, u"deposit-bank.png"_s);
+        QVERIFY(window.findChild<QWidget *>(QStringLiteral("instructionBox"))->isVisible());
+        QCOMPARE(window.form().chosenInstruction()->type, QStringLiteral("BANK"));
+        saveShot(&window, QStringLiteral("deposit-bank.png"));
 
         // Choose UPI in the method list: the payment code encodes the broker's UPI id and the amount.
-        auto *method = window.findChild<QComboBox *>(u"methodField"_s);
+        auto *method = window.findChild<QComboBox *>(QStringLiteral("methodField"));
         method->setFocus();
         QTest::keyClick(method, Qt::Key_Down);
-        QCOMPARE(window.form().method(), u"UPI"_s);
-        QTest::keyClicks(window.findChild<QLineEdit *>(u"amountField"_s), u"5000"_s);
-        const QString reference = u"UTR"_s + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
-        QTest::keyClicks(window.findChild<QLineEdit *>(u"referenceField"_s), reference);
-        auto *qr = window.findChild<QrCodeView *>(u"qrCode"_s);
+        QCOMPARE(window.form().method(), QStringLiteral("UPI"));
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("amountField")), QStringLiteral("5000"));
+        const QString reference = QStringLiteral("UTR") + QUuid::createUuid().toString(QUuid::Id128).left(12).toUpper();
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("referenceField")), reference);
+        auto *qr = window.findChild<QrCodeView *>(QStringLiteral("qrCode"));
         QVERIFY(qr->isVisible());
-        QCOMPARE(qr->text(), u"upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR&am=5000"_s);
-        QCOMPARE(window.findChild<QLabel *>(u"qrCaption"_s)->text(), u"Scan QR to pay ₹5000"_s);
-        saveShot(&window, u"deposit-upi.png"_s);
+        QCOMPARE(qr->text(),
+                 QStringLiteral("upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR&am=5000"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("qrCaption"))->text(),
+                 QStringLiteral("Scan QR to pay ₹5000"));
+        saveShot(&window, QStringLiteral("deposit-upi.png"));
 
         window.okButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"successBox"_s)->text(),
-                                  u"Deposit request submitted successfully."_s, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("successBox"))->text(),
+                                  QStringLiteral("Deposit request submitted successfully."), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!windows.isTraderFundsOpen(), kWaitMs);
         QVERIFY(window.form().amountText().isEmpty());
 
-        const QJsonObject pending = pendingRequest(u"DEPOSIT"_s, reference);
-        QCOMPARE(pending.value("status").toString(), u"PENDING"_s);
+        const QJsonObject pending = pendingRequest(QStringLiteral("DEPOSIT"), reference);
+        QCOMPARE(pending.value("status").toString(), QStringLiteral("PENDING"));
         QCOMPARE(pending.value("amount").toDouble(), 5000.0);
-        QCOMPARE(pending.value("depositMethod").toString(), u"UPI"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(staff.announced(reference, u"DEPOSIT_REQUESTED"_s), kWaitMs);
+        QCOMPARE(pending.value("depositMethod").toString(), QStringLiteral("UPI"));
+        QTRY_VERIFY_WITH_TIMEOUT(staff.announced(reference, QStringLiteral("DEPOSIT_REQUESTED")), kWaitMs);
     }
 
     void cryptoInstructionsShowTheAddress()
@@ -209,18 +213,19 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         TraderFundsWindow window(&host, windows, *m_rest, TraderFundsTimings{300, 300}, 0);
-        windows.openTraderFunds(u"DEPOSIT"_s);
+        windows.openTraderFunds(QStringLiteral("DEPOSIT"));
         QTRY_VERIFY_WITH_TIMEOUT(!window.form().isLoading(), kWaitMs);
-        window.form().setMethod(u"CRYPTO"_s);
-        QCOMPARE(window.findChild<QLabel *>(u"payHeading"_s)->text(), u"Pay to USDT (TRC20) Account"_s);
-        QCOMPARE(window.form().chosenInstruction()->lines().last().label, u"Address"_s);
+        window.form().setMethod(QStringLiteral("CRYPTO"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("payHeading"))->text(),
+                 QStringLiteral("Pay to USDT (TRC20) Account"));
+        QCOMPARE(window.form().chosenInstruction()->lines().last().label, QStringLiteral("Address"));
         QVERIFY(!window.form().chosenInstruction()->lines().last().value.isEmpty());
-        saveShot(&window, u"deposit-crypto.png"_s);
+        saveShot(&window, QStringLiteral("deposit-crypto.png"));
     }
 
     void withdrawalBecomesPending()
     {
-        StaffListener staff(*m_broker, m_broker->login(u"admin"_s, u"Admin@123"_s));
+        StaffListener staff(*m_broker, m_broker->login(QStringLiteral("admin"), QStringLiteral("Admin@123")));
         QVERIFY(staff.start(*m_broker));
 
         QWidget host;
@@ -230,24 +235,24 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
         TraderFundsWindow window(&host, windows, *m_rest, TraderFundsTimings{300, 300}, 0);
-        windows.openTraderFunds(u"WITHDRAW"_s);
-        QCOMPARE(window.title(), u"Request Withdrawal"_s);
-        window.findChild<QPushButton *>(u"quick1000"_s)->click();
-        const QString details =
-            u"HDFC BANK A/C 50100012345 IFSC HDFC0000123 "_s + QUuid::createUuid().toString(QUuid::Id128).left(6);
-        auto *detailsField = window.findChild<QPlainTextEdit *>(u"detailsField"_s);
+        windows.openTraderFunds(QStringLiteral("WITHDRAW"));
+        QCOMPARE(window.title(), QStringLiteral("Request Withdrawal"));
+        window.findChild<QPushButton *>(QStringLiteral("quick1000"))->click();
+        const QString details = QStringLiteral("HDFC BANK A/C 50100012345 IFSC HDFC0000123 ") +
+            QUuid::createUuid().toString(QUuid::Id128).left(6);
+        auto *detailsField = window.findChild<QPlainTextEdit *>(QStringLiteral("detailsField"));
         detailsField->setFocus();
         QTest::keyClicks(detailsField, details);
-        saveShot(&window, u"withdrawal.png"_s);
+        saveShot(&window, QStringLiteral("withdrawal.png"));
 
         window.okButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(u"successBox"_s)->text(),
-                                  u"Withdrawal request submitted successfully."_s, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>(QStringLiteral("successBox"))->text(),
+                                  QStringLiteral("Withdrawal request submitted successfully."), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!windows.isTraderFundsOpen(), kWaitMs);
-        const QJsonObject pending = pendingRequest(u"WITHDRAWAL"_s, details);
-        QCOMPARE(pending.value("status").toString(), u"PENDING"_s);
+        const QJsonObject pending = pendingRequest(QStringLiteral("WITHDRAWAL"), details);
+        QCOMPARE(pending.value("status").toString(), QStringLiteral("PENDING"));
         QCOMPARE(pending.value("amount").toDouble(), 1000.0);
-        QTRY_VERIFY_WITH_TIMEOUT(staff.announced(details, u"WITHDRAWAL_REQUESTED"_s), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(staff.announced(details, QStringLiteral("WITHDRAWAL_REQUESTED")), kWaitMs);
     }
 };
 

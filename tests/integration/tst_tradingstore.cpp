@@ -17,8 +17,6 @@
 
 #include <cmath>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -101,7 +99,7 @@ class TestTradingStoreLive : public QObject
     /// Places a market order for client1 with its own token and checks the broker took it.
     void placeAsClient(const QString &token, const QString &symbol)
     {
-        const auto reply = m_broker->api("POST", u"/trader/orders"_s, marketOrder(symbol, 2), token);
+        const auto reply = m_broker->api("POST", QStringLiteral("/trader/orders"), marketOrder(symbol, 2), token);
         QVERIFY2(reply.success(), qPrintable(reply.message()));
     }
 
@@ -110,7 +108,7 @@ class TestTradingStoreLive : public QObject
     {
         QTRY_VERIFY_WITH_TIMEOUT(run.position(symbol).has_value(), kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(run.hasOrder(symbol), kWaitMs);
-        QCOMPARE(run.sounds.played.count(u"position_new"_s), 1);
+        QCOMPARE(run.sounds.played.count(QStringLiteral("position_new")), 1);
         const qint64 token = run.position(symbol)->instrumentToken;
         QVERIFY(token != 0);
         // Its instrument was asked for: quotes for it arrive and revalue it.
@@ -125,7 +123,8 @@ class TestTradingStoreLive : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_broker = std::make_unique<DemoBrokerProcess>(QStringList{u"--tick-interval-ms"_s, u"100"_s});
+        m_broker = std::make_unique<DemoBrokerProcess>(
+            QStringList{QStringLiteral("--tick-interval-ms"), QStringLiteral("100")});
         QVERIFY2(m_broker->isReady(), qPrintable(m_broker->errorString()));
         m_settings = std::make_unique<TestSettings>();
     }
@@ -139,55 +138,55 @@ private Q_SLOTS:
     void clientFollowsOwnAccount()
     {
         Run run(*m_broker, *m_settings);
-        QVERIFY(run.signIn(u"client1"_s, u"Client@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("client1"), QStringLiteral("Client@123")));
         QCOMPARE(run.store->selectedClientId(), run.auth->user()->idText());
-        QCOMPARE(run.store->selectedClientName(), u"client1"_s);
+        QCOMPARE(run.store->selectedClientName(), QStringLiteral("client1"));
         QVERIFY(run.waitLoaded(4));
         QVERIFY(run.store->error().isEmpty());
         QVERIFY(!run.store->orders().isEmpty());
-        QCOMPARE(run.sounds.played.count(u"client_select"_s), 1);
+        QCOMPARE(run.sounds.played.count(QStringLiteral("client_select")), 1);
 
         // The seeded positions' quotes stream in and the account figures follow them.
         QVERIFY(run.nextBatchFollowsQuotes());
 
-        placeAsClient(run.settings->readToken(), u"INFY"_s);
-        followNewPosition(run, u"INFY"_s);
+        placeAsClient(run.settings->readToken(), QStringLiteral("INFY"));
+        followNewPosition(run, QStringLiteral("INFY"));
     }
 
     void staffRestoresLastClientAndFollowsIt()
     {
         {
             Run first(*m_broker, *m_settings);
-            QVERIFY(first.signIn(u"dealer1"_s, u"Dealer@123"_s));
+            QVERIFY(first.signIn(QStringLiteral("dealer1"), QStringLiteral("Dealer@123")));
             QVERIFY(!first.store->hasSelectedClient());
             // Picked in the navigator.
-            first.store->setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+            first.store->setSelectedClient(QJsonValue(QStringLiteral("client-101")), QStringLiteral("client1"));
             QVERIFY(first.waitLoaded(4));
         }
         m_settings->reopen(); // the next run
 
         Run run(*m_broker, *m_settings);
         QSignalSpy initialized(run.store, &TradingStore::clientInitialized);
-        QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("dealer1"), QStringLiteral("Dealer@123")));
         QVERIFY(!initialized.isEmpty() || initialized.wait(kWaitMs));
-        QCOMPARE(run.store->selectedClientId(), u"101"_s);
-        QCOMPARE(run.store->selectedClientName(), u"client1"_s);
+        QCOMPARE(run.store->selectedClientId(), QStringLiteral("101"));
+        QCOMPARE(run.store->selectedClientName(), QStringLiteral("client1"));
         QVERIFY(run.waitLoaded(4));
-        QVERIFY(run.store->listenedDestinations().contains(u"/topic/user/101/positions"_s));
+        QVERIFY(run.store->listenedDestinations().contains(QStringLiteral("/topic/user/101/positions")));
 
-        const QString clientToken = m_broker->login(u"client1"_s, u"Client@123"_s);
+        const QString clientToken = m_broker->login(QStringLiteral("client1"), QStringLiteral("Client@123"));
         QVERIFY(!clientToken.isEmpty());
-        placeAsClient(clientToken, u"TCS"_s);
-        followNewPosition(run, u"TCS"_s);
+        placeAsClient(clientToken, QStringLiteral("TCS"));
+        followNewPosition(run, QStringLiteral("TCS"));
     }
 
     void staffLastClientOutOfReachIsDiscarded()
     {
         // A saved client that the dealer's list does not hold.
-        m_settings->store->saveLastClient(LastClient{u"999999"_s, u"nobody"_s});
+        m_settings->store->saveLastClient(LastClient{QStringLiteral("999999"), QStringLiteral("nobody")});
         Run run(*m_broker, *m_settings);
         QSignalSpy initialized(run.store, &TradingStore::clientInitialized);
-        QVERIFY(run.signIn(u"dealer1"_s, u"Dealer@123"_s));
+        QVERIFY(run.signIn(QStringLiteral("dealer1"), QStringLiteral("Dealer@123")));
         QVERIFY(!initialized.isEmpty() || initialized.wait(kWaitMs));
         QVERIFY(!run.store->hasSelectedClient());
         QVERIFY(!m_settings->store->readLastClient().has_value());

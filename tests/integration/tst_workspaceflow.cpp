@@ -44,8 +44,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -55,7 +53,7 @@ void shoot(QWidget *window, const QString &name)
 {
     const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
     if (!dir.isEmpty())
-        window->grab().save(dir + u'/' + name + u".png"_s);
+        window->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
 /// One program start on a data folder that outlives it (the next start finds what this one saved).
@@ -86,7 +84,7 @@ QString badgeText(Workspace *w)
 {
     if (!w->header()->activeClientBadge()->isVisible())
         return QString();
-    return w->findChild<QLabel *>(u"activeClientName"_s)->text();
+    return w->findChild<QLabel *>(QStringLiteral("activeClientName"))->text();
 }
 
 } // namespace
@@ -122,9 +120,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<bool>("deposit");
         QTest::addColumn<bool>("withdrawal");
-        QTest::newRow("client1: both") << u"client1"_s << true << true;
-        QTest::newRow("client5: no withdrawals") << u"client5"_s << true << false;
-        QTest::newRow("client6: no deposits") << u"client6"_s << false << true;
+        QTest::newRow("client1: both") << QStringLiteral("client1") << true << true;
+        QTest::newRow("client5: no withdrawals") << QStringLiteral("client5") << true << false;
+        QTest::newRow("client6: no deposits") << QStringLiteral("client6") << false << true;
     }
 
     void clientFundingFollowsTraderMe()
@@ -134,33 +132,36 @@ private Q_SLOTS:
         QFETCH(bool, withdrawal);
 
         Program program(*m_broker, m_dir->path(), *m_credentials);
-        Workspace *workspace = program.signIn(user, u"Client@123"_s);
+        Workspace *workspace = program.signIn(user, QStringLiteral("Client@123"));
         QVERIFY(workspace);
-        QTRY_COMPARE_WITH_TIMEOUT(workspace->findChild<QPushButton *>(u"withdrawButton"_s) != nullptr, withdrawal,
-                                  kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(workspace->findChild<QPushButton *>(u"depositButton"_s) != nullptr, deposit, kWaitMs);
-        QCOMPARE(workspace->findChild<QLabel *>(u"userLine"_s)->text(), user + u" / CLIENT"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->findChild<QPushButton *>(QStringLiteral("withdrawButton")) != nullptr,
+                                  withdrawal, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(workspace->findChild<QPushButton *>(QStringLiteral("depositButton")) != nullptr,
+                                  deposit, kWaitMs);
+        QCOMPARE(workspace->findChild<QLabel *>(QStringLiteral("userLine"))->text(),
+                 user + QStringLiteral(" / CLIENT"));
         // A client is its own active client.
         QTRY_COMPARE_WITH_TIMEOUT(badgeText(workspace), user.toUpper(), kWaitMs);
-        QVERIFY(!workspace->findChild<QPushButton *>(u"group_administration"_s)->isVisible());
+        QVERIFY(!workspace->findChild<QPushButton *>(QStringLiteral("group_administration"))->isVisible());
 
         // The demo broker offers a deposit page: it opens with the username set.
         if (deposit) {
-            QTest::mouseClick(workspace->findChild<QPushButton *>(u"depositButton"_s), Qt::LeftButton);
+            QTest::mouseClick(workspace->findChild<QPushButton *>(QStringLiteral("depositButton")), Qt::LeftButton);
             QCOMPARE(program.opened.size(), 1);
             const QUrl page = program.opened.first();
-            QVERIFY2(page.path().endsWith(u"/deposit"_s), qPrintable(page.toString()));
-            QCOMPARE(QUrlQuery(page).queryItemValue(u"username"_s), user);
+            QVERIFY2(page.path().endsWith(QStringLiteral("/deposit")), qPrintable(page.toString()));
+            QCOMPARE(QUrlQuery(page).queryItemValue(QStringLiteral("username")), user);
         }
 
         if (user == u"client1") {
             BottomTabBar *bar = workspace->bottomTabBar();
-            QTRY_COMPARE_WITH_TIMEOUT(bar->tabText(u"positions"_s),
-                                      u"Positions (%1)"_s.arg(program.run().trading().positions().size()), kWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(bar->tabText(QStringLiteral("positions")),
+                                      QStringLiteral("Positions (%1)").arg(program.run().trading().positions().size()),
+                                      kWaitMs);
             QVERIFY(!program.run().trading().positions().isEmpty());
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(u"positions"_s).center());
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(QStringLiteral("positions")).center());
             QVERIFY(workspace->bottomPanel()->isVisible());
-            shoot(&program.app->window(), u"workspace-client"_s);
+            shoot(&program.app->window(), QStringLiteral("workspace-client"));
         }
     }
 
@@ -169,46 +170,49 @@ private Q_SLOTS:
         QPointer<Workspace> first;
         {
             Program program(*m_broker, m_dir->path(), *m_credentials);
-            Workspace *workspace = program.signIn(u"admin"_s, u"Admin@123"_s);
+            Workspace *workspace = program.signIn(QStringLiteral("admin"), QStringLiteral("Admin@123"));
             QVERIFY(workspace);
             first = workspace;
-            QCOMPARE(workspace->findChild<QLabel *>(u"userLine"_s)->text(), u"admin / SUPER_ADMIN"_s);
-            QVERIFY(workspace->findChild<QPushButton *>(u"group_administration"_s)->isVisible());
+            QCOMPARE(workspace->findChild<QLabel *>(QStringLiteral("userLine"))->text(),
+                     QStringLiteral("admin / SUPER_ADMIN"));
+            QVERIFY(workspace->findChild<QPushButton *>(QStringLiteral("group_administration"))->isVisible());
             // No funding for staff, and no active client yet.
-            QVERIFY(!workspace->findChild<QPushButton *>(u"depositButton"_s));
+            QVERIFY(!workspace->findChild<QPushButton *>(QStringLiteral("depositButton")));
             QCOMPARE(badgeText(workspace), QString());
 
             // Administration opens the Risk Monitor's panel and pins it; a client is picked (as the navigator does).
-            QTest::mouseClick(workspace->findChild<QPushButton *>(u"group_administration"_s), Qt::LeftButton);
-            QCOMPARE(workspace->navigation().openBottomTab(), u"risk"_s);
-            QVERIFY(workspace->bottomTabBar()->tabIds().contains(u"risk"_s));
-            program.run().trading().setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
-            QTRY_COMPARE_WITH_TIMEOUT(badgeText(workspace), u"CLIENT1"_s, kWaitMs);
+            QTest::mouseClick(workspace->findChild<QPushButton *>(QStringLiteral("group_administration")),
+                              Qt::LeftButton);
+            QCOMPARE(workspace->navigation().openBottomTab(), QStringLiteral("risk"));
+            QVERIFY(workspace->bottomTabBar()->tabIds().contains(QStringLiteral("risk")));
+            program.run().trading().setSelectedClient(QJsonValue(QStringLiteral("client-101")),
+                                                      QStringLiteral("client1"));
+            QTRY_COMPARE_WITH_TIMEOUT(badgeText(workspace), QStringLiteral("CLIENT1"), kWaitMs);
             QTRY_VERIFY_WITH_TIMEOUT(!program.run().trading().loading(), kWaitMs);
-            shoot(&program.app->window(), u"workspace-admin"_s);
+            shoot(&program.app->window(), QStringLiteral("workspace-admin"));
 
             // Sign out with the header's button: back at the login, the workspace gone.
-            QTest::mouseClick(workspace->findChild<QPushButton *>(u"logoutButton"_s), Qt::LeftButton);
+            QTest::mouseClick(workspace->findChild<QPushButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(program.run().root().screen(), ApplicationRoot::Screen::Login, kWaitMs);
             QTRY_VERIFY(first.isNull());
 
             // Signing in again starts the workspace anew; the pinned tab stays.
-            Workspace *again = program.signIn(u"admin"_s, u"Admin@123"_s);
+            Workspace *again = program.signIn(QStringLiteral("admin"), QStringLiteral("Admin@123"));
             QVERIFY(again);
             QCOMPARE(again->navigation().openBottomTab(), QString());
-            QCOMPARE(again->navigation().activeTab(), u"dashboard"_s);
+            QCOMPARE(again->navigation().activeTab(), QStringLiteral("dashboard"));
             QVERIFY(!again->bottomPanel()->isVisible());
-            QVERIFY(again->bottomTabBar()->tabIds().contains(u"risk"_s));
+            QVERIFY(again->bottomTabBar()->tabIds().contains(QStringLiteral("risk")));
         }
 
         // The next start of the program: the last client and the pinned list are still there.
         Program program(*m_broker, m_dir->path(), *m_credentials);
-        Workspace *workspace = program.signIn(u"admin"_s, u"Admin@123"_s);
+        Workspace *workspace = program.signIn(QStringLiteral("admin"), QStringLiteral("Admin@123"));
         QVERIFY(workspace);
-        QTRY_COMPARE_WITH_TIMEOUT(badgeText(workspace), u"CLIENT1"_s, kWaitMs);
-        QCOMPARE(program.run().trading().selectedClientId(), u"101"_s);
-        QVERIFY(workspace->bottomTabBar()->tabIds().contains(u"risk"_s));
-        QCOMPARE(workspace->navigation().pinnedTabs().last(), u"risk"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(badgeText(workspace), QStringLiteral("CLIENT1"), kWaitMs);
+        QCOMPARE(program.run().trading().selectedClientId(), QStringLiteral("101"));
+        QVERIFY(workspace->bottomTabBar()->tabIds().contains(QStringLiteral("risk")));
+        QCOMPARE(workspace->navigation().pinnedTabs().last(), QStringLiteral("risk"));
     }
 
     void threeSignInsGiveOneTicket()
@@ -220,20 +224,20 @@ private Q_SLOTS:
             // A request answered 401 after the last sign-out may restart the program under a sign-in: sign in again.
             Workspace *workspace = nullptr;
             for (int attempt = 0; attempt < 3 && !workspace; ++attempt)
-                workspace = program.signIn(u"client1"_s, u"Client@123"_s);
+                workspace = program.signIn(QStringLiteral("client1"), QStringLiteral("Client@123"));
             QVERIFY(workspace);
-            QTest::mouseClick(workspace->findChild<QPushButton *>(u"newPositionButton"_s), Qt::LeftButton);
+            QTest::mouseClick(workspace->findChild<QPushButton *>(QStringLiteral("newPositionButton")), Qt::LeftButton);
             QCOMPARE(window->findChildren<TicketWindow *>().size(), 1);
             auto *ticket = window->findChild<TicketWindow *>();
             QVERIFY(ticket->isVisible());
-            auto *quantity = ticket->findChild<QLineEdit *>(u"ticketQuantity"_s);
+            auto *quantity = ticket->findChild<QLineEdit *>(QStringLiteral("ticketQuantity"));
             QCOMPARE(quantity->text(), QString()); // nothing of the last sign-in
-            QTest::keyClicks(quantity, u"7"_s);
+            QTest::keyClicks(quantity, QStringLiteral("7"));
             if (round == 2)
-                shoot(window, u"lifetimes-one-ticket"_s);
+                shoot(window, QStringLiteral("lifetimes-one-ticket"));
 
             tickets.append(ticket);
-            QTest::mouseClick(workspace->findChild<QPushButton *>(u"logoutButton"_s), Qt::LeftButton);
+            QTest::mouseClick(workspace->findChild<QPushButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
             QTRY_COMPARE_WITH_TIMEOUT(program.run().root().screen(), ApplicationRoot::Screen::Login, kWaitMs);
             QVERIFY(shownOn<TicketWindow>(window).isEmpty());
         }
@@ -244,7 +248,7 @@ private Q_SLOTS:
     {
         Program program(*m_broker, m_dir->path(), *m_credentials);
         QWidget *window = &program.app->window();
-        Workspace *workspace = program.signIn(u"admin"_s, u"Admin@123"_s);
+        Workspace *workspace = program.signIn(QStringLiteral("admin"), QStringLiteral("Admin@123"));
         QVERIFY(workspace);
         const QString session = program.run().auth().user()->sessionId;
         QVERIFY(!session.isEmpty());
@@ -252,19 +256,19 @@ private Q_SLOTS:
 
         // The ticket, and the positions of client1.
         program.run().windows().openTicket();
-        program.run().trading().setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+        program.run().trading().setSelectedClient(QJsonValue(QStringLiteral("client-101")), QStringLiteral("client1"));
         QTRY_VERIFY_WITH_TIMEOUT(!program.run().trading().positions().isEmpty(), kWaitMs);
-        workspace->navigation().toggleBottomTab(u"positions"_s);
+        workspace->navigation().toggleBottomTab(QStringLiteral("positions"));
         auto *positions = workspace->findChild<PositionsView *>();
         QVERIFY(positions);
 
         // An editor, and over it a confirmation, both from the navigator's menu.
         auto *navigator = workspace->findChild<NavigatorPanel *>();
         QVERIFY(navigator);
-        QTRY_VERIFY_WITH_TIMEOUT(navigator->openMenu(u"client-101"_s, QPoint(120, 300)), kWaitMs);
-        QVERIFY(clickEntry(navigator->contextMenu(), u"Edit Client"_s));
-        QVERIFY(navigator->openMenu(u"client-101"_s, QPoint(120, 300)));
-        QVERIFY(clickEntry(navigator->contextMenu(), u"Delete Client"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(navigator->openMenu(QStringLiteral("client-101"), QPoint(120, 300)), kWaitMs);
+        QVERIFY(clickEntry(navigator->contextMenu(), QStringLiteral("Edit Client")));
+        QVERIFY(navigator->openMenu(QStringLiteral("client-101"), QPoint(120, 300)));
+        QVERIFY(clickEntry(navigator->contextMenu(), QStringLiteral("Delete Client")));
         QTRY_COMPARE(shownOn<DialogWindow>(window).size(), 2);
 
         // Last, a position's menu, left open.
@@ -273,7 +277,7 @@ private Q_SLOTS:
         QVERIFY(positions->contextMenu()->isOpen());
         QCOMPARE(shownOn<ContextMenu>(window).size(), 1);
         QCOMPARE(shownOn<TicketWindow>(window).size(), 1);
-        shoot(window, u"lifetimes-before-signout"_s);
+        shoot(window, QStringLiteral("lifetimes-before-signout"));
         QList<QPointer<QWidget>> left;
         for (QWidget *w : window->findChildren<QWidget *>())
             if (qobject_cast<DialogWindow *>(w) || qobject_cast<ContextMenu *>(w) || qobject_cast<OverlayLayer *>(w) ||
@@ -281,9 +285,9 @@ private Q_SLOTS:
                 left.append(w);
 
         // The server ends the session: back at the login screen, nothing of the session is left on the window.
-        const QString staffToken = m_broker->login(u"admin"_s, u"Admin@123"_s);
-        const auto ended =
-            m_broker->api("DELETE", u"/sessions/"_s + session, QJsonValue(QJsonValue::Undefined), staffToken);
+        const QString staffToken = m_broker->login(QStringLiteral("admin"), QStringLiteral("Admin@123"));
+        const auto ended = m_broker->api("DELETE", QStringLiteral("/sessions/") + session,
+                                         QJsonValue(QJsonValue::Undefined), staffToken);
         QVERIFY2(ended.success(), qPrintable(ended.message()));
         QTRY_COMPARE_WITH_TIMEOUT(program.run().root().screen(), ApplicationRoot::Screen::Login, kWaitMs);
         QVERIFY(shownOn<DialogWindow>(window).isEmpty());
@@ -291,14 +295,14 @@ private Q_SLOTS:
         QVERIFY(shownOn<OverlayLayer>(window).isEmpty());
         QVERIFY(shownOn<TicketWindow>(window).isEmpty());
         QTRY_VERIFY(allGone(left));
-        shoot(window, u"lifetimes-forced-signout"_s);
+        shoot(window, QStringLiteral("lifetimes-forced-signout"));
     }
 
     void aRestartLeavesNothingOfTheOldRun()
     {
         Program program(*m_broker, m_dir->path(), *m_credentials);
         QWidget *window = &program.app->window();
-        Workspace *workspace = program.signIn(u"admin"_s, u"Admin@123"_s);
+        Workspace *workspace = program.signIn(QStringLiteral("admin"), QStringLiteral("Admin@123"));
         QVERIFY(workspace);
         program.run().windows().openTicket();
         program.run().windows().openManualPosition();
@@ -325,7 +329,7 @@ private:
     /// Waits until the live channel delivers session events to the workspace (a probe card shows).
     bool waitListening(QWidget *window)
     {
-        const QString probe = u"probe (TEST)"_s;
+        const QString probe = QStringLiteral("probe (TEST)");
         const auto probeShown = [window, &probe] {
             for (AlertCard *card : window->findChildren<AlertCard *>())
                 if (card->alert().title == probe)
@@ -333,7 +337,7 @@ private:
             return false;
         };
         for (int attempt = 0; attempt < 50; ++attempt) {
-            m_broker->control(u"publish"_s,
+            m_broker->control(QStringLiteral("publish"),
                               QJsonObject{{"broker", "demo1"},
                                           {"destination", "/topic/sessions"},
                                           {"body",

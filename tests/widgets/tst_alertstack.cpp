@@ -19,8 +19,6 @@
 #include <QTest>
 #include <QToolButton>
 
-using namespace Qt::Literals::StringLiterals;
-
 class TestAlertStack : public QObject
 {
     Q_OBJECT
@@ -76,8 +74,10 @@ private Q_SLOTS:
         AlertStack *stack = makeStack();
         QVERIFY(stack);
         QVERIFY(stack->isHidden());
-        const QString login = m_store->addAlert(u"LOGIN"_s, u"dealer1 (DEALER)"_s, u"Logged in from 10.0.0.7"_s);
-        const QString logout = m_store->addAlert(u"LOGOUT"_s, u"manager1 (MANAGER)"_s, u"Logged out from ::1"_s);
+        const QString login = m_store->addAlert(QStringLiteral("LOGIN"), QStringLiteral("dealer1 (DEALER)"),
+                                                QStringLiteral("Logged in from 10.0.0.7"));
+        const QString logout = m_store->addAlert(QStringLiteral("LOGOUT"), QStringLiteral("manager1 (MANAGER)"),
+                                                 QStringLiteral("Logged out from ::1"));
         QVERIFY(stack->isVisible());
         QTRY_VERIFY(allAtRest(*stack));
 
@@ -92,9 +92,9 @@ private Q_SLOTS:
         QCOMPARE(below.right(), m_host->width() - 1);
         QCOMPARE(below.bottom() + AlertCard::kShadow, m_host->height() - AlertStack::kBottomOffset - 1);
 
-        QCOMPARE(cards[0]->kindLabel(), u"Logged Out"_s);
+        QCOMPARE(cards[0]->kindLabel(), QStringLiteral("Logged Out"));
         QCOMPARE(cards[0]->accent(), Theme::loss());
-        QCOMPARE(cards[1]->kindLabel(), u"New Session"_s);
+        QCOMPARE(cards[1]->kindLabel(), QStringLiteral("New Session"));
         QCOMPARE(cards[1]->accent(), Theme::profit());
 
         // The stack follows the host's size.
@@ -107,9 +107,10 @@ private Q_SLOTS:
     {
         AlertStack *stack = makeStack();
         QVERIFY(stack);
-        m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
-        m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s); // same title and message: no second card
-        m_store->addAlert(u"LOGOUT"_s, u"b"_s, u"m"_s);
+        m_store->addAlert(QStringLiteral("LOGIN"), QStringLiteral("a"), QStringLiteral("m"));
+        m_store->addAlert(QStringLiteral("LOGIN"), QStringLiteral("a"),
+                          QStringLiteral("m")); // same title and message: no second card
+        m_store->addAlert(QStringLiteral("LOGOUT"), QStringLiteral("b"), QStringLiteral("m"));
         QCOMPARE(stack->cards().size(), 2);
         QCOMPARE(m_sounds.played,
                  (QStringList{QString(SoundKey::SessionActivity), QString(SoundKey::SessionActivity)}));
@@ -123,7 +124,7 @@ private Q_SLOTS:
         AlertStore store(m_clock, 30);
         m_store.reset();
         auto *stack = new AlertStack(store, m_sounds, m_host.get()); // host never shown
-        store.addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
+        store.addAlert(QStringLiteral("LOGIN"), QStringLiteral("a"), QStringLiteral("m"));
         QCOMPARE(stack->cards().size(), 1);
         QVERIFY(!stack->isAnimating()); // nothing is drawn, so no frames either
         QTRY_VERIFY(stack->cards().isEmpty());
@@ -136,10 +137,10 @@ private Q_SLOTS:
     {
         AlertStack *stack = makeStack();
         QVERIFY(stack);
-        const QString id = m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
+        const QString id = m_store->addAlert(QStringLiteral("LOGIN"), QStringLiteral("a"), QStringLiteral("m"));
         QTRY_VERIFY(allAtRest(*stack));
         AlertCard *card = stack->cardFor(id);
-        auto *close = card->findChild<QToolButton *>(u"alertCardClose"_s);
+        auto *close = card->findChild<QToolButton *>(QStringLiteral("alertCardClose"));
         QVERIFY(close);
         QVERIFY(close->isHidden());
 
@@ -159,7 +160,7 @@ private Q_SLOTS:
 
     void theLineStartsDrainedByTheAlertsAge()
     {
-        const QString id = m_store->addAlert(u"LOGOUT"_s, u"a"_s, u"m"_s, 10000);
+        const QString id = m_store->addAlert(QStringLiteral("LOGOUT"), QStringLiteral("a"), QStringLiteral("m"), 10000);
         m_clock.at = m_clock.at.addMSecs(5000);
         AlertStack *stack = makeStack();
         QVERIFY(stack);
@@ -172,7 +173,8 @@ private Q_SLOTS:
         AlertStack *stack = makeStack();
         QVERIFY(stack);
         for (int i = 0; i < 12; ++i)
-            m_store->addAlert(u"LOGIN"_s, u"user%1 (CLIENT)"_s.arg(i), u"Logged in from 10.0.0.%1"_s.arg(i));
+            m_store->addAlert(QStringLiteral("LOGIN"), QStringLiteral("user%1 (CLIENT)").arg(i),
+                              QStringLiteral("Logged in from 10.0.0.%1").arg(i));
         QTRY_VERIFY(allAtRest(*stack));
         QVERIFY(stack->height() <= int(0.8 * m_host->height()));
         QCOMPARE(stack->geometry().bottom(), m_host->height() - AlertStack::kBottomOffset - 1);
@@ -186,8 +188,8 @@ private Q_SLOTS:
     {
         AlertStack *stack = makeStack();
         QVERIFY(stack);
-        m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
-        auto *later = new QLabel(u"panel"_s, m_host.get());
+        m_store->addAlert(QStringLiteral("LOGIN"), QStringLiteral("a"), QStringLiteral("m"));
+        auto *later = new QLabel(QStringLiteral("panel"), m_host.get());
         later->show();
         QTRY_COMPARE(m_host->children().back(), static_cast<QObject *>(stack));
     }
@@ -202,7 +204,7 @@ private Q_SLOTS:
         QPointer<AlertStack> stack = new AlertStack(*m_store, m_sounds, host);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QString id = m_store->addAlert(u"LOGIN"_s, u"a"_s, u"m"_s);
+        const QString id = m_store->addAlert(QStringLiteral("LOGIN"), QStringLiteral("a"), QStringLiteral("m"));
         QTRY_VERIFY(allAtRest(*stack));
         AlertCard *card = stack->cardFor(id);
         const QRect inWindow(card->mapTo(&window, QPoint(AlertCard::kShadow, AlertCard::kShadow)),
@@ -215,26 +217,26 @@ private Q_SLOTS:
         dialog->setOpen(true);
         QVERIFY(dialog->isVisible());
         QCOMPARE(window.children().last(), static_cast<QObject *>(stack.data()));
-        auto *floating = new QLabel(u"ticket"_s, &window);
+        auto *floating = new QLabel(QStringLiteral("ticket"), &window);
         floating->show();
         floating->raise();
         QCOMPARE(window.children().last(), static_cast<QObject *>(stack.data()));
         // A context menu is the one thing drawn above them.
         auto *menu = new ContextMenu(host);
-        QVERIFY(menu->popup(QPoint(900, 500), {ContextMenuEntry::item(u"Entry"_s, std::nullopt, [] {})}));
+        QVERIFY(menu->popup(QPoint(900, 500), {ContextMenuEntry::item(QStringLiteral("Entry"), std::nullopt, [] {})}));
         QCOMPARE(window.children().last(), static_cast<QObject *>(menu));
         menu->closeMenu();
 
         const QPointF inside(card->width() / 2.0, card->height() / 2.0);
         QEnterEvent enter(inside, card->mapToGlobal(inside), card->mapToGlobal(inside));
         QApplication::sendEvent(card, &enter);
-        auto *close = card->findChild<QToolButton *>(u"alertCardClose"_s);
+        auto *close = card->findChild<QToolButton *>(QStringLiteral("alertCardClose"));
         QVERIFY(close->isVisible());
         QTest::mouseClick(close, Qt::LeftButton);
         QVERIFY(m_store->alerts().isEmpty());
 
         // Shown only while the host is; gone with it.
-        m_store->addAlert(u"LOGOUT"_s, u"b"_s, u"m"_s);
+        m_store->addAlert(QStringLiteral("LOGOUT"), QStringLiteral("b"), QStringLiteral("m"));
         QVERIFY(stack->isVisible());
         host->hide();
         QVERIFY(!stack->isVisible());
@@ -257,12 +259,13 @@ private Q_SLOTS:
         m_host->setPalette(pal);
         AlertStack *stack = makeStack();
         QVERIFY(stack);
-        m_store->addAlert(u"LOGIN"_s, u"dealer1 (DEALER)"_s, u"Logged in from 192.168.1.24"_s);
-        m_store->addAlert(u"LOGOUT"_s, u"Session Terminated"_s,
-                          u"Your session has been closed from another device or by admin."_s);
+        m_store->addAlert(QStringLiteral("LOGIN"), QStringLiteral("dealer1 (DEALER)"),
+                          QStringLiteral("Logged in from 192.168.1.24"));
+        m_store->addAlert(QStringLiteral("LOGOUT"), QStringLiteral("Session Terminated"),
+                          QStringLiteral("Your session has been closed from another device or by admin."));
         QTRY_VERIFY(allAtRest(*stack));
         QDir().mkpath(folder);
-        QVERIFY(m_host->grab().save(folder + u"/alertstack_cards.png"_s));
+        QVERIFY(m_host->grab().save(folder + QStringLiteral("/alertstack_cards.png")));
     }
 };
 

@@ -15,24 +15,23 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 /// A record as the navigator holds it, with every member the editor compares.
 QJsonObject fullRecord()
 {
-    return QJsonObject{{u"id"_s, 42},
-                       {u"username"_s, u"client42"_s},
-                       {u"email"_s, u"c42@example.com"_s},
-                       {u"mobile"_s, QJsonValue()},
-                       {u"parentId"_s, 3},
-                       {u"tradingPolicy"_s, QJsonObject{{u"id"_s, 1}, {u"name"_s, u"Standard"_s}}},
-                       {u"withdrawalAllowed"_s, true},
-                       {u"depositAllowed"_s, false},
-                       {u"tradingFrozen"_s, false},
-                       {u"ignoreLiquidation"_s, true},
-                       {u"multiSession"_s, false}};
+    return QJsonObject{{QStringLiteral("id"), 42},
+                       {QStringLiteral("username"), QStringLiteral("client42")},
+                       {QStringLiteral("email"), QStringLiteral("c42@example.com")},
+                       {QStringLiteral("mobile"), QJsonValue()},
+                       {QStringLiteral("parentId"), 3},
+                       {QStringLiteral("tradingPolicy"),
+                        QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("Standard")}}},
+                       {QStringLiteral("withdrawalAllowed"), true},
+                       {QStringLiteral("depositAllowed"), false},
+                       {QStringLiteral("tradingFrozen"), false},
+                       {QStringLiteral("ignoreLiquidation"), true},
+                       {QStringLiteral("multiSession"), false}};
 }
 
 /// Applies typed changes to a form: text members, "policyId" (number or null), flags.
@@ -40,19 +39,19 @@ void applyChanges(ClientEditorModel::Form &f, const QJsonObject &changes)
 {
     for (auto it = changes.begin(); it != changes.end(); ++it) {
         const QString k = it.key();
-        if (k == "email"_L1)
+        if (k == QLatin1String("email"))
             f.email = it->toString();
-        else if (k == "mobile"_L1)
+        else if (k == QLatin1String("mobile"))
             f.mobile = it->toString();
-        else if (k == "password"_L1)
+        else if (k == QLatin1String("password"))
             f.password = it->toString();
-        else if (k == "policyId"_L1)
+        else if (k == QLatin1String("policyId"))
             f.policyId = it->isNull() ? std::nullopt : std::optional<qint64>(it->toInteger());
-        else if (k == "tradingFrozen"_L1)
+        else if (k == QLatin1String("tradingFrozen"))
             f.tradingFrozen = it->toBool();
-        else if (k == "multiSession"_L1)
+        else if (k == QLatin1String("multiSession"))
             f.multiSession = it->toBool();
-        else if (k == "depositAllowed"_L1)
+        else if (k == QLatin1String("depositAllowed"))
             f.depositAllowed = it->toBool();
         else
             QFAIL(qPrintable("unknown change " + k));
@@ -73,9 +72,9 @@ QJsonObject with(QJsonObject o, const QJsonObject &extra)
     return o;
 }
 
-NodeRef clientNode(const QJsonObject &record, const QString &id = u"client-42"_s)
+NodeRef clientNode(const QJsonObject &record, const QString &id = QStringLiteral("client-42"))
 {
-    return NodeRef{id, u"42: CLIENT42"_s, record};
+    return NodeRef{id, QStringLiteral("42: CLIENT42"), record};
 }
 
 } // namespace
@@ -94,26 +93,34 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("expected");
 
         const QJsonObject full = fullRecord();
-        const QJsonObject idOnly = with(without(full, {u"tradingPolicy"_s}), {{u"tradingPolicyId"_s, 2}});
+        const QJsonObject idOnly =
+            with(without(full, {QStringLiteral("tradingPolicy")}), {{QStringLiteral("tradingPolicyId"), 2}});
         QTest::newRow("nothing changed") << full << QJsonObject{} << QJsonObject{};
         QTest::newRow("stored empty email becomes null")
-            << with(full, {{u"email"_s, u""_s}}) << QJsonObject{} << QJsonObject{{u"email"_s, QJsonValue()}};
-        QTest::newRow("blank email typed")
-            << full << QJsonObject{{u"email"_s, u"   "_s}} << QJsonObject{{u"email"_s, QJsonValue()}};
-        QTest::newRow("mobile trimmed") << full << QJsonObject{{u"mobile"_s, u" 98450 12345 "_s}}
-                                        << QJsonObject{{u"mobile"_s, u"98450 12345"_s}};
+            << with(full, {{QStringLiteral("email"), QStringLiteral("")}}) << QJsonObject{}
+            << QJsonObject{{QStringLiteral("email"), QJsonValue()}};
+        QTest::newRow("blank email typed") << full << QJsonObject{{QStringLiteral("email"), QStringLiteral("   ")}}
+                                           << QJsonObject{{QStringLiteral("email"), QJsonValue()}};
+        QTest::newRow("mobile trimmed") << full
+                                        << QJsonObject{{QStringLiteral("mobile"), QStringLiteral(" 98450 12345 ")}}
+                                        << QJsonObject{{QStringLiteral("mobile"), QStringLiteral("98450 12345")}};
         QTest::newRow("email equal after trimming")
-            << full << QJsonObject{{u"email"_s, u" c42@example.com "_s}} << QJsonObject{};
+            << full << QJsonObject{{QStringLiteral("email"), QStringLiteral(" c42@example.com ")}} << QJsonObject{};
         QTest::newRow("policy by bare id, only password")
-            << idOnly << QJsonObject{{u"password"_s, u"Secret@1"_s}} << QJsonObject{{u"password"_s, u"Secret@1"_s}};
-        QTest::newRow("blank password not sent") << idOnly << QJsonObject{{u"password"_s, u"   "_s}} << QJsonObject{};
-        QTest::newRow("policy changed") << idOnly << QJsonObject{{u"policyId"_s, 3}}
-                                        << QJsonObject{{u"tradingPolicyId"_s, 3}};
-        QTest::newRow("flags changed") << full << QJsonObject{{u"tradingFrozen"_s, true}, {u"depositAllowed"_s, true}}
-                                       << QJsonObject{{u"tradingFrozen"_s, true}, {u"depositAllowed"_s, true}};
+            << idOnly << QJsonObject{{QStringLiteral("password"), QStringLiteral("Secret@1")}}
+            << QJsonObject{{QStringLiteral("password"), QStringLiteral("Secret@1")}};
+        QTest::newRow("blank password not sent")
+            << idOnly << QJsonObject{{QStringLiteral("password"), QStringLiteral("   ")}} << QJsonObject{};
+        QTest::newRow("policy changed") << idOnly << QJsonObject{{QStringLiteral("policyId"), 3}}
+                                        << QJsonObject{{QStringLiteral("tradingPolicyId"), 3}};
+        QTest::newRow("flags changed") << full
+                                       << QJsonObject{{QStringLiteral("tradingFrozen"), true},
+                                                      {QStringLiteral("depositAllowed"), true}}
+                                       << QJsonObject{{QStringLiteral("tradingFrozen"), true},
+                                                      {QStringLiteral("depositAllowed"), true}};
         QTest::newRow("absent members count as changed")
-            << without(full, {u"mobile"_s, u"multiSession"_s}) << QJsonObject{}
-            << QJsonObject{{u"mobile"_s, QJsonValue()}, {u"multiSession"_s, false}};
+            << without(full, {QStringLiteral("mobile"), QStringLiteral("multiSession")}) << QJsonObject{}
+            << QJsonObject{{QStringLiteral("mobile"), QJsonValue()}, {QStringLiteral("multiSession"), false}};
     }
 
     void updateBody()
@@ -125,7 +132,8 @@ private Q_SLOTS:
         ClientEditorModel model(*h.rest, clientNode(record), {});
         applyChanges(model.form(), changes);
         const QJsonObject body = model.updateBody();
-        QVERIFY2(!body.contains(u"username"_s) && !body.contains(u"parentId"_s), "never sent on update");
+        QVERIFY2(!body.contains(QStringLiteral("username")) && !body.contains(QStringLiteral("parentId")),
+                 "never sent on update");
         QCOMPARE(body, expected);
     }
 
@@ -133,8 +141,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("parentNode");
         QTest::addColumn<QJsonValue>("parentId");
-        QTest::newRow("under a hierarchy dealer") << u"dealer-hier-3"_s << QJsonValue(3);
-        QTest::newRow("under a flat dealer") << u"dealer-flat-17"_s << QJsonValue(17);
+        QTest::newRow("under a hierarchy dealer") << QStringLiteral("dealer-hier-3") << QJsonValue(3);
+        QTest::newRow("under a flat dealer") << QStringLiteral("dealer-flat-17") << QJsonValue(17);
         QTest::newRow("at the clients root") << QString() << QJsonValue();
     }
 
@@ -145,16 +153,23 @@ private Q_SLOTS:
         EditorHarness h;
         ClientEditorModel model(*h.rest, std::nullopt, parentNode);
         ClientEditorModel::Form &f = model.form();
-        f.username = u"newbie"_s;
-        f.email = u"  "_s;
-        f.mobile = u" 9845012345 "_s;
-        f.password = u" pass word "_s;
+        f.username = QStringLiteral("newbie");
+        f.email = QStringLiteral("  ");
+        f.mobile = QStringLiteral(" 9845012345 ");
+        f.password = QStringLiteral(" pass word ");
         f.policyId = 2;
-        const QJsonObject expected{
-            {u"username"_s, u"newbie"_s},      {u"email"_s, QJsonValue()},  {u"mobile"_s, u"9845012345"_s},
-            {u"password"_s, u" pass word "_s}, {u"policyId"_s, u"2"_s},     {u"tradingPolicyId"_s, 2},
-            {u"withdrawalAllowed"_s, true},    {u"depositAllowed"_s, true}, {u"tradingFrozen"_s, false},
-            {u"ignoreLiquidation"_s, false},   {u"multiSession"_s, false},  {u"parentId"_s, parentId}};
+        const QJsonObject expected{{QStringLiteral("username"), QStringLiteral("newbie")},
+                                   {QStringLiteral("email"), QJsonValue()},
+                                   {QStringLiteral("mobile"), QStringLiteral("9845012345")},
+                                   {QStringLiteral("password"), QStringLiteral(" pass word ")},
+                                   {QStringLiteral("policyId"), QStringLiteral("2")},
+                                   {QStringLiteral("tradingPolicyId"), 2},
+                                   {QStringLiteral("withdrawalAllowed"), true},
+                                   {QStringLiteral("depositAllowed"), true},
+                                   {QStringLiteral("tradingFrozen"), false},
+                                   {QStringLiteral("ignoreLiquidation"), false},
+                                   {QStringLiteral("multiSession"), false},
+                                   {QStringLiteral("parentId"), parentId}};
         QCOMPARE(model.createBody(), expected);
     }
 
@@ -164,15 +179,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QJsonObject>("changes");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("new: common needs a policy") << true << u"common"_s << QJsonObject{} << false;
-        QTest::newRow("new: security needs a password") << true << u"security"_s << QJsonObject{} << false;
-        QTest::newRow("new: trading has no rules") << true << u"trading"_s << QJsonObject{} << true;
-        QTest::newRow("edit: bad email") << false << u"common"_s << QJsonObject{{u"email"_s, u"not-an-address"_s}}
+        QTest::newRow("new: common needs a policy") << true << QStringLiteral("common") << QJsonObject{} << false;
+        QTest::newRow("new: security needs a password") << true << QStringLiteral("security") << QJsonObject{} << false;
+        QTest::newRow("new: trading has no rules") << true << QStringLiteral("trading") << QJsonObject{} << true;
+        QTest::newRow("edit: bad email") << false << QStringLiteral("common")
+                                         << QJsonObject{{QStringLiteral("email"), QStringLiteral("not-an-address")}}
                                          << false;
-        QTest::newRow("edit: empty email is fine") << false << u"common"_s << QJsonObject{{u"email"_s, u" "_s}} << true;
-        QTest::newRow("edit: password may stay empty") << false << u"security"_s << QJsonObject{} << true;
+        QTest::newRow("edit: empty email is fine")
+            << false << QStringLiteral("common") << QJsonObject{{QStringLiteral("email"), QStringLiteral(" ")}} << true;
+        QTest::newRow("edit: password may stay empty") << false << QStringLiteral("security") << QJsonObject{} << true;
         QTest::newRow("edit: other tabs are the backend's")
-            << false << u"security"_s << QJsonObject{{u"policyId"_s, QJsonValue()}} << true;
+            << false << QStringLiteral("security") << QJsonObject{{QStringLiteral("policyId"), QJsonValue()}} << true;
     }
 
     void validation()
@@ -184,7 +201,7 @@ private Q_SLOTS:
         EditorHarness h;
         ClientEditorModel model(*h.rest, isNew ? std::nullopt : std::optional<NodeRef>(clientNode(fullRecord())), {});
         if (isNew)
-            model.form().username = u"someone"_s;
+            model.form().username = QStringLiteral("someone");
         applyChanges(model.form(), changes);
         QCOMPARE(model.validate(tab).isEmpty(), valid);
         // Nothing is sent for an invalid tab.
@@ -195,43 +212,48 @@ private Q_SLOTS:
     void editShowsRecordAndPolicyByBareId()
     {
         EditorHarness h;
-        const QJsonArray policies{QJsonObject{{u"id"_s, 1}, {u"name"_s, u"Standard"_s}},
-                                  QJsonObject{{u"id"_s, 2}, {u"name"_s, u"Intraday Pro"_s}}};
+        const QJsonArray policies{
+            QJsonObject{{QStringLiteral("id"), 1}, {QStringLiteral("name"), QStringLiteral("Standard")}},
+            QJsonObject{{QStringLiteral("id"), 2}, {QStringLiteral("name"), QStringLiteral("Intraday Pro")}}};
         h.route({{"GET /policies/active", {200, EditorHarness::ok(policies)}}});
-        const QJsonObject record = with(without(fullRecord(), {u"tradingPolicy"_s}), {{u"tradingPolicyId"_s, 2}});
-        auto *w =
-            new ClientEditorWindow(h.window.get(), *h.rest, clientNode(record, u"client-standalone-42"_s), {}, {}, 0);
+        const QJsonObject record =
+            with(without(fullRecord(), {QStringLiteral("tradingPolicy")}), {{QStringLiteral("tradingPolicyId"), 2}});
+        auto *w = new ClientEditorWindow(h.window.get(), *h.rest,
+                                         clientNode(record, QStringLiteral("client-standalone-42")), {}, {}, 0);
         w->setOpen(true);
-        QCOMPARE(w->title(), u"Client Account Update"_s);
-        QCOMPARE(w->subtitle(), u"UID: client-standalone-42"_s);
-        QCOMPARE(w->okButton()->text(), u"Apply"_s);
-        auto *combo = w->findChild<QComboBox *>(u"policyCombo"_s);
+        QCOMPARE(w->title(), QStringLiteral("Client Account Update"));
+        QCOMPARE(w->subtitle(), QStringLiteral("UID: client-standalone-42"));
+        QCOMPARE(w->okButton()->text(), QStringLiteral("Apply"));
+        auto *combo = w->findChild<QComboBox *>(QStringLiteral("policyCombo"));
         QTRY_COMPARE(combo->count(), 3);
-        QCOMPARE(combo->itemText(0), u"Select Assignment Policy..."_s);
-        QCOMPARE(combo->currentText(), u"Intraday Pro"_s);
-        QVERIFY(w->findChild<QLineEdit *>(u"usernameField"_s)->isReadOnly());
-        QCOMPARE(w->findChild<QLineEdit *>(u"passwordField"_s)->placeholderText(), u"Leave empty to keep current"_s);
-        QVERIFY(!w->findChild<QCheckBox *>(u"depositCheck"_s)->isChecked());
-        QVERIFY(w->findChild<QCheckBox *>(u"exemptCheck"_s)->isChecked());
+        QCOMPARE(combo->itemText(0), QStringLiteral("Select Assignment Policy..."));
+        QCOMPARE(combo->currentText(), QStringLiteral("Intraday Pro"));
+        QVERIFY(w->findChild<QLineEdit *>(QStringLiteral("usernameField"))->isReadOnly());
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("passwordField"))->placeholderText(),
+                 QStringLiteral("Leave empty to keep current"));
+        QVERIFY(!w->findChild<QCheckBox *>(QStringLiteral("depositCheck"))->isChecked());
+        QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("exemptCheck"))->isChecked());
         delete w;
     }
 
     void newClientDefaults()
     {
         EditorHarness h;
-        h.route({{"GET /policies/active", {500, EditorHarness::failed(u"down"_s)}}});
-        auto *w = new ClientEditorWindow(h.window.get(), *h.rest, std::nullopt, u"dealer-hier-3"_s, {}, 0);
+        h.route({{"GET /policies/active", {500, EditorHarness::failed(QStringLiteral("down"))}}});
+        auto *w = new ClientEditorWindow(h.window.get(), *h.rest, std::nullopt, QStringLiteral("dealer-hier-3"), {}, 0);
         w->setOpen(true);
-        QCOMPARE(w->title(), u"Provisioning New Client"_s);
-        QCOMPARE(w->subtitle(), u"Manual Provisioning"_s);
-        QCOMPARE(w->okButton()->text(), u"OK"_s);
+        QCOMPARE(w->title(), QStringLiteral("Provisioning New Client"));
+        QCOMPARE(w->subtitle(), QStringLiteral("Manual Provisioning"));
+        QCOMPARE(w->okButton()->text(), QStringLiteral("OK"));
         QTRY_COMPARE(h.count("GET", "/policies/active"), 1);
         QTest::qWait(0);
-        QCOMPARE(w->findChild<QComboBox *>(u"policyCombo"_s)->count(), 1); // a failed load leaves the list as it was
-        QVERIFY(w->findChild<QCheckBox *>(u"withdrawalCheck"_s)->isChecked());
-        QVERIFY(w->findChild<QCheckBox *>(u"depositCheck"_s)->isChecked());
-        QVERIFY(!w->findChild<QCheckBox *>(u"freezeCheck"_s)->isChecked());
-        QCOMPARE(w->findChild<QLineEdit *>(u"passwordField"_s)->placeholderText(), u"Min 6 characters"_s);
+        QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("policyCombo"))->count(),
+                 1); // a failed load leaves the list as it was
+        QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("withdrawalCheck"))->isChecked());
+        QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("depositCheck"))->isChecked());
+        QVERIFY(!w->findChild<QCheckBox *>(QStringLiteral("freezeCheck"))->isChecked());
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("passwordField"))->placeholderText(),
+                 QStringLiteral("Min 6 characters"));
         delete w;
     }
 
@@ -239,8 +261,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonObject>("answer");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("server message") << EditorHarness::failed(u"Email already used"_s) << u"Email already used"_s;
-        QTest::newRow("no message") << EditorHarness::failed({}) << u"Critical operational failure occurred"_s;
+        QTest::newRow("server message") << EditorHarness::failed(QStringLiteral("Email already used"))
+                                        << QStringLiteral("Email already used");
+        QTest::newRow("no message") << EditorHarness::failed({})
+                                    << QStringLiteral("Critical operational failure occurred");
     }
 
     void saveFailureShowsText()
@@ -251,11 +275,12 @@ private Q_SLOTS:
         h.route({{"GET /policies/active", {200, EditorHarness::ok(QJsonArray())}}, {"PUT /clients/42", {400, answer}}});
         int saved = 0;
         auto *w = new ClientEditorWindow(
-            h.window.get(), *h.rest, clientNode(fullRecord(), u"client-standalone-42"_s), {}, [&] { ++saved; }, 0);
+            h.window.get(), *h.rest, clientNode(fullRecord(), QStringLiteral("client-standalone-42")), {},
+            [&] { ++saved; }, 0);
         w->setOpen(true);
         QVERIFY(w->submit());
         QVERIFY(w->isOkBusy());
-        auto *error = w->findChild<QLabel *>(u"errorLabel"_s);
+        auto *error = w->findChild<QLabel *>(QStringLiteral("errorLabel"));
         QTRY_COMPARE(error->text(), shown);
         QVERIFY(error->isVisible());
         QVERIFY(!w->isOkBusy());
@@ -269,7 +294,8 @@ private Q_SLOTS:
         // The error line has its room from the start: the buttons stay under the pointer when it appears.
         EditorHarness h;
         h.route({{"GET /policies/active", {200, EditorHarness::ok(QJsonArray())}},
-                 {"PUT /clients/42", {400, EditorHarness::failed(u"Email already used by another account"_s)}}});
+                 {"PUT /clients/42",
+                  {400, EditorHarness::failed(QStringLiteral("Email already used by another account"))}}});
         auto *w = new ClientEditorWindow(h.window.get(), *h.rest, clientNode(fullRecord()), {}, {}, 0);
         QSignalSpy policies(w->model(), &ClientEditorModel::policiesChanged);
         w->setOpen(true);
@@ -280,13 +306,13 @@ private Q_SLOTS:
         };
         const QPoint ok = where(w->okButton());
         const QPoint top = where(w);
-        const QPoint field = where(w->findChild<QLineEdit *>(u"emailField"_s));
+        const QPoint field = where(w->findChild<QLineEdit *>(QStringLiteral("emailField")));
         QVERIFY(w->submit());
-        auto *error = w->findChild<QLabel *>(u"errorLabel"_s);
+        auto *error = w->findChild<QLabel *>(QStringLiteral("errorLabel"));
         QTRY_VERIFY(error->isVisible());
         QCOMPARE(where(w->okButton()), ok);
         QCOMPARE(where(w), top);
-        QCOMPARE(where(w->findChild<QLineEdit *>(u"emailField"_s)), field);
+        QCOMPARE(where(w->findChild<QLineEdit *>(QStringLiteral("emailField"))), field);
         delete w;
     }
 
@@ -297,18 +323,20 @@ private Q_SLOTS:
                  {"PUT /clients/42", {200, EditorHarness::ok(fullRecord())}}});
         int saved = 0;
         auto *w = new ClientEditorWindow(
-            h.window.get(), *h.rest, clientNode(fullRecord(), u"client-standalone-42"_s), {}, [&] { ++saved; }, 0);
+            h.window.get(), *h.rest, clientNode(fullRecord(), QStringLiteral("client-standalone-42")), {},
+            [&] { ++saved; }, 0);
         QPointer<ClientEditorWindow> guard(w);
         w->setOpen(true);
         // Switching tabs keeps the values: the password typed on Security is sent with the flag from Trading.
-        QTest::mouseClick(w->findChild<QToolButton *>(u"tab_security"_s), Qt::LeftButton);
-        QTest::keyClicks(w->findChild<QLineEdit *>(u"passwordField"_s), u"Fresh@123"_s);
-        QTest::mouseClick(w->findChild<QToolButton *>(u"tab_trading"_s), Qt::LeftButton);
-        w->findChild<QCheckBox *>(u"freezeCheck"_s)->click();
+        QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("tab_security")), Qt::LeftButton);
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("passwordField")), QStringLiteral("Fresh@123"));
+        QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("tab_trading")), Qt::LeftButton);
+        w->findChild<QCheckBox *>(QStringLiteral("freezeCheck"))->click();
         QVERIFY(w->submit());
         QTRY_COMPARE(saved, 1);
         QCOMPARE(h.lastBody("PUT", "/clients/42"),
-                 (QJsonObject{{u"password"_s, u"Fresh@123"_s}, {u"tradingFrozen"_s, true}}));
+                 (QJsonObject{{QStringLiteral("password"), QStringLiteral("Fresh@123")},
+                              {QStringLiteral("tradingFrozen"), true}}));
         QTRY_VERIFY(guard.isNull()); // closed and gone
     }
 };

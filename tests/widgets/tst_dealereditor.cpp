@@ -14,23 +14,24 @@
 #include <QPointer>
 #include <QToolButton>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QJsonObject dealerRecord()
 {
-    return QJsonObject{{u"id"_s, 5},
-                       {u"username"_s, u"subdealer1"_s},
-                       {u"email"_s, u"sd1@example.com"_s},
-                       {u"roles"_s, QJsonArray{u"DEALER"_s, QJsonObject{{u"id"_s, 5}, {u"name"_s, u"RISK_VIEWER"_s}}}},
-                       {u"multiSession"_s, false},
-                       {u"parentId"_s, 3}};
+    return QJsonObject{
+        {QStringLiteral("id"), 5},
+        {QStringLiteral("username"), QStringLiteral("subdealer1")},
+        {QStringLiteral("email"), QStringLiteral("sd1@example.com")},
+        {QStringLiteral("roles"),
+         QJsonArray{QStringLiteral("DEALER"),
+                    QJsonObject{{QStringLiteral("id"), 5}, {QStringLiteral("name"), QStringLiteral("RISK_VIEWER")}}}},
+        {QStringLiteral("multiSession"), false},
+        {QStringLiteral("parentId"), 3}};
 }
 
 NodeRef dealerNode(const QJsonObject &record = dealerRecord())
 {
-    return NodeRef{u"dealer-hier-5"_s, u"SUBDEALER1"_s, record};
+    return NodeRef{QStringLiteral("dealer-hier-5"), QStringLiteral("SUBDEALER1"), record};
 }
 
 QJsonArray roleList(const QStringList &names)
@@ -38,7 +39,8 @@ QJsonArray roleList(const QStringList &names)
     QJsonArray list;
     int id = 1;
     for (const QString &n : names)
-        list.append(QJsonObject{{u"id"_s, id++}, {u"name"_s, n}, {u"permissions"_s, QJsonArray()}});
+        list.append(QJsonObject{
+            {QStringLiteral("id"), id++}, {QStringLiteral("name"), n}, {QStringLiteral("permissions"), QJsonArray()}});
     return list;
 }
 
@@ -58,21 +60,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("multiSession");
         QTest::addColumn<QJsonObject>("expected");
-        const QString email = u"sd1@example.com"_s;
-        QTest::newRow("nothing changed") << QStringList{u"DEALER"_s, u"RISK_VIEWER"_s} << email << QString() << false
-                                         << QJsonObject{};
-        QTest::newRow("only the order of roles")
-            << QStringList{u"RISK_VIEWER"_s, u"DEALER"_s} << email << QString() << false << QJsonObject{};
+        const QString email = QStringLiteral("sd1@example.com");
+        QTest::newRow("nothing changed") << QStringList{QStringLiteral("DEALER"), QStringLiteral("RISK_VIEWER")}
+                                         << email << QString() << false << QJsonObject{};
+        QTest::newRow("only the order of roles") << QStringList{QStringLiteral("RISK_VIEWER"), QStringLiteral("DEALER")}
+                                                 << email << QString() << false << QJsonObject{};
         QTest::newRow("an extra role sends the full list")
-            << QStringList{u"DEALER"_s, u"RISK_VIEWER"_s, u"MANAGER"_s} << email << QString() << false
-            << QJsonObject{{u"roles"_s, QJsonArray{u"DEALER"_s, u"RISK_VIEWER"_s, u"MANAGER"_s}}};
-        QTest::newRow("only the password") << QStringList{u"DEALER"_s, u"RISK_VIEWER"_s} << email << u"New@12345"_s
-                                           << false << QJsonObject{{u"password"_s, u"New@12345"_s}};
-        QTest::newRow("blank password") << QStringList{u"DEALER"_s, u"RISK_VIEWER"_s} << email << u"  "_s << false
-                                        << QJsonObject{};
+            << QStringList{QStringLiteral("DEALER"), QStringLiteral("RISK_VIEWER"), QStringLiteral("MANAGER")} << email
+            << QString() << false
+            << QJsonObject{
+                   {QStringLiteral("roles"),
+                    QJsonArray{QStringLiteral("DEALER"), QStringLiteral("RISK_VIEWER"), QStringLiteral("MANAGER")}}};
+        QTest::newRow("only the password") << QStringList{QStringLiteral("DEALER"), QStringLiteral("RISK_VIEWER")}
+                                           << email << QStringLiteral("New@12345") << false
+                                           << QJsonObject{{QStringLiteral("password"), QStringLiteral("New@12345")}};
+        QTest::newRow("blank password") << QStringList{QStringLiteral("DEALER"), QStringLiteral("RISK_VIEWER")} << email
+                                        << QStringLiteral("  ") << false << QJsonObject{};
         QTest::newRow("email trimmed, multi-session")
-            << QStringList{u"DEALER"_s, u"RISK_VIEWER"_s} << u" new@example.com "_s << QString() << true
-            << QJsonObject{{u"email"_s, u"new@example.com"_s}, {u"multiSession"_s, true}};
+            << QStringList{QStringLiteral("DEALER"), QStringLiteral("RISK_VIEWER")}
+            << QStringLiteral(" new@example.com ") << QString() << true
+            << QJsonObject{{QStringLiteral("email"), QStringLiteral("new@example.com")},
+                           {QStringLiteral("multiSession"), true}};
     }
 
     void updateBody()
@@ -84,7 +92,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, expected);
         EditorHarness h;
         DealerEditorModel model(*h.rest, dealerNode(), {});
-        QCOMPARE(model.form().roles, (QStringList{u"DEALER"_s, u"RISK_VIEWER"_s}));
+        QCOMPARE(model.form().roles, (QStringList{QStringLiteral("DEALER"), QStringLiteral("RISK_VIEWER")}));
         model.form().roles = roles;
         model.form().email = email;
         model.form().password = password;
@@ -95,20 +103,20 @@ private Q_SLOTS:
     void createBody()
     {
         EditorHarness h;
-        DealerEditorModel model(*h.rest, std::nullopt, u"dealer-flat-3"_s);
+        DealerEditorModel model(*h.rest, std::nullopt, QStringLiteral("dealer-flat-3"));
         DealerEditorModel::Form &f = model.form();
-        f.username = u"desk9"_s;
-        f.email = u" desk9@example.com "_s;
-        f.password = u"Desk@999"_s;
-        model.setRoleTicked(u"DEALER"_s, true);
+        f.username = QStringLiteral("desk9");
+        f.email = QStringLiteral(" desk9@example.com ");
+        f.password = QStringLiteral("Desk@999");
+        model.setRoleTicked(QStringLiteral("DEALER"), true);
         f.multiSession = true;
         QCOMPARE(model.createBody(),
-                 (QJsonObject{{u"username"_s, u"desk9"_s},
-                              {u"email"_s, u"desk9@example.com"_s},
-                              {u"password"_s, u"Desk@999"_s},
-                              {u"roles"_s, QJsonArray{u"DEALER"_s}},
-                              {u"multiSession"_s, true},
-                              {u"parentId"_s, 3}}));
+                 (QJsonObject{{QStringLiteral("username"), QStringLiteral("desk9")},
+                              {QStringLiteral("email"), QStringLiteral("desk9@example.com")},
+                              {QStringLiteral("password"), QStringLiteral("Desk@999")},
+                              {QStringLiteral("roles"), QJsonArray{QStringLiteral("DEALER")}},
+                              {QStringLiteral("multiSession"), true},
+                              {QStringLiteral("parentId"), 3}}));
     }
 
     void validation_data()
@@ -117,11 +125,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tab");
         QTest::addColumn<QString>("email");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("email required") << false << u"common"_s << u" "_s << false;
-        QTest::newRow("email form") << false << u"common"_s << u"desk9@"_s << false;
-        QTest::newRow("edit: general fine") << false << u"common"_s << u"a@b.in"_s << true;
-        QTest::newRow("new: password required") << true << u"security"_s << u"a@b.in"_s << false;
-        QTest::newRow("new: email left to its tab") << true << u"permissions"_s << QString() << true;
+        QTest::newRow("email required") << false << QStringLiteral("common") << QStringLiteral(" ") << false;
+        QTest::newRow("email form") << false << QStringLiteral("common") << QStringLiteral("desk9@") << false;
+        QTest::newRow("edit: general fine") << false << QStringLiteral("common") << QStringLiteral("a@b.in") << true;
+        QTest::newRow("new: password required")
+            << true << QStringLiteral("security") << QStringLiteral("a@b.in") << false;
+        QTest::newRow("new: email left to its tab") << true << QStringLiteral("permissions") << QString() << true;
     }
 
     void validation()
@@ -132,7 +141,7 @@ private Q_SLOTS:
         QFETCH(bool, valid);
         EditorHarness h;
         DealerEditorModel model(*h.rest, isNew ? std::nullopt : std::optional<NodeRef>(dealerNode()), {});
-        model.form().username = u"desk9"_s;
+        model.form().username = QStringLiteral("desk9");
         model.form().email = email;
         QCOMPARE(model.validate(tab).isEmpty(), valid);
     }
@@ -140,24 +149,24 @@ private Q_SLOTS:
     void rolesListAndTicks()
     {
         EditorHarness h;
-        h.route(
-            {{"GET /roles",
-              {200,
-               EditorHarness::ok(roleList({u"SUPER_ADMIN"_s, u"DEALER"_s, u"ROLE_AUDITOR"_s, u"RISK_VIEWER"_s}))}}});
+        h.route({{"GET /roles",
+                  {200,
+                   EditorHarness::ok(roleList({QStringLiteral("SUPER_ADMIN"), QStringLiteral("DEALER"),
+                                               QStringLiteral("ROLE_AUDITOR"), QStringLiteral("RISK_VIEWER")}))}}});
         auto *w = new DealerEditorWindow(h.window.get(), *h.rest, dealerNode(), {}, {}, 0);
         w->setOpen(true);
-        QCOMPARE(w->title(), u"Dealer Profile: subdealer1"_s);
-        QCOMPARE(w->subtitle(), u"Internal Node"_s);
-        QCOMPARE(w->submitButton()->text(), u"Apply"_s);
+        QCOMPARE(w->title(), QStringLiteral("Dealer Profile: subdealer1"));
+        QCOMPARE(w->subtitle(), QStringLiteral("Internal Node"));
+        QCOMPARE(w->submitButton()->text(), QStringLiteral("Apply"));
         QVERIFY(w->deleteButton()->isVisibleTo(w));
-        QTest::mouseClick(w->findChild<QToolButton *>(u"tab_permissions"_s), Qt::LeftButton);
-        QTRY_VERIFY(w->findChild<QCheckBox *>(u"role_ROLE_AUDITOR"_s));
-        QCOMPARE(w->findChild<QCheckBox *>(u"role_ROLE_AUDITOR"_s)->text(), u"AUDITOR"_s);
-        QVERIFY(w->findChild<QCheckBox *>(u"role_DEALER"_s)->isChecked());
-        QVERIFY(w->findChild<QCheckBox *>(u"role_RISK_VIEWER"_s)->isChecked());
-        QVERIFY(!w->findChild<QCheckBox *>(u"role_SUPER_ADMIN"_s)->isChecked());
-        w->findChild<QCheckBox *>(u"role_ROLE_AUDITOR"_s)->click();
-        QCOMPARE(w->model()->updateBody().value(u"roles"_s).toArray().size(), 3);
+        QTest::mouseClick(w->findChild<QToolButton *>(QStringLiteral("tab_permissions")), Qt::LeftButton);
+        QTRY_VERIFY(w->findChild<QCheckBox *>(QStringLiteral("role_ROLE_AUDITOR")));
+        QCOMPARE(w->findChild<QCheckBox *>(QStringLiteral("role_ROLE_AUDITOR"))->text(), QStringLiteral("AUDITOR"));
+        QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("role_DEALER"))->isChecked());
+        QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("role_RISK_VIEWER"))->isChecked());
+        QVERIFY(!w->findChild<QCheckBox *>(QStringLiteral("role_SUPER_ADMIN"))->isChecked());
+        w->findChild<QCheckBox *>(QStringLiteral("role_ROLE_AUDITOR"))->click();
+        QCOMPARE(w->model()->updateBody().value(QStringLiteral("roles")).toArray().size(), 3);
         delete w;
     }
 
@@ -167,12 +176,14 @@ private Q_SLOTS:
         h.route({{"GET /roles", {200, EditorHarness::ok(QJsonArray())}}});
         auto *w = new DealerEditorWindow(h.window.get(), *h.rest, std::nullopt, {}, {}, 0);
         w->setOpen(true);
-        QCOMPARE(w->title(), u"New Dealer Onboarding"_s);
-        QCOMPARE(w->subtitle(), u"Root Entity Initialization"_s);
-        QCOMPARE(w->submitButton()->text(), u"OK"_s);
+        QCOMPARE(w->title(), QStringLiteral("New Dealer Onboarding"));
+        QCOMPARE(w->subtitle(), QStringLiteral("Root Entity Initialization"));
+        QCOMPARE(w->submitButton()->text(), QStringLiteral("OK"));
         QVERIFY(!w->deleteButton()->isVisibleTo(w));
-        QCOMPARE(w->findChild<QLineEdit *>(u"passwordField"_s)->placeholderText(), u"Min 6 chars"_s);
-        QCOMPARE(w->findChild<QLineEdit *>(u"usernameField"_s)->font().capitalization(), QFont::AllUppercase);
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("passwordField"))->placeholderText(),
+                 QStringLiteral("Min 6 chars"));
+        QCOMPARE(w->findChild<QLineEdit *>(QStringLiteral("usernameField"))->font().capitalization(),
+                 QFont::AllUppercase);
         delete w;
     }
 
@@ -180,8 +191,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonObject>("answer");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("server message") << EditorHarness::failed(u"Dealer has clients"_s) << u"Dealer has clients"_s;
-        QTest::newRow("no message") << EditorHarness::failed({}) << u"Deletion failed. Check for child nodes."_s;
+        QTest::newRow("server message") << EditorHarness::failed(QStringLiteral("Dealer has clients"))
+                                        << QStringLiteral("Dealer has clients");
+        QTest::newRow("no message") << EditorHarness::failed({})
+                                    << QStringLiteral("Deletion failed. Check for child nodes.");
     }
 
     void deleteAsksThenReportsFailure()
@@ -195,14 +208,14 @@ private Q_SLOTS:
         w->deleteButton()->click();
         ConfirmDialog *confirm = w->deleteConfirmation();
         QVERIFY(confirm && confirm->isOpen());
-        QCOMPARE(confirm->title(), u"Delete Dealer"_s);
+        QCOMPARE(confirm->title(), QStringLiteral("Delete Dealer"));
         QCOMPARE(confirm->severity(), ConfirmDialog::Severity::Danger);
         QCOMPARE(confirm->message(),
-                 u"Are you sure you want to permanently delete dealer \"subdealer1\"? This action "
-                 "cannot be undone."_s);
+                 QStringLiteral("Are you sure you want to permanently delete dealer \"subdealer1\"? This action "
+                                "cannot be undone."));
         QCOMPARE(h.count("DELETE", "/users/5"), 0);
         confirm->confirmButton()->click();
-        QTRY_COMPARE(w->findChild<QLabel *>(u"errorLabel"_s)->text(), shown);
+        QTRY_COMPARE(w->findChild<QLabel *>(QStringLiteral("errorLabel"))->text(), shown);
         QVERIFY(w->isOpen());
         delete w;
     }
@@ -217,10 +230,10 @@ private Q_SLOTS:
             h.window.get(), *h.rest, dealerNode(), {}, [&] { ++saved; }, 0);
         QPointer<DealerEditorWindow> guard(w);
         w->setOpen(true);
-        w->findChild<QCheckBox *>(u"multiSessionCheck"_s)->click();
+        w->findChild<QCheckBox *>(QStringLiteral("multiSessionCheck"))->click();
         w->submitButton()->click();
         QTRY_COMPARE(saved, 1);
-        QCOMPARE(h.lastBody("PUT", "/users/5"), (QJsonObject{{u"multiSession"_s, true}}));
+        QCOMPARE(h.lastBody("PUT", "/users/5"), (QJsonObject{{QStringLiteral("multiSession"), true}}));
         QTRY_VERIFY(guard.isNull());
     }
 
@@ -231,8 +244,9 @@ private Q_SLOTS:
         auto *w = new DealerEditorWindow(h.window.get(), *h.rest, dealerNode(), {}, {}, 0);
         w->setOpen(true);
         w->submitButton()->click();
-        QTRY_COMPARE(w->findChild<QLabel *>(u"errorLabel"_s)->text(), u"Firm-wide infrastructure fault detected"_s);
-        QCOMPARE(w->submitButton()->text(), u"Apply"_s);
+        QTRY_COMPARE(w->findChild<QLabel *>(QStringLiteral("errorLabel"))->text(),
+                     QStringLiteral("Firm-wide infrastructure fault detected"));
+        QCOMPARE(w->submitButton()->text(), QStringLiteral("Apply"));
         delete w;
     }
 };

@@ -10,8 +10,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 class TstKitFormRows : public QObject
 {
     Q_OBJECT
@@ -25,11 +23,11 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("text");
         QTest::addColumn<int>("padding"); // the left contents margin: the rule's padding and border
         QTest::addColumn<bool>("bold");
-        QTest::newRow("error notice") << u"errorNotice"_s << Theme::danger() << 9 << true;
-        QTest::newRow("success notice") << u"successNotice"_s << Theme::profit() << 9 << true;
-        QTest::newRow("editor error line") << u"errorLine"_s << Theme::danger() << 7 << false;
-        QTest::newRow("field error") << u"fieldError"_s << Theme::danger() << 0 << false;
-        QTest::newRow("caption") << u"caption"_s << Theme::textMuted() << 0 << true;
+        QTest::newRow("error notice") << QStringLiteral("errorNotice") << Theme::danger() << 9 << true;
+        QTest::newRow("success notice") << QStringLiteral("successNotice") << Theme::profit() << 9 << true;
+        QTest::newRow("editor error line") << QStringLiteral("errorLine") << Theme::danger() << 7 << false;
+        QTest::newRow("field error") << QStringLiteral("fieldError") << Theme::danger() << 0 << false;
+        QTest::newRow("caption") << QStringLiteral("caption") << Theme::textMuted() << 0 << true;
     }
 
     void linesAreStyledBySheet()
@@ -41,20 +39,20 @@ private Q_SLOTS:
         QWidget host;
         auto *lay = new QVBoxLayout(&host);
         QLabel *line = nullptr;
-        if (kind == "errorLine"_L1) {
+        if (kind == QLatin1String("errorLine")) {
             lay->addWidget(FormRows::errorLine(&line, &host));
         } else {
-            if (kind == "errorNotice"_L1)
-                line = FormRows::notice(FormRows::Notice::Error, u"errorBox"_s, &host);
-            else if (kind == "successNotice"_L1)
-                line = FormRows::notice(FormRows::Notice::Success, u"successBox"_s, &host);
-            else if (kind == "fieldError"_L1)
-                line = FormRows::fieldError(u"amountHint"_s, &host);
+            if (kind == QLatin1String("errorNotice"))
+                line = FormRows::notice(FormRows::Notice::Error, QStringLiteral("errorBox"), &host);
+            else if (kind == QLatin1String("successNotice"))
+                line = FormRows::notice(FormRows::Notice::Success, QStringLiteral("successBox"), &host);
+            else if (kind == QLatin1String("fieldError"))
+                line = FormRows::fieldError(QStringLiteral("amountHint"), &host);
             else
-                line = FormRows::label(u"Amount"_s, &host);
+                line = FormRows::label(QStringLiteral("Amount"), &host);
             lay->addWidget(line);
         }
-        FormRows::showText(line, u"Refused"_s);
+        FormRows::showText(line, QStringLiteral("Refused"));
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
 
@@ -77,7 +75,7 @@ private Q_SLOTS:
         const int reserved = slot->height();
         QCOMPARE(reserved,
                  line->fontMetrics().height() + line->contentsMargins().top() + line->contentsMargins().bottom());
-        FormRows::showText(line, u"Username is taken"_s);
+        FormRows::showText(line, QStringLiteral("Username is taken"));
         QVERIFY(line->isVisible());
         QTRY_COMPARE(slot->height(), reserved);
         FormRows::showText(line, QString());

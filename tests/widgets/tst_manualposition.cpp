@@ -31,15 +31,13 @@
 #include <QTest>
 #include <QUrlQuery>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QJsonArray clientRows(int n)
 {
     QJsonArray rows;
     for (int i = 1; i <= n; ++i)
-        rows.append(QJsonObject{{"id", 100 + i}, {"username", u"client%1"_s.arg(i)}});
+        rows.append(QJsonObject{{"id", 100 + i}, {"username", QStringLiteral("client%1").arg(i)}});
     return rows;
 }
 
@@ -110,25 +108,26 @@ private Q_SLOTS:
         m_answers.insert("/api/market/subscribe", LoopbackResponse{200, envelope(QJsonObject{})});
         m_server = std::make_unique<LoopbackServer>();
         m_server->setHandler([this](const LoopbackRequest &r) {
-            return m_answers.value(r.path(), LoopbackResponse{404, envelope(QJsonValue(), false, u"Not found"_s)});
+            return m_answers.value(r.path(),
+                                   LoopbackResponse{404, envelope(QJsonValue(), false, QStringLiteral("Not found"))});
         });
         m_network = std::make_unique<QNetworkAccessManager>();
         m_settings = std::make_unique<TestSettings>();
         m_sounds = std::make_unique<RecordingSounds>();
-        const QString base = m_server->url(u"/api"_s).toString();
+        const QString base = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
-            *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
+            *m_network, [base] { return base; }, [] { return QStringLiteral("token"); }, [] {});
         m_live =
             std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 30, 15), Qt::UTC));
         m_user = User{};
         m_user->id = QJsonValue(1);
-        m_user->username = u"admin"_s;
-        m_user->role = u"ROLE_SUPER_ADMIN"_s;
+        m_user->username = QStringLiteral("admin");
+        m_user->role = QStringLiteral("ROLE_SUPER_ADMIN");
         m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
         m_store = std::make_unique<TradingStore>(
             *m_rest, *m_live, *m_quotes, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 20);
-        m_codes = QStringList{u"CLIENT_READ"_s, u"MANUAL_TRADE_EXECUTE"_s};
+        m_codes = QStringList{QStringLiteral("CLIENT_READ"), QStringLiteral("MANUAL_TRADE_EXECUTE")};
         m_accounts = std::make_unique<AccountList>(*m_rest);
         m_form = std::make_unique<ManualPositionModel>(*m_rest, *m_store, *m_accounts, *m_clock, holds(), kFast);
     }
@@ -152,12 +151,12 @@ private Q_SLOTS:
         // The members in the documented order, not sorted by name.
         const QByteArray head = "{\"clientId\":101,\"symbol\":\"RELIANCE\",\"exchange\":\"NSE\",\"side\":\"SELL\","
                                 "\"amount\":2,\"isLot\":false,\"price\":1545,";
-        QTest::newRow("cleared time") << QDateTime() << u"Phone order"_s
+        QTest::newRow("cleared time") << QDateTime() << QStringLiteral("Phone order")
                                       << head +
                 "\"comment\":\"Phone order\",\"brokerage\":0,\"productType\":\"MIS\",\"transactionDate\":null}";
         QTest::newRow("time and a comment that needs escaping")
-            << QDateTime(QDate(2026, 3, 9), QTime(9, 15), Qt::UTC) << u"Call \"B\"\n₹ ok"_s
-            << head + "\"comment\":\"Call \\\"B\\\"\\n" + QString(u"₹"_s).toUtf8() +
+            << QDateTime(QDate(2026, 3, 9), QTime(9, 15), Qt::UTC) << QStringLiteral("Call \"B\"\n₹ ok")
+            << head + "\"comment\":\"Call \\\"B\\\"\\n" + QString(QStringLiteral("₹")).toUtf8() +
                 " ok\",\"brokerage\":0,\"productType\":\"MIS\",\"transactionDate\":\"2026-03-09T09:15:00.000Z\"}";
     }
 
@@ -169,8 +168,8 @@ private Q_SLOTS:
         m_answers.insert("/api/manual-trade/execute", LoopbackResponse{200, envelope(QJsonObject{})});
         fillIn();
         m_form->setAmountInLots(false);
-        m_form->setSide(u"SELL"_s);
-        m_form->setProduct(u"MIS"_s);
+        m_form->setSide(QStringLiteral("SELL"));
+        m_form->setProduct(QStringLiteral("MIS"));
         m_form->setComment(comment);
         m_form->setTransactionTime(time);
         QVERIFY(m_form->execute());
@@ -196,18 +195,18 @@ private Q_SLOTS:
             return o;
         };
         const QDateTime ist(QDate(2026, 1, 5), QTime(14, 30), Qt::OffsetFromUTC, 19800);
-        QTest::newRow("lots") << u"101"_s << 2.0 << true << ist
+        QTest::newRow("lots") << QStringLiteral("101") << 2.0 << true << ist
                               << with(
                                      base,
                                      {{"amount", 2}, {"isLot", true}, {"transactionDate", "2026-01-05T09:00:00.000Z"}});
         QTest::newRow("units")
-            << u"101"_s << 50.0 << false << ist
+            << QStringLiteral("101") << 50.0 << false << ist
             << with(base, {{"amount", 50}, {"isLot", false}, {"transactionDate", "2026-01-05T09:00:00.000Z"}});
         QTest::newRow("cleared time is null")
-            << u"101"_s << 1.0 << true << QDateTime()
+            << QStringLiteral("101") << 1.0 << true << QDateTime()
             << with(base, {{"amount", 1}, {"isLot", true}, {"transactionDate", QJsonValue::Null}});
         QTest::newRow("id that is not a number stays text")
-            << u"C-7"_s << 1.0 << true << QDateTime()
+            << QStringLiteral("C-7") << 1.0 << true << QDateTime()
             << with(base, {{"clientId", "C-7"}, {"amount", 1}, {"isLot", true}, {"transactionDate", QJsonValue::Null}});
     }
 
@@ -220,8 +219,8 @@ private Q_SLOTS:
         QFETCH(QJsonObject, expected);
         ManualTradeEntry e;
         e.clientId = clientId;
-        e.symbol = u"RELIANCE"_s;
-        e.exchange = u"NSE"_s;
+        e.symbol = QStringLiteral("RELIANCE");
+        e.exchange = QStringLiteral("NSE");
         e.amount = amount;
         e.isLot = isLot;
         e.price = 1545.5;
@@ -235,14 +234,14 @@ private Q_SLOTS:
         m_form->open();
         fillIn();
         m_form->setAmountInLots(false);
-        m_form->setSide(u"SELL"_s);
-        m_form->setProduct(u"MIS"_s);
-        m_form->setComment(u"Phone order"_s);
+        m_form->setSide(QStringLiteral("SELL"));
+        m_form->setProduct(QStringLiteral("MIS"));
+        m_form->setComment(QStringLiteral("Phone order"));
         m_form->setTransactionTime(QDateTime()); // cleared
         QSignalSpy closing(m_form.get(), &ManualPositionModel::closeRequested);
         QVERIFY(m_form->execute());
         QVERIFY(m_form->isBusy());
-        QTRY_COMPARE(m_form->successText(), u"Manual Position Created Successfully"_s);
+        QTRY_COMPARE(m_form->successText(), QStringLiteral("Manual Position Created Successfully"));
         QVERIFY(!m_form->isBusy());
         QVERIFY(closing.wait(5000));
         QVERIFY(m_form->successText().isEmpty());
@@ -258,16 +257,16 @@ private Q_SLOTS:
         QCOMPARE(body.value("comment"), QJsonValue("Phone order"));
         QVERIFY(body.value("transactionDate").isNull());
         // Entries stay for the next booking.
-        QCOMPARE(m_form->accountId(), u"101"_s);
+        QCOMPARE(m_form->accountId(), QStringLiteral("101"));
     }
 
     void missingFieldsSendNothing_data()
     {
         QTest::addColumn<QString>("missing");
-        QTest::newRow("price 0") << u"price"_s;
-        QTest::newRow("amount 0") << u"amount"_s;
-        QTest::newRow("no account") << u"account"_s;
-        QTest::newRow("no instrument") << u"instrument"_s;
+        QTest::newRow("price 0") << QStringLiteral("price");
+        QTest::newRow("amount 0") << QStringLiteral("amount");
+        QTest::newRow("no account") << QStringLiteral("account");
+        QTest::newRow("no instrument") << QStringLiteral("instrument");
     }
 
     void missingFieldsSendNothing()
@@ -279,11 +278,11 @@ private Q_SLOTS:
         else if (missing == u"amount")
             m_form->setAmount(0);
         else if (missing == u"account")
-            m_form->setAccountSearchText(u"cli"_s);
+            m_form->setAccountSearchText(QStringLiteral("cli"));
         else
-            m_form->setInstrumentSearchText(u"R"_s);
+            m_form->setInstrumentSearchText(QStringLiteral("R"));
         QVERIFY(!m_form->execute());
-        QCOMPARE(m_form->errorText(), u"Missing required fields"_s);
+        QCOMPARE(m_form->errorText(), QStringLiteral("Missing required fields"));
         QVERIFY(!m_form->isBusy());
     }
 
@@ -292,16 +291,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("error");
-        QTest::newRow("message") << 400 << envelope(QJsonValue(), false, u"Unknown instrument X"_s)
-                                 << u"Unknown instrument X"_s;
+        QTest::newRow("message") << 400 << envelope(QJsonValue(), false, QStringLiteral("Unknown instrument X"))
+                                 << QStringLiteral("Unknown instrument X");
         QTest::newRow("error member") << 500 << QByteArray(R"({"error":"Internal Server Error"})")
-                                      << u"Internal Server Error"_s;
-        QTest::newRow("failure text") << 502 << QByteArray() << u"Request failed with status code 502"_s;
+                                      << QStringLiteral("Internal Server Error");
+        QTest::newRow("failure text") << 502 << QByteArray() << QStringLiteral("Request failed with status code 502");
         // The envelope decides, whatever the status.
         QTest::newRow("ok, success false")
-            << 200 << envelope(QJsonValue(), false, u"Client account is frozen"_s) << u"Client account is frozen"_s;
+            << 200 << envelope(QJsonValue(), false, QStringLiteral("Client account is frozen"))
+            << QStringLiteral("Client account is frozen");
         QTest::newRow("created, success false without message")
-            << 201 << envelope(QJsonValue(), false) << u"Execution Failed"_s;
+            << 201 << envelope(QJsonValue(), false) << QStringLiteral("Execution Failed");
     }
 
     void failureTexts()
@@ -356,9 +356,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<bool>("listsClients");
         QTest::addColumn<bool>("executes");
-        QTest::newRow("both") << QStringList{u"CLIENT_READ"_s, u"MANUAL_TRADE_EXECUTE"_s} << true << true;
-        QTest::newRow("no client list") << QStringList{u"MANUAL_TRADE_EXECUTE"_s} << false << true;
-        QTest::newRow("no execute") << QStringList{u"CLIENT_READ"_s} << true << false;
+        QTest::newRow("both") << QStringList{QStringLiteral("CLIENT_READ"), QStringLiteral("MANUAL_TRADE_EXECUTE")}
+                              << true << true;
+        QTest::newRow("no client list") << QStringList{QStringLiteral("MANUAL_TRADE_EXECUTE")} << false << true;
+        QTest::newRow("no execute") << QStringList{QStringLiteral("CLIENT_READ")} << true << false;
     }
 
     void permissionCodes()
@@ -369,9 +370,9 @@ private Q_SLOTS:
         QFETCH(bool, executes);
         m_codes = codes;
         m_answers.insert("/api/manual-trade/execute", LoopbackResponse{200, envelope(QJsonObject{})});
-        m_store->setSelectedClient(QJsonValue(101), u"client1"_s);
+        m_store->setSelectedClient(QJsonValue(101), QStringLiteral("client1"));
         m_form->open();
-        QCOMPARE(m_form->accountId(), u"101"_s); // the active client either way
+        QCOMPARE(m_form->accountId(), QStringLiteral("101")); // the active client either way
         m_form->chooseInstrument(reliance());
         m_form->setAmount(1);
         m_form->setPrice(1545);
@@ -388,23 +389,23 @@ private Q_SLOTS:
 
     void openingPreselectsTheActiveClient()
     {
-        m_store->setSelectedClient(QJsonValue(u"client-12"_s), u"Twelve"_s);
+        m_store->setSelectedClient(QJsonValue(QStringLiteral("client-12")), QStringLiteral("Twelve"));
         m_form->open();
-        QCOMPARE(m_form->accountId(), u"12"_s);
-        QCOMPARE(m_form->accountFieldText(), u"Twelve"_s);
+        QCOMPARE(m_form->accountId(), QStringLiteral("12"));
+        QCOMPARE(m_form->accountFieldText(), QStringLiteral("Twelve"));
         QTRY_COMPARE(m_form->clients().size(), 3);
 
         QSignalSpy chosen(m_form.get(), &ManualPositionModel::clientChosen);
         m_form->chooseClient(m_form->clients().at(1));
-        QCOMPARE(m_form->accountId(), u"102"_s);
-        QCOMPARE(m_form->accountName(), u"client2"_s);
+        QCOMPARE(m_form->accountId(), QStringLiteral("102"));
+        QCOMPARE(m_form->accountName(), QStringLiteral("client2"));
         QVERIFY(!m_form->isAccountListOpen());
         QCOMPARE(chosen.size(), 1);
 
         // Typing while an account is chosen drops it.
-        m_form->setAccountSearchText(u"client2x"_s);
+        m_form->setAccountSearchText(QStringLiteral("client2x"));
         QVERIFY(!m_form->hasAccount());
-        QCOMPARE(m_form->accountFieldText(), u"client2x"_s);
+        QCOMPARE(m_form->accountFieldText(), QStringLiteral("client2x"));
     }
 
     void offeredClients_data()
@@ -413,10 +414,11 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint64>>("ids");
         QTest::newRow("empty offers the first ten")
             << QString() << QList<qint64>{101, 102, 103, 104, 105, 106, 107, 108, 109, 110};
-        QTest::newRow("username ignoring case") << u"CLIENT12"_s << QList<qint64>{112};
-        QTest::newRow("id as text") << u"115"_s << QList<qint64>{115};
-        QTest::newRow("at most ten") << u"client1"_s << QList<qint64>{101, 110, 111, 112, 113, 114, 115, 116, 117, 118};
-        QTest::newRow("nothing") << u"zz"_s << QList<qint64>{};
+        QTest::newRow("username ignoring case") << QStringLiteral("CLIENT12") << QList<qint64>{112};
+        QTest::newRow("id as text") << QStringLiteral("115") << QList<qint64>{115};
+        QTest::newRow("at most ten") << QStringLiteral("client1")
+                                     << QList<qint64>{101, 110, 111, 112, 113, 114, 115, 116, 117, 118};
+        QTest::newRow("nothing") << QStringLiteral("zz") << QList<qint64>{};
     }
 
     void offeredClients()
@@ -441,46 +443,47 @@ private Q_SLOTS:
         // Later than the drawn moment is capped, even once the clock has moved on.
         m_clock->at = drawn.addSecs(3600);
         m_form->setTransactionTime(drawn.addSecs(1800));
-        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), u"2026-03-10T12:30:00.000Z"_s);
+        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), QStringLiteral("2026-03-10T12:30:00.000Z"));
         // Earlier times are kept, cut to the minute.
         m_form->setTransactionTime(QDateTime(QDate(2026, 3, 9), QTime(9, 15, 42), Qt::UTC));
-        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), u"2026-03-09T09:15:00.000Z"_s);
+        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), QStringLiteral("2026-03-09T09:15:00.000Z"));
         // Reopening redraws: the cap moves, the edited time stays.
         m_form->open();
         QCOMPARE(m_form->latestTransactionTime(), drawn.addSecs(3600));
-        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), u"2026-03-09T09:15:00.000Z"_s);
+        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), QStringLiteral("2026-03-09T09:15:00.000Z"));
         m_form->setTransactionTime(drawn.addSecs(1800));
-        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), u"2026-03-10T13:00:00.000Z"_s);
+        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), QStringLiteral("2026-03-10T13:00:00.000Z"));
     }
 
     void untouchedTimeFollowsTheClockOnOpening()
     {
         m_clock->at = m_clock->at.addSecs(5 * 3600);
         m_form->open();
-        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), u"2026-03-10T17:30:00.000Z"_s);
+        QCOMPARE(Format::utcMillisZ(m_form->transactionTime()), QStringLiteral("2026-03-10T17:30:00.000Z"));
     }
 
     void instrumentSearchAndPriceFollowing()
     {
         const QJsonObject page{{"content", QJsonArray{reliance().toJson()}}, {"totalElements", 1}};
         m_answers.insert("/api/market/search", LoopbackResponse{200, envelope(page)});
-        m_form->setInstrumentSearchText(u"re"_s);
-        m_form->setInstrumentSearchText(u"rel"_s);
+        m_form->setInstrumentSearchText(QStringLiteral("re"));
+        m_form->setInstrumentSearchText(QStringLiteral("rel"));
         QTRY_COMPARE(m_form->instrumentResults().size(), 1);
         const QList<LoopbackRequest> searches = requestsOf("/market/search");
         QCOMPARE(searches.size(), 1); // one search, after the last keystroke
-        QCOMPARE(QUrlQuery(QString::fromLatin1(searches.first().query())).queryItemValue(u"query"_s), u"REL"_s);
+        QCOMPARE(QUrlQuery(QString::fromLatin1(searches.first().query())).queryItemValue(QStringLiteral("query")),
+                 QStringLiteral("REL"));
         QVERIFY(m_form->isInstrumentListOpen());
         // Fewer than 2 characters clear the results.
-        m_form->setInstrumentSearchText(u"r"_s);
+        m_form->setInstrumentSearchText(QStringLiteral("r"));
         QVERIFY(m_form->instrumentResults().isEmpty());
         QVERIFY(!m_form->isInstrumentListOpen());
-        m_form->setInstrumentSearchText(u"rel"_s);
+        m_form->setInstrumentSearchText(QStringLiteral("rel"));
         QTRY_COMPARE(m_form->instrumentResults().size(), 1);
 
         m_form->chooseInstrument(m_form->instrumentResults().first());
         QVERIFY(!m_form->isInstrumentListOpen());
-        QCOMPARE(m_form->instrumentFieldText(), u"RELIANCE"_s);
+        QCOMPARE(m_form->instrumentFieldText(), QStringLiteral("RELIANCE"));
         QCOMPARE(m_form->price(), 0.0);
 
         // The empty price takes the quote; a typed price stays.
@@ -494,7 +497,7 @@ private Q_SLOTS:
         QCOMPARE(m_form->price(), 1549.0);
 
         // Typing drops the instrument.
-        m_form->setInstrumentSearchText(u"RELIANC"_s);
+        m_form->setInstrumentSearchText(QStringLiteral("RELIANC"));
         QVERIFY(!m_form->instrument());
     }
 
@@ -506,33 +509,35 @@ private Q_SLOTS:
         host.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&host));
         WorkspaceWindows windows;
-        m_store->setSelectedClient(QJsonValue(101), u"client1"_s);
+        m_store->setSelectedClient(QJsonValue(101), QStringLiteral("client1"));
         ManualPositionWindow window(&host, windows, *m_rest, *m_store, *m_accounts, *m_sounds, *m_clock, holds(), kFast,
                                     0);
         QVERIFY(!window.isOpen());
         windows.openManualPosition();
         QVERIFY(window.isOpen());
-        auto *account = window.findChild<QLineEdit *>(u"accountField"_s);
-        QCOMPARE(account->text(), u"client1"_s);
+        auto *account = window.findChild<QLineEdit *>(QStringLiteral("accountField"));
+        QCOMPARE(account->text(), QStringLiteral("client1"));
         QTRY_COMPARE(window.form().clients().size(), 3);
         m_sounds->played.clear();
 
         // Typing in the field offers the matching clients; Enter picks the first.
         account->setFocus();
         account->selectAll();
-        QTest::keyClicks(account, u"client3"_s);
-        auto *list = window.findChild<SuggestionList *>(u"accountList"_s);
+        QTest::keyClicks(account, QStringLiteral("client3"));
+        auto *list = window.findChild<SuggestionList *>(QStringLiteral("accountList"));
         QTRY_VERIFY(list->isVisible());
         QCOMPARE(list->items().size(), 1);
         QTest::keyClick(account, Qt::Key_Return);
-        QCOMPARE(window.form().accountId(), u"103"_s);
+        QCOMPARE(window.form().accountId(), QStringLiteral("103"));
         QVERIFY(!list->isVisible());
-        QVERIFY(window.isOpen());                                    // Enter chose from the list, it did not submit
-        QCOMPARE(m_sounds->played, QStringList{u"client_select"_s}); // played by the window on the form's report
+        QVERIFY(window.isOpen()); // Enter chose from the list, it did not submit
+        QCOMPARE(m_sounds->played,
+                 QStringList{QStringLiteral("client_select")}); // played by the window on the form's report
 
         // Enter in a field submits: nothing is chosen yet, so the form refuses.
-        QTest::keyClick(window.findChild<QLineEdit *>(u"commentField"_s), Qt::Key_Return);
-        QCOMPARE(window.findChild<QLabel *>(u"errorBox"_s)->text(), u"Missing required fields"_s);
+        QTest::keyClick(window.findChild<QLineEdit *>(QStringLiteral("commentField")), Qt::Key_Return);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("errorBox"))->text(),
+                 QStringLiteral("Missing required fields"));
 
         window.cancelButton()->click();
         QVERIFY(!windows.isManualPositionOpen());

@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
 namespace Col = MarketWatchColumns;
 
 namespace {
@@ -23,15 +22,21 @@ WatchlistItem item(const QString &token, const QString &symbol, const QString &e
     WatchlistItem i;
     i.instrumentToken = token;
     i.symbol = symbol;
-    i.exchange = u"NSE"_s;
+    i.exchange = QStringLiteral("NSE");
     i.expiry = expiry;
     return i;
 }
 
 QJsonObject quote(qint64 token, double ltp, double bid, double ask, double close = 100)
 {
-    return QJsonObject{{u"token"_s, double(token)}, {u"ltp"_s, ltp},   {u"bid"_s, bid},    {u"ask"_s, ask},
-                       {u"close"_s, close},         {u"open"_s, 99.5}, {u"high"_s, 110.0}, {u"low"_s, 95.0}};
+    return QJsonObject{{QStringLiteral("token"), double(token)},
+                       {QStringLiteral("ltp"), ltp},
+                       {QStringLiteral("bid"), bid},
+                       {QStringLiteral("ask"), ask},
+                       {QStringLiteral("close"), close},
+                       {QStringLiteral("open"), 99.5},
+                       {QStringLiteral("high"), 110.0},
+                       {QStringLiteral("low"), 95.0}};
 }
 
 /// A model with rows for tokens 1 and 2 under an item model tester.
@@ -40,7 +45,8 @@ struct Board
     explicit Board(int flashMs = 600)
         : model(flashMs)
     {
-        model.setWatchlist({item(u"1"_s, u"RELIANCE"_s), item(u"2"_s, u"NIFTY25DECFUT"_s, u"2025-12-30"_s)});
+        model.setWatchlist({item(QStringLiteral("1"), QStringLiteral("RELIANCE")),
+                            item(QStringLiteral("2"), QStringLiteral("NIFTY25DECFUT"), QStringLiteral("2025-12-30"))});
     }
     QString text(int row, int column) const { return model.cellText(row, column); }
     MarketWatchTableModel model;
@@ -63,26 +69,40 @@ private Q_SLOTS:
         QTest::addColumn<QString>("spread");
         const int up = int(KitTone::Profit);
         const int down = int(KitTone::Loss);
-        QTest::newRow("no quote") << QJsonObject() << u"—"_s << u"—"_s << u"0.00 (0.00%)"_s << up << u"—"_s;
-        QTest::newRow("rise, percentage computed")
-            << QJsonObject{{u"ltp"_s, 1394.2}, {u"close"_s, 1381.75}, {u"bid"_s, 1394.1}, {u"ask"_s, 1394.3}}
-            << u"1,394.10"_s << u"1,394.20"_s << u"+12.45 (0.90%)"_s << up << u"0.20"_s;
+        QTest::newRow("no quote") << QJsonObject() << QStringLiteral("—") << QStringLiteral("—")
+                                  << QStringLiteral("0.00 (0.00%)") << up << QStringLiteral("—");
+        QTest::newRow("rise, percentage computed") << QJsonObject{{QStringLiteral("ltp"), 1394.2},
+                                                                  {QStringLiteral("close"), 1381.75},
+                                                                  {QStringLiteral("bid"), 1394.1},
+                                                                  {QStringLiteral("ask"), 1394.3}}
+                                                   << QStringLiteral("1,394.10") << QStringLiteral("1,394.20")
+                                                   << QStringLiteral("+12.45 (0.90%)") << up << QStringLiteral("0.20");
         QTest::newRow("fall, the feed's percentage")
-            << QJsonObject{{u"ltp"_s, 964.9},
-                           {u"close"_s, 968.05},
-                           {u"change"_s, -0.5},
-                           {u"bid"_s, 964.85},
-                           {u"ask"_s, 965.0}}
-            << u"964.85"_s << u"964.90"_s << u"-3.15 (-0.50%)"_s << down << u"0.15"_s;
-        QTest::newRow("change of exactly 0")
-            << QJsonObject{{u"ltp"_s, 1512.75}, {u"close"_s, 1512.75}, {u"bid"_s, 1512.6}, {u"ask"_s, 1512.9}}
-            << u"1,512.60"_s << u"1,512.75"_s << u"0.00 (0.00%)"_s << up << u"0.30"_s;
-        QTest::newRow("no previous close: no change")
-            << QJsonObject{{u"ltp"_s, 250.0}, {u"bid"_s, 249.9}, {u"ask"_s, 250.1}} << u"249.90"_s << u"250.00"_s
-            << u"0.00 (0.00%)"_s << up << u"0.20"_s;
+            << QJsonObject{{QStringLiteral("ltp"), 964.9},
+                           {QStringLiteral("close"), 968.05},
+                           {QStringLiteral("change"), -0.5},
+                           {QStringLiteral("bid"), 964.85},
+                           {QStringLiteral("ask"), 965.0}}
+            << QStringLiteral("964.85") << QStringLiteral("964.90") << QStringLiteral("-3.15 (-0.50%)") << down
+            << QStringLiteral("0.15");
+        QTest::newRow("change of exactly 0") << QJsonObject{{QStringLiteral("ltp"), 1512.75},
+                                                            {QStringLiteral("close"), 1512.75},
+                                                            {QStringLiteral("bid"), 1512.6},
+                                                            {QStringLiteral("ask"), 1512.9}}
+                                             << QStringLiteral("1,512.60") << QStringLiteral("1,512.75")
+                                             << QStringLiteral("0.00 (0.00%)") << up << QStringLiteral("0.30");
+        QTest::newRow("no previous close: no change") << QJsonObject{{QStringLiteral("ltp"), 250.0},
+                                                                     {QStringLiteral("bid"), 249.9},
+                                                                     {QStringLiteral("ask"), 250.1}}
+                                                      << QStringLiteral("249.90") << QStringLiteral("250.00")
+                                                      << QStringLiteral("0.00 (0.00%)") << up << QStringLiteral("0.20");
         QTest::newRow("lakh grouping, one side missing")
-            << QJsonObject{{u"ltp"_s, 109850.0}, {u"close"_s, 109238.0}, {u"bid"_s, 0.0}, {u"ask"_s, 109861.0}}
-            << u"—"_s << u"1,09,850.00"_s << u"+612.00 (0.56%)"_s << up << u"—"_s;
+            << QJsonObject{{QStringLiteral("ltp"), 109850.0},
+                           {QStringLiteral("close"), 109238.0},
+                           {QStringLiteral("bid"), 0.0},
+                           {QStringLiteral("ask"), 109861.0}}
+            << QStringLiteral("—") << QStringLiteral("1,09,850.00") << QStringLiteral("+612.00 (0.56%)") << up
+            << QStringLiteral("—");
     }
     void rowValues()
     {
@@ -94,7 +114,7 @@ private Q_SLOTS:
         QFETCH(QString, spread);
         Board b;
         if (!tick.isEmpty()) {
-            tick.insert(u"token"_s, 1);
+            tick.insert(QStringLiteral("token"), 1);
             b.model.setInitialQuotes(QJsonArray{tick});
         }
         QCOMPARE(b.text(0, Col::Bid), bid);
@@ -109,12 +129,12 @@ private Q_SLOTS:
         QTest::addColumn<double>("change");
         QTest::addColumn<double>("percent");
         QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << 0.0 << 0.0 << u"0.00 (0.00%)"_s;
-        QTest::newRow("zero change, stray percentage") << 0.0 << 1.5 << u"0.00 (0.00%)"_s;
-        QTest::newRow("rise") << 12.5 << 0.91 << u"+12.50 (0.91%)"_s;
-        QTest::newRow("fall") << -142.6 << -0.26 << u"-142.60 (-0.26%)"_s;
-        QTest::newRow("grouped") << 1234.5 << 1.2 << u"+1,234.50 (1.20%)"_s;
-        QTest::newRow("percentage rounds to zero") << 0.05 << 0.0 << u"+0.05 (0.00%)"_s;
+        QTest::newRow("zero") << 0.0 << 0.0 << QStringLiteral("0.00 (0.00%)");
+        QTest::newRow("zero change, stray percentage") << 0.0 << 1.5 << QStringLiteral("0.00 (0.00%)");
+        QTest::newRow("rise") << 12.5 << 0.91 << QStringLiteral("+12.50 (0.91%)");
+        QTest::newRow("fall") << -142.6 << -0.26 << QStringLiteral("-142.60 (-0.26%)");
+        QTest::newRow("grouped") << 1234.5 << 1.2 << QStringLiteral("+1,234.50 (1.20%)");
+        QTest::newRow("percentage rounds to zero") << 0.05 << 0.0 << QStringLiteral("+0.05 (0.00%)");
     }
     void changeText()
     {
@@ -127,20 +147,20 @@ private Q_SLOTS:
     void expiryAndTime()
     {
         Board b;
-        QCOMPARE(b.text(0, Col::Expiry), u"—"_s);
-        QCOMPARE(b.text(1, Col::Expiry), u"2025-12-30"_s);
-        QCOMPARE(b.text(0, Col::Time), u"—"_s);
+        QCOMPARE(b.text(0, Col::Expiry), QStringLiteral("—"));
+        QCOMPARE(b.text(1, Col::Expiry), QStringLiteral("2025-12-30"));
+        QCOMPARE(b.text(0, Col::Time), QStringLiteral("—"));
         const QDateTime at(QDate(2025, 12, 16), QTime(9, 5, 7, 250));
         QJsonObject q = quote(1, 101, 100.9, 101.1);
-        q.insert(u"expiry"_s, u"2026-01-29"_s);
-        q.insert(u"timestamp"_s, at.toUTC().toString(Qt::ISODateWithMs));
+        q.insert(QStringLiteral("expiry"), QStringLiteral("2026-01-29"));
+        q.insert(QStringLiteral("timestamp"), at.toUTC().toString(Qt::ISODateWithMs));
         b.model.applyLiveQuote(q);
-        QCOMPARE(b.text(0, Col::Expiry), u"2026-01-29"_s); // the item has none: the quote's
-        QCOMPARE(b.text(0, Col::Time), u"09:05:07"_s);     // local 24-hour time
-        QCOMPARE(b.text(0, Col::Script), u"RELIANCE"_s);
-        QCOMPARE(b.model.data(b.model.index(1, Col::Script)).toString(), u"NIFTY DEC"_s);
+        QCOMPARE(b.text(0, Col::Expiry), QStringLiteral("2026-01-29")); // the item has none: the quote's
+        QCOMPARE(b.text(0, Col::Time), QStringLiteral("09:05:07"));     // local 24-hour time
+        QCOMPARE(b.text(0, Col::Script), QStringLiteral("RELIANCE"));
+        QCOMPARE(b.model.data(b.model.index(1, Col::Script)).toString(), QStringLiteral("NIFTY DEC"));
         QCOMPARE(b.model.data(b.model.index(1, Col::Script), MarketWatchTableModel::SubTextRole).toString(),
-                 u"NIFTY25DECFUT"_s);
+                 QStringLiteral("NIFTY25DECFUT"));
     }
 
     // Each step: a live quote (ltp, bid, ask); then the flash, bid and spread the row shows.
@@ -153,16 +173,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("spread");
         using Q = QList<QList<double>>;
         QTest::newRow("first live quote never flashes")
-            << true << Q{{105, 104.9, 105.1}} << 0 << u"104.90"_s << u"0.20"_s;
-        QTest::newRow("rise") << false << Q{{100, 99.9, 100.1}, {101, 100.9, 101.1}} << 1 << u"100.90"_s << u"0.20"_s;
-        QTest::newRow("fall") << false << Q{{100, 99.9, 100.1}, {99, 98.9, 99.1}} << -1 << u"98.90"_s << u"0.20"_s;
-        QTest::newRow("equal ltp: no flash")
-            << false << Q{{100, 99.9, 100.1}, {100, 99.8, 100.2}} << 0 << u"99.80"_s << u"0.40"_s;
-        QTest::newRow("bid 0 keeps the earlier bid")
-            << false << Q{{100, 99.5, 100.5}, {100, 0, 100.25}} << 0 << u"99.50"_s << u"0.75"_s;
-        QTest::newRow("ask 0 keeps the earlier ask")
-            << false << Q{{100, 99.5, 100.5}, {100, 99.75, 0}} << 0 << u"99.75"_s << u"0.75"_s;
-        QTest::newRow("zero before any bid stays empty") << false << Q{{100, 0, 100.5}} << 0 << u"—"_s << u"—"_s;
+            << true << Q{{105, 104.9, 105.1}} << 0 << QStringLiteral("104.90") << QStringLiteral("0.20");
+        QTest::newRow("rise") << false << Q{{100, 99.9, 100.1}, {101, 100.9, 101.1}} << 1 << QStringLiteral("100.90")
+                              << QStringLiteral("0.20");
+        QTest::newRow("fall") << false << Q{{100, 99.9, 100.1}, {99, 98.9, 99.1}} << -1 << QStringLiteral("98.90")
+                              << QStringLiteral("0.20");
+        QTest::newRow("equal ltp: no flash") << false << Q{{100, 99.9, 100.1}, {100, 99.8, 100.2}} << 0
+                                             << QStringLiteral("99.80") << QStringLiteral("0.40");
+        QTest::newRow("bid 0 keeps the earlier bid") << false << Q{{100, 99.5, 100.5}, {100, 0, 100.25}} << 0
+                                                     << QStringLiteral("99.50") << QStringLiteral("0.75");
+        QTest::newRow("ask 0 keeps the earlier ask") << false << Q{{100, 99.5, 100.5}, {100, 99.75, 0}} << 0
+                                                     << QStringLiteral("99.75") << QStringLiteral("0.75");
+        QTest::newRow("zero before any bid stays empty")
+            << false << Q{{100, 0, 100.5}} << 0 << QStringLiteral("—") << QStringLiteral("—");
     }
     void liveQuotes()
     {
@@ -186,12 +209,12 @@ private Q_SLOTS:
     void quotesWithoutTokenAreIgnored()
     {
         Board b;
-        QVERIFY(!b.model.applyLiveQuote(QJsonObject{{u"ltp"_s, 5.0}}));
+        QVERIFY(!b.model.applyLiveQuote(QJsonObject{{QStringLiteral("ltp"), 5.0}}));
         QVERIFY(b.model.quotes().isEmpty());
         // A quote of an instrument that is not listed is kept for when it is added.
         QVERIFY(b.model.applyLiveQuote(quote(77, 50, 49.9, 50.1)));
-        b.model.setWatchlist({item(u"77"_s, u"SBIN"_s)});
-        QCOMPARE(b.text(0, Col::Ltp), u"50.00"_s);
+        b.model.setWatchlist({item(QStringLiteral("77"), QStringLiteral("SBIN"))});
+        QCOMPARE(b.text(0, Col::Ltp), QStringLiteral("50.00"));
     }
 
     void onlyChangedCellsAreReported()
@@ -232,12 +255,13 @@ private Q_SLOTS:
     {
         Board b;
         b.model.applyLiveQuote(quote(1, 100, 99.9, 100.1));
-        b.model.setWatchlist(
-            {item(u"1"_s, u"RELIANCE"_s), item(u"2"_s, u"NIFTY25DECFUT"_s, u"2025-12-30"_s), item(u"3"_s, u"TCS"_s)});
+        b.model.setWatchlist({item(QStringLiteral("1"), QStringLiteral("RELIANCE")),
+                              item(QStringLiteral("2"), QStringLiteral("NIFTY25DECFUT"), QStringLiteral("2025-12-30")),
+                              item(QStringLiteral("3"), QStringLiteral("TCS"))});
         QVERIFY(b.model.moveItem(0, 2));
-        QCOMPARE(b.model.watchlist().at(2).instrumentToken, u"1"_s);
+        QCOMPARE(b.model.watchlist().at(2).instrumentToken, QStringLiteral("1"));
         QCOMPARE(b.model.rowOfToken(1), 2);
-        QCOMPARE(b.text(2, Col::Ltp), u"100.00"_s);
+        QCOMPARE(b.text(2, Col::Ltp), QStringLiteral("100.00"));
         QVERIFY(b.model.moveItem(2, 0));
         QCOMPARE(b.model.rowOfToken(1), 0);
         QVERIFY(!b.model.moveItem(0, 0));
@@ -252,12 +276,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("symbols");
         QTest::addColumn<int>("width");
         QTest::newRow("script, empty list: default") << int(Col::Script) << QStringList() << 140;
-        QTest::newRow("script, long symbol") << int(Col::Script) << QStringList{u"BANKNIFTY25DEC54500PE"_s} << 192;
-        QTest::newRow("script, short symbols") << int(Col::Script) << QStringList{u"TCS"_s} << 140;
-        QTest::newRow("chg with items") << int(Col::Chg) << QStringList{u"TCS"_s} << 147;
+        QTest::newRow("script, long symbol")
+            << int(Col::Script) << QStringList{QStringLiteral("BANKNIFTY25DEC54500PE")} << 192;
+        QTest::newRow("script, short symbols") << int(Col::Script) << QStringList{QStringLiteral("TCS")} << 140;
+        QTest::newRow("chg with items") << int(Col::Chg) << QStringList{QStringLiteral("TCS")} << 147;
         QTest::newRow("chg empty") << int(Col::Chg) << QStringList() << 120;
-        QTest::newRow("bid with items") << int(Col::Bid) << QStringList{u"TCS"_s} << 94;
-        QTest::newRow("prev close heading") << int(Col::PrevClose) << QStringList{u"TCS"_s} << 109;
+        QTest::newRow("bid with items") << int(Col::Bid) << QStringList{QStringLiteral("TCS")} << 94;
+        QTest::newRow("prev close heading") << int(Col::PrevClose) << QStringList{QStringLiteral("TCS")} << 109;
         QTest::newRow("spread empty: the heading is longer") << int(Col::Spread) << QStringList() << 79;
     }
     void columnWidths()
@@ -267,7 +292,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         QList<WatchlistItem> items;
         for (const QString &s : symbols)
-            items.append(item(u"1"_s, s));
+            items.append(item(QStringLiteral("1"), s));
         QCOMPARE(Col::automaticWidth(column, items), width);
         QCOMPARE(Col::width(column, {{Col::key(column), 55}}, items), 55);
     }
@@ -277,19 +302,19 @@ private Q_SLOTS:
         PreferencesStorage prefs(nullptr);
         MarketWatchStorage storage(prefs);
         QCOMPARE(storage.localWatchlist()->size(), 0);
-        storage.setLocalWatchlist({item(u"5"_s, u"INFY"_s)});
-        QCOMPARE(prefs.value(u"mw_local_watchlist"_s),
-                 uR"([{"exchange":"NSE","expiry":"","instrumentToken":"5","symbol":"INFY"}])"_s);
-        prefs.setValue(u"mw_local_watchlist"_s, u"{not json"_s);
+        storage.setLocalWatchlist({item(QStringLiteral("5"), QStringLiteral("INFY"))});
+        QCOMPARE(prefs.value(QStringLiteral("mw_local_watchlist")),
+                 QStringLiteral(R"([{"exchange":"NSE","expiry":"","instrumentToken":"5","symbol":"INFY"}])"));
+        prefs.setValue(QStringLiteral("mw_local_watchlist"), QStringLiteral("{not json"));
         QString error;
         QVERIFY(!storage.localWatchlist(&error));
         QVERIFY(!error.isEmpty());
         QVERIFY(storage.localWatchlistOrEmpty().isEmpty());
-        prefs.setValue(u"mw_admin_col_widths"_s, u"garbage"_s);
+        prefs.setValue(QStringLiteral("mw_admin_col_widths"), QStringLiteral("garbage"));
         QVERIFY(storage.columnWidths().isEmpty());
-        storage.setColumnWidths({{u"ltp"_s, 120}});
-        QCOMPARE(prefs.value(u"mw_admin_col_widths"_s), uR"({"ltp":120})"_s);
-        QCOMPARE(storage.columnWidths().value(u"ltp"_s), 120);
+        storage.setColumnWidths({{QStringLiteral("ltp"), 120}});
+        QCOMPARE(prefs.value(QStringLiteral("mw_admin_col_widths")), QStringLiteral(R"({"ltp":120})"));
+        QCOMPARE(storage.columnWidths().value(QStringLiteral("ltp")), 120);
     }
 };
 

@@ -36,23 +36,23 @@
 #include <QTest>
 #include <QUrlQuery>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QJsonObject symbol(qint64 token, const QString &tradingsymbol, const QString &exchange, const QString &expiry = {})
 {
-    return QJsonObject{{u"instrumentToken"_s, double(token)},
-                       {u"tradingsymbol"_s, tradingsymbol},
-                       {u"name"_s, QString()},
-                       {u"exchange"_s, exchange},
-                       {u"expiry"_s, expiry}};
+    return QJsonObject{{QStringLiteral("instrumentToken"), double(token)},
+                       {QStringLiteral("tradingsymbol"), tradingsymbol},
+                       {QStringLiteral("name"), QString()},
+                       {QStringLiteral("exchange"), exchange},
+                       {QStringLiteral("expiry"), expiry}};
 }
 
 QJsonObject entry(const QString &token, const QString &symbol)
 {
-    return QJsonObject{
-        {u"instrumentToken"_s, token}, {u"symbol"_s, symbol}, {u"exchange"_s, u"NSE"_s}, {u"expiry"_s, QString()}};
+    return QJsonObject{{QStringLiteral("instrumentToken"), token},
+                       {QStringLiteral("symbol"), symbol},
+                       {QStringLiteral("exchange"), QStringLiteral("NSE")},
+                       {QStringLiteral("expiry"), QString()}};
 }
 
 /// A scripted backend: a server watchlist that POST and DELETE change, a search over a few symbols, ticks.
@@ -64,34 +64,37 @@ struct Backend
             const QByteArray path = r.path();
             if (path == "/api/trader/watchlist/db") {
                 if (refuseWatchlist)
-                    return {500, envelope(QJsonValue(), false, u"x"_s)};
+                    return {500, envelope(QJsonValue(), false, QStringLiteral("x"))};
                 if (r.method == "GET")
                     return {200, envelope(watchlist), watchlistDelayMs};
                 if (r.method == "POST") {
                     const QJsonObject body = QJsonDocument::fromJson(r.body).object();
-                    watchlist.append(
-                        entry(body.value(u"instrumentToken"_s).toString(), body.value(u"symbol"_s).toString()));
+                    watchlist.append(entry(body.value(QStringLiteral("instrumentToken")).toString(),
+                                           body.value(QStringLiteral("symbol")).toString()));
                     return {200, envelope(body)};
                 }
                 if (r.method == "DELETE") {
-                    const QString token = QUrlQuery(QString::fromUtf8(r.query())).queryItemValue(u"instrumentToken"_s);
+                    const QString token =
+                        QUrlQuery(QString::fromUtf8(r.query())).queryItemValue(QStringLiteral("instrumentToken"));
                     for (qsizetype i = 0; i < watchlist.size(); ++i) {
-                        if (watchlist[i].toObject().value(u"instrumentToken"_s).toString() == token) {
+                        if (watchlist[i].toObject().value(QStringLiteral("instrumentToken")).toString() == token) {
                             watchlist.removeAt(i);
                             return {200, envelope(QJsonValue())};
                         }
                     }
-                    return {404, envelope(QJsonValue(), false, u"x"_s)};
+                    return {404, envelope(QJsonValue(), false, QStringLiteral("x"))};
                 }
             }
             if (path == "/api/market/search")
-                return {200, envelope(QJsonObject{{u"content"_s, results}})};
+                return {200, envelope(QJsonObject{{QStringLiteral("content"), results}})};
             if (path == "/api/market/ticks")
                 return {200,
-                        envelope(QJsonArray{QJsonObject{{u"token"_s, 11}, {u"ltp"_s, 1545.5}, {u"close"_s, 1540}}})};
+                        envelope(QJsonArray{QJsonObject{{QStringLiteral("token"), 11},
+                                                        {QStringLiteral("ltp"), 1545.5},
+                                                        {QStringLiteral("close"), 1540}}})};
             if (path == "/api/market/subscribe")
                 return {200, envelope(QJsonValue())};
-            return {404, envelope(QJsonValue(), false, u"x"_s)};
+            return {404, envelope(QJsonValue(), false, QStringLiteral("x"))};
         });
     }
 
@@ -106,9 +109,12 @@ struct Backend
     }
 
     LoopbackServer server;
-    QJsonArray watchlist{entry(u"11"_s, u"RELIANCE"_s), entry(u"12"_s, u"NIFTY25DECFUT"_s)};
-    QJsonArray results{symbol(11, u"RELIANCE"_s, u"NSE"_s), symbol(13, u"RELINFRA"_s, u"NSE"_s),
-                       symbol(14, u"RELIANCE26JANFUT"_s, u"NFO"_s, u"2026-01-29"_s)};
+    QJsonArray watchlist{entry(QStringLiteral("11"), QStringLiteral("RELIANCE")),
+                         entry(QStringLiteral("12"), QStringLiteral("NIFTY25DECFUT"))};
+    QJsonArray results{
+        symbol(11, QStringLiteral("RELIANCE"), QStringLiteral("NSE")),
+        symbol(13, QStringLiteral("RELINFRA"), QStringLiteral("NSE")),
+        symbol(14, QStringLiteral("RELIANCE26JANFUT"), QStringLiteral("NFO"), QStringLiteral("2026-01-29"))};
     bool refuseWatchlist = false;
     int watchlistDelayMs = 0;
 };
@@ -118,7 +124,7 @@ struct Run
 {
     explicit Run(Backend &backend, PreferencesStorage &prefs)
         : rest(
-              network, [&backend] { return u"http://127.0.0.1:%1/api"_s.arg(backend.server.port()); },
+              network, [&backend] { return QStringLiteral("http://127.0.0.1:%1/api").arg(backend.server.port()); },
               [this] { return token; }, [] {})
         , live([] { return QString(); }, [] { return QString(); }, [] { return QString(); })
         , quotes(rest, live)
@@ -141,7 +147,7 @@ struct Run
         return QTest::qWaitFor([&] { return loads >= count; }, 5000);
     }
 
-    QString token = u"t"_s; // the session token; emptied by a sign-out
+    QString token = QStringLiteral("t"); // the session token; emptied by a sign-out
     QNetworkAccessManager network;
     RestClient rest;
     LiveChannel live;
@@ -167,11 +173,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("tokens");
         QTest::newRow("server, then local ones not on it")
             << false
-            << uR"([{"instrumentToken":"12","symbol":"NIFTY25DECFUT"},{"instrumentToken":"15","symbol":"TCS"}])"_s
-            << QStringList{u"11"_s, u"12"_s, u"15"_s};
+            << QStringLiteral(
+                   R"([{"instrumentToken":"12","symbol":"NIFTY25DECFUT"},{"instrumentToken":"15","symbol":"TCS"}])")
+            << QStringList{QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("15")};
         QTest::newRow("server refuses: local only")
-            << true << uR"([{"instrumentToken":"15","symbol":"TCS"}])"_s << QStringList{u"15"_s};
-        QTest::newRow("unreadable local list: server only") << false << u"[{broken"_s << QStringList{u"11"_s, u"12"_s};
+            << true << QStringLiteral(R"([{"instrumentToken":"15","symbol":"TCS"}])")
+            << QStringList{QStringLiteral("15")};
+        QTest::newRow("unreadable local list: server only")
+            << false << QStringLiteral("[{broken") << QStringList{QStringLiteral("11"), QStringLiteral("12")};
     }
     void loadsServerItemsThenLocalOnes()
     {
@@ -181,16 +190,17 @@ private Q_SLOTS:
         Backend backend;
         backend.refuseWatchlist = serverFails;
         PreferencesStorage prefs(nullptr);
-        prefs.setValue(u"mw_local_watchlist"_s, local);
+        prefs.setValue(QStringLiteral("mw_local_watchlist"), local);
         Run run(backend, prefs);
         QVERIFY(run.loaded());
         QCOMPARE(run.tokens(), tokens);
-        QCOMPARE(run.view.findChild<QLabel *>(u"marketWatchSymbols"_s)->text(), u"Symbols: %1"_s.arg(tokens.size()));
+        QCOMPARE(run.view.findChild<QLabel *>(QStringLiteral("marketWatchSymbols"))->text(),
+                 QStringLiteral("Symbols: %1").arg(tokens.size()));
         // All listed instruments are asked for, as numbers.
         QTRY_VERIFY(!backend.requests("POST", "/api/market/subscribe").isEmpty());
         const QJsonArray sent = QJsonDocument::fromJson(backend.requests("POST", "/api/market/subscribe").first().body)
                                     .object()
-                                    .value(u"tokens"_s)
+                                    .value(QStringLiteral("tokens"))
                                     .toArray();
         QCOMPARE(sent.size(), tokens.size());
         QCOMPARE(sent.first().toInteger(), tokens.first().toLongLong());
@@ -210,7 +220,7 @@ private Q_SLOTS:
         QCOMPARE(backend.requests("POST", "/api/market/subscribe").size(), 0);
 
         // Signed in, the same answer asks for the quotes as always.
-        run.token = u"t2"_s;
+        run.token = QStringLiteral("t2");
         run.model().loadWatchlist();
         QTRY_COMPARE(backend.requests("POST", "/api/market/subscribe").size(), 1);
     }
@@ -222,16 +232,16 @@ private Q_SLOTS:
         Run run(backend, prefs);
         SymbolSearch *search = run.model().search();
         QSignalSpy started(search, &SymbolSearch::searchStarted);
-        search->setText(u"re"_s);
-        search->setText(u"rel"_s); // within the debounce time
+        search->setText(QStringLiteral("re"));
+        search->setText(QStringLiteral("rel")); // within the debounce time
         QTRY_COMPARE(started.size(), 1);
-        QCOMPARE(started.first().first().toString(), u"rel"_s);
+        QCOMPARE(started.first().first().toString(), QStringLiteral("rel"));
         QVERIFY(!search->isPending());
         QTRY_VERIFY(search->isOpen());
         QCOMPARE(search->results().size(), 3);
 
         // Back to one letter: no request, the results go and the list closes.
-        search->setText(u"r"_s);
+        search->setText(QStringLiteral("r"));
         QTRY_VERIFY(!search->isOpen());
         QVERIFY(search->results().isEmpty());
         QCOMPARE(started.size(), 1);
@@ -248,27 +258,28 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&run.view));
         QVERIFY(run.loaded());
 
-        auto *field = run.view.findChild<SearchField *>(u"marketWatchSearch"_s);
+        auto *field = run.view.findChild<SearchField *>(QStringLiteral("marketWatchSearch"));
         QVERIFY(field);
-        QCOMPARE(field->placeholderText(), u"Search Symbol..."_s);
+        QCOMPARE(field->placeholderText(), QStringLiteral("Search Symbol..."));
         field->setFocus();
-        QTest::keyClicks(field, u"rel"_s);
-        QTRY_VERIFY(run.view.window()->findChild<SymbolSearchPopup *>(u"marketWatchSearchResults"_s));
-        auto *popup = run.view.window()->findChild<SymbolSearchPopup *>(u"marketWatchSearchResults"_s);
+        QTest::keyClicks(field, QStringLiteral("rel"));
+        QTRY_VERIFY(run.view.window()->findChild<SymbolSearchPopup *>(QStringLiteral("marketWatchSearchResults")));
+        auto *popup = run.view.window()->findChild<SymbolSearchPopup *>(QStringLiteral("marketWatchSearchResults"));
         QTRY_VERIFY(popup->isVisible());
         QCOMPARE(popup->width(), 320);
-        auto *list = popup->findChild<SymbolResultList *>(u"marketWatchSearchResultList"_s);
+        auto *list = popup->findChild<SymbolResultList *>(QStringLiteral("marketWatchSearchResultList"));
         QCOMPARE(list->results().size(), 3);
         QVERIFY(list->isAdded(0)); // RELIANCE is listed already
         QVERIFY(!list->isAdded(1));
 
         // Filter buttons: NFO shows the future only; MCX shows the empty texts.
-        QTest::mouseClick(popup->exchangeButton(u"NFO"_s), Qt::LeftButton);
+        QTest::mouseClick(popup->exchangeButton(QStringLiteral("NFO")), Qt::LeftButton);
         QCOMPARE(list->results().size(), 1);
-        QCOMPARE(list->results().first().tradingsymbol, u"RELIANCE26JANFUT"_s);
-        QTest::mouseClick(popup->exchangeButton(u"MCX"_s), Qt::LeftButton);
-        QCOMPARE(popup->emptyTexts(), (QStringList{u"No MCX symbols found"_s, u"for \"rel\""_s}));
-        QTest::mouseClick(popup->exchangeButton(u"ALL"_s), Qt::LeftButton);
+        QCOMPARE(list->results().first().tradingsymbol, QStringLiteral("RELIANCE26JANFUT"));
+        QTest::mouseClick(popup->exchangeButton(QStringLiteral("MCX")), Qt::LeftButton);
+        QCOMPARE(popup->emptyTexts(),
+                 (QStringList{QStringLiteral("No MCX symbols found"), QStringLiteral("for \"rel\"")}));
+        QTest::mouseClick(popup->exchangeButton(QStringLiteral("ALL")), Qt::LeftButton);
         QCOMPARE(list->results().size(), 3);
 
         // Choosing an "ADDED" result does nothing.
@@ -276,18 +287,18 @@ private Q_SLOTS:
         QVERIFY(backend.requests("POST", "/api/trader/watchlist/db").isEmpty());
 
         QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(1).center());
-        QTRY_COMPARE(run.tokens(), (QStringList{u"11"_s, u"12"_s, u"13"_s}));
+        QTRY_COMPARE(run.tokens(), (QStringList{QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13")}));
         QCOMPARE(field->text(), QString());
         QVERIFY(!popup->isVisible());
         const QJsonObject body =
             QJsonDocument::fromJson(backend.requests("POST", "/api/trader/watchlist/db").first().body).object();
-        QCOMPARE(body.value(u"instrumentToken"_s).toString(), u"13"_s);
-        QCOMPARE(body.value(u"symbol"_s).toString(), u"RELINFRA"_s);
-        QCOMPARE(body.value(u"watchlistName"_s).toString(), u"Default"_s);
-        QVERIFY(prefs.value(u"mw_local_watchlist"_s).isEmpty()); // the server took it
+        QCOMPARE(body.value(QStringLiteral("instrumentToken")).toString(), QStringLiteral("13"));
+        QCOMPARE(body.value(QStringLiteral("symbol")).toString(), QStringLiteral("RELINFRA"));
+        QCOMPARE(body.value(QStringLiteral("watchlistName")).toString(), QStringLiteral("Default"));
+        QVERIFY(prefs.value(QStringLiteral("mw_local_watchlist")).isEmpty()); // the server took it
 
         // The list opens again for new text; a press outside it and the field closes it.
-        QTest::keyClicks(field, u"re"_s);
+        QTest::keyClicks(field, QStringLiteral("re"));
         QTRY_VERIFY(popup->isVisible());
         QVERIFY(list->isAdded(1)); // now listed
         QTest::mouseClick(run.view.table()->viewport(), Qt::LeftButton, {}, QPoint(5, 300));
@@ -302,23 +313,25 @@ private Q_SLOTS:
             Run run(backend, prefs);
             QVERIFY(run.loaded());
             backend.refuseWatchlist = true;
-            Symbol s = Symbol::fromJson(symbol(14, u"RELIANCE26JANFUT"_s, u"NFO"_s, u"2026-01-29"_s));
+            Symbol s = Symbol::fromJson(
+                symbol(14, QStringLiteral("RELIANCE26JANFUT"), QStringLiteral("NFO"), QStringLiteral("2026-01-29")));
             run.model().addInstrument(s);
             QVERIFY(run.loaded(2));
-            QCOMPARE(run.tokens(), QStringList{u"14"_s}); // the server list failed too
+            QCOMPARE(run.tokens(), QStringList{QStringLiteral("14")}); // the server list failed too
         }
         backend.refuseWatchlist = false;
         Run next(backend, prefs);
         QVERIFY(next.loaded());
-        QCOMPARE(next.tokens(), (QStringList{u"11"_s, u"12"_s, u"14"_s}));
-        QCOMPARE(next.model().watchlist().last().expiry, u"2026-01-29"_s);
+        QCOMPARE(next.tokens(), (QStringList{QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("14")}));
+        QCOMPARE(next.model().watchlist().last().expiry, QStringLiteral("2026-01-29"));
     }
 
     void removeFromMenuAndReorder()
     {
         Backend backend;
         PreferencesStorage prefs(nullptr);
-        prefs.setValue(u"mw_local_watchlist"_s, uR"([{"instrumentToken":"15","symbol":"TCS"}])"_s);
+        prefs.setValue(QStringLiteral("mw_local_watchlist"),
+                       QStringLiteral(R"([{"instrumentToken":"15","symbol":"TCS"}])"));
         Run run(backend, prefs);
         run.view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&run.view));
@@ -326,25 +339,29 @@ private Q_SLOTS:
 
         // Drag-to-reorder writes the whole list locally.
         QVERIFY(run.model().moveItem(2, 0));
-        QCOMPARE(run.tokens(), (QStringList{u"15"_s, u"11"_s, u"12"_s}));
-        const QJsonArray local = QJsonDocument::fromJson(prefs.value(u"mw_local_watchlist"_s).toUtf8()).array();
+        QCOMPARE(run.tokens(), (QStringList{QStringLiteral("15"), QStringLiteral("11"), QStringLiteral("12")}));
+        const QJsonArray local =
+            QJsonDocument::fromJson(prefs.value(QStringLiteral("mw_local_watchlist")).toUtf8()).array();
         QCOMPARE(local.size(), 3);
-        QCOMPARE(local.at(0).toObject().value(u"instrumentToken"_s).toString(), u"15"_s);
+        QCOMPARE(local.at(0).toObject().value(QStringLiteral("instrumentToken")).toString(), QStringLiteral("15"));
 
         run.view.openContextMenu(1, QPoint(200, 150));
         ContextMenu *menu = run.view.contextMenu();
         QVERIFY(menu && menu->isOpen());
         QStringList labels;
         for (const ContextMenuEntry &e : menu->shownEntries())
-            labels.append(e.separator ? u"-"_s : e.label);
-        QCOMPARE(labels, (QStringList{u"-"_s, u"New Order"_s, u"Remove Script"_s}));
+            labels.append(e.separator ? QStringLiteral("-") : e.label);
+        QCOMPARE(labels,
+                 (QStringList{QStringLiteral("-"), QStringLiteral("New Order"), QStringLiteral("Remove Script")}));
         QVERIFY(menu->shownEntries().last().danger);
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(menu->indexOfLabel(u"Remove Script"_s)).center());
-        QVERIFY(!run.tokens().contains(u"11"_s)); // gone at once
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->entryRect(menu->indexOfLabel(QStringLiteral("Remove Script"))).center());
+        QVERIFY(!run.tokens().contains(QStringLiteral("11"))); // gone at once
         QVERIFY(run.loaded(2));
         QCOMPARE(backend.requests("DELETE", "/api/trader/watchlist/db").size(), 1);
-        QCOMPARE(run.tokens(), (QStringList{u"12"_s, u"15"_s})); // the server's first after a reload
-        QVERIFY(!prefs.value(u"mw_local_watchlist"_s).contains(u"\"11\""_s));
+        QCOMPARE(run.tokens(),
+                 (QStringList{QStringLiteral("12"), QStringLiteral("15")})); // the server's first after a reload
+        QVERIFY(!prefs.value(QStringLiteral("mw_local_watchlist")).contains(QStringLiteral("\"11\"")));
     }
 
     void clickOpensTheTicket()
@@ -360,8 +377,8 @@ private Q_SLOTS:
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(run.windows.isTicketOpen());
         const Symbol chosen = *run.windows.preselectedSymbol();
-        QCOMPARE(chosen.tradingsymbol, u"NIFTY25DECFUT"_s);
-        QCOMPARE(chosen.exchange, u"NSE"_s);
+        QCOMPARE(chosen.tradingsymbol, QStringLiteral("NIFTY25DECFUT"));
+        QCOMPARE(chosen.exchange, QStringLiteral("NSE"));
         QCOMPARE(chosen.instrumentToken, 12);
     }
 
@@ -376,13 +393,13 @@ private Q_SLOTS:
         QHeaderView *header = run.view.table()->horizontalHeader();
         QCOMPARE(header->sectionSize(4), 94); // automatic: ceil(8 x 7.5) + 34
         header->resizeSection(4, 130);        // what a drag on the edge does
-        QCOMPARE(prefs.value(u"mw_admin_col_widths"_s), uR"({"ltp":130})"_s);
+        QCOMPARE(prefs.value(QStringLiteral("mw_admin_col_widths")), QStringLiteral(R"({"ltp":130})"));
         run.model().setUserColumnWidth(4, 10);
         QCOMPARE(header->sectionSize(4), 30); // never below 30
         const int edge = header->sectionViewportPosition(4) + header->sectionSize(4) - 1;
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, QPoint(edge, header->height() / 2));
         QCOMPARE(header->sectionSize(4), 94);
-        QVERIFY(!prefs.value(u"mw_admin_col_widths"_s).contains(u"ltp"_s));
+        QVERIFY(!prefs.value(QStringLiteral("mw_admin_col_widths")).contains(QStringLiteral("ltp")));
     }
 
     void feedBadgeFollowsTheLiveChannel()
@@ -392,13 +409,13 @@ private Q_SLOTS:
         Run run(backend, prefs);
         QVERIFY(run.loaded());
         QTRY_COMPARE(backend.requests("POST", "/api/market/subscribe").size(), 1); // after the load
-        auto *badge = run.view.findChild<FeedBadge *>(u"marketWatchFeedBadge"_s);
-        QCOMPARE(badge->text(), u"LIVE"_s);
+        auto *badge = run.view.findChild<FeedBadge *>(QStringLiteral("marketWatchFeedBadge"));
+        QCOMPARE(badge->text(), QStringLiteral("LIVE"));
         Q_EMIT run.live.wsDisconnected();
-        QCOMPARE(badge->text(), u"OFFLINE"_s);
+        QCOMPARE(badge->text(), QStringLiteral("OFFLINE"));
         const qsizetype before = backend.requests("POST", "/api/market/subscribe").size();
         Q_EMIT run.live.wsConnected();
-        QCOMPARE(badge->text(), u"LIVE"_s);
+        QCOMPARE(badge->text(), QStringLiteral("LIVE"));
         QTRY_COMPARE(backend.requests("POST", "/api/market/subscribe").size(), before + 1);
     }
 
@@ -409,12 +426,12 @@ private Q_SLOTS:
         Run run(backend, prefs);
         QVERIFY(run.loaded());
         MarketWatchTableModel *table = run.model().table();
-        QTRY_COMPARE(table->cellText(0, MarketWatchColumns::Ltp), u"1,545.50"_s); // initial quote
+        QTRY_COMPARE(table->cellText(0, MarketWatchColumns::Ltp), QStringLiteral("1,545.50")); // initial quote
         QCOMPARE(run.model().lastSyncText(), QString());
         // Quotes as the live channel hands them over.
-        QVERIFY(table->applyLiveQuote(QJsonObject{{u"token"_s, 11}, {u"ltp"_s, 1546}}));
+        QVERIFY(table->applyLiveQuote(QJsonObject{{QStringLiteral("token"), 11}, {QStringLiteral("ltp"), 1546}}));
         QCOMPARE(table->flash(0), 0); // the first live quote never flashes
-        QVERIFY(table->applyLiveQuote(QJsonObject{{u"token"_s, 11}, {u"ltp"_s, 1544}}));
+        QVERIFY(table->applyLiveQuote(QJsonObject{{QStringLiteral("token"), 11}, {QStringLiteral("ltp"), 1544}}));
         QCOMPARE(table->flash(0), -1);
         QTRY_COMPARE(table->flash(0), 0);
     }

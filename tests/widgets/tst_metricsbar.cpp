@@ -23,8 +23,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QJsonValue json(const char *text)
@@ -88,15 +86,15 @@ private Q_SLOTS:
         });
         m_network = std::make_unique<QNetworkAccessManager>();
         m_settings = std::make_unique<TestSettings>();
-        const QString base = m_server->url(u"/api"_s).toString();
+        const QString base = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
-            *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
+            *m_network, [base] { return base; }, [] { return QStringLiteral("token"); }, [] {});
         m_live =
             std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         User dealer;
         dealer.id = QJsonValue(3);
-        dealer.username = u"dealer1"_s;
-        dealer.role = u"ROLE_DEALER"_s;
+        dealer.username = QStringLiteral("dealer1");
+        dealer.role = QStringLiteral("ROLE_DEALER");
         m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
         m_store = std::make_unique<TradingStore>(
             *m_rest, *m_live, *m_quotes, **m_settings, m_sounds, m_clock,
@@ -173,8 +171,9 @@ private Q_SLOTS:
         AccountMetricsBar bar(*m_store, m_clock);
         bar.resize(1300, AccountMetricsBar::kHeight);
         QCOMPARE(bar.text(),
-                 u"BALANCE: 0.00 | FLOATING P&L: 0.00 | CREDIT: 0.00 | USED MARGIN: 0.00 | BLOCKED MARGIN: 0.00 | "
-                 "FREE MARGIN: 0.00 | EQUITY: 0.00 | MARGIN LVL%: 0.00% | 2026-03-05 09:04:07 |"_s);
+                 QStringLiteral(
+                     "BALANCE: 0.00 | FLOATING P&L: 0.00 | CREDIT: 0.00 | USED MARGIN: 0.00 | BLOCKED MARGIN: 0.00 | "
+                     "FREE MARGIN: 0.00 | EQUITY: 0.00 | MARGIN LVL%: 0.00% | 2026-03-05 09:04:07 |"));
 
         m_store->handleRiskMessage(json(kRisk));
         QCOMPARE(values(bar.model()),
@@ -229,21 +228,21 @@ private Q_SLOTS:
         m_answers.insert("/api/positions/client/7", LoopbackResponse{200, envelope(json("[]")), 150});
         m_answers.insert("/api/orders/client/7", LoopbackResponse{200, envelope(json("[]")), 150});
         AccountMetricsBar bar(*m_store, m_clock);
-        m_store->setSelectedClient(QJsonValue(u"client-7"_s), u"Seven"_s);
+        m_store->setSelectedClient(QJsonValue(QStringLiteral("client-7")), QStringLiteral("Seven"));
         QVERIFY(m_store->loading());
         QVERIFY(bar.model().loading());
-        QCOMPARE(bar.text(), u"Updating account metrics..."_s);
+        QCOMPARE(bar.text(), QStringLiteral("Updating account metrics..."));
         QTRY_VERIFY(!bar.model().loading());
-        QVERIFY(bar.text().startsWith(u"BALANCE: 100,000.00 | FLOATING P&L: 250.00 |"_s));
+        QVERIFY(bar.text().startsWith(QStringLiteral("BALANCE: 100,000.00 | FLOATING P&L: 250.00 |")));
     }
 
     void clockTicks()
     {
         AccountMetricsBar bar(*m_store, m_clock, nullptr, 10);
-        QCOMPARE(bar.model().clockText(), u"2026-03-05 09:04:07"_s);
+        QCOMPARE(bar.model().clockText(), QStringLiteral("2026-03-05 09:04:07"));
         m_clock.at = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 9));
-        QTRY_COMPARE(bar.model().clockText(), u"2026-12-31 23:59:09"_s);
-        QVERIFY(bar.text().endsWith(u"| 2026-12-31 23:59:09 |"_s));
+        QTRY_COMPARE(bar.model().clockText(), QStringLiteral("2026-12-31 23:59:09"));
+        QVERIFY(bar.text().endsWith(QStringLiteral("| 2026-12-31 23:59:09 |")));
     }
 
     void everyFigureFitsTheWidth_data()
@@ -283,7 +282,8 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < shown.size(); ++i) {
             const AccountMetricsBar::Shown &a = shown.at(i);
             texts.append(a.text);
-            const QString what = u"'%1' at %2,%3 %4x%5 in a bar of %6x%7"_s.arg(a.text)
+            const QString what = QStringLiteral("'%1' at %2,%3 %4x%5 in a bar of %6x%7")
+                                     .arg(a.text)
                                      .arg(a.rect.x())
                                      .arg(a.rect.y())
                                      .arg(a.rect.width())
@@ -292,25 +292,26 @@ private Q_SLOTS:
                                      .arg(bar->height());
             QVERIFY2(bar->rect().contains(a.rect), qPrintable(what));
             const QFontMetrics fm(a.font);
-            if (a.text != u"|"_s) { // separators are drawn as lines
+            if (a.text != QStringLiteral("|")) { // separators are drawn as lines
                 QVERIFY2(fm.horizontalAdvance(a.text) <= a.rect.width(), qPrintable(what));
                 QVERIFY2(fm.height() <= a.rect.height(), qPrintable(what));
             }
             for (qsizetype j = i + 1; j < shown.size(); ++j)
-                QVERIFY2(!a.rect.intersects(shown.at(j).rect), qPrintable(what + u" overlaps '"_s + shown.at(j).text));
+                QVERIFY2(!a.rect.intersects(shown.at(j).rect),
+                         qPrintable(what + QStringLiteral(" overlaps '") + shown.at(j).text));
         }
         for (const AccountMetricsModel::Item &item : bar->model().items())
             QVERIFY2(texts.contains(item.value), qPrintable(item.value));
         const QString clock = bar->model().clockText();
         QVERIFY(texts.contains(clock) || texts.contains(clock.right(8))); // the date may be left to the tooltip
-        QCOMPARE(texts.count(u"|"_s),
+        QCOMPARE(texts.count(QStringLiteral("|")),
                  9 - (bar->rows() - 1)); // one after each figure and the clock, none at a row's end
         QCOMPARE(bar->height(),
                  AccountMetricsBar::kStrip + bar->rows() * (AccountMetricsBar::kHeight - AccountMetricsBar::kStrip));
         if (width >= 1280)
             QCOMPARE(bar->rows(), 1);
         // The words stay whole whatever is drawn.
-        QVERIFY(bar->text().startsWith(u"BALANCE: 12,345,678.90 | FLOATING P&L: "_s));
+        QVERIFY(bar->text().startsWith(QStringLiteral("BALANCE: 12,345,678.90 | FLOATING P&L: ")));
     }
 
     void screenshot()
@@ -329,11 +330,11 @@ private Q_SLOTS:
         m_store->updateTicks(
             {{256001, quote(256001, 131.4, 131.35, 131.45)}, {257285, quote(257285, 188.2, 188.15, 188.25)}});
         QTRY_COMPARE(bar.stripColour(), Theme::profit());
-        QVERIFY(bar.grab().save(folder + u"/metricsbar_gain.png"_s));
+        QVERIFY(bar.grab().save(folder + QStringLiteral("/metricsbar_gain.png")));
 
         m_store->handleRiskMessage(json(R"({"balance":-82000,"creditBalance":10000,"usedMargin":45000})"));
         QTRY_COMPARE(bar.stripColour(), Theme::loss());
-        QVERIFY(bar.grab().save(folder + u"/metricsbar_negative_equity.png"_s));
+        QVERIFY(bar.grab().save(folder + QStringLiteral("/metricsbar_negative_equity.png")));
     }
 };
 

@@ -18,11 +18,10 @@
 #include <QTimeZone>
 #include <QToolButton>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
-NodeRef node(const QString &id = u"client-standalone-42"_s, const QString &label = u"42: CLIENT42"_s)
+NodeRef node(const QString &id = QStringLiteral("client-standalone-42"),
+             const QString &label = QStringLiteral("42: CLIENT42"))
 {
     return NodeRef{id, label, {}};
 }
@@ -46,9 +45,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("name");
-        QTest::newRow("id and name") << u"42: CLIENT42"_s << u"CLIENT42"_s;
-        QTest::newRow("further colon") << u"42: CLIENT42: frozen"_s << u"CLIENT42"_s;
-        QTest::newRow("no colon") << u"CLIENT42"_s << u"CLIENT42"_s;
+        QTest::newRow("id and name") << QStringLiteral("42: CLIENT42") << QStringLiteral("CLIENT42");
+        QTest::newRow("further colon") << QStringLiteral("42: CLIENT42: frozen") << QStringLiteral("CLIENT42");
+        QTest::newRow("no colon") << QStringLiteral("CLIENT42") << QStringLiteral("CLIENT42");
     }
 
     void nameFromLabel()
@@ -63,17 +62,17 @@ private Q_SLOTS:
         EditorHarness h;
         auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(), {}, 0);
         w->setOpen(true);
-        QCOMPARE(w->title(), u"CREDIT IN: CLIENT42"_s);
-        QCOMPARE(w->subtitle(), u"Account ID: 42"_s);
-        QCOMPARE(w->okButton()->text(), u"Submit"_s);
+        QCOMPARE(w->title(), QStringLiteral("CREDIT IN: CLIENT42"));
+        QCOMPARE(w->subtitle(), QStringLiteral("Account ID: 42"));
+        QCOMPARE(w->okButton()->text(), QStringLiteral("Submit"));
         QVERIFY(w->isOkDisabled()); // no amount yet
-        QTRY_COMPARE(QApplication::focusWidget(), w->findChild<QLineEdit *>(u"amountField"_s));
+        QTRY_COMPARE(QApplication::focusWidget(), w->findChild<QLineEdit *>(QStringLiteral("amountField")));
         QCOMPARE(w->model()->dateTime(), QDateTime(QDate(2025, 3, 14), QTime(9, 26)));
-        w->findChild<QRadioButton *>(u"type_CREDIT_OUT"_s)->click();
-        QCOMPARE(w->title(), u"CREDIT OUT: CLIENT42"_s);
-        w->findChild<QRadioButton *>(u"type_WITHDRAWAL"_s)->click();
-        QCOMPARE(w->title(), u"WITHDRAWAL: CLIENT42"_s);
-        QCOMPARE(w->findChild<QRadioButton *>(u"type_WITHDRAWAL"_s)->text(), u"Withdraw"_s);
+        w->findChild<QRadioButton *>(QStringLiteral("type_CREDIT_OUT"))->click();
+        QCOMPARE(w->title(), QStringLiteral("CREDIT OUT: CLIENT42"));
+        w->findChild<QRadioButton *>(QStringLiteral("type_WITHDRAWAL"))->click();
+        QCOMPARE(w->title(), QStringLiteral("WITHDRAWAL: CLIENT42"));
+        QCOMPARE(w->findChild<QRadioButton *>(QStringLiteral("type_WITHDRAWAL"))->text(), QStringLiteral("Withdraw"));
         delete w;
     }
 
@@ -82,14 +81,14 @@ private Q_SLOTS:
         EditorHarness h;
         auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(), {}, 0);
         w->setOpen(true);
-        auto *amount = w->findChild<QLineEdit *>(u"amountField"_s);
-        QTest::keyClicks(amount, u"150"_s);
+        auto *amount = w->findChild<QLineEdit *>(QStringLiteral("amountField"));
+        QTest::keyClicks(amount, QStringLiteral("150"));
         QVERIFY(!w->isOkDisabled());
-        auto *quick = w->findChild<KitButton *>(u"quick_2000"_s);
-        QCOMPARE(quick->text(), u"+2,000"_s);
+        auto *quick = w->findChild<KitButton *>(QStringLiteral("quick_2000"));
+        QCOMPARE(quick->text(), QStringLiteral("+2,000"));
         quick->click();
-        QCOMPARE(amount->text(), u"2000"_s);
-        QCOMPARE(w->model()->amount(), u"2000"_s);
+        QCOMPARE(amount->text(), QStringLiteral("2000"));
+        QCOMPARE(w->model()->amount(), QStringLiteral("2000"));
         delete w;
     }
 
@@ -99,7 +98,7 @@ private Q_SLOTS:
         QTest::addColumn<QJsonValue>("date");
         const QDateTime local(QDate(2025, 3, 14), QTime(9, 26));
         QTest::newRow("chosen date in UTC")
-            << false << QJsonValue(local.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z');
+            << false << QJsonValue(local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z');
         QTest::newRow("cleared date") << true << QJsonValue();
     }
 
@@ -108,27 +107,27 @@ private Q_SLOTS:
         QFETCH(bool, clearDate);
         QFETCH(QJsonValue, date);
         EditorHarness h;
-        h.route({{"POST /clients/42/transactions", {200, EditorHarness::ok(QJsonObject{{u"id"_s, 9}})}}});
+        h.route({{"POST /clients/42/transactions", {200, EditorHarness::ok(QJsonObject{{QStringLiteral("id"), 9}})}}});
         int posted = 0;
         auto *w = new MoneyTransactionWindow(
             h.window.get(), *h.rest, m_clock, node(), [&] { ++posted; }, 0);
         QPointer<MoneyTransactionWindow> guard(w);
         w->setOpen(true);
-        w->findChild<QRadioButton *>(u"type_DEPOSIT"_s)->click();
-        QTest::keyClicks(w->findChild<QLineEdit *>(u"amountField"_s), u"2500.75"_s);
-        QTest::keyClicks(w->findChild<QPlainTextEdit *>(u"commentField"_s), u"Branch cash"_s);
+        w->findChild<QRadioButton *>(QStringLiteral("type_DEPOSIT"))->click();
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("amountField")), QStringLiteral("2500.75"));
+        QTest::keyClicks(w->findChild<QPlainTextEdit *>(QStringLiteral("commentField")), QStringLiteral("Branch cash"));
         if (clearDate)
-            w->findChild<QToolButton *>(u"dateClear"_s)->click();
+            w->findChild<QToolButton *>(QStringLiteral("dateClear"))->click();
         QVERIFY(w->submit()); // to the review
         QVERIFY(w->submit());
-        QCOMPARE(w->okButton()->text(), u"Processing..."_s);
+        QCOMPARE(w->okButton()->text(), QStringLiteral("Processing..."));
         QTRY_COMPARE(posted, 1);
         const QJsonObject body = h.lastBody("POST", "/clients/42/transactions");
         QCOMPARE(body,
-                 (QJsonObject{{u"type"_s, u"DEPOSIT"_s},
-                              {u"amount"_s, 2500.75},
-                              {u"description"_s, u"Branch cash"_s},
-                              {u"transactionDate"_s, date}}));
+                 (QJsonObject{{QStringLiteral("type"), QStringLiteral("DEPOSIT")},
+                              {QStringLiteral("amount"), 2500.75},
+                              {QStringLiteral("description"), QStringLiteral("Branch cash")},
+                              {QStringLiteral("transactionDate"), date}}));
         if (!date.isNull())
             QVERIFY(QDateTime::fromString(date.toString(), Qt::ISODateWithMs).isValid());
         QTRY_VERIFY(guard.isNull());
@@ -137,7 +136,7 @@ private Q_SLOTS:
     void reviewNamesTypeAmountAndClientBeforePosting()
     {
         EditorHarness h;
-        h.route({{"POST /clients/42/transactions", {200, EditorHarness::ok(QJsonObject{{u"id"_s, 9}})}}});
+        h.route({{"POST /clients/42/transactions", {200, EditorHarness::ok(QJsonObject{{QStringLiteral("id"), 9}})}}});
         Toast toast(h.window.get());
         int posted = 0;
         auto *w = new MoneyTransactionWindow(
@@ -145,36 +144,36 @@ private Q_SLOTS:
         QPointer<MoneyTransactionWindow> guard(w);
         w->setSuccessToast(&toast);
         w->setOpen(true);
-        auto *amount = w->findChild<QLineEdit *>(u"amountField"_s);
-        QTest::keyClicks(amount, u"5000000"_s);
+        auto *amount = w->findChild<QLineEdit *>(QStringLiteral("amountField"));
+        QTest::keyClicks(amount, QStringLiteral("5000000"));
 
         // Submit on the form posts nothing: it shows what would be posted.
         w->okButton()->click();
         QCOMPARE(w->model()->step(), MoneyTransactionModel::Step::Review);
-        QVERIFY(w->findChild<QWidget *>(u"transactionReview"_s)->isVisible());
+        QVERIFY(w->findChild<QWidget *>(QStringLiteral("transactionReview"))->isVisible());
         QVERIFY(!amount->isVisible());
         const auto shown = [w](const char *name) { return w->findChild<QLabel *>(QLatin1String(name))->text(); };
-        QCOMPARE(shown("reviewType"), u"CREDIT IN"_s);
-        QCOMPARE(shown("reviewEffect"), u"Adds to the client's credit"_s);
-        QCOMPARE(shown("reviewAmount"), u"\u20b950,00,000.00"_s);
-        QCOMPARE(shown("reviewWords"), u"Fifty Lakh Rupees"_s);
-        QCOMPARE(shown("reviewClient"), u"CLIENT42 \u00b7 Account ID: 42"_s);
-        QCOMPARE(shown("reviewDate"), u"14-Mar-2025, 09:26 am"_s);
-        QCOMPARE(w->okButton()->text(), u"Post Credit In"_s);
-        QCOMPARE(w->cancelButton()->text(), u"Back"_s);
+        QCOMPARE(shown("reviewType"), QStringLiteral("CREDIT IN"));
+        QCOMPARE(shown("reviewEffect"), QStringLiteral("Adds to the client's credit"));
+        QCOMPARE(shown("reviewAmount"), QStringLiteral("\u20b950,00,000.00"));
+        QCOMPARE(shown("reviewWords"), QStringLiteral("Fifty Lakh Rupees"));
+        QCOMPARE(shown("reviewClient"), QStringLiteral("CLIENT42 \u00b7 Account ID: 42"));
+        QCOMPARE(shown("reviewDate"), QStringLiteral("14-Mar-2025, 09:26 am"));
+        QCOMPARE(w->okButton()->text(), QStringLiteral("Post Credit In"));
+        QCOMPARE(w->cancelButton()->text(), QStringLiteral("Back"));
         QCOMPARE(h.count("POST", "/clients/42/transactions"), 0);
 
         // Back keeps the entries; the intended type is chosen and reviewed again.
         w->cancelButton()->click();
         QVERIFY(w->isOpen());
         QCOMPARE(w->model()->step(), MoneyTransactionModel::Step::Form);
-        QCOMPARE(w->cancelButton()->text(), u"Cancel"_s);
-        QCOMPARE(amount->text(), u"5000000"_s);
-        w->findChild<QRadioButton *>(u"type_WITHDRAWAL"_s)->click();
+        QCOMPARE(w->cancelButton()->text(), QStringLiteral("Cancel"));
+        QCOMPARE(amount->text(), QStringLiteral("5000000"));
+        w->findChild<QRadioButton *>(QStringLiteral("type_WITHDRAWAL"))->click();
         w->okButton()->click();
-        QCOMPARE(shown("reviewType"), u"WITHDRAWAL"_s);
-        QCOMPARE(shown("reviewEffect"), u"Takes from the client's balance"_s);
-        QCOMPARE(w->okButton()->text(), u"Post Withdrawal"_s);
+        QCOMPARE(shown("reviewType"), QStringLiteral("WITHDRAWAL"));
+        QCOMPARE(shown("reviewEffect"), QStringLiteral("Takes from the client's balance"));
+        QCOMPARE(w->okButton()->text(), QStringLiteral("Post Withdrawal"));
         QCOMPARE(h.count("POST", "/clients/42/transactions"), 0);
 
         // Enter on the review posts it; a notice tells what was posted once the dialog has gone.
@@ -182,35 +181,37 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_COMPARE(posted, 1);
         QCOMPARE(h.count("POST", "/clients/42/transactions"), 1);
-        QCOMPARE(h.lastBody("POST", "/clients/42/transactions").value(u"type"_s).toString(), u"WITHDRAWAL"_s);
+        QCOMPARE(h.lastBody("POST", "/clients/42/transactions").value(QStringLiteral("type")).toString(),
+                 QStringLiteral("WITHDRAWAL"));
         QTRY_VERIFY(guard.isNull());
         QVERIFY(toast.isShown());
         QCOMPARE(toast.kind(), Toast::Kind::Success);
-        QCOMPARE(toast.message(), u"Withdrawal of \u20b950,00,000.00 posted to CLIENT42"_s);
+        QCOMPARE(toast.message(), QStringLiteral("Withdrawal of \u20b950,00,000.00 posted to CLIENT42"));
     }
 
     void longNameStaysWholeOnTheReview()
     {
         // A long name in another script is shown whole, inside the dialog.
-        const QString name = u"\u0930\u093e\u091c\u0947\u0936\u0915\u0941\u092e\u093e\u0930 "
-                             "\u0936\u0930\u094d\u092e\u093e \u0905\u0917\u094d\u0930\u0935\u093e\u0932 "
-                             "\u091f\u094d\u0930\u0947\u0921\u0930\u094d\u0938 \u090f\u0902\u0921 "
-                             "\u0907\u0928\u094d\u0935\u0947\u0938\u094d\u091f\u092e\u0947\u0902\u091f\u094d\u0938"_s;
+        const QString name =
+            QStringLiteral("\u0930\u093e\u091c\u0947\u0936\u0915\u0941\u092e\u093e\u0930 "
+                           "\u0936\u0930\u094d\u092e\u093e \u0905\u0917\u094d\u0930\u0935\u093e\u0932 "
+                           "\u091f\u094d\u0930\u0947\u0921\u0930\u094d\u0938 \u090f\u0902\u0921 "
+                           "\u0907\u0928\u094d\u0935\u0947\u0938\u094d\u091f\u092e\u0947\u0902\u091f\u094d\u0938");
         EditorHarness h;
-        auto *w =
-            new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(u"client-77"_s, u"77: "_s + name), {}, 0);
+        auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock,
+                                             node(QStringLiteral("client-77"), QStringLiteral("77: ") + name), {}, 0);
         w->setOpen(true);
-        QTest::keyClicks(w->findChild<QLineEdit *>(u"amountField"_s), u"123456789.5"_s);
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("amountField")), QStringLiteral("123456789.5"));
         QVERIFY(w->submit());
-        auto *client = w->findChild<QLabel *>(u"reviewClient"_s);
-        QCOMPARE(client->text(), name + u" \u00b7 Account ID: 77"_s);
+        auto *client = w->findChild<QLabel *>(QStringLiteral("reviewClient"));
+        QCOMPARE(client->text(), name + QStringLiteral(" \u00b7 Account ID: 77"));
         QCoreApplication::sendPostedEvents(); // pending layouts
         const QRect inDialog(client->mapTo(w, QPoint(0, 0)), client->size());
         QVERIFY(w->rect().contains(inDialog));
         QVERIFY(client->height() >= client->heightForWidth(client->width()));
         const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
         if (!dir.isEmpty())
-            w->grab().save(dir + u"/money-review-devanagari.png"_s);
+            w->grab().save(dir + QStringLiteral("/money-review-devanagari.png"));
         delete w;
     }
 
@@ -218,11 +219,12 @@ private Q_SLOTS:
     {
         // A click aimed at a button must land on it whether or not an error line has appeared meanwhile.
         EditorHarness h;
-        h.route({{"POST /clients/42/transactions", {400, EditorHarness::failed(u"Insufficient credit"_s)}}});
+        h.route(
+            {{"POST /clients/42/transactions", {400, EditorHarness::failed(QStringLiteral("Insufficient credit"))}}});
         auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(), {}, 0);
         w->setOpen(true);
         QTRY_VERIFY(w->isSettled());
-        QTest::keyClicks(w->findChild<QLineEdit *>(u"amountField"_s), u"100"_s);
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("amountField")), QStringLiteral("100"));
         const auto where = [&](QWidget *widget) {
             QCoreApplication::sendPostedEvents(); // pending layouts
             return widget->mapTo(h.window.get(), QPoint(0, 0));
@@ -233,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(where(w->okButton()), ok);
         QCOMPARE(where(w), top);
         QVERIFY(w->submit());
-        auto *error = w->findChild<QLabel *>(u"errorLabel"_s);
+        auto *error = w->findChild<QLabel *>(QStringLiteral("errorLabel"));
         QTRY_VERIFY(error->isVisible());
         QCOMPARE(where(w->okButton()), ok);
         QCOMPARE(where(w), top);
@@ -244,8 +246,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QJsonObject>("answer");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("server message") << EditorHarness::failed(u"Insufficient credit"_s) << u"Insufficient credit"_s;
-        QTest::newRow("no message") << EditorHarness::failed({}) << u"Transaction failed. Please check server logs."_s;
+        QTest::newRow("server message") << EditorHarness::failed(QStringLiteral("Insufficient credit"))
+                                        << QStringLiteral("Insufficient credit");
+        QTest::newRow("no message") << EditorHarness::failed({})
+                                    << QStringLiteral("Transaction failed. Please check server logs.");
     }
 
     void failureTexts()
@@ -256,14 +260,14 @@ private Q_SLOTS:
         h.route({{"POST /clients/42/transactions", {400, answer}}});
         auto *w = new MoneyTransactionWindow(h.window.get(), *h.rest, m_clock, node(), {}, 0);
         w->setOpen(true);
-        QTest::keyClicks(w->findChild<QLineEdit *>(u"amountField"_s), u"100"_s);
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("amountField")), QStringLiteral("100"));
         QVERIFY(w->submit());
         QVERIFY(w->submit());
-        QTRY_COMPARE(w->findChild<QLabel *>(u"errorLabel"_s)->text(), shown);
+        QTRY_COMPARE(w->findChild<QLabel *>(QStringLiteral("errorLabel"))->text(), shown);
         QVERIFY(w->isOpen());
         // The review stays, ready to post again or to go back.
         QCOMPARE(w->model()->step(), MoneyTransactionModel::Step::Review);
-        QCOMPARE(w->okButton()->text(), u"Post Credit In"_s);
+        QCOMPARE(w->okButton()->text(), QStringLiteral("Post Credit In"));
         QVERIFY(!w->isOkBusy());
         delete w;
     }

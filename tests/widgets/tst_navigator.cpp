@@ -36,8 +36,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kWaitMs = 15000;
@@ -62,7 +60,7 @@ QString outline(const QList<NavigatorNode> &nodes)
 {
     QStringList parts;
     for (const NavigatorNode &n : nodes) {
-        QString part = n.id + (n.expanded ? u"+"_s : QString());
+        QString part = n.id + (n.expanded ? QStringLiteral("+") : QString());
         if (n.hasChildren())
             part += u'[' + outline(n.children) + u']';
         parts.append(part);
@@ -167,7 +165,7 @@ class TestNavigator : public QObject
                                {"sid", "sess-own"},        {"iat", 1},        {"exp", 4102444800.0}};
         QSignalSpy built(m_store.get(), &NavigatorStore::treeDataChanged);
         std::optional<bool> ok;
-        m_auth->login(username, u"pw"_s, QJsonValue(1), false, [&](bool done) { ok = done; });
+        m_auth->login(username, QStringLiteral("pw"), QJsonValue(1), false, [&](bool done) { ok = done; });
         QVERIFY(QTest::qWaitFor([&] { return ok.has_value(); }, kWaitMs));
         QVERIFY(*ok);
         // Every sign-in builds a tree (an empty one too).
@@ -199,7 +197,7 @@ class TestNavigator : public QObject
     {
         QStringList out;
         for (const ContextMenuEntry &e : m_panel->contextMenu()->shownEntries())
-            out.append(e.separator ? u"-"_s : e.label);
+            out.append(e.separator ? QStringLiteral("-") : e.label);
         return out;
     }
     void chooseMenuEntry(const QString &label)
@@ -236,7 +234,7 @@ private Q_SLOTS:
         m_network = std::make_unique<QNetworkAccessManager>();
         m_settings = std::make_unique<TestSettings>();
         m_sounds = std::make_unique<RecordingSounds>();
-        const QString api = m_server->url(u"/api"_s).toString();
+        const QString api = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
             *m_network, [api] { return api; }, [this] { return m_auth ? m_auth->token() : QString(); },
             [this] { ++m_forcedLogouts; });
@@ -330,23 +328,24 @@ private Q_SLOTS:
 
     void nodeFields()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ")});
         QVERIFY(waitLoaded());
         const NavigatorNode *dealers = m_store->node(NavigatorNode::rootDealersId);
         QVERIFY(dealers);
-        QCOMPARE(dealers->label, u"DEALERS"_s);
+        QCOMPARE(dealers->label, QStringLiteral("DEALERS"));
         QCOMPARE(dealers->type, NavigatorNode::Type::Root);
         QVERIFY(!dealers->raw);
-        QCOMPARE(m_store->node(NavigatorNode::rootClientsId)->label, u"CLIENTS"_s);
-        const NavigatorNode *dealer = m_store->node(u"dealer-hier-5"_s);
-        QCOMPARE(dealer->label, u"SUBDEALER"_s);
+        QCOMPARE(m_store->node(NavigatorNode::rootClientsId)->label, QStringLiteral("CLIENTS"));
+        const NavigatorNode *dealer = m_store->node(QStringLiteral("dealer-hier-5"));
+        QCOMPARE(dealer->label, QStringLiteral("SUBDEALER"));
         QCOMPARE(dealer->type, NavigatorNode::Type::Dealer);
         QVERIFY(!dealer->expanded);
         QCOMPARE(dealer->rawId().value_or(-1), qint64(5));
-        const NavigatorNode *client = m_store->node(u"client-103"_s);
-        QCOMPARE(client->label, u"103: CLIENT3"_s);
-        QCOMPARE(client->displayName(), u"CLIENT3"_s);
-        QCOMPARE(client->raw->value("username").toString(), u"client3"_s);
+        const NavigatorNode *client = m_store->node(QStringLiteral("client-103"));
+        QCOMPARE(client->label, QStringLiteral("103: CLIENT3"));
+        QCOMPARE(client->displayName(), QStringLiteral("CLIENT3"));
+        QCOMPARE(client->raw->value("username").toString(), QStringLiteral("client3"));
     }
 
     void clientOwnNodeLabel_data()
@@ -360,9 +359,9 @@ private Q_SLOTS:
     {
         QFETCH(QJsonValue, userId);
         QFETCH(QString, label);
-        signIn(u"ROLE_CLIENT"_s, u"client1"_s, 101, {});
+        signIn(QStringLiteral("ROLE_CLIENT"), QStringLiteral("client1"), 101, {});
         QVERIFY(waitLoaded());
-        m_store->fetchNavigatorData(u"ROLE_CLIENT"_s, u"client1"_s, userId);
+        m_store->fetchNavigatorData(QStringLiteral("ROLE_CLIENT"), QStringLiteral("client1"), userId);
         QVERIFY(waitLoaded());
         QCOMPARE(m_store->treeData().size(), 1);
         QCOMPARE(m_store->treeData().first().label, label);
@@ -372,15 +371,16 @@ private Q_SLOTS:
 
     void failedLists()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ")});
         QVERIFY(waitLoaded());
         const QString full = outline(m_store->treeData());
 
         // The dealer list failing alone: no DEALERS, and every client standalone, without a message.
-        answerRaw("GET /users", envelope({}, false, u"boom"_s), 500);
+        answerRaw("GET /users", envelope({}, false, QStringLiteral("boom")), 500);
         m_store->refresh();
         QVERIFY(waitLoaded());
-        QVERIFY(outline(m_store->treeData()).startsWith(u"root-clients+[client-standalone-101"_s));
+        QVERIFY(outline(m_store->treeData()).startsWith(QStringLiteral("root-clients+[client-standalone-101")));
         QVERIFY(m_store->error().isEmpty());
 
         // Both failing (or answering without success): the error, and the tree on screen stays.
@@ -392,15 +392,15 @@ private Q_SLOTS:
         answerRaw("GET /clients", {}, 503);
         m_store->refresh();
         QVERIFY(waitLoaded());
-        QCOMPARE(m_store->error(), u"Failed to load navigator data"_s);
+        QCOMPARE(m_store->error(), QStringLiteral("Failed to load navigator data"));
         QCOMPARE(outline(m_store->treeData()), full);
     }
 
     void signOutClearsTree()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7, {QStringLiteral("USER_READ")});
         QVERIFY(waitLoaded());
-        m_store->setSelectedNode(*m_store->node(u"dealer-flat-3"_s));
+        m_store->setSelectedNode(*m_store->node(QStringLiteral("dealer-flat-3")));
         QVERIFY(!m_store->treeData().isEmpty());
         m_auth->logout();
         QTRY_VERIFY(m_store->treeData().isEmpty());
@@ -409,16 +409,17 @@ private Q_SLOTS:
 
     void expansionAndWidth()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ")});
         QVERIFY(waitLoaded());
         QSignalSpy flipped(m_store.get(), &NavigatorStore::nodeExpandedChanged);
-        m_store->toggleExpand(u"dealer-hier-3"_s);
-        QVERIFY(m_store->node(u"dealer-hier-3"_s)->expanded);
-        m_store->toggleExpand(u"root-clients"_s);
-        QVERIFY(!m_store->node(u"root-clients"_s)->expanded);
-        m_store->toggleExpand(u"no-such-node"_s);
+        m_store->toggleExpand(QStringLiteral("dealer-hier-3"));
+        QVERIFY(m_store->node(QStringLiteral("dealer-hier-3"))->expanded);
+        m_store->toggleExpand(QStringLiteral("root-clients"));
+        QVERIFY(!m_store->node(QStringLiteral("root-clients"))->expanded);
+        m_store->toggleExpand(QStringLiteral("no-such-node"));
         QCOMPARE(flipped.count(), 2);
-        QCOMPARE(flipped.first(), (QVariantList{u"dealer-hier-3"_s, true}));
+        QCOMPARE(flipped.first(), (QVariantList{QStringLiteral("dealer-hier-3"), true}));
     }
 
     void width_data()
@@ -473,71 +474,75 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, expected);
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ")});
         QVERIFY(waitLoaded());
         openPanel();
         QAbstractItemModelTester tester(m_panel->proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         const QString before = outline(m_store->treeData());
 
-        m_panel->findChild<QLineEdit *>(u"navigatorSearch"_s)->setText(u"x"_s); // something in between
-        m_panel->findChild<QLineEdit *>(u"navigatorSearch"_s)->setText(text);
+        m_panel->findChild<QLineEdit *>(QStringLiteral("navigatorSearch"))
+            ->setText(QStringLiteral("x")); // something in between
+        m_panel->findChild<QLineEdit *>(QStringLiteral("navigatorSearch"))->setText(text);
         QCOMPARE(outline(*m_panel->proxy()), expected);
         // Filtering leaves `expanded` alone in the store; on screen, a branch is open while it holds matches.
         QCOMPARE(outline(m_store->treeData()), before);
-        const QModelIndex dealer = findRow(*m_panel->proxy(), u"dealer-hier-5"_s);
+        const QModelIndex dealer = findRow(*m_panel->proxy(), QStringLiteral("dealer-hier-5"));
         if (dealer.isValid())
             QCOMPARE(m_panel->treeView()->isExpanded(dealer), !text.isEmpty());
-        const QModelIndex root = findRow(*m_panel->proxy(), u"root-clients"_s);
+        const QModelIndex root = findRow(*m_panel->proxy(), QStringLiteral("root-clients"));
         if (root.isValid())
             QVERIFY(m_panel->treeView()->isExpanded(root));
     }
 
     void searchOpensBranchesWithMatches()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ")});
         QVERIFY(waitLoaded());
         openPanel();
         QTreeView *view = m_panel->treeView();
         const auto shownOpen = [this, view](const QString &id) {
             return view->isExpanded(findRow(*m_panel->proxy(), id));
         };
-        m_store->toggleExpand(u"root-dealers-only"_s); // the operator closed it
+        m_store->toggleExpand(QStringLiteral("root-dealers-only")); // the operator closed it
         const QString before = outline(m_store->treeData());
-        auto *search = m_panel->findChild<QLineEdit *>(u"navigatorSearch"_s);
+        auto *search = m_panel->findChild<QLineEdit *>(QStringLiteral("navigatorSearch"));
 
         // Typing opens every branch that holds a match, however it was left.
-        QTest::keyClicks(search, u"client"_s);
-        QVERIFY(shownOpen(u"root-clients"_s));
-        QVERIFY(shownOpen(u"dealer-hier-3"_s));
-        QVERIFY(shownOpen(u"dealer-hier-5"_s));
-        QVERIFY(view->visualRect(findRow(*m_panel->proxy(), u"client-103"_s)).isValid());
-        QTest::keyClicks(search, u"3"_s);
-        QCOMPARE(outline(*m_panel->proxy()), u"root-clients[dealer-hier-5[client-103]]"_s);
-        QVERIFY(shownOpen(u"dealer-hier-5"_s));
-        QVERIFY(view->visualRect(findRow(*m_panel->proxy(), u"client-103"_s)).isValid());
+        QTest::keyClicks(search, QStringLiteral("client"));
+        QVERIFY(shownOpen(QStringLiteral("root-clients")));
+        QVERIFY(shownOpen(QStringLiteral("dealer-hier-3")));
+        QVERIFY(shownOpen(QStringLiteral("dealer-hier-5")));
+        QVERIFY(view->visualRect(findRow(*m_panel->proxy(), QStringLiteral("client-103"))).isValid());
+        QTest::keyClicks(search, QStringLiteral("3"));
+        QCOMPARE(outline(*m_panel->proxy()), QStringLiteral("root-clients[dealer-hier-5[client-103]]"));
+        QVERIFY(shownOpen(QStringLiteral("dealer-hier-5")));
+        QVERIFY(view->visualRect(findRow(*m_panel->proxy(), QStringLiteral("client-103"))).isValid());
         QTest::keyClick(search, Qt::Key_Backspace);
-        QTest::keyClicks(search, u"2"_s);
-        QVERIFY(shownOpen(u"dealer-hier-3"_s));
+        QTest::keyClicks(search, QStringLiteral("2"));
+        QVERIFY(shownOpen(QStringLiteral("dealer-hier-3")));
 
         // A click folds a branch on screen only; the store keeps the operator's own expansion.
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"dealer-hier-3"_s));
-        QVERIFY(!shownOpen(u"dealer-hier-3"_s));
-        QCOMPARE(m_store->selectedNode()->id, u"dealer-hier-3"_s);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"dealer-hier-3"_s));
-        QVERIFY(shownOpen(u"dealer-hier-3"_s));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(QStringLiteral("dealer-hier-3")));
+        QVERIFY(!shownOpen(QStringLiteral("dealer-hier-3")));
+        QCOMPARE(m_store->selectedNode()->id, QStringLiteral("dealer-hier-3"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(QStringLiteral("dealer-hier-3")));
+        QVERIFY(shownOpen(QStringLiteral("dealer-hier-3")));
         QCOMPARE(outline(m_store->treeData()), before);
 
         // Cleared, the tree is as the operator left it.
         search->clear();
-        QVERIFY(!shownOpen(u"root-dealers-only"_s));
-        QVERIFY(shownOpen(u"root-clients"_s));
-        QVERIFY(!shownOpen(u"dealer-hier-3"_s));
-        QVERIFY(!shownOpen(u"dealer-hier-5"_s));
+        QVERIFY(!shownOpen(QStringLiteral("root-dealers-only")));
+        QVERIFY(shownOpen(QStringLiteral("root-clients")));
+        QVERIFY(!shownOpen(QStringLiteral("dealer-hier-3")));
+        QVERIFY(!shownOpen(QStringLiteral("dealer-hier-5")));
     }
 
     void reloadKeepsThePlace()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s, u"FINANCE_MANAGE"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ"), QStringLiteral("FINANCE_MANAGE")});
         QVERIFY(waitLoaded());
         NavigatorActions::Saved saved;
         NavigatorActions actions;
@@ -550,12 +555,12 @@ private Q_SLOTS:
         };
 
         // The operator's place: two dealers opened, the dealers root closed, a client selected, scrolled down.
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"root-dealers-only"_s));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"dealer-hier-3"_s));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"dealer-hier-5"_s));
-        view->scrollTo(findRow(*m_panel->proxy(), u"client-103"_s));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"client-103"_s));
-        QCOMPARE(m_store->selectedNode()->id, u"client-103"_s);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(QStringLiteral("root-dealers-only")));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(QStringLiteral("dealer-hier-3")));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(QStringLiteral("dealer-hier-5")));
+        view->scrollTo(findRow(*m_panel->proxy(), QStringLiteral("client-103")));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(QStringLiteral("client-103")));
+        QCOMPARE(m_store->selectedNode()->id, QStringLiteral("client-103"));
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
         const int scrolled = view->verticalScrollBar()->value();
         QVERIFY(scrolled > 0);
@@ -567,20 +572,21 @@ private Q_SLOTS:
                                          {"id":103,"username":"client3","parentId":5,"email":"c3@x.in"},
                                          {"id":104,"username":"orphan","parentId":99},
                                          {"id":105,"username":"walkin","parentId":null}])"));
-        QVERIFY(m_panel->openMenu(u"client-103"_s, QPoint(30, 60)));
-        chooseMenuEntry(u"Money Transaction"_s);
+        QVERIFY(m_panel->openMenu(QStringLiteral("client-103"), QPoint(30, 60)));
+        chooseMenuEntry(QStringLiteral("Money Transaction"));
         QVERIFY(saved);
         QSignalSpy rebuilt(m_store.get(), &NavigatorStore::treeDataChanged);
         saved();
         QVERIFY(rebuilt.wait(kWaitMs));
         QVERIFY(waitLoaded());
         QCOMPARE(outline(m_store->treeData()), place);
-        QVERIFY(!shownOpen(u"root-dealers-only"_s));
-        QVERIFY(shownOpen(u"dealer-hier-3"_s));
-        QVERIFY(shownOpen(u"dealer-hier-5"_s));
-        QCOMPARE(m_store->selectedNode()->id, u"client-103"_s);
-        QCOMPARE(m_store->selectedNode()->raw->value("email").toString(), u"c3@x.in"_s);
-        QVERIFY(m_panel->model()->indexOf(u"client-103"_s).data(NavigatorTreeModel::SelectedRole).toBool());
+        QVERIFY(!shownOpen(QStringLiteral("root-dealers-only")));
+        QVERIFY(shownOpen(QStringLiteral("dealer-hier-3")));
+        QVERIFY(shownOpen(QStringLiteral("dealer-hier-5")));
+        QCOMPARE(m_store->selectedNode()->id, QStringLiteral("client-103"));
+        QCOMPARE(m_store->selectedNode()->raw->value("email").toString(), QStringLiteral("c3@x.in"));
+        QVERIFY(
+            m_panel->model()->indexOf(QStringLiteral("client-103")).data(NavigatorTreeModel::SelectedRole).toBool());
         QCOMPARE(view->verticalScrollBar()->value(), scrolled);
 
         // A selected node that is gone after a reload is no longer selected.
@@ -589,7 +595,7 @@ private Q_SLOTS:
         QVERIFY(rebuilt.wait(kWaitMs));
         QVERIFY(waitLoaded());
         QVERIFY(!m_store->selectedNode());
-        QVERIFY(m_store->node(u"dealer-hier-3"_s)->expanded);
+        QVERIFY(m_store->node(QStringLiteral("dealer-hier-3"))->expanded);
     }
 
     // ---- online marks --------------------------------------------------------------------------------------
@@ -638,7 +644,7 @@ private Q_SLOTS:
             node.raw = QJsonObject{{"id", rawId}};
         OnlineSessions sessions(*m_rest, *m_live);
         QVERIFY(!sessions.isOnline(node));
-        sessions.applyMessage(loginMessage(u"s1"_s, sessionUserId, sessionUsername));
+        sessions.applyMessage(loginMessage(QStringLiteral("s1"), sessionUserId, sessionUsername));
         QCOMPARE(sessions.isOnline(node), online);
     }
 
@@ -646,47 +652,50 @@ private Q_SLOTS:
     {
         // The list arrives late: a LOGIN that came meanwhile is kept on top of it.
         answer("GET /sessions/active",
-               QJsonArray{sessionJson(u"a"_s, 101, u"client1"_s), sessionJson(u"a"_s, 101, u"client1"_s),
-                          sessionJson(u"b"_s, 3, u"dealer1"_s)},
+               QJsonArray{sessionJson(QStringLiteral("a"), 101, QStringLiteral("client1")),
+                          sessionJson(QStringLiteral("a"), 101, QStringLiteral("client1")),
+                          sessionJson(QStringLiteral("b"), 3, QStringLiteral("dealer1"))},
                200, 300);
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"SESSION_READ"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7, {QStringLiteral("SESSION_READ")});
         OnlineSessions sessions(*m_rest, *m_live);
         QSignalSpy changed(&sessions, &OnlineSessions::changed);
         sessions.start(true);
-        sessions.applyMessage(loginMessage(u"c"_s, 102, u"client2"_s));
+        sessions.applyMessage(loginMessage(QStringLiteral("c"), 102, QStringLiteral("client2")));
         QTRY_COMPARE_WITH_TIMEOUT(sessions.sessions().size(), 4, kWaitMs);
-        QCOMPARE(sessions.sessions().first().sessionId, u"c"_s);
+        QCOMPARE(sessions.sessions().first().sessionId, QStringLiteral("c"));
         QCOMPARE(sessions.userIds(), (QSet<qint64>{101, 102, 3}));
 
         const qsizetype emitted = changed.count();
-        sessions.applyMessage(loginMessage(u"c"_s, 102, u"client2"_s)); // listed already
+        sessions.applyMessage(loginMessage(QStringLiteral("c"), 102, QStringLiteral("client2"))); // listed already
         QCOMPARE(sessions.sessions().size(), 4);
         QCOMPARE(changed.count(), emitted);
         sessions.applyMessage(QJsonObject{{"type", "LOGOUT"}, {"sessionId", "a"}});
         QCOMPARE(sessions.sessions().size(), 2);
         QVERIFY(!sessions.userIds().contains(101));
         sessions.applyMessage(QJsonObject{{"type", "PING"}, {"sessionId", "b"}});
-        sessions.applyMessage(QJsonValue(u"not an object"_s));
+        sessions.applyMessage(QJsonValue(QStringLiteral("not an object")));
         QCOMPARE(sessions.sessions().size(), 2);
     }
 
     void sessionsListOnlyWithPermission()
     {
-        signIn(u"ROLE_DEALER"_s, u"dealer1"_s, 3, {u"USER_READ"_s, u"CLIENT_READ"_s});
+        signIn(QStringLiteral("ROLE_DEALER"), QStringLiteral("dealer1"), 3,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ")});
         QVERIFY(waitLoaded());
         openPanel();
         m_store->refresh(); // answered after anything the panel asked when it opened
         QVERIFY(waitLoaded());
         QVERIFY(requested().contains("GET /users"));
         QVERIFY(!requested().contains("GET /sessions/active"));
-        QVERIFY(m_live->listenerCount(u"/topic/sessions"_s) + m_live->queuedCount() > 0);
+        QVERIFY(m_live->listenerCount(QStringLiteral("/topic/sessions")) + m_live->queuedCount() > 0);
     }
 
     // ---- rows ------------------------------------------------------------------------------------------------
 
     void rowsFollowStoreAndSessions()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s, u"SESSION_READ"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ"), QStringLiteral("SESSION_READ")});
         QVERIFY(waitLoaded());
         openPanel();
         QAbstractItemModelTester tester(m_panel->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -695,43 +704,43 @@ private Q_SLOTS:
 
         // A LOGIN for client 102 marks its row, and only the rows it names.
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-        m_panel->sessions()->applyMessage(loginMessage(u"s9"_s, 102, u"client2"_s));
-        QVERIFY(model->indexOf(u"client-102"_s).data(NavigatorTreeModel::OnlineRole).toBool());
-        QVERIFY(!model->indexOf(u"client-101"_s).data(NavigatorTreeModel::OnlineRole).toBool());
+        m_panel->sessions()->applyMessage(loginMessage(QStringLiteral("s9"), 102, QStringLiteral("client2")));
+        QVERIFY(model->indexOf(QStringLiteral("client-102")).data(NavigatorTreeModel::OnlineRole).toBool());
+        QVERIFY(!model->indexOf(QStringLiteral("client-101")).data(NavigatorTreeModel::OnlineRole).toBool());
         QCOMPARE(changed.count(), 1);
         m_panel->sessions()->applyMessage(QJsonObject{{"type", "LOGOUT"}, {"sessionId", "s9"}});
-        QVERIFY(!model->indexOf(u"client-102"_s).data(NavigatorTreeModel::OnlineRole).toBool());
+        QVERIFY(!model->indexOf(QStringLiteral("client-102")).data(NavigatorTreeModel::OnlineRole).toBool());
 
         // Click: expands a dealer and selects it; the view follows.
         QTreeView *view = m_panel->treeView();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"dealer-hier-3"_s));
-        QVERIFY(m_store->node(u"dealer-hier-3"_s)->expanded);
-        QCOMPARE(m_store->selectedNode()->id, u"dealer-hier-3"_s);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(QStringLiteral("dealer-hier-3")));
+        QVERIFY(m_store->node(QStringLiteral("dealer-hier-3"))->expanded);
+        QCOMPARE(m_store->selectedNode()->id, QStringLiteral("dealer-hier-3"));
         QCOMPARE(m_store->selectedNode()->children.size(), 2);
-        QVERIFY(view->isExpanded(findRow(*m_panel->proxy(), u"dealer-hier-3"_s)));
-        QVERIFY(model->indexOf(u"dealer-hier-3"_s).data(NavigatorTreeModel::SelectedRole).toBool());
+        QVERIFY(view->isExpanded(findRow(*m_panel->proxy(), QStringLiteral("dealer-hier-3"))));
+        QVERIFY(model->indexOf(QStringLiteral("dealer-hier-3")).data(NavigatorTreeModel::SelectedRole).toBool());
 
         // Double-click on a client makes it the active client; it stays highlighted when another row is selected.
-        doubleClick(view->viewport(), rowCenter(u"client-102"_s));
-        QCOMPARE(m_trading->selectedClientId(), u"102"_s);
-        QCOMPARE(m_trading->selectedClientName(), u"102: CLIENT2"_s);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(u"client-101"_s));
-        QCOMPARE(m_store->selectedNode()->id, u"client-101"_s);
-        QVERIFY(model->indexOf(u"client-102"_s).data(NavigatorTreeModel::ActiveClientRole).toBool());
-        QVERIFY(!model->indexOf(u"client-102"_s).data(NavigatorTreeModel::SelectedRole).toBool());
-        QVERIFY(!model->indexOf(u"dealer-hier-3"_s).data(NavigatorTreeModel::SelectedRole).toBool());
+        doubleClick(view->viewport(), rowCenter(QStringLiteral("client-102")));
+        QCOMPARE(m_trading->selectedClientId(), QStringLiteral("102"));
+        QCOMPARE(m_trading->selectedClientName(), QStringLiteral("102: CLIENT2"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rowCenter(QStringLiteral("client-101")));
+        QCOMPARE(m_store->selectedNode()->id, QStringLiteral("client-101"));
+        QVERIFY(model->indexOf(QStringLiteral("client-102")).data(NavigatorTreeModel::ActiveClientRole).toBool());
+        QVERIFY(!model->indexOf(QStringLiteral("client-102")).data(NavigatorTreeModel::SelectedRole).toBool());
+        QVERIFY(!model->indexOf(QStringLiteral("dealer-hier-3")).data(NavigatorTreeModel::SelectedRole).toBool());
 
         // A double-click on a dealer changes no active client; a second click collapses it.
-        doubleClick(view->viewport(), rowCenter(u"dealer-hier-5"_s));
-        QCOMPARE(m_trading->selectedClientId(), u"102"_s);
-        m_store->toggleExpand(u"dealer-hier-3"_s);
-        QVERIFY(!view->isExpanded(findRow(*m_panel->proxy(), u"dealer-hier-3"_s)));
+        doubleClick(view->viewport(), rowCenter(QStringLiteral("dealer-hier-5")));
+        QCOMPARE(m_trading->selectedClientId(), QStringLiteral("102"));
+        m_store->toggleExpand(QStringLiteral("dealer-hier-3"));
+        QVERIFY(!view->isExpanded(findRow(*m_panel->proxy(), QStringLiteral("dealer-hier-3"))));
 
         // A refresh rebuilds the tree; the expansion comes from the new tree.
         m_store->refresh();
         QVERIFY(waitLoaded());
-        QVERIFY(view->isExpanded(findRow(*m_panel->proxy(), u"root-clients"_s)));
-        QVERIFY(model->indexOf(u"client-102"_s).data(NavigatorTreeModel::ActiveClientRole).toBool());
+        QVERIFY(view->isExpanded(findRow(*m_panel->proxy(), QStringLiteral("root-clients"))));
+        QVERIFY(model->indexOf(QStringLiteral("client-102")).data(NavigatorTreeModel::ActiveClientRole).toBool());
     }
 
     void activeClientMatch_data()
@@ -761,33 +770,36 @@ private Q_SLOTS:
     void panelStates()
     {
         answer("GET /users", QJsonArray{});
-        signIn(u"ROLE_SUPER_ADMIN"_s, u"admin"_s, 1, {u"USER_READ"_s});
+        signIn(QStringLiteral("ROLE_SUPER_ADMIN"), QStringLiteral("admin"), 1, {QStringLiteral("USER_READ")});
         openPanel();
-        auto *area = m_panel->findChild<QStackedWidget *>(u"navigatorArea"_s);
+        auto *area = m_panel->findChild<QStackedWidget *>(QStringLiteral("navigatorArea"));
         const auto page = [area] { return area->currentWidget()->objectName(); };
-        QCOMPARE(page(), u"navigatorEmpty"_s);
-        QCOMPARE(area->findChild<QLabel *>(u"navigatorEmpty"_s)->text(), u"Empty Hierarchy"_s);
-        QCOMPARE(m_panel->findChild<QLabel *>(u"navigatorScope"_s)->text(), u"Scope: ROLE_SUPER_ADMIN"_s);
+        QCOMPARE(page(), QStringLiteral("navigatorEmpty"));
+        QCOMPARE(area->findChild<QLabel *>(QStringLiteral("navigatorEmpty"))->text(),
+                 QStringLiteral("Empty Hierarchy"));
+        QCOMPARE(m_panel->findChild<QLabel *>(QStringLiteral("navigatorScope"))->text(),
+                 QStringLiteral("Scope: ROLE_SUPER_ADMIN"));
 
         // Loading an empty tree shows the spinner; the refresh button turns meanwhile.
         answer("GET /users", parse(kUsers), 200, 300);
-        auto *refresh = m_panel->findChild<QAbstractButton *>(u"navigatorRefresh"_s);
+        auto *refresh = m_panel->findChild<QAbstractButton *>(QStringLiteral("navigatorRefresh"));
         refresh->click();
         QVERIFY(m_store->loading());
-        QCOMPARE(page(), u"navigatorSynchronizing"_s);
+        QCOMPARE(page(), QStringLiteral("navigatorSynchronizing"));
         QVERIFY(waitLoaded());
-        QCOMPARE(page(), u"navigatorTree"_s);
+        QCOMPARE(page(), QStringLiteral("navigatorTree"));
 
         // Reloading keeps the rows on screen until the answer.
         answer("GET /users", QJsonArray{}, 200, 300);
         refresh->click();
         QVERIFY(m_store->loading());
-        QCOMPARE(page(), u"navigatorTree"_s);
+        QCOMPARE(page(), QStringLiteral("navigatorTree"));
         QVERIFY(waitLoaded());
-        QCOMPARE(page(), u"navigatorEmpty"_s);
+        QCOMPARE(page(), QStringLiteral("navigatorEmpty"));
 
         m_auth->logout();
-        QTRY_COMPARE(m_panel->findChild<QLabel *>(u"navigatorScope"_s)->text(), u"Scope: Guest"_s);
+        QTRY_COMPARE(m_panel->findChild<QLabel *>(QStringLiteral("navigatorScope"))->text(),
+                     QStringLiteral("Scope: Guest"));
     }
 
     // ---- context menu ------------------------------------------------------------------------------------
@@ -821,7 +833,8 @@ private Q_SLOTS:
         QFETCH(QStringList, permissions);
         QFETCH(QString, nodeId);
         QFETCH(QStringList, labels);
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, QStringList{u"USER_READ"_s, u"CLIENT_READ"_s} + permissions);
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               QStringList{QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ")} + permissions);
         QVERIFY(waitLoaded());
         openPanel();
         const bool shown = m_panel->openMenu(nodeId, QPoint(40, 80));
@@ -830,35 +843,36 @@ private Q_SLOTS:
             QCOMPARE(menuLabels(), labels);
             const QList<ContextMenuEntry> entries = m_panel->contextMenu()->shownEntries();
             for (const ContextMenuEntry &e : entries)
-                QCOMPARE(e.danger, e.label.contains(u"Delete"_s));
+                QCOMPARE(e.danger, e.label.contains(QStringLiteral("Delete")));
         }
     }
 
     void menuOpensEditors()
     {
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7,
-               {u"USER_READ"_s, u"CLIENT_READ"_s, u"USER_CREATE"_s, u"CLIENT_CREATE"_s, u"CLIENT_UPDATE"_s,
-                u"FINANCE_MANAGE"_s, u"USER_UPDATE"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ"), QStringLiteral("USER_CREATE"),
+                QStringLiteral("CLIENT_CREATE"), QStringLiteral("CLIENT_UPDATE"), QStringLiteral("FINANCE_MANAGE"),
+                QStringLiteral("USER_UPDATE")});
         QVERIFY(waitLoaded());
         QStringList calls;
         NavigatorActions::Saved lastSaved;
         NavigatorActions actions;
         actions.newDealer = [&](std::optional<qint64> parent, NavigatorActions::Saved saved) {
-            calls.append(u"newDealer:"_s + (parent ? QString::number(*parent) : u"none"_s));
+            calls.append(QStringLiteral("newDealer:") + (parent ? QString::number(*parent) : QStringLiteral("none")));
             lastSaved = saved;
         };
         actions.newClient = [&](std::optional<qint64> parent, NavigatorActions::Saved saved) {
-            calls.append(u"newClient:"_s + (parent ? QString::number(*parent) : u"none"_s));
+            calls.append(QStringLiteral("newClient:") + (parent ? QString::number(*parent) : QStringLiteral("none")));
             lastSaved = saved;
         };
         actions.editDealer = [&](const NavigatorNode &n, NavigatorActions::Saved) {
-            calls.append(u"editDealer:"_s + n.id);
+            calls.append(QStringLiteral("editDealer:") + n.id);
         };
         actions.editClient = [&](const NavigatorNode &n, NavigatorActions::Saved) {
-            calls.append(u"editClient:"_s + n.id);
+            calls.append(QStringLiteral("editClient:") + n.id);
         };
         actions.clientTransaction = [&](const NavigatorNode &n, NavigatorActions::Saved saved) {
-            calls.append(u"transaction:"_s + n.id + u':' + n.raw->value("username").toString());
+            calls.append(QStringLiteral("transaction:") + n.id + u':' + n.raw->value("username").toString());
             lastSaved = saved;
         };
         openPanel(std::move(actions));
@@ -868,21 +882,21 @@ private Q_SLOTS:
             chooseMenuEntry(label);
             QVERIFY(!m_panel->contextMenu()->isOpen());
         };
-        choose(u"root-dealers-only"_s, u"Add Dealer"_s);
-        choose(u"root-clients"_s, u"Add Client"_s);
-        choose(u"dealer-flat-4"_s, u"Add Dealer"_s);
-        choose(u"dealer-hier-3"_s, u"Add Client"_s);
-        choose(u"dealer-hier-5"_s, u"Edit Dealer"_s);
-        choose(u"client-standalone-104"_s, u"Edit Client"_s);
+        choose(QStringLiteral("root-dealers-only"), QStringLiteral("Add Dealer"));
+        choose(QStringLiteral("root-clients"), QStringLiteral("Add Client"));
+        choose(QStringLiteral("dealer-flat-4"), QStringLiteral("Add Dealer"));
+        choose(QStringLiteral("dealer-hier-3"), QStringLiteral("Add Client"));
+        choose(QStringLiteral("dealer-hier-5"), QStringLiteral("Edit Dealer"));
+        choose(QStringLiteral("client-standalone-104"), QStringLiteral("Edit Client"));
         QCOMPARE(calls,
                  (QStringList{"newDealer:none", "newClient:none", "newDealer:4", "newClient:3",
                               "editDealer:dealer-hier-5", "editClient:client-standalone-104"}));
 
         // After a saved transaction on the active client: the tree and that client's figures reload.
-        m_trading->setSelectedClient(QJsonValue(u"client-101"_s), u"101: CLIENT1"_s);
+        m_trading->setSelectedClient(QJsonValue(QStringLiteral("client-101")), QStringLiteral("101: CLIENT1"));
         QTRY_VERIFY(!m_trading->loading());
-        choose(u"client-101"_s, u"Money Transaction"_s);
-        QCOMPARE(calls.last(), u"transaction:client-101:client1"_s);
+        choose(QStringLiteral("client-101"), QStringLiteral("Money Transaction"));
+        QCOMPARE(calls.last(), QStringLiteral("transaction:client-101:client1"));
         const qsizetype before = m_server->requests().size();
         lastSaved();
         QTRY_VERIFY(!m_store->loading() && !m_trading->loading());
@@ -895,7 +909,7 @@ private Q_SLOTS:
             (QStringList{"/clients", "/orders/client/101", "/positions/client/101", "/risk/client/101", "/users"}));
 
         // On another client only the tree reloads.
-        choose(u"client-102"_s, u"Money Transaction"_s);
+        choose(QStringLiteral("client-102"), QStringLiteral("Money Transaction"));
         const qsizetype mark = m_server->requests().size();
         lastSaved();
         QVERIFY(waitLoaded());
@@ -924,7 +938,8 @@ private Q_SLOTS:
         QFETCH(QString, nodeId);
         QFETCH(bool, hard);
         QFETCH(QByteArray, request);
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7, {u"USER_READ"_s, u"CLIENT_READ"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ")});
         QVERIFY(waitLoaded());
         answer(request, QJsonValue(QJsonValue::Null));
         const NavigatorNode node = *m_store->node(nodeId);
@@ -956,7 +971,7 @@ private Q_SLOTS:
             << "Delete Dealer"
             << "Delete DEALER"
             << "Are you sure you want to permanently delete dealer \"DEALER1\"? This action cannot be undone."
-            << QByteArray("DELETE /users/3") << envelope({}, false, u"Dealer still has clients"_s)
+            << QByteArray("DELETE /users/3") << envelope({}, false, QStringLiteral("Dealer still has clients"))
             << "Operation Restricted"
             << "Dealer still has clients";
         QTest::newRow("client, fallback")
@@ -985,8 +1000,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, failure);
         QFETCH(QString, failTitle);
         QFETCH(QString, failText);
-        signIn(u"ROLE_ADMIN"_s, u"ops"_s, 7,
-               {u"USER_READ"_s, u"CLIENT_READ"_s, u"USER_DELETE"_s, u"CLIENT_DELETE"_s, u"CLIENT_HARD_DELETE"_s});
+        signIn(QStringLiteral("ROLE_ADMIN"), QStringLiteral("ops"), 7,
+               {QStringLiteral("USER_READ"), QStringLiteral("CLIENT_READ"), QStringLiteral("USER_DELETE"),
+                QStringLiteral("CLIENT_DELETE"), QStringLiteral("CLIENT_HARD_DELETE")});
         QVERIFY(waitLoaded());
         openPanel();
         answerRaw(request, failure, 409);
@@ -999,7 +1015,7 @@ private Q_SLOTS:
         QCOMPARE(confirm->title(), title);
         QCOMPARE(confirm->message(), message);
         QCOMPARE(confirm->severity(), ConfirmDialog::Severity::Danger);
-        QCOMPARE(confirm->confirmButton()->text(), u"Execute Delete"_s);
+        QCOMPARE(confirm->confirmButton()->text(), QStringLiteral("Execute Delete"));
         confirm->dialogCancelButton()->click();
         QTRY_VERIFY(!confirm->isOpen());
         QVERIFY(!requested().contains(request));
@@ -1017,7 +1033,7 @@ private Q_SLOTS:
         QCOMPARE(alert->message(), failText);
         QCOMPARE(alert->severity(), ConfirmDialog::Severity::Warning);
         QVERIFY(alert->isAlertOnly());
-        QCOMPARE(alert->confirmButton()->text(), u"Acknowledge"_s);
+        QCOMPARE(alert->confirmButton()->text(), QStringLiteral("Acknowledge"));
         QVERIFY(!m_store->loading()); // no reload after a failure
         alert->confirmButton()->click();
         QTRY_VERIFY(!alert->isOpen());
@@ -1030,12 +1046,12 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("QUORVEX_SCREENSHOTS"))
             QSKIP("QUORVEX_SCREENSHOTS names no folder");
         answer("GET /users", QJsonArray{});
-        signIn(u"ROLE_SUPER_ADMIN"_s, u"admin"_s, 1, {u"USER_READ"_s});
+        signIn(QStringLiteral("ROLE_SUPER_ADMIN"), QStringLiteral("admin"), 1, {QStringLiteral("USER_READ")});
         openPanel();
         answer("GET /users", QJsonArray{}, 200, 60000);
         m_store->refresh();
         QTest::qWait(200); // lets the spinner turn a little
-        saveShot(m_window.get(), u"navigator-synchronizing.png"_s);
+        saveShot(m_window.get(), QStringLiteral("navigator-synchronizing.png"));
     }
 };
 

@@ -19,8 +19,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 /// An answer of GET /public/notifications: n notifications, or a failure (status, or success false).
@@ -46,7 +44,7 @@ QStringList contentsOf(int n)
 {
     QStringList out;
     for (int i = 1; i <= n; ++i)
-        out.append(u"Notice %1"_s.arg(i));
+        out.append(QStringLiteral("Notice %1").arg(i));
     return out;
 }
 
@@ -95,9 +93,9 @@ private Q_SLOTS:
             return LoopbackResponse{a.status, body(contentsOf(a.count), a.success)};
         });
         m_network = std::make_unique<QNetworkAccessManager>();
-        const QString base = m_server->url(u"/api"_s).toString();
+        const QString base = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
-            *m_network, [base] { return base; }, [] { return u"token"_s; }, [this] { ++m_forcedLogouts; });
+            *m_network, [base] { return base; }, [] { return QStringLiteral("token"); }, [this] { ++m_forcedLogouts; });
     }
 
     void cleanup()
@@ -185,12 +183,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("contents");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("drawn");
-        QTest::newRow("one") << QStringList{u"Market"_s} << u"Public News **** Market"_s
-                             << u"PUBLIC NEWS **** MARKET"_s;
-        QTest::newRow("two") << QStringList{u"Market opens at 9:15"_s, u"MCX till 23:55"_s}
-                             << u"Public News **** Market opens at 9:15  ****  Public News **** MCX till 23:55"_s
-                             << u"PUBLIC NEWS **** MARKET OPENS AT 9:15  ****  PUBLIC NEWS **** MCX TILL 23:55"_s;
-        QTest::newRow("empty content") << QStringList{QString()} << u"Public News **** "_s << u"PUBLIC NEWS **** "_s;
+        QTest::newRow("one") << QStringList{QStringLiteral("Market")} << QStringLiteral("Public News **** Market")
+                             << QStringLiteral("PUBLIC NEWS **** MARKET");
+        QTest::newRow("two")
+            << QStringList{QStringLiteral("Market opens at 9:15"), QStringLiteral("MCX till 23:55")}
+            << QStringLiteral("Public News **** Market opens at 9:15  ****  Public News **** MCX till 23:55")
+            << QStringLiteral("PUBLIC NEWS **** MARKET OPENS AT 9:15  ****  PUBLIC NEWS **** MCX TILL 23:55");
+        QTest::newRow("empty content") << QStringList{QString()} << QStringLiteral("Public News **** ")
+                                       << QStringLiteral("PUBLIC NEWS **** ");
     }
 
     void line()
@@ -259,9 +259,10 @@ private Q_SLOTS:
         const QString folder = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
         if (folder.isEmpty())
             QSKIP("QUORVEX_SCREENSHOTS is not set");
-        m_contents = {u"Welcome to the Quorvex demo broker. Prices are simulated."_s,
-                      u"Monthly derivative expiry this Thursday: square off or roll over your positions."_s,
-                      u"MCX trading runs until 23:55 on weekdays."_s};
+        m_contents = {
+            QStringLiteral("Welcome to the Quorvex demo broker. Prices are simulated."),
+            QStringLiteral("Monthly derivative expiry this Thursday: square off or roll over your positions."),
+            QStringLiteral("MCX trading runs until 23:55 on weekdays.")};
         auto ticker = makeTicker();
         QVERIFY(ticker);
         NewsTickerBar bar(*ticker, nullptr, 30000);
@@ -269,7 +270,7 @@ private Q_SLOTS:
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         QDir().mkpath(folder);
-        QVERIFY(bar.grab().save(folder + u"/newsticker_strip.png"_s));
+        QVERIFY(bar.grab().save(folder + QStringLiteral("/newsticker_strip.png")));
     }
 };
 

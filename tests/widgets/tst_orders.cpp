@@ -22,7 +22,6 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
-using namespace Qt::Literals::StringLiterals;
 using VM = OrdersModel;
 
 namespace {
@@ -44,7 +43,7 @@ void shoot(QWidget *w, const QString &name)
     if (dir.isEmpty())
         return;
     QCoreApplication::processEvents(); // pending layout requests
-    w->window()->grab().save(dir + u'/' + name + u".png"_s);
+    w->window()->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
 /// The query of the last request that carried one (the store loads the same lists without).
@@ -103,13 +102,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("actions");
         const int mc = VM::ModifyAction | VM::CancelAction;
         const int amc = VM::AcceptAction | mc;
-        QTest::newRow("pending, client") << u"PENDING"_s << true << mc;
-        QTest::newRow("pending, staff") << u"PENDING"_s << false << amc;
-        QTest::newRow("open in lower case, staff") << u"open"_s << false << amc;
-        QTest::newRow("trigger pending, client") << u"TRIGGER_PENDING"_s << true << mc;
-        QTest::newRow("placed") << u"PLACED"_s << false << 0;
-        QTest::newRow("partially filled") << u"PARTIALLY_FILLED"_s << false << 0;
-        QTest::newRow("filled") << u"FILLED"_s << false << 0;
+        QTest::newRow("pending, client") << QStringLiteral("PENDING") << true << mc;
+        QTest::newRow("pending, staff") << QStringLiteral("PENDING") << false << amc;
+        QTest::newRow("open in lower case, staff") << QStringLiteral("open") << false << amc;
+        QTest::newRow("trigger pending, client") << QStringLiteral("TRIGGER_PENDING") << true << mc;
+        QTest::newRow("placed") << QStringLiteral("PLACED") << false << 0;
+        QTest::newRow("partially filled") << QStringLiteral("PARTIALLY_FILLED") << false << 0;
+        QTest::newRow("filled") << QStringLiteral("FILLED") << false << 0;
     }
 
     void actionsByStatusAndRole()
@@ -124,12 +123,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("body");
         QTest::addColumn<int>("count");
-        QTest::newRow("page in data") << u"{\"data\":{\"content\":[{\"id\":1},{\"id\":2}]}}"_s << 2;
-        QTest::newRow("page at the top") << u"{\"content\":[{\"id\":1}]}"_s << 1;
-        QTest::newRow("list in data") << u"{\"success\":true,\"data\":[{\"id\":1},{\"id\":2},{\"id\":3}]}"_s << 3;
-        QTest::newRow("bare list") << u"[{\"id\":1}]"_s << 1;
-        QTest::newRow("page without list") << u"{\"data\":{\"content\":{}}}"_s << 0;
-        QTest::newRow("text") << u"{\"data\":\"none\"}"_s << 0;
+        QTest::newRow("page in data") << QStringLiteral("{\"data\":{\"content\":[{\"id\":1},{\"id\":2}]}}") << 2;
+        QTest::newRow("page at the top") << QStringLiteral("{\"content\":[{\"id\":1}]}") << 1;
+        QTest::newRow("list in data") << QStringLiteral(
+                                             "{\"success\":true,\"data\":[{\"id\":1},{\"id\":2},{\"id\":3}]}")
+                                      << 3;
+        QTest::newRow("bare list") << QStringLiteral("[{\"id\":1}]") << 1;
+        QTest::newRow("page without list") << QStringLiteral("{\"data\":{\"content\":{}}}") << 0;
+        QTest::newRow("text") << QStringLiteral("{\"data\":\"none\"}") << 0;
     }
 
     void answerShapes()
@@ -147,22 +148,22 @@ private Q_SLOTS:
         QVERIFY(vm->loading());
         QVERIFY(waitLoaded());
         QCOMPARE(rowIds(), (QStringList{"42", "41", "44"}));
-        QCOMPARE(vm->footerText(), u"Total Pending: 3"_s);
-        QCOMPARE(vm->partiallyFilledText(), u"PARTIALLY FILLED: 1"_s);
-        QCOMPARE(vm->subtitle(), u"Your Active Market Orders"_s);
+        QCOMPARE(vm->footerText(), QStringLiteral("Total Pending: 3"));
+        QCOMPARE(vm->partiallyFilledText(), QStringLiteral("PARTIALLY FILLED: 1"));
+        QCOMPARE(vm->subtitle(), QStringLiteral("Your Active Market Orders"));
 
         const QList<LoopbackRequest> sent = f->requestsTo("/trader/orders");
-        QCOMPARE(queryValue(sent, u"page"_s), u"0"_s);
-        QCOMPARE(queryValue(sent, u"size"_s), u"100"_s);
-        QCOMPARE(queryValue(sent, u"startDate"_s), u"2026-02-08T00:00:00"_s);
-        QCOMPARE(queryValue(sent, u"endDate"_s), u"2026-03-10T23:59:59"_s);
+        QCOMPARE(queryValue(sent, QStringLiteral("page")), QStringLiteral("0"));
+        QCOMPARE(queryValue(sent, QStringLiteral("size")), QStringLiteral("100"));
+        QCOMPARE(queryValue(sent, QStringLiteral("startDate")), QStringLiteral("2026-02-08T00:00:00"));
+        QCOMPARE(queryValue(sent, QStringLiteral("endDate")), QStringLiteral("2026-03-10T23:59:59"));
 
-        vm->setFilter(u"trigger"_s); // status matches too
+        vm->setFilter(QStringLiteral("trigger")); // status matches too
         QCOMPARE(rowIds(), (QStringList{"42"}));
-        vm->setFilter(u"zz"_s);
-        QCOMPARE(vm->emptyText(), u"No orders match your filter"_s);
+        vm->setFilter(QStringLiteral("zz"));
+        QCOMPARE(vm->emptyText(), QStringLiteral("No orders match your filter"));
         vm->setFilter(QString());
-        QCOMPARE(vm->emptyText(), u"No pending orders"_s);
+        QCOMPARE(vm->emptyText(), QStringLiteral("No pending orders"));
     }
 
     void cells_data()
@@ -192,8 +193,8 @@ private Q_SLOTS:
         QVERIFY(f->clientWithPositions("[]"));
         f->quote(21, 26150.5);
         f->quote(99, 812.4);
-        f->quote(77, 3455, 0, 0, u"TCS"_s);
-        f->answer("/trader/orders", qPrintable(u"["_s + order + u"]"_s));
+        f->quote(77, 3455, 0, 0, QStringLiteral("TCS"));
+        f->answer("/trader/orders", qPrintable(QStringLiteral("[") + order + QStringLiteral("]")));
         makeModel();
         QVERIFY(waitLoaded());
         const QStringList shown{
@@ -202,7 +203,7 @@ private Q_SLOTS:
             cell("1", VM::TakeProfitColumn), cell("1", VM::TimeColumn),         cell("1", VM::StatusColumn)};
         QCOMPARE(shown, cells);
         const KitTone side = cellTone(*vm->table(), "1", VM::SideColumn);
-        QCOMPARE(side, cells.first() == "BUY"_L1 ? KitTone::Accent : KitTone::Loss);
+        QCOMPARE(side, cells.first() == QLatin1String("BUY") ? KitTone::Accent : KitTone::Loss);
     }
 
     void staffLoadsTheActiveClientAndFollowsTheChange()
@@ -214,11 +215,11 @@ private Q_SLOTS:
         f->answer("/orders/client/8", R"({"content":[{"id":81,"symbol":"TCS","status":"OPEN"}]})", 200, 400);
         makeModel();
         vm->setShown(true);
-        QCOMPARE(vm->subtitle(), u"Orders for Asha Rao"_s);
-        vm->setFilter(u"rel"_s);
+        QCOMPARE(vm->subtitle(), QStringLiteral("Orders for Asha Rao"));
+        vm->setFilter(QStringLiteral("rel"));
         // the active client changes while 7's answer is on its way: that answer must not show
-        f->store->setSelectedClient(QJsonValue(8), u"Vikram"_s);
-        QCOMPARE(vm->account(), u"8"_s);
+        f->store->setSelectedClient(QJsonValue(8), QStringLiteral("Vikram"));
+        QCOMPARE(vm->account(), QStringLiteral("8"));
         QVERIFY(vm->filter().isEmpty());
         QVERIFY(vm->orders().isEmpty());
         QVERIFY(vm->loading());
@@ -230,7 +231,7 @@ private Q_SLOTS:
         disconnect(watch);
         QVERIFY(!oldRowsShown);
         QCOMPARE(rowIds(), (QStringList{"81"}));
-        QCOMPARE(queryValue(f->requestsTo("/orders/client/8"), u"size"_s), u"500"_s);
+        QCOMPARE(queryValue(f->requestsTo("/orders/client/8"), QStringLiteral("size")), QStringLiteral("500"));
         QVERIFY(vm->isFollowingLive());
         QCOMPARE(f->live->queuedCount() > 0, true);
     }
@@ -282,10 +283,10 @@ private Q_SLOTS:
         QVERIFY(waitLoaded());
         QCOMPARE(rowIds().size(), 3);
         f->answerRaw("/trader/orders", "oops", 500);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Fetch failed:"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Fetch failed:")));
         vm->load(VM::LoadMode::Silent);
         QTRY_VERIFY(vm->orders().isEmpty());
-        QCOMPARE(vm->footerText(), u"Total Pending: 0"_s);
+        QCOMPARE(vm->footerText(), QStringLiteral("Total Pending: 0"));
     }
 
     void cancelAndAccept_data()
@@ -304,14 +305,15 @@ private Q_SLOTS:
         QTest::newRow("cancel refused with a message")
             << false << int(VM::CancelAction) << 409
             << QByteArray(R"({"success":false,"message":"Order 41 is FILLED"})") << QByteArray("/orders/41/cancel")
-            << u"Order 41 is FILLED"_s;
+            << QStringLiteral("Order 41 is FILLED");
         QTest::newRow("cancel fails without a message")
             << true << int(VM::CancelAction) << 500 << QByteArray() << QByteArray("/trader/orders/41/cancel")
-            << u"Failed to cancel order"_s;
+            << QStringLiteral("Failed to cancel order");
         QTest::newRow("staff accepts") << false << int(VM::AcceptAction) << 200 << ok << QByteArray("/orders/41/accept")
                                        << QString();
         QTest::newRow("accept fails") << false << int(VM::AcceptAction) << 200 << QByteArray(R"({"success":false})")
-                                      << QByteArray("/orders/41/accept") << u"Failed to accept/execute order"_s;
+                                      << QByteArray("/orders/41/accept")
+                                      << QStringLiteral("Failed to accept/execute order");
     }
 
     void cancelAndAccept()
@@ -378,10 +380,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(view->viewModel()->isShown());
         QTRY_COMPARE(view->viewModel()->table()->dataRowCount(), 3);
-        QCOMPARE(view->panel()->title(), u"Pending Orders"_s);
-        QCOMPARE(view->panel()->subtitle(), u"ORDERS FOR ASHA RAO"_s);
-        QCOMPARE(view->findChild<QLabel *>("totalPendingLabel")->text(), u"Total Pending: 3"_s);
-        shoot(view, u"orders-live"_s);
+        QCOMPARE(view->panel()->title(), QStringLiteral("Pending Orders"));
+        QCOMPARE(view->panel()->subtitle(), QStringLiteral("ORDERS FOR ASHA RAO"));
+        QCOMPARE(view->findChild<QLabel *>("totalPendingLabel")->text(), QStringLiteral("Total Pending: 3"));
+        shoot(view, QStringLiteral("orders-live"));
 
         // partly filled: listed without buttons
         QVERIFY(view->actionButtonRect(44, VM::CancelAction).isNull());
@@ -390,7 +392,7 @@ private Q_SLOTS:
                           view->actionButtonRect(42, VM::ModifyAction).center());
         QCOMPARE(modified.size(), 1);
         QCOMPARE(modified.first().id, 42);
-        QCOMPARE(VM::modifyEndpoint(42, false), u"/orders/42"_s);
+        QCOMPARE(VM::modifyEndpoint(42, false), QStringLiteral("/orders/42"));
 
         // cancel asks first
         f->answerRaw("/orders/41/cancel", R"({"success":false,"message":"Order 41 is FILLED"})", 409);
@@ -398,17 +400,18 @@ private Q_SLOTS:
                           view->actionButtonRect(41, VM::CancelAction).center());
         ConfirmDialog *confirm = view->confirmDialog();
         QTRY_VERIFY(confirm->isSettled());
-        QCOMPARE(confirm->title(), u"Cancel Order?"_s);
-        QCOMPARE(confirm->message(),
-                 u"Are you sure you want to cancel the order for HDFCBANK? This action cannot be undone."_s);
+        QCOMPARE(confirm->title(), QStringLiteral("Cancel Order?"));
+        QCOMPARE(
+            confirm->message(),
+            QStringLiteral("Are you sure you want to cancel the order for HDFCBANK? This action cannot be undone."));
         QCOMPARE(confirm->severity(), ConfirmDialog::Severity::Danger);
         QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(view->errorToast()->isShown());
-        QCOMPARE(view->errorToast()->message(), u"Order 41 is FILLED"_s);
+        QCOMPARE(view->errorToast()->message(), QStringLiteral("Order 41 is FILLED"));
         QTRY_VERIFY(!confirm->isVisible());
         QTRY_VERIFY(!confirm->layer() || !confirm->layer()->isVisible());
         QVERIFY(view->errorToast()->isShown()); // stays until closed
-        shoot(view, u"orders-error-toast"_s);
+        shoot(view, QStringLiteral("orders-error-toast"));
         QTest::mouseClick(view->errorToast()->closeButton(), Qt::LeftButton);
         QVERIFY(!view->errorToast()->isShown());
         QVERIFY(view->viewModel()->error().isEmpty());
@@ -417,18 +420,18 @@ private Q_SLOTS:
         QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {},
                           view->actionButtonRect(41, VM::AcceptAction).center());
         QTRY_VERIFY(confirm->isSettled());
-        QCOMPARE(confirm->title(), u"Accept & Execute Order?"_s);
+        QCOMPARE(confirm->title(), QStringLiteral("Accept & Execute Order?"));
         QCOMPARE(confirm->severity(), ConfirmDialog::Severity::Info);
         confirm->requestClose();
 
         // without an active client only the hint shows
         f->store->clearSelection();
-        QCOMPARE(view->panel()->subtitle(), u"ORDER MANAGEMENT"_s);
+        QCOMPARE(view->panel()->subtitle(), QStringLiteral("ORDER MANAGEMENT"));
         QVERIFY(view->hintLabel()->isVisible());
-        QCOMPARE(view->hintLabel()->text(), u"Double-click a client in the Navigator to view orders"_s);
+        QCOMPARE(view->hintLabel()->text(), QStringLiteral("Double-click a client in the Navigator to view orders"));
         QVERIFY(!view->viewModel()->isFollowingLive());
         QTRY_VERIFY(!confirm->layer() || !confirm->layer()->isVisible());
-        shoot(view, u"orders-hint"_s);
+        shoot(view, QStringLiteral("orders-hint"));
     }
 };
 

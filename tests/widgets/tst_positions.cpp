@@ -22,7 +22,6 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
-using namespace Qt::Literals::StringLiterals;
 using VM = PositionsModel;
 
 namespace {
@@ -49,7 +48,7 @@ void shoot(QWidget *w, const QString &name)
     if (dir.isEmpty())
         return;
     QCoreApplication::processEvents(); // pending layout requests
-    w->window()->grab().save(dir + u'/' + name + u".png"_s);
+    w->window()->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
 } // namespace
@@ -75,7 +74,7 @@ class TestPositions : public QObject
     {
         const KitTableModel &m = *vm->table();
         return m.hasFooterRow() && m.rowCount() > m.dataRowCount() ? m.index(m.dataRowCount(), column).data().toString()
-                                                                   : u"<no footer>"_s;
+                                                                   : QStringLiteral("<no footer>");
     }
 
 private Q_SLOTS:
@@ -128,7 +127,7 @@ private Q_SLOTS:
         QFETCH(QList<double>, quote);
         QFETCH(QStringList, cells);
         QFETCH(int, pnlTone);
-        QVERIFY(f->clientWithPositions(qPrintable(u"["_s + position + u"]"_s)));
+        QVERIFY(f->clientWithPositions(qPrintable(QStringLiteral("[") + position + QStringLiteral("]"))));
         makeModel();
         if (!quote.isEmpty())
             f->quote(11, quote[0], quote[1], quote[2]);
@@ -163,7 +162,7 @@ private Q_SLOTS:
         const QSet<QPair<int, int>> expected{
             {reliance, VM::CurrentPriceColumn}, {reliance, VM::PnlColumn}, {totals, VM::PnlColumn}};
         QCOMPARE(touched, expected);
-        QCOMPARE(cell("1", VM::PnlColumn), u"+110.00"_s);
+        QCOMPARE(cell("1", VM::PnlColumn), QStringLiteral("+110.00"));
     }
 
     void totals_data()
@@ -173,11 +172,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("value");
         // RELIANCE +100 (110 - 100) x 10, TCS +50 (200 - 190) x 5, RELCAP without any price adds nothing
-        QTest::newRow("no filter") << QString() << QStringList{"1", "2", "3"} << u"19.00"_s << u"2,200.00"_s;
+        QTest::newRow("no filter") << QString() << QStringList{"1", "2", "3"} << QStringLiteral("19.00")
+                                   << QStringLiteral("2,200.00");
         QTest::newRow("lower case finds upper case")
-            << u"rel"_s << QStringList{"1", "3"} << u"14.00"_s << u"1,200.00"_s;
-        QTest::newRow("one row") << u"TcS"_s << QStringList{"2"} << u"5.00"_s << u"1,000.00"_s;
-        QTest::newRow("nothing") << u"ZZZ"_s << QStringList{} << u"<no footer>"_s << u"<no footer>"_s;
+            << QStringLiteral("rel") << QStringList{"1", "3"} << QStringLiteral("14.00") << QStringLiteral("1,200.00");
+        QTest::newRow("one row") << QStringLiteral("TcS") << QStringList{"2"} << QStringLiteral("5.00")
+                                 << QStringLiteral("1,000.00");
+        QTest::newRow("nothing") << QStringLiteral("ZZZ") << QStringList{} << QStringLiteral("<no footer>")
+                                 << QStringLiteral("<no footer>");
     }
 
     void totals()
@@ -202,11 +204,11 @@ private Q_SLOTS:
         QCOMPARE(footer(VM::NetQuantityColumn), quantity);
         QCOMPARE(footer(VM::NetValueColumn), value);
         if (!rows.isEmpty()) {
-            QCOMPARE(footer(VM::ScriptColumn), u"Total Positions"_s);
-            QCOMPARE(footer(VM::PnlColumn), u"+150.00"_s); // always all open positions
+            QCOMPARE(footer(VM::ScriptColumn), QStringLiteral("Total Positions"));
+            QCOMPARE(footer(VM::PnlColumn), QStringLiteral("+150.00")); // always all open positions
         }
-        QCOMPARE(vm->openCountText(), u"Open Positions: 3"_s);
-        QCOMPARE(vm->totalPnlText(), u"+₹150.00"_s);
+        QCOMPARE(vm->openCountText(), QStringLiteral("Open Positions: 3"));
+        QCOMPARE(vm->totalPnlText(), QStringLiteral("+₹150.00"));
     }
 
     void subtitleAndAccount_data()
@@ -214,9 +216,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("who");
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("client") << u"client"_s << u"101"_s << u"Your Active Market Positions"_s;
-        QTest::newRow("staff with a client") << u"staff"_s << u"7"_s << u"Positions for client #7"_s;
-        QTest::newRow("staff without a client") << u"nobody"_s << QString() << u"Position Monitoring"_s;
+        QTest::newRow("client") << QStringLiteral("client") << QStringLiteral("101")
+                                << QStringLiteral("Your Active Market Positions");
+        QTest::newRow("staff with a client")
+            << QStringLiteral("staff") << QStringLiteral("7") << QStringLiteral("Positions for client #7");
+        QTest::newRow("staff without a client")
+            << QStringLiteral("nobody") << QString() << QStringLiteral("Position Monitoring");
     }
 
     void subtitleAndAccount()
@@ -224,23 +229,23 @@ private Q_SLOTS:
         QFETCH(QString, who);
         QFETCH(QString, account);
         QFETCH(QString, subtitle);
-        if (who == "client"_L1)
+        if (who == QLatin1String("client"))
             QVERIFY(f->clientWithPositions("[]"));
-        else if (who == "staff"_L1)
+        else if (who == QLatin1String("staff"))
             QVERIFY(f->dealerWithClientSeven("[]"));
         else
-            QVERIFY(f->signIn(u"ROLE_DEALER"_s, 3, u"dealer1"_s));
+            QVERIFY(f->signIn(QStringLiteral("ROLE_DEALER"), 3, QStringLiteral("dealer1")));
         PositionsView view(*f->rest, *f->store, *f->auth, f->sounds);
         view.resize(1300, 320);
         view.show();
         QCOMPARE(view.viewModel()->account(), account);
         QCOMPARE(view.panel()->subtitle(), subtitle.toUpper());
-        QCOMPARE(view.panel()->title(), u"Net Deals / Positions"_s);
+        QCOMPARE(view.panel()->title(), QStringLiteral("Net Deals / Positions"));
         const bool hint = account.isEmpty();
         QCOMPARE(view.findChild<QStackedWidget *>("positionsStack")->currentWidget() != view.table(), hint);
-        QCOMPARE(view.hintLabel()->text(), u"Double-click a client in the Navigator to view positions"_s);
+        QCOMPARE(view.hintLabel()->text(), QStringLiteral("Double-click a client in the Navigator to view positions"));
         if (hint)
-            shoot(&view, u"positions-hint"_s);
+            shoot(&view, QStringLiteral("positions-hint"));
     }
 
     void headerBoxSelectsShownRowsWithIds()
@@ -251,13 +256,13 @@ private Q_SLOTS:
           {"id":3,"symbol":"RELCAP","instrumentToken":13,"netQuantity":4,"averagePrice":50},
           {"id":4,"symbol":"TCS","instrumentToken":14,"netQuantity":2,"averagePrice":10}])"));
         makeModel();
-        vm->setFilter(u"rel"_s);
+        vm->setFilter(QStringLiteral("rel"));
         QCOMPARE(vm->headerBox(), VM::HeaderBox::Unchecked);
         vm->toggleAll();
         QCOMPARE(vm->selection(), (QSet<qint64>{1, 3}));
         QCOMPARE(vm->headerBox(), VM::HeaderBox::Checked);
         QCOMPARE(cell("1", VM::SelectColumn), VM::selectedMark.toString());
-        QCOMPARE(vm->closeSelectedText(), u"Close Selected (2)"_s);
+        QCOMPARE(vm->closeSelectedText(), QStringLiteral("Close Selected (2)"));
         vm->toggleAll(); // all selected: clears
         QVERIFY(vm->selection().isEmpty());
 
@@ -288,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(vm->table()->index(vm->table()->rowOf("2"), 0).data(KitTableModel::RowStyleRole).toInt(),
                  int(KitRowStyle::Muted));
         QVERIFY(toasts.wait(10000));
-        QCOMPARE(toasts.first(), (QList<QVariant>{u"Closed TCS successfully"_s, true}));
+        QCOMPARE(toasts.first(), (QList<QVariant>{QStringLiteral("Closed TCS successfully"), true}));
         QCOMPARE(closed->size(), 1);
         QVERIFY(!vm->isClosing());
         QVERIFY(vm->selection().isEmpty());
@@ -304,11 +309,11 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("text");
         QTest::newRow("server message") << 422 << QByteArray(R"({"success":false,"message":"Market is closed"})")
-                                        << u"Market is closed"_s;
+                                        << QStringLiteral("Market is closed");
         QTest::newRow("error member") << 500 << QByteArray(R"({"error":"Internal Server Error"})")
-                                      << u"Internal Server Error"_s;
+                                      << QStringLiteral("Internal Server Error");
         QTest::newRow("refused in a 2xx envelope")
-            << 200 << QByteArray(R"({"success":false,"data":null})") << u"Failed to close TCS"_s;
+            << 200 << QByteArray(R"({"success":false,"data":null})") << QStringLiteral("Failed to close TCS");
     }
 
     void closeFailureTexts()
@@ -321,7 +326,7 @@ private Q_SLOTS:
         f->answerRaw("/trader/positions/2/close", body, status);
         const int loadsBefore = int(f->requestsTo("/trader/positions/open").size());
         QSignalSpy toasts(vm.get(), &VM::toastRequested);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^Close failed:"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Close failed:")));
         vm->closePosition(2);
         QVERIFY(toasts.wait(10000));
         QCOMPARE(toasts.first(), (QList<QVariant>{text, false}));
@@ -371,10 +376,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("success");
         QTest::addColumn<bool>("reloads");
-        QTest::newRow("all closed") << QList<int>{} << u"Closed 3 positions"_s << true << true;
-        QTest::newRow("one of three fails") << QList<int>{2} << u"Closed 2 positions, 1 failed"_s << false << true;
-        QTest::newRow("one closed") << QList<int>{1, 2} << u"Closed 1 position, 2 failed"_s << false << true;
-        QTest::newRow("all fail") << QList<int>{1, 2, 3} << u"Failed to close 3 positions"_s << false << false;
+        QTest::newRow("all closed") << QList<int>{} << QStringLiteral("Closed 3 positions") << true << true;
+        QTest::newRow("one of three fails")
+            << QList<int>{2} << QStringLiteral("Closed 2 positions, 1 failed") << false << true;
+        QTest::newRow("one closed") << QList<int>{1, 2} << QStringLiteral("Closed 1 position, 2 failed") << false
+                                    << true;
+        QTest::newRow("all fail") << QList<int>{1, 2, 3} << QStringLiteral("Failed to close 3 positions") << false
+                                  << false;
     }
 
     void bulkClose()
@@ -393,7 +401,8 @@ private Q_SLOTS:
                 f->answer(path, R"({"status":"FILLED"})", 200, 20 * id);
         }
         vm->toggleAll();
-        QCOMPARE(vm->bulkCloseMessage(), u"Are you sure you want to close 3 selected positions at market price?"_s);
+        QCOMPARE(vm->bulkCloseMessage(),
+                 QStringLiteral("Are you sure you want to close 3 selected positions at market price?"));
         const int loadsBefore = int(f->requestsTo("/trader/positions/open").size());
         QSignalSpy toasts(vm.get(), &VM::toastRequested);
         for (int i = 0; i < failing.size(); ++i)
@@ -427,29 +436,31 @@ private Q_SLOTS:
         f->quote(11, 104.35, 104.3, 104.4);
         f->quote(12, 193.1, 193.05, 193.15);
         f->quote(13, 49.2, 49.15, 49.25);
-        QCOMPARE(view->panel()->subtitle(), u"YOUR ACTIVE MARKET POSITIONS"_s);
-        QCOMPARE(view->findChild<QLabel *>("openPositionsLabel")->text(), u"Open Positions: 3"_s);
-        QVERIFY(view->findChild<QLabel *>("totalPnlLabel")->text().startsWith(u"TOTAL P&amp;L: "_s));
+        QCOMPARE(view->panel()->subtitle(), QStringLiteral("YOUR ACTIVE MARKET POSITIONS"));
+        QCOMPARE(view->findChild<QLabel *>("openPositionsLabel")->text(), QStringLiteral("Open Positions: 3"));
+        QVERIFY(view->findChild<QLabel *>("totalPnlLabel")->text().startsWith(QStringLiteral("TOTAL P&amp;L: ")));
         auto *closeSelected = view->findChild<KitButton *>("closeSelectedButton");
         QVERIFY(closeSelected->isHidden());
-        shoot(view, u"positions-live"_s);
+        shoot(view, QStringLiteral("positions-live"));
 
         // the row's tick box and the header box
         const QRect box = view->table()->visualRect(view->viewModel()->table()->index(0, VM::SelectColumn));
         QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, box.center());
         QCOMPARE(view->viewModel()->selection(), (QSet<qint64>{1}));
         QVERIFY(!closeSelected->isHidden());
-        QCOMPARE(closeSelected->text(), u"Close Selected (1)"_s);
+        QCOMPARE(closeSelected->text(), QStringLiteral("Close Selected (1)"));
         QTest::mouseClick(view->header()->viewport(), Qt::LeftButton, {}, view->header()->boxRect().center());
         QCOMPARE(view->viewModel()->selection(), (QSet<qint64>{1, 2, 3}));
 
         // the context menu of a selected row
-        view->openContextMenu(u"2"_s, QPoint(300, 150));
+        view->openContextMenu(QStringLiteral("2"), QPoint(300, 150));
         QVERIFY(view->contextMenu()->isOpen());
         QStringList labels;
         for (const ContextMenuEntry &e : view->contextMenu()->shownEntries())
-            labels << (e.separator ? u"---"_s : e.label);
-        QCOMPARE(labels, (QStringList{u"Close Position (Market): TCS"_s, u"---"_s, u"Deselect"_s}));
+            labels << (e.separator ? QStringLiteral("---") : e.label);
+        QCOMPARE(labels,
+                 (QStringList{QStringLiteral("Close Position (Market): TCS"), QStringLiteral("---"),
+                              QStringLiteral("Deselect")}));
         QVERIFY(view->contextMenu()->shownEntries().first().danger);
         view->contextMenu()->closeMenu();
 
@@ -460,20 +471,21 @@ private Q_SLOTS:
         QTest::mouseClick(closeSelected, Qt::LeftButton);
         ConfirmDialog *confirm = view->confirmDialog();
         QTRY_VERIFY(confirm->isSettled());
-        QCOMPARE(confirm->title(), u"Bulk Close Positions?"_s);
-        QCOMPARE(confirm->message(), u"Are you sure you want to close 3 selected positions at market price?"_s);
+        QCOMPARE(confirm->title(), QStringLiteral("Bulk Close Positions?"));
+        QCOMPARE(confirm->message(),
+                 QStringLiteral("Are you sure you want to close 3 selected positions at market price?"));
         QCOMPARE(confirm->severity(), ConfirmDialog::Severity::Danger);
-        shoot(view, u"positions-bulk-confirm"_s);
+        shoot(view, QStringLiteral("positions-bulk-confirm"));
         QTest::ignoreMessage(QtWarningMsg, "Close failed: Rejected");
         QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
         QVERIFY(view->viewModel()->isClosing());
         QVERIFY(!closeSelected->isEnabled());
         QTRY_VERIFY(view->toast()->isShown());
-        QCOMPARE(view->toast()->heading(), u"Error"_s);
-        QCOMPARE(view->toast()->message(), u"Closed 2 positions, 1 failed"_s);
-        QCOMPARE(f->sounds.played.count(u"position_close"_s), 1); // the view plays what its model reported
+        QCOMPARE(view->toast()->heading(), QStringLiteral("Error"));
+        QCOMPARE(view->toast()->message(), QStringLiteral("Closed 2 positions, 1 failed"));
+        QCOMPARE(f->sounds.played.count(QStringLiteral("position_close")), 1); // the view plays what its model reported
         QTRY_VERIFY(!confirm->isVisible());
-        shoot(view, u"positions-toast"_s);
+        shoot(view, QStringLiteral("positions-toast"));
         QVERIFY(closeSelected->isHidden());
     }
 };

@@ -25,36 +25,37 @@
 #include <QSignalSpy>
 #include <QToolButton>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
-const QStringList kCatalogue{u"USER_READ"_s,      u"USER_CREATE"_s,   u"CLIENT_READ"_s,
-                             u"CLIENT_CREATE"_s,  u"CLIENT_DELETE"_s, u"TRADING_READ"_s,
-                             u"FINANCE_MANAGE"_s, u"RISK_READ"_s,     u"SETTLEMENT_READ"_s};
+const QStringList kCatalogue{
+    QStringLiteral("USER_READ"),      QStringLiteral("USER_CREATE"),   QStringLiteral("CLIENT_READ"),
+    QStringLiteral("CLIENT_CREATE"),  QStringLiteral("CLIENT_DELETE"), QStringLiteral("TRADING_READ"),
+    QStringLiteral("FINANCE_MANAGE"), QStringLiteral("RISK_READ"),     QStringLiteral("SETTLEMENT_READ")};
 
 QJsonObject roleJson(int id, const QString &name, const QStringList &codes, const QString &description = {})
 {
     QJsonArray perms;
     for (const QString &c : codes)
-        perms.append(QJsonObject{{u"id"_s, int(kCatalogue.indexOf(c)) + 1}, {u"name"_s, c}});
-    return QJsonObject{{u"id"_s, id},
-                       {u"name"_s, name},
-                       {u"description"_s, description.isEmpty() ? QJsonValue() : QJsonValue(description)},
-                       {u"permissions"_s, perms}};
+        perms.append(QJsonObject{{QStringLiteral("id"), int(kCatalogue.indexOf(c)) + 1}, {QStringLiteral("name"), c}});
+    return QJsonObject{{QStringLiteral("id"), id},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("description"), description.isEmpty() ? QJsonValue() : QJsonValue(description)},
+                       {QStringLiteral("permissions"), perms}};
 }
 
 QJsonArray catalogueJson()
 {
     QJsonArray list;
     for (qsizetype i = 0; i < kCatalogue.size(); ++i)
-        list.append(QJsonObject{{u"id"_s, int(i + 1)}, {u"name"_s, kCatalogue.at(i)}});
+        list.append(QJsonObject{{QStringLiteral("id"), int(i + 1)}, {QStringLiteral("name"), kCatalogue.at(i)}});
     return list;
 }
 
-const QJsonArray kRoles{roleJson(1, u"SUPER_ADMIN"_s, kCatalogue, u"Full control"_s),
-                        roleJson(2, u"ADMIN"_s, kCatalogue.mid(0, 6), u"Back office"_s),
-                        roleJson(7, u"DESK"_s, {u"CLIENT_READ"_s, u"RISK_READ"_s}, u"Trading desk"_s)};
+const QJsonArray kRoles{roleJson(1, QStringLiteral("SUPER_ADMIN"), kCatalogue, QStringLiteral("Full control")),
+                        roleJson(2, QStringLiteral("ADMIN"), kCatalogue.mid(0, 6), QStringLiteral("Back office")),
+                        roleJson(7, QStringLiteral("DESK"),
+                                 {QStringLiteral("CLIENT_READ"), QStringLiteral("RISK_READ")},
+                                 QStringLiteral("Trading desk"))};
 
 } // namespace
 
@@ -70,14 +71,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("group");
         QTest::addColumn<QString>("label");
-        QTest::newRow("user") << u"USER_DELETE"_s << u"User Management"_s << u"DELETE"_s;
-        QTest::newRow("second prefix") << u"TRADE_EXECUTE"_s << u"Trading"_s << u"TRADE EXECUTE"_s;
-        QTest::newRow("bank is finance") << u"BANK_MANAGE"_s << u"Finance"_s << u"BANK MANAGE"_s;
-        QTest::newRow("app update") << u"APP_UPDATE_READ"_s << u"Settings & Audit"_s << u"APP UPDATE READ"_s;
-        QTest::newRow("global symbols") << u"GLOBAL_SYMBOL_EDIT"_s << u"Symbols"_s << u"GLOBAL SYMBOL EDIT"_s;
-        QTest::newRow("no prefix") << u"MANUAL_TRADE_EXECUTE"_s << u"Other Permissions"_s << u"MANUAL TRADE EXECUTE"_s;
+        QTest::newRow("user") << QStringLiteral("USER_DELETE") << QStringLiteral("User Management")
+                              << QStringLiteral("DELETE");
+        QTest::newRow("second prefix") << QStringLiteral("TRADE_EXECUTE") << QStringLiteral("Trading")
+                                       << QStringLiteral("TRADE EXECUTE");
+        QTest::newRow("bank is finance") << QStringLiteral("BANK_MANAGE") << QStringLiteral("Finance")
+                                         << QStringLiteral("BANK MANAGE");
+        QTest::newRow("app update") << QStringLiteral("APP_UPDATE_READ") << QStringLiteral("Settings & Audit")
+                                    << QStringLiteral("APP UPDATE READ");
+        QTest::newRow("global symbols") << QStringLiteral("GLOBAL_SYMBOL_EDIT") << QStringLiteral("Symbols")
+                                        << QStringLiteral("GLOBAL SYMBOL EDIT");
+        QTest::newRow("no prefix") << QStringLiteral("MANUAL_TRADE_EXECUTE") << QStringLiteral("Other Permissions")
+                                   << QStringLiteral("MANUAL TRADE EXECUTE");
         QTest::newRow("prefix must begin the code")
-            << u"SETTLEMENT_READ"_s << u"Other Permissions"_s << u"SETTLEMENT READ"_s;
+            << QStringLiteral("SETTLEMENT_READ") << QStringLiteral("Other Permissions")
+            << QStringLiteral("SETTLEMENT READ");
     }
 
     void groupOfCode()
@@ -93,9 +101,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("name");
-        QTest::newRow("blanks") << u"senior dealer"_s << u"SENIOR_DEALER"_s;
-        QTest::newRow("several blanks") << u"a  b"_s << u"A__B"_s;
-        QTest::newRow("already fine") << u"DEALER_SENIOR"_s << u"DEALER_SENIOR"_s;
+        QTest::newRow("blanks") << QStringLiteral("senior dealer") << QStringLiteral("SENIOR_DEALER");
+        QTest::newRow("several blanks") << QStringLiteral("a  b") << QStringLiteral("A__B");
+        QTest::newRow("already fine") << QStringLiteral("DEALER_SENIOR") << QStringLiteral("DEALER_SENIOR");
     }
 
     void nameNormalisation()
@@ -103,9 +111,10 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, name);
         EditorHarness h;
-        auto *w = new RoleEditorWindow(h.window.get(), *h.rest, {}, kCatalogue, std::nullopt, u"config"_s, 1200, 0);
+        auto *w = new RoleEditorWindow(h.window.get(), *h.rest, {}, kCatalogue, std::nullopt, QStringLiteral("config"),
+                                       1200, 0);
         w->setOpen(true);
-        auto *field = w->findChild<QLineEdit *>(u"roleNameField"_s);
+        auto *field = w->findChild<QLineEdit *>(QStringLiteral("roleNameField"));
         QTest::keyClicks(field, typed);
         QCOMPARE(field->text(), name);
         QCOMPARE(w->model()->name(), name);
@@ -117,31 +126,33 @@ private Q_SLOTS:
         EditorHarness h;
         RoleEditorModel model(*h.rest, {}, kCatalogue, RoleRecord::fromJson(kRoles[0].toObject()));
         QVERIFY(model.nameReadOnly());
-        model.setName(u"other"_s);
-        QCOMPARE(model.name(), u"SUPER_ADMIN"_s);
-        QCOMPARE(model.title(), u"Edit: SUPER_ADMIN"_s);
+        model.setName(QStringLiteral("other"));
+        QCOMPARE(model.name(), QStringLiteral("SUPER_ADMIN"));
+        QCOMPARE(model.title(), QStringLiteral("Edit: SUPER_ADMIN"));
     }
 
     void groupSelection()
     {
         EditorHarness h;
-        auto *w =
-            new RoleEditorWindow(h.window.get(), *h.rest, {}, kCatalogue, std::nullopt, u"permissions"_s, 1200, 0);
+        auto *w = new RoleEditorWindow(h.window.get(), *h.rest, {}, kCatalogue, std::nullopt,
+                                       QStringLiteral("permissions"), 1200, 0);
         w->setOpen(true);
-        auto *groups = w->findChild<QListWidget *>(u"groupList"_s);
-        QCOMPARE(groups->item(0)->text(), u"User Management"_s);
+        auto *groups = w->findChild<QListWidget *>(QStringLiteral("groupList"));
+        QCOMPARE(groups->item(0)->text(), QStringLiteral("User Management"));
         groups->setCurrentRow(2); // Clients
-        QCOMPARE(w->findChild<QLabel *>(u"groupTitle"_s)->text(), u"Clients"_s);
-        auto *toggle = w->findChild<KitButton *>(u"groupToggle"_s);
-        w->findChild<QCheckBox *>(u"perm_CLIENT_READ"_s)->click(); // partly ticked
-        QCOMPARE(toggle->text(), u"Select Group"_s);
+        QCOMPARE(w->findChild<QLabel *>(QStringLiteral("groupTitle"))->text(), QStringLiteral("Clients"));
+        auto *toggle = w->findChild<KitButton *>(QStringLiteral("groupToggle"));
+        w->findChild<QCheckBox *>(QStringLiteral("perm_CLIENT_READ"))->click(); // partly ticked
+        QCOMPARE(toggle->text(), QStringLiteral("Select Group"));
         toggle->click();
-        QCOMPARE(w->model()->tickedCodes(), (QStringList{u"CLIENT_READ"_s, u"CLIENT_CREATE"_s, u"CLIENT_DELETE"_s}));
-        QVERIFY(w->findChild<QCheckBox *>(u"perm_CLIENT_DELETE"_s)->isChecked());
-        QCOMPARE(toggle->text(), u"Deselect Group"_s);
+        QCOMPARE(w->model()->tickedCodes(),
+                 (QStringList{QStringLiteral("CLIENT_READ"), QStringLiteral("CLIENT_CREATE"),
+                              QStringLiteral("CLIENT_DELETE")}));
+        QVERIFY(w->findChild<QCheckBox *>(QStringLiteral("perm_CLIENT_DELETE"))->isChecked());
+        QCOMPARE(toggle->text(), QStringLiteral("Deselect Group"));
         toggle->click();
         QVERIFY(w->model()->tickedCodes().isEmpty());
-        QCOMPARE(w->findChild<QCheckBox *>(u"perm_CLIENT_CREATE"_s)->text(), u"CREATE"_s);
+        QCOMPARE(w->findChild<QCheckBox *>(QStringLiteral("perm_CLIENT_CREATE"))->text(), QStringLiteral("CREATE"));
         delete w;
     }
 
@@ -149,53 +160,54 @@ private Q_SLOTS:
     {
         EditorHarness h;
         h.route({{"PUT /roles/7", {200, EditorHarness::ok(kRoles[2])}}});
-        const auto holds = [](const QString &code) { return code != "RISK_READ"_L1; };
+        const auto holds = [](const QString &code) { return code != QLatin1String("RISK_READ"); };
         RoleEditorModel model(*h.rest, holds, kCatalogue, RoleRecord::fromJson(kRoles[2].toObject()), 20);
-        QVERIFY(model.isTicked(u"CLIENT_READ"_s));
-        QVERIFY(!model.isTicked(u"RISK_READ"_s));
+        QVERIFY(model.isTicked(QStringLiteral("CLIENT_READ")));
+        QVERIFY(!model.isTicked(QStringLiteral("RISK_READ")));
         QSignalSpy saved(&model, &RoleEditorModel::saved);
         QVERIFY(model.save());
         QVERIFY(saved.wait());
         QCOMPARE(h.lastBody("PUT", "/roles/7"),
-                 (QJsonObject{{u"id"_s, 7},
-                              {u"name"_s, u"DESK"_s},
-                              {u"description"_s, u"Trading desk"_s},
-                              {u"permissions"_s, QJsonArray{u"CLIENT_READ"_s}}}));
-        QCOMPARE(model.message(), u"Role updated!"_s);
+                 (QJsonObject{{QStringLiteral("id"), 7},
+                              {QStringLiteral("name"), QStringLiteral("DESK")},
+                              {QStringLiteral("description"), QStringLiteral("Trading desk")},
+                              {QStringLiteral("permissions"), QJsonArray{QStringLiteral("CLIENT_READ")}}}));
+        QCOMPARE(model.message(), QStringLiteral("Role updated!"));
     }
 
     void saveRules()
     {
         EditorHarness h;
-        h.route({{"POST /roles", {200, EditorHarness::ok(roleJson(9, u"NEW_ONE"_s, {}))}}});
-        auto *w = new RoleEditorWindow(h.window.get(), *h.rest, {}, kCatalogue, std::nullopt, u"config"_s, 30, 0);
+        h.route({{"POST /roles", {200, EditorHarness::ok(roleJson(9, QStringLiteral("NEW_ONE"), {}))}}});
+        auto *w = new RoleEditorWindow(h.window.get(), *h.rest, {}, kCatalogue, std::nullopt, QStringLiteral("config"),
+                                       30, 0);
         QPointer<RoleEditorWindow> guard(w);
         QSignalSpy saved(w, &RoleEditorWindow::saved);
         w->setOpen(true);
-        QCOMPARE(w->title(), u"New Role"_s);
-        QCOMPARE(w->okButton()->text(), u"SAVE"_s);
+        QCOMPARE(w->title(), QStringLiteral("New Role"));
+        QCOMPARE(w->okButton()->text(), QStringLiteral("SAVE"));
         w->submit(); // an empty name: nothing is sent
-        auto *message = w->findChild<QLabel *>(u"roleMessage"_s);
-        QCOMPARE(message->text(), u"Role name is required"_s);
+        auto *message = w->findChild<QLabel *>(QStringLiteral("roleMessage"));
+        QCOMPARE(message->text(), QStringLiteral("Role name is required"));
         QCOMPARE(h.server.requestCount(), 0);
 
-        QTest::keyClicks(w->findChild<QLineEdit *>(u"roleNameField"_s), u"new one"_s);
+        QTest::keyClicks(w->findChild<QLineEdit *>(QStringLiteral("roleNameField")), QStringLiteral("new one"));
         QVERIFY(w->submit());
-        QCOMPARE(w->okButton()->text(), u"SAVING..."_s);
+        QCOMPARE(w->okButton()->text(), QStringLiteral("SAVING..."));
         QVERIFY(saved.wait());
-        QCOMPARE(message->text(), u"Role created!"_s);
+        QCOMPARE(message->text(), QStringLiteral("Role created!"));
         QVERIFY(w->isOpen());
         QTRY_VERIFY(guard.isNull()); // closes after the delay
-        QCOMPARE(h.lastBody("POST", "/roles").value(u"name"_s).toString(), u"NEW_ONE"_s);
+        QCOMPARE(h.lastBody("POST", "/roles").value(QStringLiteral("name")).toString(), QStringLiteral("NEW_ONE"));
     }
 
     void saveFailure_data()
     {
         QTest::addColumn<QJsonObject>("answer");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("server message") << EditorHarness::failed(u"Role DESK already exists"_s)
-                                        << u"Role DESK already exists"_s;
-        QTest::newRow("fallback") << EditorHarness::failed({}) << u"Save failed"_s;
+        QTest::newRow("server message") << EditorHarness::failed(QStringLiteral("Role DESK already exists"))
+                                        << QStringLiteral("Role DESK already exists");
+        QTest::newRow("fallback") << EditorHarness::failed({}) << QStringLiteral("Save failed");
     }
 
     void saveFailure()
@@ -206,7 +218,7 @@ private Q_SLOTS:
         h.route({{"POST /roles", {409, answer}}});
         RoleEditorModel model(*h.rest, {}, kCatalogue, std::nullopt, 10);
         QSignalSpy closing(&model, &RoleEditorModel::closeRequested);
-        model.setName(u"desk"_s);
+        model.setName(QStringLiteral("desk"));
         QVERIFY(model.save());
         QTRY_COMPARE(model.message(), shown);
         QVERIFY(model.messageIsError());
@@ -218,10 +230,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("none") << QString() << QStringList{u"SUPER_ADMIN"_s, u"ADMIN"_s, u"DESK"_s};
-        QTest::newRow("name, any case") << u"admin"_s << QStringList{u"SUPER_ADMIN"_s, u"ADMIN"_s};
-        QTest::newRow("description") << u"TRADING D"_s << QStringList{u"DESK"_s};
-        QTest::newRow("nothing") << u"zzz"_s << QStringList{};
+        QTest::newRow("none") << QString()
+                              << QStringList{QStringLiteral("SUPER_ADMIN"), QStringLiteral("ADMIN"),
+                                             QStringLiteral("DESK")};
+        QTest::newRow("name, any case") << QStringLiteral("admin")
+                                        << QStringList{QStringLiteral("SUPER_ADMIN"), QStringLiteral("ADMIN")};
+        QTest::newRow("description") << QStringLiteral("TRADING D") << QStringList{QStringLiteral("DESK")};
+        QTest::newRow("nothing") << QStringLiteral("zzz") << QStringList{};
     }
 
     void searchMatches()
@@ -261,50 +276,50 @@ private Q_SLOTS:
         view->show();
         RolesListWidget *list = view->rolesList();
         QAbstractItemModelTester tester(list->tableModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QCOMPARE(view->frame()->title(), u"Dealer Configuration"_s);
-        QCOMPARE(view->frame()->searchField()->placeholderText(), u"Search roles..."_s);
+        QCOMPARE(view->frame()->title(), QStringLiteral("Dealer Configuration"));
+        QCOMPARE(view->frame()->searchField()->placeholderText(), QStringLiteral("Search roles..."));
         QTRY_COMPARE(list->tableModel()->dataRowCount(), 3);
         QTRY_VERIFY(!view->rolesModel()->loading());
-        QCOMPARE(view->findChild<QLabel *>(u"totalLabel"_s)->text(), u"Total Roles: 3"_s);
-        QCOMPARE(list->tableModel()->rowById(u"2"_s)->cells.at(1).text,
-                 u"USER READ, USER CREATE, CLIENT READ, CLIENT CREATE, +2"_s);
-        QCOMPARE(list->tableModel()->rowById(u"7"_s)->cells.at(0).text, u"DESK"_s);
+        QCOMPARE(view->findChild<QLabel *>(QStringLiteral("totalLabel"))->text(), QStringLiteral("Total Roles: 3"));
+        QCOMPARE(list->tableModel()->rowById(QStringLiteral("2"))->cells.at(1).text,
+                 QStringLiteral("USER READ, USER CREATE, CLIENT READ, CLIENT CREATE, +2"));
+        QCOMPARE(list->tableModel()->rowById(QStringLiteral("7"))->cells.at(0).text, QStringLiteral("DESK"));
 
         // Protected roles can be edited, never deleted.
-        for (const QString &name : {u"SUPER_ADMIN"_s, u"ADMIN"_s}) {
-            QVERIFY(view->findChild<QToolButton *>(u"edit_"_s + name));
-            QVERIFY(!view->findChild<QToolButton *>(u"delete_"_s + name));
+        for (const QString &name : {QStringLiteral("SUPER_ADMIN"), QStringLiteral("ADMIN")}) {
+            QVERIFY(view->findChild<QToolButton *>(QStringLiteral("edit_") + name));
+            QVERIFY(!view->findChild<QToolButton *>(QStringLiteral("delete_") + name));
         }
-        auto *del = view->findChild<QToolButton *>(u"delete_DESK"_s);
+        auto *del = view->findChild<QToolButton *>(QStringLiteral("delete_DESK"));
         QVERIFY(del);
-        QCOMPARE(del->toolTip(), u"Delete role"_s);
+        QCOMPARE(del->toolTip(), QStringLiteral("Delete role"));
 
         // Search, and the mode switch keeps a text per mode.
-        view->frame()->searchField()->setText(u"zzz"_s);
+        view->frame()->searchField()->setText(QStringLiteral("zzz"));
         QCOMPARE(list->tableModel()->dataRowCount(), 0);
-        QCOMPARE(list->stateText(), u"NO ROLES FOUND"_s);
+        QCOMPARE(list->stateText(), QStringLiteral("NO ROLES FOUND"));
         QVERIFY(list->createFirstLink()->isVisible());
-        view->findChild<QToolButton *>(u"marginsMode"_s)->click();
+        view->findChild<QToolButton *>(QStringLiteral("marginsMode"))->click();
         QCOMPARE(view->frame()->searchText(), QString());
-        QCOMPARE(view->frame()->searchField()->placeholderText(), u"Search policies..."_s);
-        view->findChild<QToolButton *>(u"rolesMode"_s)->click();
-        QCOMPARE(view->frame()->searchText(), u"zzz"_s);
+        QCOMPARE(view->frame()->searchField()->placeholderText(), QStringLiteral("Search policies..."));
+        view->findChild<QToolButton *>(QStringLiteral("rolesMode"))->click();
+        QCOMPARE(view->frame()->searchText(), QStringLiteral("zzz"));
         view->frame()->searchField()->clear();
         list = view->rolesList();
         QCOMPARE(list->tableModel()->dataRowCount(), 3);
 
         // The editor on DESK closes when DESK is deleted.
-        view->findChild<QToolButton *>(u"edit_DESK"_s)->click();
+        view->findChild<QToolButton *>(QStringLiteral("edit_DESK"))->click();
         QPointer<RoleEditorWindow> editor = view->roleEditor();
         QVERIFY(editor && editor->isOpen());
-        QCOMPARE(editor->title(), u"Edit: DESK"_s);
+        QCOMPARE(editor->title(), QStringLiteral("Edit: DESK"));
         view->askDeleteRole(7);
         DialogWindow *confirm = view->deleteDialog();
-        QCOMPARE(confirm->title(), u"Delete Role"_s);
-        QCOMPARE(confirm->subtitle(), u"This action cannot be undone"_s);
-        QCOMPARE(confirm->okButton()->text(), u"DELETE"_s);
+        QCOMPARE(confirm->title(), QStringLiteral("Delete Role"));
+        QCOMPARE(confirm->subtitle(), QStringLiteral("This action cannot be undone"));
+        QCOMPARE(confirm->okButton()->text(), QStringLiteral("DELETE"));
         QCOMPARE(qobject_cast<QLabel *>(confirm->content())->text(),
-                 u"Delete \"DESK\"? Users assigned this role may lose access."_s);
+                 QStringLiteral("Delete \"DESK\"? Users assigned this role may lose access."));
         QVERIFY(confirm->submit());
         QVERIFY(!confirm->isOpen());
         QTRY_VERIFY(editor.isNull());

@@ -19,7 +19,6 @@
 #include <QToolButton>
 #include <QUuid>
 
-using namespace Qt::Literals::StringLiterals;
 using namespace OrderRig;
 
 namespace {
@@ -97,8 +96,8 @@ class TestOrderTicket : public QObject
         return *m_model;
     }
 
-    bool signInClient() { return m_rig->signIn(u"ROLE_CLIENT"_s, 101, u"client1"_s); }
-    bool signInDealer() { return m_rig->signIn(u"ROLE_DEALER"_s, 3, u"dealer1"_s); }
+    bool signInClient() { return m_rig->signIn(QStringLiteral("ROLE_CLIENT"), 101, QStringLiteral("client1")); }
+    bool signInDealer() { return m_rig->signIn(QStringLiteral("ROLE_DEALER"), 3, QStringLiteral("dealer1")); }
 
     /// The ticket ready to send: account (own or given), instrument, quantity.
     void fill(TicketModel &m, const QString &type, double quantity)
@@ -156,42 +155,50 @@ private Q_SLOTS:
 
         // Quote: last 2500.5. A client's MARKET order carries price null and never a trigger price.
         QTest::newRow("client market")
-            << u"client"_s << u"MARKET"_s << u"BUY"_s << true << 0.0 << 5.0 << QByteArray("/trader/orders")
+            << QStringLiteral("client") << QStringLiteral("MARKET") << QStringLiteral("BUY") << true << 0.0 << 5.0
+            << QByteArray("/trader/orders")
             << json(R"({"symbol":"RELIANCE","side":"BUY","type":"MARKET","quantity":10,"price":null,
                         "triggerPrice":null,"productType":"NRML","exchange":"NSE","instrumentToken":738561})")
                    .toObject();
         QTest::newRow("client limit with trigger")
-            << u"client"_s << u"LIMIT"_s << u"SELL"_s << true << 2490.25 << 2495.0 << QByteArray("/trader/orders")
+            << QStringLiteral("client") << QStringLiteral("LIMIT") << QStringLiteral("SELL") << true << 2490.25
+            << 2495.0 << QByteArray("/trader/orders")
             << json(R"({"symbol":"RELIANCE","side":"SELL","type":"LIMIT","quantity":10,"price":2490.25,
                         "triggerPrice":2495,"productType":"NRML","exchange":"NSE","instrumentToken":738561})")
                    .toObject();
         QTest::newRow("client limit, empty trigger")
-            << u"client"_s << u"LIMIT"_s << u"BUY"_s << true << 2480.0 << 0.0 << QByteArray("/trader/orders")
+            << QStringLiteral("client") << QStringLiteral("LIMIT") << QStringLiteral("BUY") << true << 2480.0 << 0.0
+            << QByteArray("/trader/orders")
             << json(R"({"symbol":"RELIANCE","side":"BUY","type":"LIMIT","quantity":10,"price":2480,
                         "triggerPrice":null,"productType":"NRML","exchange":"NSE","instrumentToken":738561})")
                    .toObject();
         QTest::newRow("client limit follows the quote")
-            << u"client"_s << u"LIMIT"_s << u"BUY"_s << true << 0.0 << 0.0 << QByteArray("/trader/orders")
+            << QStringLiteral("client") << QStringLiteral("LIMIT") << QStringLiteral("BUY") << true << 0.0 << 0.0
+            << QByteArray("/trader/orders")
             << json(R"({"symbol":"RELIANCE","side":"BUY","type":"LIMIT","quantity":10,"price":2500.5,
                         "triggerPrice":null,"productType":"NRML","exchange":"NSE","instrumentToken":738561})")
                    .toObject();
         QTest::newRow("client market without quotes")
-            << u"client"_s << u"MARKET"_s << u"BUY"_s << false << 0.0 << 0.0 << QByteArray("/trader/orders")
+            << QStringLiteral("client") << QStringLiteral("MARKET") << QStringLiteral("BUY") << false << 0.0 << 0.0
+            << QByteArray("/trader/orders")
             << json(R"({"symbol":"RELIANCE","side":"BUY","type":"MARKET","quantity":10,"price":null,
                         "triggerPrice":null,"productType":"NRML","exchange":"NSE","instrumentToken":738561})")
                    .toObject();
         QTest::newRow("staff market")
-            << u"staff"_s << u"MARKET"_s << u"SELL"_s << true << 0.0 << 5.0 << QByteArray("/orders/place")
+            << QStringLiteral("staff") << QStringLiteral("MARKET") << QStringLiteral("SELL") << true << 0.0 << 5.0
+            << QByteArray("/orders/place")
             << json(R"({"clientId":"101","symbol":"RELIANCE","exchange":"NSE","side":"SELL","quantity":10,"price":0,
                         "triggerPrice":null,"orderType":"MARKET","productType":"NRML"})")
                    .toObject();
         QTest::newRow("staff market without quotes")
-            << u"staff"_s << u"MARKET"_s << u"BUY"_s << false << 0.0 << 0.0 << QByteArray("/orders/place")
+            << QStringLiteral("staff") << QStringLiteral("MARKET") << QStringLiteral("BUY") << false << 0.0 << 0.0
+            << QByteArray("/orders/place")
             << json(R"({"clientId":"101","symbol":"RELIANCE","exchange":"NSE","side":"BUY","quantity":10,"price":0,
                         "triggerPrice":null,"orderType":"MARKET","productType":"NRML"})")
                    .toObject();
         QTest::newRow("staff limit")
-            << u"staff"_s << u"LIMIT"_s << u"BUY"_s << true << 2470.0 << 2475.5 << QByteArray("/orders/place")
+            << QStringLiteral("staff") << QStringLiteral("LIMIT") << QStringLiteral("BUY") << true << 2470.0 << 2475.5
+            << QByteArray("/orders/place")
             << json(R"({"clientId":"101","symbol":"RELIANCE","exchange":"NSE","side":"BUY","quantity":10,
                         "price":2470,"triggerPrice":2475.5,"orderType":"LIMIT","productType":"NRML"})")
                    .toObject();
@@ -208,14 +215,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, path);
         QFETCH(QJsonObject, expected);
 
-        if (role == "staff"_L1) {
+        if (role == QLatin1String("staff")) {
             QVERIFY(signInDealer());
-            m_rig->store->setSelectedClient(QJsonValue(u"client-101"_s), u"client1"_s);
+            m_rig->store->setSelectedClient(QJsonValue(QStringLiteral("client-101")), QStringLiteral("client1"));
         } else {
             QVERIFY(signInClient());
         }
         if (withQuote)
-            m_rig->quote(tick(738561, u"RELIANCE"_s, 2500.5, 2500.0, 2501.0));
+            m_rig->quote(tick(738561, QStringLiteral("RELIANCE"), 2500.5, 2500.0, 2501.0));
         TicketModel &m = model();
         fill(m, type, 10);
         m.setTriggerPrice(trigger);
@@ -226,7 +233,7 @@ private Q_SLOTS:
         QCOMPARE(m.successText(), TicketModel::placedText());
 
         QJsonObject body = m_rig->lastBody(path);
-        const QString requestId = body.take(u"clientRequestId"_s).toString();
+        const QString requestId = body.take(QStringLiteral("clientRequestId")).toString();
         QVERIFY2(!QUuid::fromString(requestId).isNull(), qPrintable(requestId));
         QCOMPARE(body, expected);
     }
@@ -235,16 +242,18 @@ private Q_SLOTS:
     {
         QVERIFY(signInClient());
         TicketModel &m = model();
-        fill(m, u"LIMIT"_s, 1);
+        fill(m, QStringLiteral("LIMIT"), 1);
         m.setPrice(100);
-        m.place(u"BUY"_s);
+        m.place(QStringLiteral("BUY"));
         QVERIFY(waitAnswered(m));
-        m.place(u"BUY"_s);
+        m.place(QStringLiteral("BUY"));
         QVERIFY(waitAnswered(m));
         const QList<LoopbackRequest> sent = m_rig->requestsTo("/trader/orders");
         QCOMPARE(sent.size(), 2);
-        const QString first = QJsonDocument::fromJson(sent[0].body).object().value("clientRequestId"_L1).toString();
-        const QString second = QJsonDocument::fromJson(sent[1].body).object().value("clientRequestId"_L1).toString();
+        const QString first =
+            QJsonDocument::fromJson(sent[0].body).object().value(QLatin1String("clientRequestId")).toString();
+        const QString second =
+            QJsonDocument::fromJson(sent[1].body).object().value(QLatin1String("clientRequestId")).toString();
         QVERIFY(!first.isEmpty());
         QVERIFY(first != second);
     }
@@ -267,14 +276,14 @@ private Q_SLOTS:
         QFETCH(double, quantity);
         QVERIFY(signInDealer());
         if (account)
-            m_rig->store->setSelectedClient(QJsonValue(101), u"client1"_s);
+            m_rig->store->setSelectedClient(QJsonValue(101), QStringLiteral("client1"));
         TicketModel &m = model();
         m.open(instrument ? std::optional<Symbol>(reliance()) : std::nullopt);
         QCOMPARE(m.account().has_value(), account);
         m.setQuantity(quantity);
-        m.place(u"SELL"_s);
-        QCOMPARE(m.errorText(), u"Missing required fields"_s);
-        QCOMPARE(m.side(), u"SELL"_s);
+        m.place(QStringLiteral("SELL"));
+        QCOMPARE(m.errorText(), QStringLiteral("Missing required fields"));
+        QCOMPARE(m.side(), QStringLiteral("SELL"));
         QVERIFY(!m.sending());
         QTest::qWait(0);
         QVERIFY(m_rig->requestsTo("/orders/place").isEmpty());
@@ -291,27 +300,28 @@ private Q_SLOTS:
 
         QTest::newRow("rejected with reason")
             << 200 << envelope(json(R"({"status":"REJECTED","rejectionReason":"Insufficient margin"})"), false, "x")
-            << u"Insufficient margin"_s << QString();
+            << QStringLiteral("Insufficient margin") << QString();
         QTest::newRow("rejected without reason")
-            << 200 << envelope(json(R"({"status":"REJECTED"})")) << u"Order Rejected"_s << QString();
-        QTest::newRow("accepted") << 200 << envelope(json(R"({"status":"OPEN"})")) << QString() << u"Order placed!"_s;
+            << 200 << envelope(json(R"({"status":"REJECTED"})")) << QStringLiteral("Order Rejected") << QString();
+        QTest::newRow("accepted") << 200 << envelope(json(R"({"status":"OPEN"})")) << QString()
+                                  << QStringLiteral("Order placed!");
         // The envelope decides: a refusal is a refusal whatever the status.
-        QTest::newRow("ok, success false")
-            << 200 << envelope(QJsonObject{}, false, "Trading is frozen") << u"Trading is frozen"_s << QString();
+        QTest::newRow("ok, success false") << 200 << envelope(QJsonObject{}, false, "Trading is frozen")
+                                           << QStringLiteral("Trading is frozen") << QString();
         QTest::newRow("created, success false")
-            << 201 << envelope(QJsonObject{}, false) << u"Error executing order"_s << QString();
+            << 201 << envelope(QJsonObject{}, false) << QStringLiteral("Error executing order") << QString();
         QTest::newRow("created, no envelope")
-            << 201 << QByteArray(R"({"id":9001,"status":"OPEN"})") << QString() << u"Order placed!"_s;
-        QTest::newRow("other 2xx, not successful")
-            << 202 << envelope(QJsonObject{}, false, "Queued elsewhere") << u"Queued elsewhere"_s << QString();
+            << 201 << QByteArray(R"({"id":9001,"status":"OPEN"})") << QString() << QStringLiteral("Order placed!");
+        QTest::newRow("other 2xx, not successful") << 202 << envelope(QJsonObject{}, false, "Queued elsewhere")
+                                                   << QStringLiteral("Queued elsewhere") << QString();
         QTest::newRow("other 2xx, no message")
-            << 202 << envelope(QJsonObject{}, false) << u"Error executing order"_s << QString();
-        QTest::newRow("refused with message")
-            << 400 << envelope(QJsonValue(), false, "Market is closed") << u"Market is closed"_s << QString();
-        QTest::newRow("refused with error member")
-            << 500 << QByteArray(R"({"error":"Internal Server Error"})") << u"Internal Server Error"_s << QString();
+            << 202 << envelope(QJsonObject{}, false) << QStringLiteral("Error executing order") << QString();
+        QTest::newRow("refused with message") << 400 << envelope(QJsonValue(), false, "Market is closed")
+                                              << QStringLiteral("Market is closed") << QString();
+        QTest::newRow("refused with error member") << 500 << QByteArray(R"({"error":"Internal Server Error"})")
+                                                   << QStringLiteral("Internal Server Error") << QString();
         QTest::newRow("refused without text")
-            << 502 << QByteArray() << u"Request failed with status code 502"_s << QString();
+            << 502 << QByteArray() << QStringLiteral("Request failed with status code 502") << QString();
     }
 
     void answers()
@@ -323,9 +333,9 @@ private Q_SLOTS:
         QVERIFY(signInClient());
         m_rig->answerRaw("/trader/orders", body, status);
         TicketModel &m = model();
-        fill(m, u"MARKET"_s, 1);
+        fill(m, QStringLiteral("MARKET"), 1);
         QSignalSpy finished(&m, &TicketModel::placeFinished);
-        m.place(u"BUY"_s);
+        m.place(QStringLiteral("BUY"));
         QVERIFY(m.sending());
         QVERIFY(finished.wait(10000));
         QCOMPARE(m.errorText(), error);
@@ -343,11 +353,12 @@ private Q_SLOTS:
         const quint16 port = dead.serverPort();
         dead.close();
         RestClient rest(
-            m_rig->network, [port] { return u"http://127.0.0.1:%1/api"_s.arg(port); }, [] { return QString(); }, [] {});
+            m_rig->network, [port] { return QStringLiteral("http://127.0.0.1:%1/api").arg(port); },
+            [] { return QString(); }, [] {});
         AccountList accounts(rest);
         TicketModel other(rest, *m_rig->store, *m_rig->auth, accounts);
-        fill(other, u"MARKET"_s, 1);
-        other.place(u"BUY"_s);
+        fill(other, QStringLiteral("MARKET"), 1);
+        other.place(QStringLiteral("BUY"));
         QVERIFY(waitAnswered(other));
         QVERIFY(!other.errorText().isEmpty());
         QVERIFY(other.errorText() != TicketModel::placeFailedText());
@@ -358,8 +369,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("staysOpen");
-        QTest::newRow("market") << u"MARKET"_s << false;
-        QTest::newRow("limit") << u"LIMIT"_s << true;
+        QTest::newRow("market") << QStringLiteral("MARKET") << false;
+        QTest::newRow("limit") << QStringLiteral("LIMIT") << true;
     }
 
     void marketClosesAfterSuccessLimitStays()
@@ -371,9 +382,9 @@ private Q_SLOTS:
         m_rig->windows.openTicket(reliance());
         fill(m, type, 2);
         m.setPrice(2400);
-        m.place(u"BUY"_s);
+        m.place(QStringLiteral("BUY"));
         QVERIFY(waitAnswered(m));
-        QCOMPARE(m.successText(), u"Order placed!"_s);
+        QCOMPARE(m.successText(), QStringLiteral("Order placed!"));
         QVERIFY(m_rig->windows.isTicketOpen());
         QTRY_VERIFY(m.successText().isEmpty());
         QCOMPARE(m_rig->windows.isTicketOpen(), staysOpen);
@@ -385,10 +396,10 @@ private Q_SLOTS:
         m_rig->answerRaw("/trader/orders", envelope(QJsonObject{}, false, "Trading is frozen"), 200);
         TicketModel &m = model(50);
         m_rig->windows.openTicket(reliance());
-        fill(m, u"MARKET"_s, 1);
-        m.place(u"BUY"_s);
+        fill(m, QStringLiteral("MARKET"), 1);
+        m.place(QStringLiteral("BUY"));
         QVERIFY(waitAnswered(m));
-        QCOMPARE(m.errorText(), u"Trading is frozen"_s);
+        QCOMPARE(m.errorText(), QStringLiteral("Trading is frozen"));
         // Nothing is due to close it: well past the success delay it is still open.
         QVERIFY(!QTest::qWaitFor([this] { return !m_rig->windows.isTicketOpen(); }, 300));
     }
@@ -411,11 +422,11 @@ private Q_SLOTS:
                             m_rig->sounds, 10, 100);
         m_rig->windows.openTicket(reliance());
         ticket.model().setQuantity(1);
-        ticket.model().place(u"BUY"_s);
-        QTRY_COMPARE(ticket.model().successText(), u"Order placed!"_s);
+        ticket.model().place(QStringLiteral("BUY"));
+        QTRY_COMPARE(ticket.model().successText(), QStringLiteral("Order placed!"));
 
         if (closeMark)
-            QTest::mouseClick(ticket.findChild<QToolButton *>(u"ticketClose"_s), Qt::LeftButton);
+            QTest::mouseClick(ticket.findChild<QToolButton *>(QStringLiteral("ticketClose")), Qt::LeftButton);
         else
             m_rig->windows.toggleTicket();
         QVERIFY(!ticket.isVisible());
@@ -435,13 +446,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QString>("path"); // empty: refused, nothing sent
 
-        QTest::newRow("client") << u"ROLE_CLIENT"_s << QStringList{} << u"/trader/orders"_s;
+        QTest::newRow("client") << QStringLiteral("ROLE_CLIENT") << QStringList{} << QStringLiteral("/trader/orders");
         QTest::newRow("dealer with TRADING_EXECUTE")
-            << u"ROLE_DEALER"_s << QStringList{u"TRADING_EXECUTE"_s} << u"/orders/place"_s;
-        QTest::newRow("dealer without it") << u"ROLE_DEALER"_s << QStringList{u"CLIENT_READ"_s} << QString();
+            << QStringLiteral("ROLE_DEALER") << QStringList{QStringLiteral("TRADING_EXECUTE")}
+            << QStringLiteral("/orders/place");
+        QTest::newRow("dealer without it")
+            << QStringLiteral("ROLE_DEALER") << QStringList{QStringLiteral("CLIENT_READ")} << QString();
         // Neither client nor staff: the client-only path would answer 403 and end the session.
-        QTest::newRow("risk viewer") << u"ROLE_RISK_VIEWER"_s << QStringList{u"RISK_READ"_s} << QString();
-        QTest::newRow("plain user with the code") << u"ROLE_USER"_s << QStringList{u"TRADING_EXECUTE"_s} << QString();
+        QTest::newRow("risk viewer") << QStringLiteral("ROLE_RISK_VIEWER") << QStringList{QStringLiteral("RISK_READ")}
+                                     << QString();
+        QTest::newRow("plain user with the code")
+            << QStringLiteral("ROLE_USER") << QStringList{QStringLiteral("TRADING_EXECUTE")} << QString();
     }
 
     void placingNeedsItsCode()
@@ -449,13 +464,13 @@ private Q_SLOTS:
         QFETCH(QString, role);
         QFETCH(QStringList, codes);
         QFETCH(QString, path);
-        QVERIFY(m_rig->signIn(role, 8, u"user8"_s, codes));
+        QVERIFY(m_rig->signIn(role, 8, QStringLiteral("user8"), codes));
         TicketModel &m = model();
-        fill(m, u"MARKET"_s, 1);
-        m.chooseAccount(TicketAccount{u"101"_s, u"client1"_s});
+        fill(m, QStringLiteral("MARKET"), 1);
+        m.chooseAccount(TicketAccount{QStringLiteral("101"), QStringLiteral("client1")});
         QVERIFY(m.account());
         const QStringList before = pendingPaths();
-        m.place(u"SELL"_s);
+        m.place(QStringLiteral("SELL"));
         if (path.isEmpty()) {
             QVERIFY(!m.sending());
             QCOMPARE(m.errorText(), TicketModel::notPermittedText());
@@ -464,7 +479,7 @@ private Q_SLOTS:
             QVERIFY(m.sending());
             QVERIFY(pendingPaths().contains(path));
             QVERIFY(waitAnswered(m));
-            QCOMPARE(m.successText(), u"Order placed!"_s);
+            QCOMPARE(m.successText(), QStringLiteral("Order placed!"));
         }
     }
 
@@ -474,13 +489,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("requests");
         QTest::addColumn<QStringList>("accounts");
 
-        const QString c = u"CLIENT_READ"_s;
-        const QString u = u"USER_READ"_s;
-        QTest::newRow("both") << QStringList{c, u} << QStringList{u"/clients"_s, u"/users"_s}
-                              << QStringList{u"101"_s, u"102"_s, u"108"_s};
+        const QString c = QStringLiteral("CLIENT_READ");
+        const QString u = QStringLiteral("USER_READ");
+        QTest::newRow("both") << QStringList{c, u} << QStringList{QStringLiteral("/clients"), QStringLiteral("/users")}
+                              << QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("108")};
         // Without the dealer list the hierarchy is the dealer alone.
-        QTest::newRow("clients only") << QStringList{c} << QStringList{u"/clients"_s}
-                                      << QStringList{u"101"_s, u"102"_s};
+        QTest::newRow("clients only") << QStringList{c} << QStringList{QStringLiteral("/clients")}
+                                      << QStringList{QStringLiteral("101"), QStringLiteral("102")};
         QTest::newRow("users only") << QStringList{u} << QStringList{} << QStringList{};
         QTest::newRow("neither") << QStringList{} << QStringList{} << QStringList{};
     }
@@ -490,7 +505,8 @@ private Q_SLOTS:
         QFETCH(QStringList, codes);
         QFETCH(QStringList, requests);
         QFETCH(QStringList, accounts);
-        QVERIFY(m_rig->signIn(u"ROLE_DEALER"_s, 3, u"dealer1"_s, codes + QStringList{u"TRADING_EXECUTE"_s}));
+        QVERIFY(m_rig->signIn(QStringLiteral("ROLE_DEALER"), 3, QStringLiteral("dealer1"),
+                              codes + QStringList{QStringLiteral("TRADING_EXECUTE")}));
         TicketModel &m = model();
         m.open();
         QCOMPARE(pendingPaths(), requests);
@@ -551,7 +567,7 @@ private Q_SLOTS:
 
     void superRoleSeesEveryClient()
     {
-        QVERIFY(m_rig->signIn(u"ROLE_SUPER_ADMIN"_s, 1, u"admin"_s));
+        QVERIFY(m_rig->signIn(QStringLiteral("ROLE_SUPER_ADMIN"), 1, QStringLiteral("admin")));
         TicketModel &m = model();
         QVERIFY(m.isSuperRole());
         m.open();
@@ -561,14 +577,15 @@ private Q_SLOTS:
     void staffStartsWithTheActiveClient()
     {
         QVERIFY(signInDealer());
-        m_rig->store->setSelectedClient(QJsonValue(u"client-102"_s), QString());
+        m_rig->store->setSelectedClient(QJsonValue(QStringLiteral("client-102")), QString());
         TicketModel &m = model();
         m.open();
-        QCOMPARE(m.account(), (std::optional<TicketAccount>(TicketAccount{u"102"_s, u"102"_s})));
-        m_rig->store->setSelectedClient(QJsonValue(101), u"client1"_s);
+        QCOMPARE(m.account(),
+                 (std::optional<TicketAccount>(TicketAccount{QStringLiteral("102"), QStringLiteral("102")})));
+        m_rig->store->setSelectedClient(QJsonValue(101), QStringLiteral("client1"));
         m.open();
-        QCOMPARE(m.account()->id, u"101"_s);
-        QCOMPARE(m.accountFieldText(), u"client1"_s);
+        QCOMPARE(m.account()->id, QStringLiteral("101"));
+        QCOMPARE(m.accountFieldText(), QStringLiteral("client1"));
     }
 
     void clientTradesForThemselves()
@@ -577,12 +594,12 @@ private Q_SLOTS:
         TicketModel &m = model();
         m.open();
         QVERIFY(!m.isStaff());
-        QCOMPARE(m.account()->id, u"101"_s);
-        QCOMPARE(m.ownAccountLine(), u"CLIENT1 (#101)"_s);
+        QCOMPARE(m.account()->id, QStringLiteral("101"));
+        QCOMPARE(m.ownAccountLine(), QStringLiteral("CLIENT1 (#101)"));
         QTest::qWait(0);
         QVERIFY(m_rig->requestsTo("/users").isEmpty());
-        m.setAccountSearchText(u"cli"_s); // read-only for a client
-        QCOMPARE(m.account()->id, u"101"_s);
+        m.setAccountSearchText(QStringLiteral("cli")); // read-only for a client
+        QCOMPARE(m.account()->id, QStringLiteral("101"));
     }
 
     void accountSearch_data()
@@ -592,11 +609,13 @@ private Q_SLOTS:
         QTest::newRow("empty: first 15") << QString() << QStringList{"1", "2",  "3",  "4",  "5",  "6",  "7", "8",
                                                                      "9", "10", "11", "12", "13", "14", "15"};
         QTest::newRow("name, ignoring case")
-            << u"TRADER1"_s << QStringList{"1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"};
-        QTest::newRow("id") << u"20"_s << QStringList{"20"};
-        QTest::newRow("at most 15") << u"trader"_s << QStringList{"1", "2",  "3",  "4",  "5",  "6",  "7", "8",
-                                                                  "9", "10", "11", "12", "13", "14", "15"};
-        QTest::newRow("nothing") << u"zz"_s << QStringList{};
+            << QStringLiteral("TRADER1")
+            << QStringList{"1", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"};
+        QTest::newRow("id") << QStringLiteral("20") << QStringList{"20"};
+        QTest::newRow("at most 15") << QStringLiteral("trader")
+                                    << QStringList{"1", "2",  "3",  "4",  "5",  "6",  "7", "8",
+                                                   "9", "10", "11", "12", "13", "14", "15"};
+        QTest::newRow("nothing") << QStringLiteral("zz") << QStringList{};
     }
 
     void accountSearch()
@@ -605,7 +624,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QList<TicketAccount> all;
         for (int i = 1; i <= 20; ++i)
-            all.append(TicketAccount{QString::number(i), u"trader%1"_s.arg(i)});
+            all.append(TicketAccount{QString::number(i), QStringLiteral("trader%1").arg(i)});
         QCOMPARE(ids(TicketModel::filterAccounts(all, text)), expected);
     }
 
@@ -616,15 +635,15 @@ private Q_SLOTS:
         QSignalSpy chosen(&m, &TicketModel::accountChosen);
         m.open();
         QTRY_COMPARE(m.accounts().size(), qsizetype(3));
-        m.setAccountSearchText(u"8"_s);
+        m.setAccountSearchText(QStringLiteral("8"));
         QCOMPARE(ids(m.shownAccounts()), QStringList{"108"});
         m.chooseAccount(m.shownAccounts().first());
-        QCOMPARE(m.account()->id, u"108"_s);
+        QCOMPARE(m.account()->id, QStringLiteral("108"));
         QVERIFY(!m.accountListOpen());
         QCOMPARE(chosen.size(), 1);
-        m.setAccountSearchText(u"client"_s);
+        m.setAccountSearchText(QStringLiteral("client"));
         QVERIFY(!m.account());
-        QCOMPARE(m.accountFieldText(), u"client"_s);
+        QCOMPARE(m.accountFieldText(), QStringLiteral("client"));
     }
 
     // ---- Instrument, quotes and price ------------------------------------------------------------------------
@@ -638,28 +657,28 @@ private Q_SLOTS:
                                            "exchange":"BSE","segment":"BSE"}]})"));
         TicketModel &m = model();
         m.open();
-        m.setInstrumentSearchText(u"r"_s);
+        m.setInstrumentSearchText(QStringLiteral("r"));
         QTest::qWait(30);
         QVERIFY(m_rig->requestsTo("/market/search").isEmpty());
 
-        m.setInstrumentSearchText(u"re"_s);
-        m.setInstrumentSearchText(u"rel"_s);
+        m.setInstrumentSearchText(QStringLiteral("re"));
+        m.setInstrumentSearchText(QStringLiteral("rel"));
         QTRY_COMPARE(m.results().size(), qsizetype(2));
         const QList<LoopbackRequest> searches = m_rig->requestsTo("/market/search");
         QCOMPARE(searches.size(), 1); // the keystrokes within the pause make one search
         QCOMPARE(searches.first().query(), QByteArray("query=REL"));
 
         m.chooseInstrument(m.results().at(1));
-        QCOMPARE(m.instrument()->exchange, u"BSE"_s);
+        QCOMPARE(m.instrument()->exchange, QStringLiteral("BSE"));
         QVERIFY(m.results().isEmpty());
-        QCOMPARE(m.instrumentFieldText(), u"RELIANCE"_s);
+        QCOMPARE(m.instrumentFieldText(), QStringLiteral("RELIANCE"));
         QTRY_COMPARE(m_rig->requestsTo("/market/subscribe").size(), 1);
         QCOMPARE(m_rig->lastBody("/market/subscribe"), json(R"({"tokens":[500325]})").toObject());
-        QVERIFY(m_rig->store->listenedDestinations().contains(u"/topic/ticks"_s));
+        QVERIFY(m_rig->store->listenedDestinations().contains(QStringLiteral("/topic/ticks")));
 
-        m.setInstrumentSearchText(u"RELIANCEX"_s);
+        m.setInstrumentSearchText(QStringLiteral("RELIANCEX"));
         QVERIFY(!m.instrument());
-        m.setInstrumentSearchText(u"R"_s);
+        m.setInstrumentSearchText(QStringLiteral("R"));
         QVERIFY(m.results().isEmpty());
     }
 
@@ -672,21 +691,21 @@ private Q_SLOTS:
         QVERIFY(!m.quote());
         QVERIFY(m.bidText().isEmpty());
 
-        m_rig->quote(tick(738561, u"RELIANCE"_s, 2500.5, 0, 2501));
+        m_rig->quote(tick(738561, QStringLiteral("RELIANCE"), 2500.5, 0, 2501));
         QCOMPARE(m.price(), 2500.5);
-        QCOMPARE(m.bidText(), u"₹2,500.50"_s); // no bid: the last price
-        QCOMPARE(m.askText(), u"₹2,501.00"_s);
-        m_rig->quote(tick(738561, u"RELIANCE"_s, 2502, 2501.5, 2502.5));
+        QCOMPARE(m.bidText(), QStringLiteral("₹2,500.50")); // no bid: the last price
+        QCOMPARE(m.askText(), QStringLiteral("₹2,501.00"));
+        m_rig->quote(tick(738561, QStringLiteral("RELIANCE"), 2502, 2501.5, 2502.5));
         QCOMPARE(m.price(), 2502.0);
 
-        m.setOrderType(u"LIMIT"_s);
+        m.setOrderType(QStringLiteral("LIMIT"));
         m.setPrice(2450);
-        m_rig->quote(tick(738561, u"RELIANCE"_s, 2510, 2509, 2511));
+        m_rig->quote(tick(738561, QStringLiteral("RELIANCE"), 2510, 2509, 2511));
         QCOMPARE(m.price(), 2450.0); // a typed limit price stays
         m.setPrice(0);
         QCOMPARE(m.price(), 2510.0); // an emptied one takes the last price
-        m.setOrderType(u"MARKET"_s);
-        m_rig->quote(tick(738561, u"RELIANCE"_s, 2511, 2510, 2512));
+        m.setOrderType(QStringLiteral("MARKET"));
+        m_rig->quote(tick(738561, QStringLiteral("RELIANCE"), 2511, 2510, 2512));
         QCOMPARE(m.price(), 2511.0);
     }
 
@@ -703,21 +722,24 @@ private Q_SLOTS:
         QVERIFY(!ticket.isVisible());
         m_rig->windows.openTicket(niftyFuture());
         QVERIFY(ticket.isVisible());
-        QCOMPARE(ticket.findChild<QLineEdit *>(u"ticketSymbolSearch"_s)->text(), u"NIFTY26DECFUT"_s);
-        QCOMPARE(ticket.findChild<QLineEdit *>(u"ticketAccountLine"_s)->text(), u"CLIENT1 (#101)"_s);
-        QVERIFY(!ticket.findChild<QLineEdit *>(u"ticketAccountSearch"_s)->isVisible());
-        QCOMPARE(ticket.findChild<QLabel *>(u"ticketNoQuote"_s)->text(), u"Select symbol for live quotes"_s);
+        QCOMPARE(ticket.findChild<QLineEdit *>(QStringLiteral("ticketSymbolSearch"))->text(),
+                 QStringLiteral("NIFTY26DECFUT"));
+        QCOMPARE(ticket.findChild<QLineEdit *>(QStringLiteral("ticketAccountLine"))->text(),
+                 QStringLiteral("CLIENT1 (#101)"));
+        QVERIFY(!ticket.findChild<QLineEdit *>(QStringLiteral("ticketAccountSearch"))->isVisible());
+        QCOMPARE(ticket.findChild<QLabel *>(QStringLiteral("ticketNoQuote"))->text(),
+                 QStringLiteral("Select symbol for live quotes"));
         QVERIFY(ticket.geometry().right() <= host.width());
 
         // The close mark closes it through the flag.
-        QTest::mouseClick(ticket.findChild<QToolButton *>(u"ticketClose"_s), Qt::LeftButton);
+        QTest::mouseClick(ticket.findChild<QToolButton *>(QStringLiteral("ticketClose")), Qt::LeftButton);
         QVERIFY(!m_rig->windows.isTicketOpen());
         QVERIFY(!ticket.isVisible());
 
         // Reopened without instrument: entries kept, except what opening sets.
         m_rig->windows.toggleTicket();
         QVERIFY(ticket.isVisible());
-        QCOMPARE(ticket.model().instrument()->tradingsymbol, u"NIFTY26DECFUT"_s);
+        QCOMPARE(ticket.model().instrument()->tradingsymbol, QStringLiteral("NIFTY26DECFUT"));
     }
 
     void lotSizeShownWhereverTheInstrumentCameFrom_data()
@@ -742,20 +764,20 @@ private Q_SLOTS:
         host.show();
         TicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, m_rig->windows,
                             m_rig->sounds, 10, 40);
-        auto *hint = ticket.findChild<QLabel *>(u"ticketLotHint"_s);
+        auto *hint = ticket.findChild<QLabel *>(QStringLiteral("ticketLotHint"));
         if (fromWatchlist) {
             // What a market watch row hands over: symbol, exchange and token only.
             Symbol row;
-            row.tradingsymbol = u"NIFTY26DECFUT"_s;
-            row.exchange = u"NFO"_s;
+            row.tradingsymbol = QStringLiteral("NIFTY26DECFUT");
+            row.exchange = QStringLiteral("NFO");
             row.instrumentToken = 13001;
             m_rig->windows.openTicket(row);
-            QTRY_COMPARE(hint->text(), u"Lot size: 75 units"_s);
+            QTRY_COMPARE(hint->text(), QStringLiteral("Lot size: 75 units"));
             QCOMPARE(m_rig->requestsTo("/market/search").first().query(), QByteArray("query=NIFTY26DECFUT"));
         } else {
             m_rig->windows.openTicket();
             ticket.model().chooseInstrument(niftyFuture());
-            QCOMPARE(hint->text(), u"Lot size: 75 units"_s);
+            QCOMPARE(hint->text(), QStringLiteral("Lot size: 75 units"));
             QTRY_VERIFY(pendingPaths().isEmpty());
             QVERIFY(m_rig->requestsTo("/market/search").isEmpty());
         }
@@ -763,14 +785,14 @@ private Q_SLOTS:
         QCOMPARE(ticket.model().instrument()->lotSize, std::optional<double>(75));
 
         // Typing drops the instrument and its lot size.
-        ticket.model().setInstrumentSearchText(u"NIF"_s);
+        ticket.model().setInstrumentSearchText(QStringLiteral("NIF"));
         QTRY_VERIFY(hint->text().isEmpty());
     }
 
     void sellTurnsTheTitleRedAndSendingDisablesTheButtons()
     {
         QVERIFY(signInDealer());
-        m_rig->store->setSelectedClient(QJsonValue(101), u"client1"_s);
+        m_rig->store->setSelectedClient(QJsonValue(101), QStringLiteral("client1"));
         m_rig->answer("/orders/place", json(R"({"status":"OPEN"})"), 200, 300);
         QWidget host;
         host.resize(1300, 800);
@@ -781,9 +803,9 @@ private Q_SLOTS:
         auto *title = ticket.findChild<DialogTitleBar *>();
         QCOMPARE(title->color(), Theme::profit());
 
-        QTest::keyClicks(ticket.findChild<QLineEdit *>(u"ticketQuantity"_s), u"4"_s);
-        auto *sell = ticket.findChild<QPushButton *>(u"ticketSell"_s);
-        auto *buy = ticket.findChild<QPushButton *>(u"ticketBuy"_s);
+        QTest::keyClicks(ticket.findChild<QLineEdit *>(QStringLiteral("ticketQuantity")), QStringLiteral("4"));
+        auto *sell = ticket.findChild<QPushButton *>(QStringLiteral("ticketSell"));
+        auto *buy = ticket.findChild<QPushButton *>(QStringLiteral("ticketBuy"));
         QTest::mouseClick(sell, Qt::LeftButton);
         QCOMPARE(title->color(), Theme::loss());
         QVERIFY(!sell->isEnabled());
@@ -791,9 +813,9 @@ private Q_SLOTS:
         QTest::mouseClick(buy, Qt::LeftButton); // ignored while sending
         QTRY_VERIFY(sell->isEnabled());
         QCOMPARE(m_rig->requestsTo("/orders/place").size(), 1);
-        QCOMPARE(m_rig->lastBody("/orders/place").value("side"_L1).toString(), u"SELL"_s);
-        QCOMPARE(m_rig->lastBody("/orders/place").value("quantity"_L1).toDouble(), 4.0);
-        QCOMPARE(ticket.findChild<QWidget *>(u"ticketSuccess"_s)->isVisible(), true);
+        QCOMPARE(m_rig->lastBody("/orders/place").value(QLatin1String("side")).toString(), QStringLiteral("SELL"));
+        QCOMPARE(m_rig->lastBody("/orders/place").value(QLatin1String("quantity")).toDouble(), 4.0);
+        QCOMPARE(ticket.findChild<QWidget *>(QStringLiteral("ticketSuccess"))->isVisible(), true);
     }
 
     void staffPicksAnAccountInTheWindow()
@@ -807,21 +829,21 @@ private Q_SLOTS:
                             m_rig->sounds, 10, 40);
         m_rig->windows.openTicket();
         QTRY_COMPARE(ticket.model().accounts().size(), qsizetype(3));
-        auto *field = ticket.findChild<QLineEdit *>(u"ticketAccountSearch"_s);
+        auto *field = ticket.findChild<QLineEdit *>(QStringLiteral("ticketAccountSearch"));
         QVERIFY(field->isVisible());
-        QCOMPARE(field->placeholderText(), u"Search hierarchy..."_s);
+        QCOMPARE(field->placeholderText(), QStringLiteral("Search hierarchy..."));
         field->setFocus();
-        QTest::keyClicks(field, u"client"_s);
-        auto *list = ticket.findChild<QListWidget *>(u"ticketAccountList"_s);
+        QTest::keyClicks(field, QStringLiteral("client"));
+        auto *list = ticket.findChild<QListWidget *>(QStringLiteral("ticketAccountList"));
         QTRY_VERIFY(list->isVisible());
         QCOMPARE(list->count(), 3);
         QTest::keyClick(field, Qt::Key_Down);
         QTest::keyClick(field, Qt::Key_Down);
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(ticket.model().account()->id, u"102"_s);
-        QCOMPARE(field->text(), u"client2"_s);
+        QCOMPARE(ticket.model().account()->id, QStringLiteral("102"));
+        QCOMPARE(field->text(), QStringLiteral("client2"));
         QVERIFY(!list->isVisible());
-        QCOMPARE(m_rig->sounds.played.count(u"client_select"_s), 1);
+        QCOMPARE(m_rig->sounds.played.count(QStringLiteral("client_select")), 1);
     }
 
     void screenshots()
@@ -829,7 +851,7 @@ private Q_SLOTS:
         if (qEnvironmentVariableIsEmpty("QUORVEX_SCREENSHOTS"))
             QSKIP("QUORVEX_SCREENSHOTS is not set");
         QVERIFY(signInDealer());
-        m_rig->store->setSelectedClient(QJsonValue(101), u"client1"_s);
+        m_rig->store->setSelectedClient(QJsonValue(101), QStringLiteral("client1"));
         m_rig->answer("/orders/place", json(R"({"status":"REJECTED","rejectionReason":"Insufficient margin"})"));
         m_rig->answer("/market/search",
                       json(R"([{"instrumentToken":13001,"tradingsymbol":"NIFTY26DECFUT","exchange":"NFO",
@@ -839,32 +861,32 @@ private Q_SLOTS:
                                {"instrumentToken":256265,"tradingsymbol":"NIFTY 50","exchange":"NSE",
                                 "segment":"INDICES"}])"));
         QWidget host;
-        host.setObjectName(u"shotHost"_s);
-        host.setStyleSheet(u"#shotHost { background: %1; }"_s.arg(Theme::face().name()));
+        host.setObjectName(QStringLiteral("shotHost"));
+        host.setStyleSheet(QStringLiteral("#shotHost { background: %1; }").arg(Theme::face().name()));
         host.resize(1300, 800);
         host.show();
         TicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, m_rig->windows,
                             m_rig->sounds, 10, 60000);
-        m_rig->quote(tick(13001, u"NIFTY26DECFUT"_s, 26161.9, 26160.5, 26163.25, 0.42));
+        m_rig->quote(tick(13001, QStringLiteral("NIFTY26DECFUT"), 26161.9, 26160.5, 26163.25, 0.42));
         m_rig->windows.openTicket(niftyFuture());
         QTRY_COMPARE(ticket.model().accounts().size(), qsizetype(3));
         ticket.model().setQuantity(75);
-        screenshot(&ticket, u"orderticket-buy"_s);
+        screenshot(&ticket, QStringLiteral("orderticket-buy"));
 
-        ticket.model().setOrderType(u"LIMIT"_s);
+        ticket.model().setOrderType(QStringLiteral("LIMIT"));
         ticket.model().setPrice(26100);
         ticket.model().setTriggerPrice(26120);
-        ticket.model().setProduct(u"MIS"_s);
-        ticket.model().place(u"SELL"_s);
+        ticket.model().setProduct(QStringLiteral("MIS"));
+        ticket.model().place(QStringLiteral("SELL"));
         QTRY_VERIFY(!ticket.model().errorText().isEmpty());
-        screenshot(&ticket, u"orderticket-sell"_s);
+        screenshot(&ticket, QStringLiteral("orderticket-sell"));
 
-        ticket.model().setOrderType(u"MARKET"_s);
-        ticket.findChild<QLineEdit *>(u"ticketSymbolSearch"_s)->setFocus();
-        ticket.model().setInstrumentSearchText(u"nifty"_s);
+        ticket.model().setOrderType(QStringLiteral("MARKET"));
+        ticket.findChild<QLineEdit *>(QStringLiteral("ticketSymbolSearch"))->setFocus();
+        ticket.model().setInstrumentSearchText(QStringLiteral("nifty"));
         QTRY_COMPARE(ticket.model().results().size(), qsizetype(3));
-        screenshot(&ticket, u"orderticket-search"_s);
-        screenshot(&host, u"orderticket-in-window"_s);
+        screenshot(&ticket, QStringLiteral("orderticket-search"));
+        screenshot(&host, QStringLiteral("orderticket-in-window"));
     }
 };
 

@@ -26,8 +26,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 const QJsonArray kInstructions{
@@ -84,12 +82,13 @@ private Q_SLOTS:
         m_answers.insert("/api/trader/funds/bank-details", LoopbackResponse{200, envelope(kInstructions)});
         m_server = std::make_unique<LoopbackServer>();
         m_server->setHandler([this](const LoopbackRequest &r) {
-            return m_answers.value(r.path(), LoopbackResponse{404, envelope(QJsonValue(), false, u"Not found"_s)});
+            return m_answers.value(r.path(),
+                                   LoopbackResponse{404, envelope(QJsonValue(), false, QStringLiteral("Not found"))});
         });
         m_network = std::make_unique<QNetworkAccessManager>();
-        const QString base = m_server->url(u"/api"_s).toString();
+        const QString base = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
-            *m_network, [base] { return base; }, [] { return u"token"_s; }, [] {});
+            *m_network, [base] { return base; }, [] { return QStringLiteral("token"); }, [] {});
         m_copied.clear();
         m_form = std::make_unique<TraderFundsModel>(
             *m_rest, [this](const QString &t) { m_copied.append(t); }, kFast);
@@ -108,18 +107,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("payee");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("link");
-        QTest::newRow("with amount") << u"quorvex.pay@hdfcbank"_s << u"QUORVEX SECURITIES"_s << u"5000"_s
-                                     << u"upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR&am=5000"_s;
-        QTest::newRow("without amount") << u"quorvex.pay@hdfcbank"_s << u"QUORVEX SECURITIES"_s << QString()
-                                        << u"upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR"_s;
-        QTest::newRow("amount as typed") << u"a@b"_s << u"X"_s << u"250.50"_s
-                                         << u"upi://pay?pa=a@b&pn=X&cu=INR&am=250.50"_s;
-        QTest::newRow("ampersand, equals and plus")
-            << u"a@b"_s << u"A&B=C+D"_s << QString() << u"upi://pay?pa=a@b&pn=A%26B%3DC%2BD&cu=INR"_s;
+        QTest::newRow("with amount") << QStringLiteral("quorvex.pay@hdfcbank") << QStringLiteral("QUORVEX SECURITIES")
+                                     << QStringLiteral("5000")
+                                     << QStringLiteral(
+                                            "upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR&am=5000");
+        QTest::newRow("without amount") << QStringLiteral("quorvex.pay@hdfcbank")
+                                        << QStringLiteral("QUORVEX SECURITIES") << QString()
+                                        << QStringLiteral(
+                                               "upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR");
+        QTest::newRow("amount as typed") << QStringLiteral("a@b") << QStringLiteral("X") << QStringLiteral("250.50")
+                                         << QStringLiteral("upi://pay?pa=a@b&pn=X&cu=INR&am=250.50");
+        QTest::newRow("ampersand, equals and plus") << QStringLiteral("a@b") << QStringLiteral("A&B=C+D") << QString()
+                                                    << QStringLiteral("upi://pay?pa=a@b&pn=A%26B%3DC%2BD&cu=INR");
         QTest::newRow("marks a URI component keeps")
-            << u"a@b"_s << u"O'Neil (HUF) *1*"_s << QString() << u"upi://pay?pa=a@b&pn=O'Neil%20(HUF)%20*1*&cu=INR"_s;
-        QTest::newRow("non-ASCII in UTF-8")
-            << u"a@b"_s << u"Rāj Kumār"_s << QString() << u"upi://pay?pa=a@b&pn=R%C4%81j%20Kum%C4%81r&cu=INR"_s;
+            << QStringLiteral("a@b") << QStringLiteral("O'Neil (HUF) *1*") << QString()
+            << QStringLiteral("upi://pay?pa=a@b&pn=O'Neil%20(HUF)%20*1*&cu=INR");
+        QTest::newRow("non-ASCII in UTF-8") << QStringLiteral("a@b") << QStringLiteral("Rāj Kumār") << QString()
+                                            << QStringLiteral("upi://pay?pa=a@b&pn=R%C4%81j%20Kum%C4%81r&cu=INR");
     }
 
     void upiLink()
@@ -142,17 +146,19 @@ private Q_SLOTS:
         const int amount = int(TraderFundsModel::Field::Amount);
         const int reference = int(TraderFundsModel::Field::Reference);
         const int details = int(TraderFundsModel::Field::Details);
-        const QString required = u"Please fill out this field."_s;
-        const QString minimum = u"Value must be greater than or equal to 100."_s;
-        QTest::newRow("empty amount") << true << QString() << u"UTR1"_s << amount << required;
-        QTest::newRow("99") << true << u"99"_s << u"UTR1"_s << amount << minimum;
-        QTest::newRow("99.99") << false << u"99.99"_s << u"x"_s << amount << minimum;
-        QTest::newRow("100 is enough") << true << u"100"_s << u"UTR1"_s << none << QString();
-        QTest::newRow("amount before reference") << true << u"50"_s << QString() << amount << minimum;
-        QTest::newRow("empty reference") << true << u"500"_s << QString() << reference << required;
-        QTest::newRow("spaces pass the form check") << true << u"500"_s << u"   "_s << none << QString();
-        QTest::newRow("empty details") << false << u"500"_s << QString() << details << required;
-        QTest::newRow("details given") << false << u"500"_s << u"UPI x@y"_s << none << QString();
+        const QString required = QStringLiteral("Please fill out this field.");
+        const QString minimum = QStringLiteral("Value must be greater than or equal to 100.");
+        QTest::newRow("empty amount") << true << QString() << QStringLiteral("UTR1") << amount << required;
+        QTest::newRow("99") << true << QStringLiteral("99") << QStringLiteral("UTR1") << amount << minimum;
+        QTest::newRow("99.99") << false << QStringLiteral("99.99") << QStringLiteral("x") << amount << minimum;
+        QTest::newRow("100 is enough") << true << QStringLiteral("100") << QStringLiteral("UTR1") << none << QString();
+        QTest::newRow("amount before reference") << true << QStringLiteral("50") << QString() << amount << minimum;
+        QTest::newRow("empty reference") << true << QStringLiteral("500") << QString() << reference << required;
+        QTest::newRow("spaces pass the form check")
+            << true << QStringLiteral("500") << QStringLiteral("   ") << none << QString();
+        QTest::newRow("empty details") << false << QStringLiteral("500") << QString() << details << required;
+        QTest::newRow("details given") << false << QStringLiteral("500") << QStringLiteral("UPI x@y") << none
+                                       << QString();
     }
 
     void fieldChecks()
@@ -173,11 +179,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("label");
-        QTest::newRow("en_US") << u"en_US"_s << 10000 << u"+10,000"_s;
-        QTest::newRow("en_IN") << u"en_IN"_s << 50000 << u"+50,000"_s;
-        QTest::newRow("de_DE") << u"de_DE"_s << 5000 << u"+5.000"_s;
-        QTest::newRow("C groups too") << u"C"_s << 1000 << u"+1,000"_s;
-        QTest::newRow("small") << u"en_US"_s << 500 << u"+500"_s;
+        QTest::newRow("en_US") << QStringLiteral("en_US") << 10000 << QStringLiteral("+10,000");
+        QTest::newRow("en_IN") << QStringLiteral("en_IN") << 50000 << QStringLiteral("+50,000");
+        QTest::newRow("de_DE") << QStringLiteral("de_DE") << 5000 << QStringLiteral("+5.000");
+        QTest::newRow("C groups too") << QStringLiteral("C") << 1000 << QStringLiteral("+1,000");
+        QTest::newRow("small") << QStringLiteral("en_US") << 500 << QStringLiteral("+500");
     }
 
     void quickAmountLabels()
@@ -193,19 +199,19 @@ private Q_SLOTS:
         QTest::addColumn<QJsonObject>("record");
         QTest::addColumn<QString>("selector");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("bank") << kInstructions[0].toObject() << u"HDFC BANK (5678)"_s
+        QTest::newRow("bank") << kInstructions[0].toObject() << QStringLiteral("HDFC BANK (5678)")
                               << QStringList{"Payee=QUORVEX SECURITIES PVT LTD", "Bank=HDFC BANK",
                                              "A/C No=50200012345678", "IFSC=HDFC0001234"};
-        QTest::newRow("upi") << kInstructions[2].toObject() << u"quorvex.pay@hdfcbank"_s
+        QTest::newRow("upi") << kInstructions[2].toObject() << QStringLiteral("quorvex.pay@hdfcbank")
                              << QStringList{"Payee=QUORVEX SECURITIES", "UPI ID=quorvex.pay@hdfcbank"};
         QTest::newRow("crypto address") << QJsonObject{{"type", "CRYPTO"},
                                                        {"accountHolderName", "Q"},
                                                        {"accountNumber", "TQ7x"},
                                                        {"upiId", "ignored"}}
-                                        << u"ignored"_s << QStringList{"Payee=Q", "Address=TQ7x"};
+                                        << QStringLiteral("ignored") << QStringList{"Payee=Q", "Address=TQ7x"};
         QTest::newRow("crypto falls back to the UPI id")
             << QJsonObject{{"type", "CRYPTO"}, {"accountHolderName", "Q"}, {"accountNumber", ""}, {"upiId", "w@x"}}
-            << u"w@x"_s << QStringList{"Payee=Q", "Address=w@x"};
+            << QStringLiteral("w@x") << QStringList{"Payee=Q", "Address=w@x"};
         QTest::newRow("crypto without any address")
             << QJsonObject{{"type", "CRYPTO"}, {"accountHolderName", "Q"}, {"upiId", QJsonValue::Null}} << QString()
             << QStringList{"Payee=Q", "Address=Check Profile"};
@@ -226,35 +232,37 @@ private Q_SLOTS:
 
     void methodChangeChoosesTheFirstInstruction()
     {
-        m_form->open(u"DEPOSIT"_s);
+        m_form->open(QStringLiteral("DEPOSIT"));
         QVERIFY(m_form->isLoading());
         QTRY_COMPARE(m_form->instructions().size(), 3);
-        QCOMPARE(m_form->payHeading(), u"Pay to BANK Account"_s);
+        QCOMPARE(m_form->payHeading(), QStringLiteral("Pay to BANK Account"));
         m_form->setInstructionIndex(1);
-        QCOMPARE(m_form->chosenInstruction()->bankName, u"ICICI BANK"_s);
+        QCOMPARE(m_form->chosenInstruction()->bankName, QStringLiteral("ICICI BANK"));
 
-        m_form->setMethod(u"UPI"_s);
+        m_form->setMethod(QStringLiteral("UPI"));
         QCOMPARE(m_form->instructionIndex(), 0);
-        QCOMPARE(m_form->chosenInstruction()->upiId, u"quorvex.pay@hdfcbank"_s);
+        QCOMPARE(m_form->chosenInstruction()->upiId, QStringLiteral("quorvex.pay@hdfcbank"));
         QVERIFY(m_form->showsQr());
-        QCOMPARE(m_form->upiLink(), u"upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR"_s);
-        QCOMPARE(m_form->qrCaption(), u"Scan QR to pay "_s);
-        m_form->setAmountText(u"2500"_s);
-        QCOMPARE(m_form->upiLink(), u"upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR&am=2500"_s);
-        QCOMPARE(m_form->qrCaption(), u"Scan QR to pay ₹2500"_s);
+        QCOMPARE(m_form->upiLink(), QStringLiteral("upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR"));
+        QCOMPARE(m_form->qrCaption(), QStringLiteral("Scan QR to pay "));
+        m_form->setAmountText(QStringLiteral("2500"));
+        QCOMPARE(m_form->upiLink(),
+                 QStringLiteral("upi://pay?pa=quorvex.pay@hdfcbank&pn=QUORVEX%20SECURITIES&cu=INR&am=2500"));
+        QCOMPARE(m_form->qrCaption(), QStringLiteral("Scan QR to pay ₹2500"));
 
-        m_form->setMethod(u"CRYPTO"_s);
+        m_form->setMethod(QStringLiteral("CRYPTO"));
         QVERIFY(!m_form->chosenInstruction());
         QVERIFY(m_form->showsNoInstructions());
         QCOMPARE(m_form->noInstructionsText(),
-                 u"No instructions added for CRYPTO. Please contact support or check if another method works."_s);
-        QCOMPARE(m_form->payHeading(), u"Pay to USDT (TRC20) Account"_s);
+                 QStringLiteral(
+                     "No instructions added for CRYPTO. Please contact support or check if another method works."));
+        QCOMPARE(m_form->payHeading(), QStringLiteral("Pay to USDT (TRC20) Account"));
     }
 
     void failedInstructionLoadLeavesTheListEmpty()
     {
         m_answers.insert("/api/trader/funds/bank-details", LoopbackResponse{500, QByteArray()});
-        m_form->open(u"DEPOSIT"_s);
+        m_form->open(QStringLiteral("DEPOSIT"));
         QTRY_VERIFY(!m_form->isLoading());
         QVERIFY(m_form->instructions().isEmpty());
         QVERIFY(m_form->showsNoInstructions());
@@ -262,9 +270,9 @@ private Q_SLOTS:
 
     void copyPutsTheValueOnTheClipboard()
     {
-        m_form->copy(u"A/C No"_s, u"50200012345678"_s);
-        QCOMPARE(m_copied, QStringList{u"50200012345678"_s});
-        QCOMPARE(m_form->successText(), u"Copied A/C No"_s);
+        m_form->copy(QStringLiteral("A/C No"), QStringLiteral("50200012345678"));
+        QCOMPARE(m_copied, QStringList{QStringLiteral("50200012345678")});
+        QCOMPARE(m_form->successText(), QStringLiteral("Copied A/C No"));
         QTRY_VERIFY(m_form->successText().isEmpty());
     }
 
@@ -272,8 +280,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("error");
-        QTest::newRow("deposit") << u"DEPOSIT"_s << u"Please provide Transaction UTR / Reference Number."_s;
-        QTest::newRow("withdrawal") << u"WITHDRAW"_s << u"Please provide bank details for withdrawal."_s;
+        QTest::newRow("deposit") << QStringLiteral("DEPOSIT")
+                                 << QStringLiteral("Please provide Transaction UTR / Reference Number.");
+        QTest::newRow("withdrawal") << QStringLiteral("WITHDRAW")
+                                    << QStringLiteral("Please provide bank details for withdrawal.");
     }
 
     void blankTextsAreRefused()
@@ -281,9 +291,9 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QString, error);
         m_form->open(type);
-        m_form->setAmountText(u"1000"_s);
-        m_form->setReference(u"   "_s);
-        m_form->setDetails(u" \n "_s);
+        m_form->setAmountText(QStringLiteral("1000"));
+        m_form->setReference(QStringLiteral("   "));
+        m_form->setDetails(QStringLiteral(" \n "));
         QVERIFY(!m_form->submit());
         QCOMPARE(m_form->errorText(), error);
         QVERIFY(!m_form->isBusy());
@@ -297,12 +307,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<QString>("success");
-        QTest::newRow("deposit") << u"DEPOSIT"_s << QByteArray("/trader/funds/deposit")
+        QTest::newRow("deposit") << QStringLiteral("DEPOSIT") << QByteArray("/trader/funds/deposit")
                                  << QJsonObject{{"amount", 2500.5}, {"method", "UPI"}, {"referenceId", "UTR-991"}}
-                                 << u"Deposit request submitted successfully."_s;
-        QTest::newRow("withdrawal") << u"WITHDRAW"_s << QByteArray("/trader/funds/withdraw")
+                                 << QStringLiteral("Deposit request submitted successfully.");
+        QTest::newRow("withdrawal") << QStringLiteral("WITHDRAW") << QByteArray("/trader/funds/withdraw")
                                     << QJsonObject{{"amount", 2500.5}, {"method", "UPI"}, {"details", "me@okaxis"}}
-                                    << u"Withdrawal request submitted successfully."_s;
+                                    << QStringLiteral("Withdrawal request submitted successfully.");
     }
 
     void submissions()
@@ -312,16 +322,17 @@ private Q_SLOTS:
         QFETCH(QJsonObject, body);
         QFETCH(QString, success);
         // A refusal first: the entries stay and the message shows.
-        m_answers.insert("/api" + path, LoopbackResponse{422, envelope(QJsonValue(), false, u"Not allowed"_s)});
+        m_answers.insert("/api" + path,
+                         LoopbackResponse{422, envelope(QJsonValue(), false, QStringLiteral("Not allowed"))});
         m_form->open(type);
-        m_form->setAmountText(u"2500.50"_s);
-        m_form->setMethod(u"UPI"_s);
-        m_form->setReference(u" UTR-991 "_s);
-        m_form->setDetails(u"me@okaxis"_s);
+        m_form->setAmountText(QStringLiteral("2500.50"));
+        m_form->setMethod(QStringLiteral("UPI"));
+        m_form->setReference(QStringLiteral(" UTR-991 "));
+        m_form->setDetails(QStringLiteral("me@okaxis"));
         QVERIFY(m_form->submit());
         QVERIFY(m_form->isBusy());
         QVERIFY(!m_form->canSubmit());
-        QTRY_COMPARE(m_form->errorText(), u"Not allowed"_s);
+        QTRY_COMPARE(m_form->errorText(), QStringLiteral("Not allowed"));
         QVERIFY(!m_form->isBusy());
 
         m_answers.insert("/api" + path, LoopbackResponse{200, envelope(QJsonObject{{"id", 9}})});
@@ -343,19 +354,19 @@ private Q_SLOTS:
     void failureWithoutMessage()
     {
         m_answers.insert("/api/trader/funds/withdraw", LoopbackResponse{200, envelope(QJsonValue(), false)});
-        m_form->open(u"WITHDRAW"_s);
-        m_form->setAmountText(u"500"_s);
-        m_form->setDetails(u"x"_s);
+        m_form->open(QStringLiteral("WITHDRAW"));
+        m_form->setAmountText(QStringLiteral("500"));
+        m_form->setDetails(QStringLiteral("x"));
         QVERIFY(m_form->submit());
         // Any successful HTTP answer counts as accepted.
-        QTRY_COMPARE(m_form->successText(), u"Withdrawal request submitted successfully."_s);
+        QTRY_COMPARE(m_form->successText(), QStringLiteral("Withdrawal request submitted successfully."));
 
         m_server.reset(); // nobody answers now
-        m_form->setAmountText(u"500"_s);
-        m_form->setDetails(u"x"_s);
+        m_form->setAmountText(QStringLiteral("500"));
+        m_form->setDetails(QStringLiteral("x"));
         QVERIFY(m_form->submit());
         QTRY_VERIFY(!m_form->isBusy());
-        QVERIFY(m_form->errorText().contains(u"refused"_s, Qt::CaseInsensitive));
+        QVERIFY(m_form->errorText().contains(QStringLiteral("refused"), Qt::CaseInsensitive));
     }
 
     void qrCodeIsSharpAtEveryScale_data()
@@ -371,7 +382,8 @@ private Q_SLOTS:
     {
         QFETCH(qreal, dpr);
         QrCodeView view(80);
-        view.setText(UpiPaymentLink::build(u"quorvex.pay@hdfcbank"_s, u"QUORVEX SECURITIES"_s, u"50000"_s));
+        view.setText(UpiPaymentLink::build(QStringLiteral("quorvex.pay@hdfcbank"), QStringLiteral("QUORVEX SECURITIES"),
+                                           QStringLiteral("50000")));
         const QrMatrix &m = view.matrix();
         QVERIFY(!m.isNull());
         const QImage image = view.render(dpr);
@@ -390,7 +402,7 @@ private Q_SLOTS:
                     x >= offset && y >= offset && x < offset + module * m.size() && y < offset + module * m.size();
                 const bool dark = inside && m.isDark((x - offset) / module, (y - offset) / module);
                 if ((px == qRgb(0, 0, 0)) != dark)
-                    QFAIL(qPrintable(u"pixel %1,%2 off the module grid"_s.arg(x).arg(y)));
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 off the module grid").arg(x).arg(y)));
             }
         }
         // Finder pattern corners are dark, the separators light.
@@ -405,36 +417,36 @@ private Q_SLOTS:
         // Field hints, the error box and the "Copied" notice have their room from the start: a click aimed at a
         // button lands on it whichever of them has appeared meanwhile.
         m_answers.insert("/api/trader/funds/deposit",
-                         LoopbackResponse{422, envelope(QJsonValue(), false, u"Deposits are paused"_s)});
+                         LoopbackResponse{422, envelope(QJsonValue(), false, QStringLiteral("Deposits are paused"))});
         QWidget host;
         host.resize(1100, 760);
         host.show();
         WorkspaceWindows windows;
         TraderFundsWindow window(&host, windows, *m_rest, kFast, 0);
-        windows.openTraderFunds(u"DEPOSIT"_s);
-        QTRY_VERIFY(window.findChild<QWidget *>(u"instructionBox"_s)->isVisible());
-        QTest::keyClicks(window.findChild<QLineEdit *>(u"amountField"_s), u"500"_s);
+        windows.openTraderFunds(QStringLiteral("DEPOSIT"));
+        QTRY_VERIFY(window.findChild<QWidget *>(QStringLiteral("instructionBox"))->isVisible());
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("amountField")), QStringLiteral("500"));
         const auto where = [&](QWidget *widget) {
             QCoreApplication::sendPostedEvents(); // pending layouts
             return widget->mapTo(&host, QPoint(0, 0));
         };
-        auto *copy = window.findChild<QPushButton *>(u"copy_IFSC"_s);
+        auto *copy = window.findChild<QPushButton *>(QStringLiteral("copy_IFSC"));
         const QPoint ok = where(window.okButton());
         const QPoint top = where(&window);
         const QPoint copyAt = where(copy);
 
         window.okButton()->click(); // no reference: refused at the field
-        QVERIFY(window.findChild<QLabel *>(u"referenceHint"_s)->isVisible());
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("referenceHint"))->isVisible());
         QCOMPARE(where(window.okButton()), ok);
 
         copy->click();
-        QVERIFY(window.findChild<QLabel *>(u"successBox"_s)->isVisible());
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("successBox"))->isVisible());
         QCOMPARE(where(copy), copyAt);
         QCOMPARE(where(window.okButton()), ok);
 
-        QTest::keyClicks(window.findChild<QLineEdit *>(u"referenceField"_s), u"UTR-1"_s);
+        QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("referenceField")), QStringLiteral("UTR-1"));
         window.okButton()->click();
-        QTRY_VERIFY(window.findChild<QLabel *>(u"errorBox"_s)->isVisible());
+        QTRY_VERIFY(window.findChild<QLabel *>(QStringLiteral("errorBox"))->isVisible());
         QCOMPARE(where(window.okButton()), ok);
         QCOMPARE(where(copy), copyAt);
         QCOMPARE(where(&window), top);
@@ -447,41 +459,41 @@ private Q_SLOTS:
         host.show();
         WorkspaceWindows windows;
         TraderFundsWindow window(&host, windows, *m_rest, kFast, 0);
-        windows.openTraderFunds(u"DEPOSIT"_s);
+        windows.openTraderFunds(QStringLiteral("DEPOSIT"));
         QVERIFY(window.isOpen());
-        QCOMPARE(window.title(), u"Request Deposit"_s);
-        QCOMPARE(window.okButton()->text(), u"Submit Deposit"_s);
+        QCOMPARE(window.title(), QStringLiteral("Request Deposit"));
+        QCOMPARE(window.okButton()->text(), QStringLiteral("Submit Deposit"));
         QVERIFY(!window.okButton()->isEnabled()); // no amount yet
-        QTRY_VERIFY(window.findChild<QWidget *>(u"instructionBox"_s)->isVisible());
+        QTRY_VERIFY(window.findChild<QWidget *>(QStringLiteral("instructionBox"))->isVisible());
 
-        auto *amount = window.findChild<QLineEdit *>(u"amountField"_s);
-        QTest::keyClicks(amount, u"250"_s);
-        window.findChild<QPushButton *>(u"quick5000"_s)->click();
-        QCOMPARE(amount->text(), u"5000"_s); // set, not added
-        window.findChild<QPushButton *>(u"quick500"_s)->click();
-        QCOMPARE(window.form().amountText(), u"500"_s);
+        auto *amount = window.findChild<QLineEdit *>(QStringLiteral("amountField"));
+        QTest::keyClicks(amount, QStringLiteral("250"));
+        window.findChild<QPushButton *>(QStringLiteral("quick5000"))->click();
+        QCOMPARE(amount->text(), QStringLiteral("5000")); // set, not added
+        window.findChild<QPushButton *>(QStringLiteral("quick500"))->click();
+        QCOMPARE(window.form().amountText(), QStringLiteral("500"));
         QVERIFY(window.okButton()->isEnabled());
 
         // The form check stops a deposit without a reference, at the field.
         window.okButton()->click();
-        auto *hint = window.findChild<QLabel *>(u"referenceHint"_s);
+        auto *hint = window.findChild<QLabel *>(QStringLiteral("referenceHint"));
         QVERIFY(hint->isVisible());
-        QCOMPARE(hint->text(), u"Please fill out this field."_s);
+        QCOMPARE(hint->text(), QStringLiteral("Please fill out this field."));
         QVERIFY(requestsOf("/trader/funds/deposit").isEmpty());
 
         // Copy buttons of the chosen instruction.
-        window.findChild<QPushButton *>(u"copy_IFSC"_s)->click();
-        QCOMPARE(QGuiApplication::clipboard()->text(), u"HDFC0001234"_s);
-        QCOMPARE(window.findChild<QLabel *>(u"successBox"_s)->text(), u"Copied IFSC"_s);
+        window.findChild<QPushButton *>(QStringLiteral("copy_IFSC"))->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("HDFC0001234"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("successBox"))->text(), QStringLiteral("Copied IFSC"));
 
         // Closing keeps the entries; the withdrawal shows them too.
         window.cancelButton()->click();
         QVERIFY(!windows.isTraderFundsOpen());
-        windows.openTraderFunds(u"WITHDRAW"_s);
-        QCOMPARE(window.title(), u"Request Withdrawal"_s);
-        QCOMPARE(amount->text(), u"500"_s);
-        QVERIFY(!window.findChild<QWidget *>(u"instructionBox"_s)->isVisible());
-        QVERIFY(window.findChild<QPlainTextEdit *>(u"detailsField"_s)->isVisible());
+        windows.openTraderFunds(QStringLiteral("WITHDRAW"));
+        QCOMPARE(window.title(), QStringLiteral("Request Withdrawal"));
+        QCOMPARE(amount->text(), QStringLiteral("500"));
+        QVERIFY(!window.findChild<QWidget *>(QStringLiteral("instructionBox"))->isVisible());
+        QVERIFY(window.findChild<QPlainTextEdit *>(QStringLiteral("detailsField"))->isVisible());
     }
 };
 

@@ -19,8 +19,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 const char *kPositions = R"([
@@ -86,7 +84,7 @@ class TestViewLifetimes : public QObject
     /// Opens what the positions view offers on the window: a row's menu, then the bulk-close confirmation.
     static ConfirmDialog *askBulkClose(PositionsView *view)
     {
-        view->openContextMenu(u"2"_s, QPoint(300, 500));
+        view->openContextMenu(QStringLiteral("2"), QPoint(300, 500));
         view->contextMenu()->closeMenu();
         view->viewModel()->toggleSelected(1);
         view->askBulkClose();
@@ -130,7 +128,7 @@ private Q_SLOTS:
             cancel->requestClose();
             QTRY_VERIFY(!cancel->layer()->isVisible());
             PositionsView *positions = openPositions();
-            positions->openContextMenu(u"1"_s, QPoint(200, 450));
+            positions->openContextMenu(QStringLiteral("1"), QPoint(200, 450));
             QVERIFY(positions->contextMenu()->isOpen());
             m_panel->setView(nullptr);
             settle();
@@ -161,10 +159,10 @@ private Q_SLOTS:
         QVERIFY(build());
         PositionsView *view = openPositions();
         QPointer<PositionsModel> model = view->viewModel();
-        view->openContextMenu(u"2"_s, QPoint(300, 450));
+        view->openContextMenu(QStringLiteral("2"), QPoint(300, 450));
         QPointer<ContextMenu> menu = view->contextMenu();
         QVERIFY(menu->isOpen());
-        const int entry = menu->indexOfLabel(u"Select for Bulk Close"_s);
+        const int entry = menu->indexOfLabel(QStringLiteral("Select for Bulk Close"));
         QVERIFY(entry >= 0);
         const QPoint where = menu->mapTo(m_window.get(), menu->entryRect(entry).center());
 
@@ -188,8 +186,8 @@ private Q_SLOTS:
     void aConfirmationOpenWhenItsViewDiesIsGone_data()
     {
         QTest::addColumn<QString>("view");
-        QTest::newRow("positions: bulk close") << u"positions"_s;
-        QTest::newRow("orders: cancel") << u"orders"_s;
+        QTest::newRow("positions: bulk close") << QStringLiteral("positions");
+        QTest::newRow("orders: cancel") << QStringLiteral("orders");
     }
 
     void aConfirmationOpenWhenItsViewDiesIsGone()

@@ -39,8 +39,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 const QJsonObject kClientClaims{{"userId", 101}, {"sub", "client1"}, {"roles", "ROLE_CLIENT"}, {"sid", "s1"}};
@@ -57,11 +55,11 @@ public:
     using WorkspaceViewFactory::WorkspaceViewFactory;
     QList<QPointer<QWidget>> *created = nullptr;
 
-    QWidget *createMainArea(QWidget *parent) override { return label(u"mainView"_s, parent); }
-    QWidget *createNavigator(QWidget *parent) override { return label(u"navigatorView"_s, parent); }
+    QWidget *createMainArea(QWidget *parent) override { return label(QStringLiteral("mainView"), parent); }
+    QWidget *createNavigator(QWidget *parent) override { return label(QStringLiteral("navigatorView"), parent); }
     QWidget *createBottomView(const QString &tabId, QWidget *parent) override
     {
-        QWidget *view = label(u"view_"_s + tabId, parent);
+        QWidget *view = label(QStringLiteral("view_") + tabId, parent);
         if (created)
             created->append(view);
         return view;
@@ -81,7 +79,7 @@ void shoot(QWidget *widget, const QString &name)
 {
     const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
     if (!dir.isEmpty())
-        widget->grab().save(dir + u'/' + name + u".png"_s);
+        widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
 void sendMove(QWidget *w, const QPoint &local, const QPoint &global)
@@ -135,10 +133,11 @@ class TestWorkspace : public QObject
             return LoopbackResponse{404, envelope(QJsonValue(), false)};
         });
         std::optional<bool> ok;
-        m_auth->login(claims.value("sub").toString(), u"pw"_s, QJsonValue(1), false, [&](bool r) { ok = r; });
+        m_auth->login(claims.value("sub").toString(), QStringLiteral("pw"), QJsonValue(1), false,
+                      [&](bool r) { ok = r; });
         if (!QTest::qWaitFor([&] { return ok.has_value(); }, 5000) || !*ok)
             return false;
-        m_updates = std::make_unique<UpdateChecker>(*m_directory, m_clock, 60 * 60 * 1000, u"1.0.0"_s);
+        m_updates = std::make_unique<UpdateChecker>(*m_directory, m_clock, 60 * 60 * 1000, QStringLiteral("1.0.0"));
         WorkspaceServices services{
             *m_rest,  *m_live, *m_auth,    *m_trading, *m_quotes,  **m_settings, *m_settings->preferences,
             m_sounds, m_clock, *m_brokers, *m_updates, *m_windows, *m_accounts};
@@ -172,7 +171,7 @@ class TestWorkspace : public QObject
     bool panelShows(const QString &id)
     {
         return m_workspace->bottomPanel()->isVisible() && m_workspace->shownBottomView() == id &&
-            find(u"view_"_s + id) != nullptr;
+            find(QStringLiteral("view_") + id) != nullptr;
     }
 
 private Q_SLOTS:
@@ -182,11 +181,12 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<LoopbackServer>();
         m_me = envelope(QJsonObject{{"depositAllowed", true}, {"withdrawalAllowed", true}});
-        m_latestVersion = u"1.0.0"_s;
+        m_latestVersion = QStringLiteral("1.0.0");
         m_settings = std::make_unique<TestSettings>();
-        m_directory = std::make_unique<DirectoryFetch>(m_network, m_server->url(u"/companies/companies.json"_s));
+        m_directory =
+            std::make_unique<DirectoryFetch>(m_network, m_server->url(QStringLiteral("/companies/companies.json")));
         m_brokers = std::make_unique<BrokerStore>(*m_directory, **m_settings);
-        const QString base = m_server->url(u"/demo1/api"_s).toString();
+        const QString base = m_server->url(QStringLiteral("/demo1/api")).toString();
         SettingsStorage &settings = **m_settings;
         m_rest = std::make_unique<RestClient>(
             m_network, [base] { return base; }, [&settings] { return settings.readToken(); }, [] {});
@@ -222,29 +222,31 @@ private Q_SLOTS:
 
     void staffHeaderAndAdministrationGroup()
     {
-        QVERIFY(open(staffClaims(u"ROLE_SUPER_ADMIN"_s, {u"RISK_READ"_s, u"REPORT_READ"_s, u"AUDIT_READ"_s})));
-        QCOMPARE(find<QLabel>(u"userLine"_s)->text(), u"admin / SUPER_ADMIN"_s);
-        QVERIFY(find(u"group_home"_s)->isVisible());
-        QVERIFY(find(u"group_administration"_s)->isVisible());
-        QVERIFY(find(u"group_help"_s)->isVisible());
-        QVERIFY(!find(u"group_view"_s)->isVisible());
-        QCOMPARE(find<QPushButton>(u"group_home"_s)->property("highlighted").toBool(), true);
+        QVERIFY(open(
+            staffClaims(QStringLiteral("ROLE_SUPER_ADMIN"),
+                        {QStringLiteral("RISK_READ"), QStringLiteral("REPORT_READ"), QStringLiteral("AUDIT_READ")})));
+        QCOMPARE(find<QLabel>(QStringLiteral("userLine"))->text(), QStringLiteral("admin / SUPER_ADMIN"));
+        QVERIFY(find(QStringLiteral("group_home"))->isVisible());
+        QVERIFY(find(QStringLiteral("group_administration"))->isVisible());
+        QVERIFY(find(QStringLiteral("group_help"))->isVisible());
+        QVERIFY(!find(QStringLiteral("group_view"))->isVisible());
+        QCOMPARE(find<QPushButton>(QStringLiteral("group_home"))->property("highlighted").toBool(), true);
         QVERIFY(!m_workspace->header()->activeClientBadge()->isVisible());
 
         // Administration opens its first item's panel; the strip lists the items the codes allow.
-        QTest::mouseClick(find(u"group_administration"_s), Qt::LeftButton);
-        QVERIFY(panelShows(u"risk"_s));
-        QCOMPARE(find<QPushButton>(u"group_administration"_s)->property("highlighted").toBool(), true);
-        QVERIFY(find(u"item_risk"_s) && find(u"item_audit"_s) && find(u"item_live-transactions"_s) &&
-                find(u"item_reports"_s));
-        QVERIFY(!find(u"item_settings"_s));
-        QVERIFY(!find(u"newPositionButton"_s));
-        QVERIFY(!find(u"manualPositionButton"_s));
-        QCOMPARE(bar()->tabIds().last(), u"risk"_s);
+        QTest::mouseClick(find(QStringLiteral("group_administration")), Qt::LeftButton);
+        QVERIFY(panelShows(QStringLiteral("risk")));
+        QCOMPARE(find<QPushButton>(QStringLiteral("group_administration"))->property("highlighted").toBool(), true);
+        QVERIFY(find(QStringLiteral("item_risk")) && find(QStringLiteral("item_audit")) &&
+                find(QStringLiteral("item_live-transactions")) && find(QStringLiteral("item_reports")));
+        QVERIFY(!find(QStringLiteral("item_settings")));
+        QVERIFY(!find(QStringLiteral("newPositionButton")));
+        QVERIFY(!find(QStringLiteral("manualPositionButton")));
+        QCOMPARE(bar()->tabIds().last(), QStringLiteral("risk"));
         QPointer<QWidget> riskView = m_views.last();
 
         // A second click closes it again; its view is gone.
-        QTest::mouseClick(find(u"group_administration"_s), Qt::LeftButton);
+        QTest::mouseClick(find(QStringLiteral("group_administration")), Qt::LeftButton);
         QVERIFY(!m_workspace->bottomPanel()->isVisible());
         QTRY_VERIFY(riskView.isNull());
         // Staff never ask for the funding flags.
@@ -255,30 +257,32 @@ private Q_SLOTS:
     void bottomTabOpensClosesAndReplacesItsView()
     {
         QVERIFY(open(kClientClaims));
-        QCOMPARE(bar()->tabIds(), (QStringList{u"positions"_s, u"orders"_s, u"client-history"_s}));
-        QCOMPARE(bar()->tabText(u"positions"_s), u"Positions (0)"_s);
-        QCOMPARE(bar()->tabText(u"client-history"_s), u"History"_s);
+        QCOMPARE(
+            bar()->tabIds(),
+            (QStringList{QStringLiteral("positions"), QStringLiteral("orders"), QStringLiteral("client-history")}));
+        QCOMPARE(bar()->tabText(QStringLiteral("positions")), QStringLiteral("Positions (0)"));
+        QCOMPARE(bar()->tabText(QStringLiteral("client-history")), QStringLiteral("History"));
         QVERIFY(!m_workspace->bottomPanel()->isVisible());
 
-        clickTab(u"orders"_s);
-        QVERIFY(panelShows(u"orders"_s));
+        clickTab(QStringLiteral("orders"));
+        QVERIFY(panelShows(QStringLiteral("orders")));
         QCOMPARE(m_workspace->bottomPanel()->height(), 260);
-        QVERIFY(find<QPushButton>(u"item_orders"_s)->property("highlighted").toBool());
+        QVERIFY(find<QPushButton>(QStringLiteral("item_orders"))->property("highlighted").toBool());
         QPointer<QWidget> orders = m_views.last();
 
-        clickTab(u"positions"_s);
-        QVERIFY(panelShows(u"positions"_s));
+        clickTab(QStringLiteral("positions"));
+        QVERIFY(panelShows(QStringLiteral("positions")));
         QTRY_VERIFY(orders.isNull());
 
         // The close mark closes the panel and keeps the tab.
-        QTest::mouseClick(bar(), Qt::LeftButton, {}, bar()->closeRect(u"positions"_s).center());
+        QTest::mouseClick(bar(), Qt::LeftButton, {}, bar()->closeRect(QStringLiteral("positions")).center());
         QVERIFY(!m_workspace->bottomPanel()->isVisible());
-        QVERIFY(bar()->tabIds().contains(u"positions"_s));
-        QVERIFY(bar()->closeRect(u"positions"_s).isEmpty());
+        QVERIFY(bar()->tabIds().contains(QStringLiteral("positions")));
+        QVERIFY(bar()->closeRect(QStringLiteral("positions")).isEmpty());
 
         // Clicking the open tab itself closes it too.
-        clickTab(u"orders"_s);
-        clickTab(u"orders"_s);
+        clickTab(QStringLiteral("orders"));
+        clickTab(QStringLiteral("orders"));
         QVERIFY(!m_workspace->bottomPanel()->isVisible());
         QCOMPARE(m_workspace->shownBottomView(), QString());
     }
@@ -299,7 +303,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, moves);
         QFETCH(int, height);
         QVERIFY(open(kClientClaims));
-        clickTab(u"positions"_s);
+        clickTab(QStringLiteral("positions"));
         PanelResizeBar *handle = m_workspace->bottomPanel()->resizeBar();
         const QPoint start(handle->width() / 2, 2);
         const QPoint global = handle->mapToGlobal(start);
@@ -317,48 +321,50 @@ private Q_SLOTS:
     void unpinFromTheContextMenu()
     {
         QVERIFY(open(kClientClaims));
-        clickTab(u"orders"_s);
+        clickTab(QStringLiteral("orders"));
 
         // Unpinning another tab leaves the open one.
-        clickTab(u"client-history"_s, Qt::RightButton);
+        clickTab(QStringLiteral("client-history"), Qt::RightButton);
         ContextMenu *menu = bar()->contextMenu();
         QVERIFY(menu && menu->isOpen());
         QCOMPARE(menu->shownEntries().size(), 1);
-        QCOMPARE(menu->shownEntries().first().label, u"Unpin Tab"_s);
+        QCOMPARE(menu->shownEntries().first().label, QStringLiteral("Unpin Tab"));
         QVERIFY(menu->shownEntries().first().danger);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(0).center());
         QVERIFY(!menu->isOpen());
-        QVERIFY(panelShows(u"orders"_s));
-        QCOMPARE(stored(), u"[\"positions\",\"orders\",\"reports\"]"_s);
+        QVERIFY(panelShows(QStringLiteral("orders")));
+        QCOMPARE(stored(), QStringLiteral("[\"positions\",\"orders\",\"reports\"]"));
 
         // Unpinning the open tab closes the panel.
-        clickTab(u"orders"_s, Qt::RightButton);
+        clickTab(QStringLiteral("orders"), Qt::RightButton);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(0).center());
         QVERIFY(!m_workspace->bottomPanel()->isVisible());
-        QCOMPARE(bar()->tabIds(), QStringList{u"positions"_s});
-        QCOMPARE(stored(), u"[\"positions\",\"reports\"]"_s);
+        QCOMPARE(bar()->tabIds(), QStringList{QStringLiteral("positions")});
+        QCOMPARE(stored(), QStringLiteral("[\"positions\",\"reports\"]"));
 
         // Choosing an unpinned item in the strip pins it at the end and opens it.
-        QTest::mouseClick(find(u"item_client-history"_s), Qt::LeftButton);
-        QVERIFY(panelShows(u"client-history"_s));
-        QCOMPARE(bar()->tabIds(), (QStringList{u"positions"_s, u"client-history"_s}));
-        QCOMPARE(stored(), u"[\"positions\",\"reports\",\"client-history\"]"_s);
+        QTest::mouseClick(find(QStringLiteral("item_client-history")), Qt::LeftButton);
+        QVERIFY(panelShows(QStringLiteral("client-history")));
+        QCOMPARE(bar()->tabIds(), (QStringList{QStringLiteral("positions"), QStringLiteral("client-history")}));
+        QCOMPARE(stored(), QStringLiteral("[\"positions\",\"reports\",\"client-history\"]"));
     }
 
     void dragReordersAndSavesAtOnce()
     {
         QVERIFY(open(kClientClaims));
-        const QRect from = bar()->tabRect(u"positions"_s);
-        const QRect past = bar()->tabRect(u"client-history"_s);
+        const QRect from = bar()->tabRect(QStringLiteral("positions"));
+        const QRect past = bar()->tabRect(QStringLiteral("client-history"));
         QTest::mousePress(bar(), Qt::LeftButton, {}, from.center());
         const QList<QPoint> path{from.center() + QPoint(12, 0), QPoint(past.center().x(), from.center().y()),
                                  QPoint(past.right() + 10, from.center().y())};
         for (const QPoint &p : path)
             sendMove(bar(), p, bar()->mapToGlobal(p));
         QTest::mouseRelease(bar(), Qt::LeftButton, {}, path.last());
-        QCOMPARE(bar()->tabIds(), (QStringList{u"orders"_s, u"client-history"_s, u"positions"_s}));
+        QCOMPARE(
+            bar()->tabIds(),
+            (QStringList{QStringLiteral("orders"), QStringLiteral("client-history"), QStringLiteral("positions")}));
         // The stored Reports (not shown to a client) keeps its slot.
-        QCOMPARE(stored(), u"[\"orders\",\"client-history\",\"positions\",\"reports\"]"_s);
+        QCOMPARE(stored(), QStringLiteral("[\"orders\",\"client-history\",\"positions\",\"reports\"]"));
         // A drag is not a click: no panel opened.
         QVERIFY(!m_workspace->bottomPanel()->isVisible());
     }
@@ -369,10 +375,12 @@ private Q_SLOTS:
         bar()->setFocus();
         QTest::keyClick(bar(), Qt::Key_Right);
         QTest::keyClick(bar(), Qt::Key_Space);
-        QVERIFY(panelShows(u"orders"_s));
+        QVERIFY(panelShows(QStringLiteral("orders")));
         QTest::keyClick(bar(), Qt::Key_Right, Qt::ControlModifier);
-        QCOMPARE(bar()->tabIds(), (QStringList{u"positions"_s, u"client-history"_s, u"orders"_s}));
-        QCOMPARE(stored(), u"[\"positions\",\"client-history\",\"orders\",\"reports\"]"_s);
+        QCOMPARE(
+            bar()->tabIds(),
+            (QStringList{QStringLiteral("positions"), QStringLiteral("client-history"), QStringLiteral("orders")}));
+        QCOMPARE(stored(), QStringLiteral("[\"positions\",\"client-history\",\"orders\",\"reports\"]"));
         QTest::keyClick(bar(), Qt::Key_Escape);
         QVERIFY(!m_workspace->bottomPanel()->isVisible());
     }
@@ -394,62 +402,63 @@ private Q_SLOTS:
         m_me = envelope(QJsonObject{{"depositAllowed", deposit}, {"withdrawalAllowed", withdrawal}});
         QVERIFY(open(kClientClaims));
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
-        shoot(m_workspace.get(), u"workspace-strip-"_s + tag);
-        QCOMPARE(find(u"depositButton"_s) != nullptr, deposit);
-        QCOMPARE(find(u"withdrawButton"_s) != nullptr, withdrawal);
-        QVERIFY(find(u"newPositionButton"_s)->isVisible());
-        QVERIFY(find(u"item_dashboard"_s)->isVisible());
+        shoot(m_workspace.get(), QStringLiteral("workspace-strip-") + tag);
+        QCOMPARE(find(QStringLiteral("depositButton")) != nullptr, deposit);
+        QCOMPARE(find(QStringLiteral("withdrawButton")) != nullptr, withdrawal);
+        QVERIFY(find(QStringLiteral("newPositionButton"))->isVisible());
+        QVERIFY(find(QStringLiteral("item_dashboard"))->isVisible());
         if (deposit)
-            QVERIFY(find(u"depositButton"_s)->isVisible());
+            QVERIFY(find(QStringLiteral("depositButton"))->isVisible());
         if (deposit)
-            QCOMPARE(find<QPushButton>(u"depositButton"_s)->text(), u" DEPOSIT"_s);
+            QCOMPARE(find<QPushButton>(QStringLiteral("depositButton"))->text(), QStringLiteral(" DEPOSIT"));
         if (withdrawal) {
             // Without a broker page the trader funds window opens.
-            QCOMPARE(find<QPushButton>(u"withdrawButton"_s)->text(), u" WITHDRAW"_s);
-            QTest::mouseClick(find(u"withdrawButton"_s), Qt::LeftButton);
-            QCOMPARE(m_windows->traderFundsType(), u"WITHDRAW"_s);
+            QCOMPARE(find<QPushButton>(QStringLiteral("withdrawButton"))->text(), QStringLiteral(" WITHDRAW"));
+            QTest::mouseClick(find(QStringLiteral("withdrawButton")), Qt::LeftButton);
+            QCOMPARE(m_windows->traderFundsType(), QStringLiteral("WITHDRAW"));
             // The funds window is modal over the workspace: close it before using the strip again.
             m_windows->closeTraderFunds();
         }
         // Pressed directly: the windows that just opened and closed may still be fading over the strip.
-        auto *create = find<QPushButton>(u"newPositionButton"_s);
-        QCOMPARE(create->text(), u" NEW POSITION"_s);
+        auto *create = find<QPushButton>(QStringLiteral("newPositionButton"));
+        QCOMPARE(create->text(), QStringLiteral(" NEW POSITION"));
         create->click();
         QVERIFY(m_windows->isTicketOpen());
         create->click();
         QVERIFY(!m_windows->isTicketOpen());
         // Help has no actions; a client never gets the Administration group.
         // The funds window fades out over the workspace before the strip takes clicks again.
-        QWidget *help = find(u"group_help"_s);
+        QWidget *help = find(QStringLiteral("group_help"));
         QTRY_COMPARE(QApplication::widgetAt(help->mapToGlobal(help->rect().center())), help);
-        QTest::mouseClick(find(u"group_help"_s), Qt::LeftButton);
-        QVERIFY(!find(u"newPositionButton"_s));
-        QVERIFY(!find(u"group_administration"_s)->isVisible());
+        QTest::mouseClick(find(QStringLiteral("group_help")), Qt::LeftButton);
+        QVERIFY(!find(QStringLiteral("newPositionButton")));
+        QVERIFY(!find(QStringLiteral("group_administration"))->isVisible());
     }
 
     void failedFundingFlagsHideTheButtons()
     {
         m_me = QByteArray("oops");
         QVERIFY(open(kClientClaims));
-        QVERIFY(!find(u"depositButton"_s));
-        QVERIFY(!find(u"withdrawButton"_s));
-        QVERIFY(find(u"newPositionButton"_s));
+        QVERIFY(!find(QStringLiteral("depositButton")));
+        QVERIFY(!find(QStringLiteral("withdrawButton")));
+        QVERIFY(find(QStringLiteral("newPositionButton")));
     }
 
     void manualPositionForItsCode()
     {
-        QVERIFY(open(staffClaims(u"ROLE_DEALER"_s, {u"MANUAL_TRADE_EXECUTE"_s})));
-        QTest::mouseClick(find(u"group_administration"_s), Qt::LeftButton);
+        QVERIFY(open(staffClaims(QStringLiteral("ROLE_DEALER"), {QStringLiteral("MANUAL_TRADE_EXECUTE")})));
+        QTest::mouseClick(find(QStringLiteral("group_administration")), Qt::LeftButton);
         // No item is visible (the code opens no tab) but the group shows its action.
         QCOMPARE(nav().activeTab(), QString());
-        QCOMPARE(m_workspace->tabStrip()->group(), u"home"_s);
-        QVERIFY(!find(u"manualPositionButton"_s));
+        QCOMPARE(m_workspace->tabStrip()->group(), QStringLiteral("home"));
+        QVERIFY(!find(QStringLiteral("manualPositionButton")));
 
-        QVERIFY(open(staffClaims(u"ROLE_DEALER"_s, {u"MANUAL_TRADE_EXECUTE"_s, u"AUDIT_READ"_s})));
-        QTest::mouseClick(find(u"group_administration"_s), Qt::LeftButton);
-        auto *manual = find<QPushButton>(u"manualPositionButton"_s);
+        QVERIFY(open(staffClaims(QStringLiteral("ROLE_DEALER"),
+                                 {QStringLiteral("MANUAL_TRADE_EXECUTE"), QStringLiteral("AUDIT_READ")})));
+        QTest::mouseClick(find(QStringLiteral("group_administration")), Qt::LeftButton);
+        auto *manual = find<QPushButton>(QStringLiteral("manualPositionButton"));
         QVERIFY(manual);
-        QCOMPARE(manual->text(), u" MANUAL POSITION"_s);
+        QCOMPARE(manual->text(), QStringLiteral(" MANUAL POSITION"));
         QTest::mouseClick(manual, Qt::LeftButton);
         QVERIFY(m_windows->isManualPositionOpen());
     }
@@ -457,14 +466,14 @@ private Q_SLOTS:
     void windowButtons()
     {
         QVERIFY(open(kClientClaims));
-        QCOMPARE(find<QPushButton>(u"minimizeButton"_s)->text(), u" MIN"_s);
-        QCOMPARE(find<QPushButton>(u"minimizeButton"_s)->toolTip(), u"Minimize"_s);
-        QTest::mouseClick(find(u"minimizeButton"_s), Qt::LeftButton);
-        QTest::mouseClick(find(u"exitButton"_s), Qt::LeftButton);
+        QCOMPARE(find<QPushButton>(QStringLiteral("minimizeButton"))->text(), QStringLiteral(" MIN"));
+        QCOMPARE(find<QPushButton>(QStringLiteral("minimizeButton"))->toolTip(), QStringLiteral("Minimize"));
+        QTest::mouseClick(find(QStringLiteral("minimizeButton")), Qt::LeftButton);
+        QTest::mouseClick(find(QStringLiteral("exitButton")), Qt::LeftButton);
         QCOMPARE(m_minimized, 1);
         QCOMPARE(m_closed, 1);
-        QCOMPARE(find<QPushButton>(u"logoutButton"_s)->text(), u" LOGOUT"_s);
-        QTest::mouseClick(find(u"logoutButton"_s), Qt::LeftButton);
+        QCOMPARE(find<QPushButton>(QStringLiteral("logoutButton"))->text(), QStringLiteral(" LOGOUT"));
+        QTest::mouseClick(find(QStringLiteral("logoutButton")), Qt::LeftButton);
         QVERIFY(!m_auth->isAuthenticated());
     }
 
@@ -472,8 +481,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("latest");
         QTest::addColumn<bool>("available");
-        QTest::newRow("newer version") << u"9.0.0"_s << true;
-        QTest::newRow("same version") << u"1.0.0"_s << false;
+        QTest::newRow("newer version") << QStringLiteral("9.0.0") << true;
+        QTest::newRow("same version") << QStringLiteral("1.0.0") << false;
     }
 
     void updateIndicator()
@@ -481,21 +490,21 @@ private Q_SLOTS:
         QFETCH(QString, latest);
         QFETCH(bool, available);
         m_latestVersion = latest;
-        QVERIFY(open(staffClaims(u"ROLE_ADMIN"_s, {u"APP_UPDATE_READ"_s})));
+        QVERIFY(open(staffClaims(QStringLiteral("ROLE_ADMIN"), {QStringLiteral("APP_UPDATE_READ")})));
         HeaderIconButton *updates = m_workspace->header()->updatesButton();
         QTRY_VERIFY(!m_updates->checking());
         QCOMPARE(updates->isDotVisible(), available);
         if (available)
-            shoot(m_workspace->header(), u"workspace-header-update"_s);
-        QCOMPARE(updates->toolTip(), available ? u"Update Available!"_s : u"Notifications"_s);
+            shoot(m_workspace->header(), QStringLiteral("workspace-header-update"));
+        QCOMPARE(updates->toolTip(), available ? QStringLiteral("Update Available!") : QStringLiteral("Notifications"));
 
         // It activates app-update: highlighted, its panel open; the settings button is not this user's.
         QTest::mouseClick(updates, Qt::LeftButton);
         QVERIFY(updates->isHighlighted());
-        QVERIFY(panelShows(u"app-update"_s));
+        QVERIFY(panelShows(QStringLiteral("app-update")));
         QTest::mouseClick(m_workspace->header()->settingsButton(), Qt::LeftButton);
         QVERIFY(!m_workspace->header()->settingsButton()->isHighlighted());
-        QCOMPARE(nav().activeTab(), u"app-update"_s);
+        QCOMPARE(nav().activeTab(), QStringLiteral("app-update"));
     }
 
     void navigatorEdgeDrag_data()
@@ -515,7 +524,7 @@ private Q_SLOTS:
         QVERIFY(open(kClientClaims));
         NavigatorArea *area = m_workspace->navigatorArea();
         QCOMPARE(area->panelWidth(), 280);
-        QVERIFY(find(u"navigatorView"_s)->isVisible());
+        QVERIFY(find(QStringLiteral("navigatorView"))->isVisible());
         QWidget *handle = area->handle();
         const QPoint start(2, 20);
         QTest::mousePress(handle, Qt::LeftButton, {}, start);

@@ -14,8 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 DealerConfigurationView::DealerConfigurationView(RestClient &rest, AuthStore &auth, QWidget *parent, int closeDelayMs,
                                                  int animationMs)
     : QWidget(parent)
@@ -25,23 +23,23 @@ DealerConfigurationView::DealerConfigurationView(RestClient &rest, AuthStore &au
     , m_animationMs(animationMs)
     , m_roles(new RolesModel(rest, this))
 {
-    setObjectName(u"dealerConfigurationView"_s);
+    setObjectName(QStringLiteral("dealerConfigurationView"));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     m_frame = new PanelFrame(this);
-    m_frame->setTitle(u"Dealer Configuration"_s);
-    m_frame->setSubtitle(u"Roles, Permissions & Margin Protocols"_s);
+    m_frame->setTitle(QStringLiteral("Dealer Configuration"));
+    m_frame->setSubtitle(QStringLiteral("Roles, Permissions & Margin Protocols"));
     m_frame->addAction(buildSwitch());
-    m_newButton = m_frame->addActionButton(u" NEW ROLE"_s, Icons::Name::Plus);
-    m_newButton->setObjectName(u"newButton"_s);
+    m_newButton = m_frame->addActionButton(QStringLiteral(" NEW ROLE"), Icons::Name::Plus);
+    m_newButton->setObjectName(QStringLiteral("newButton"));
     m_newButton->setVariant(KitButton::Variant::Primary);
     connect(m_newButton, &QPushButton::clicked, this, [this] {
         if (m_mode == Mode::Roles)
             openRoleEditor(std::nullopt);
     });
     m_refreshButton = m_frame->addActionButton(QString(), Icons::Name::Refresh);
-    m_refreshButton->setObjectName(u"refreshButton"_s);
-    m_refreshButton->setToolTip(u"Refresh"_s);
+    m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    m_refreshButton->setToolTip(QStringLiteral("Refresh"));
     connect(m_refreshButton, &QPushButton::clicked, this, &DealerConfigurationView::refresh);
     m_frame->setShowSearch(true);
     connect(m_frame, &PanelFrame::searchChanged, this, [this](const QString &text) {
@@ -57,7 +55,7 @@ DealerConfigurationView::DealerConfigurationView(RestClient &rest, AuthStore &au
     auto *fl = new QHBoxLayout(footer);
     fl->setContentsMargins(10, 4, 10, 4);
     m_total = new QLabel;
-    m_total->setObjectName(u"totalLabel"_s);
+    m_total->setObjectName(QStringLiteral("totalLabel"));
     m_total->setProperty("kitRole", "muted");
     fl->addWidget(m_total);
     fl->addStretch(1);
@@ -83,7 +81,7 @@ DealerConfigurationView::~DealerConfigurationView()
 QWidget *DealerConfigurationView::buildSwitch()
 {
     auto *box = new QWidget;
-    box->setObjectName(u"modeSwitch"_s);
+    box->setObjectName(QStringLiteral("modeSwitch"));
     auto *l = new QHBoxLayout(box);
     l->setContentsMargins(0, 0, 6, 0);
     l->setSpacing(0);
@@ -98,8 +96,8 @@ QWidget *DealerConfigurationView::buildSwitch()
         l->addWidget(b);
         return b;
     };
-    m_rolesSwitch = make(u"ROLES"_s, u"rolesMode"_s);
-    m_marginsSwitch = make(u"MARGINS"_s, u"marginsMode"_s);
+    m_rolesSwitch = make(QStringLiteral("ROLES"), QStringLiteral("rolesMode"));
+    m_marginsSwitch = make(QStringLiteral("MARGINS"), QStringLiteral("marginsMode"));
     m_rolesSwitch->setChecked(true);
     connect(m_rolesSwitch, &QToolButton::clicked, this, [this] { setMode(Mode::Roles); });
     connect(m_marginsSwitch, &QToolButton::clicked, this, [this] { setMode(Mode::Margins); });
@@ -119,9 +117,9 @@ void DealerConfigurationView::showMode()
     const bool roles = m_mode == Mode::Roles;
     m_rolesSwitch->setChecked(roles);
     m_marginsSwitch->setChecked(!roles);
-    m_newButton->setText(roles ? u" NEW ROLE"_s : u" NEW POLICY"_s);
+    m_newButton->setText(roles ? QStringLiteral(" NEW ROLE") : QStringLiteral(" NEW POLICY"));
     m_newButton->setEnabled(roles);
-    m_frame->setSearchPlaceholder(roles ? u"Search roles..."_s : u"Search policies..."_s);
+    m_frame->setSearchPlaceholder(roles ? QStringLiteral("Search roles...") : QStringLiteral("Search policies..."));
     m_frame->setSearchText(roles ? m_rolesSearch : m_marginsSearch);
     if (roles) {
         m_list = new RolesListWidget(*m_roles);
@@ -130,8 +128,8 @@ void DealerConfigurationView::showMode()
         connect(m_list, &RolesListWidget::createRequested, this, [this] { openRoleEditor(std::nullopt); });
         m_frame->setContent(m_list);
     } else {
-        auto *placeholder = new QLabel(u"Margin protocols are edited here in a later release."_s);
-        placeholder->setObjectName(u"marginsPlaceholder"_s);
+        auto *placeholder = new QLabel(QStringLiteral("Margin protocols are edited here in a later release."));
+        placeholder->setObjectName(QStringLiteral("marginsPlaceholder"));
         placeholder->setAlignment(Qt::AlignCenter);
         placeholder->setProperty("kitRole", "muted");
         m_frame->setContent(placeholder);
@@ -142,7 +140,7 @@ void DealerConfigurationView::showMode()
 void DealerConfigurationView::updateFooter()
 {
     if (m_mode == Mode::Roles)
-        m_total->setText(u"Total Roles: %1"_s.arg(m_roles->roles().size()));
+        m_total->setText(QStringLiteral("Total Roles: %1").arg(m_roles->roles().size()));
     else
         m_total->setText(QString());
 }
@@ -182,15 +180,15 @@ void DealerConfigurationView::askDeleteRole(qint64 roleId)
     m_deleteId = roleId;
     if (!m_deleteDialog) {
         m_deleteDialog = new DialogWindow(this, m_animationMs);
-        m_deleteDialog->setObjectName(u"deleteRoleDialog"_s);
-        m_deleteDialog->setTitle(u"Delete Role"_s);
-        m_deleteDialog->setSubtitle(u"This action cannot be undone"_s);
+        m_deleteDialog->setObjectName(QStringLiteral("deleteRoleDialog"));
+        m_deleteDialog->setTitle(QStringLiteral("Delete Role"));
+        m_deleteDialog->setSubtitle(QStringLiteral("This action cannot be undone"));
         m_deleteDialog->setDialogWidth(380);
         m_deleteDialog->setShowHelp(false);
-        m_deleteDialog->setOkLabel(u"DELETE"_s);
+        m_deleteDialog->setOkLabel(QStringLiteral("DELETE"));
         m_deleteDialog->okButton()->setVariant(KitButton::Variant::Danger);
         auto *text = new QLabel;
-        text->setObjectName(u"deleteRoleMessage"_s);
+        text->setObjectName(QStringLiteral("deleteRoleMessage"));
         text->setWordWrap(true);
         m_deleteDialog->setContent(text);
         connect(m_deleteDialog, &DialogWindow::submitted, this, [this] {
@@ -201,6 +199,6 @@ void DealerConfigurationView::askDeleteRole(qint64 roleId)
         });
     }
     if (auto *text = qobject_cast<QLabel *>(m_deleteDialog->content()))
-        text->setText(u"Delete \"%1\"? Users assigned this role may lose access."_s.arg(role->name));
+        text->setText(QStringLiteral("Delete \"%1\"? Users assigned this role may lose access.").arg(role->name));
     m_deleteDialog->setOpen(true);
 }

@@ -7,8 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-using namespace Qt::Literals::StringLiterals;
-
 RoleCellDelegate::RoleCellDelegate(DataTable *table, int nameColumn, int badgeColumn)
     : KitTableDelegate(table)
     , m_nameColumn(nameColumn)
@@ -43,11 +41,11 @@ void RoleCellDelegate::paintShield(QPainter *painter, const QRectF &r, const QCo
 void RoleCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QVariantMap payload = index.data(KitTableModel::PayloadRole).toMap();
-    if (index.column() == m_badgeColumn && payload.contains(u"codes"_s)) {
+    if (index.column() == m_badgeColumn && payload.contains(QStringLiteral("codes"))) {
         paintBadges(painter, option, index);
         return;
     }
-    if (index.column() == m_nameColumn && payload.value(u"protected"_s).toBool()) {
+    if (index.column() == m_nameColumn && payload.value(QStringLiteral("protected")).toBool()) {
         const QRect r = option.rect;
         QStyleOptionViewItem shifted(option);
         shifted.rect = r.adjusted(16, 0, 0, 0);
@@ -69,8 +67,8 @@ void RoleCellDelegate::paintBadges(QPainter *painter, const QStyleOptionViewItem
     painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), Theme::columnLine());
 
     const QVariantMap payload = index.data(KitTableModel::PayloadRole).toMap();
-    const QStringList codes = payload.value(u"codes"_s).toStringList();
-    const QString more = payload.value(u"more"_s).toString();
+    const QStringList codes = payload.value(QStringLiteral("codes")).toStringList();
+    const QString more = payload.value(QStringLiteral("more")).toString();
     const QFont font = Theme::font(9, true);
     const QFontMetrics fm(font);
     painter->save();
@@ -103,7 +101,7 @@ void RoleCellDelegate::paintBadges(QPainter *painter, const QStyleOptionViewItem
         painter->setPen(Theme::textMuted());
         painter->setFont(Theme::font());
         painter->drawText(QRectF(r.left() + 8, r.top(), r.width() - 16, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          u"—"_s);
+                          QStringLiteral("—"));
     }
     painter->restore();
 }

@@ -17,8 +17,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 RoleEditorWindow::RoleEditorWindow(QWidget *host, RestClient &rest, std::function<bool(const QString &)> userHolds,
                                    QStringList catalogue, std::optional<RoleRecord> role, const QString &initialTab,
                                    int closeDelayMs, int animationMs)
@@ -26,20 +24,21 @@ RoleEditorWindow::RoleEditorWindow(QWidget *host, RestClient &rest, std::functio
     , m_model(
           new RoleEditorModel(rest, std::move(userHolds), std::move(catalogue), std::move(role), closeDelayMs, this))
 {
-    setObjectName(u"roleEditor"_s);
+    setObjectName(QStringLiteral("roleEditor"));
     setDialogWidth(580);
     setTitle(m_model->title());
-    setSubtitle(u"Dealer Role & Permission Configuration"_s);
+    setSubtitle(QStringLiteral("Dealer Role & Permission Configuration"));
     setShowHelp(false);
-    setTabs({{u"config"_s, u"Common"_s}, {u"permissions"_s, u"Permissions"_s}});
-    setOkLabel(u"SAVE"_s);
+    setTabs({{QStringLiteral("config"), QStringLiteral("Common")},
+             {QStringLiteral("permissions"), QStringLiteral("Permissions")}});
+    setOkLabel(QStringLiteral("SAVE"));
 
     auto *content = new QWidget;
     auto *lay = new QVBoxLayout(content);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(6);
     m_message = new QLabel(content);
-    m_message->setObjectName(u"roleMessage"_s);
+    m_message->setObjectName(QStringLiteral("roleMessage"));
     m_message->setWordWrap(true);
     m_message->hide();
     lay->addWidget(m_message);
@@ -50,7 +49,7 @@ RoleEditorWindow::RoleEditorWindow(QWidget *host, RestClient &rest, std::functio
     setContent(content);
     setInitialFocus(m_name);
 
-    const QString tab = initialTab == "permissions"_L1 ? initialTab : u"config"_s;
+    const QString tab = initialTab == QLatin1String("permissions") ? initialTab : QStringLiteral("config");
     setActiveTab(tab);
     showTab(tab);
 
@@ -60,7 +59,7 @@ RoleEditorWindow::RoleEditorWindow(QWidget *host, RestClient &rest, std::functio
     });
     connect(this, &DialogWindow::submitted, m_model, &RoleEditorModel::save);
     connect(m_model, &RoleEditorModel::savingChanged, this, [this](bool saving) {
-        setOkLabel(saving ? u"SAVING..."_s : u"SAVE"_s);
+        setOkLabel(saving ? QStringLiteral("SAVING...") : QStringLiteral("SAVE"));
         setOkBusy(saving);
     });
     connect(m_model, &RoleEditorModel::messageChanged, this, &RoleEditorWindow::refreshMessage);
@@ -74,7 +73,7 @@ RoleEditorWindow::RoleEditorWindow(QWidget *host, RestClient &rest, std::functio
 
 void RoleEditorWindow::showTab(const QString &id)
 {
-    m_stack->setCurrentIndex(id == "permissions"_L1 ? 1 : 0);
+    m_stack->setCurrentIndex(id == QLatin1String("permissions") ? 1 : 0);
 }
 
 QWidget *RoleEditorWindow::buildConfig()
@@ -83,8 +82,8 @@ QWidget *RoleEditorWindow::buildConfig()
     QWidget *page = FormRows::page(&g);
     g->setColumnMinimumWidth(0, 90);
     m_name = new QLineEdit(m_model->name());
-    m_name->setObjectName(u"roleNameField"_s);
-    m_name->setPlaceholderText(u"e.g. DEALER_SENIOR"_s);
+    m_name->setObjectName(QStringLiteral("roleNameField"));
+    m_name->setPlaceholderText(QStringLiteral("e.g. DEALER_SENIOR"));
     m_name->setReadOnly(m_model->nameReadOnly());
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &t) {
         const int cursor = m_name->cursorPosition();
@@ -94,16 +93,16 @@ QWidget *RoleEditorWindow::buildConfig()
             m_name->setCursorPosition(cursor);
         }
     });
-    FormRows::addRow(g, u"Role Name:"_s, m_name);
+    FormRows::addRow(g, QStringLiteral("Role Name:"), m_name);
 
     m_description = new QPlainTextEdit(m_model->description());
-    m_description->setObjectName(u"roleDescriptionField"_s);
-    m_description->setPlaceholderText(u"Brief description of this role..."_s);
+    m_description->setObjectName(QStringLiteral("roleDescriptionField"));
+    m_description->setPlaceholderText(QStringLiteral("Brief description of this role..."));
     m_description->setTabChangesFocus(true);
     m_description->setFixedHeight(72);
     connect(m_description, &QPlainTextEdit::textChanged, this,
             [this] { m_model->setDescription(m_description->toPlainText()); });
-    FormRows::addRow(g, u"Description:"_s, m_description);
+    FormRows::addRow(g, QStringLiteral("Description:"), m_description);
     g->itemAtPosition(g->rowCount() - 1, 0)->setAlignment(Qt::AlignRight | Qt::AlignTop);
     g->setRowStretch(g->rowCount(), 1);
     return page;
@@ -117,7 +116,7 @@ QWidget *RoleEditorWindow::buildPermissions()
     lay->setSpacing(10);
 
     m_groups = new QListWidget;
-    m_groups->setObjectName(u"groupList"_s);
+    m_groups->setObjectName(QStringLiteral("groupList"));
     m_groups->setFixedWidth(170);
     for (const PermissionGroup &group : PermissionGroups::all())
         m_groups->addItem(group.name);
@@ -131,11 +130,11 @@ QWidget *RoleEditorWindow::buildPermissions()
     rl->setSpacing(6);
     auto *head = new QHBoxLayout;
     m_groupTitle = new QLabel;
-    m_groupTitle->setObjectName(u"groupTitle"_s);
+    m_groupTitle->setObjectName(QStringLiteral("groupTitle"));
     m_groupTitle->setFont(Theme::font(Theme::titleFontPx, true));
     head->addWidget(m_groupTitle, 1);
     m_groupButton = new KitButton;
-    m_groupButton->setObjectName(u"groupToggle"_s);
+    m_groupButton->setObjectName(QStringLiteral("groupToggle"));
     connect(m_groupButton, &QPushButton::clicked, this, [this] { m_model->toggleGroup(m_model->groupIndex()); });
     head->addWidget(m_groupButton);
     rl->addLayout(head);
@@ -169,7 +168,7 @@ void RoleEditorWindow::fillGroup()
     int i = 0;
     for (const QString &code : codes) {
         auto *box = new QCheckBox(PermissionGroups::shortLabel(code), m_codesBox);
-        box->setObjectName(u"perm_"_s + code);
+        box->setObjectName(QStringLiteral("perm_") + code);
         box->setToolTip(code);
         box->setChecked(m_model->isTicked(code));
         connect(box, &QCheckBox::toggled, this, [this, code](bool on) { m_model->setTicked(code, on); });
@@ -178,7 +177,7 @@ void RoleEditorWindow::fillGroup()
         ++i;
     }
     if (codes.isEmpty()) {
-        auto *none = new QLabel(u"No permissions in this group"_s, m_codesBox);
+        auto *none = new QLabel(QStringLiteral("No permissions in this group"), m_codesBox);
         none->setProperty("kitRole", "hint");
         m_codes->addWidget(none, 0, 0, 1, 2);
     }
@@ -205,7 +204,7 @@ void RoleEditorWindow::refreshTicks()
         int ticked = 0;
         for (const QString &c : codes)
             ticked += m_model->isTicked(c) ? 1 : 0;
-        m_groups->item(g)->setToolTip(u"%1 of %2 selected"_s.arg(ticked).arg(codes.size()));
+        m_groups->item(g)->setToolTip(QStringLiteral("%1 of %2 selected").arg(ticked).arg(codes.size()));
     }
 }
 
@@ -214,7 +213,7 @@ void RoleEditorWindow::refreshMessage()
     const QString text = m_model->message();
     const bool error = m_model->messageIsError();
     m_message->setText(text);
-    m_message->setProperty("kitRole", u"banner"_s);
+    m_message->setProperty("kitRole", QStringLiteral("banner"));
     m_message->setProperty("kitTone", Theme::toneName(error ? KitTone::Loss : KitTone::Profit));
     m_message->style()->unpolish(m_message);
     m_message->style()->polish(m_message);

@@ -11,8 +11,6 @@
 #include <QHBoxLayout>
 #include <QToolButton>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 constexpr int kNameColumn = 0;
 constexpr int kBadgeColumn = 1;
@@ -38,22 +36,22 @@ RolesListWidget::RolesListWidget(RolesModel &model, QWidget *parent)
 {
     m_rows = new KitTableModel(this);
     m_rows->setColumns({
-        {u"name"_s, u"Role Name"_s, Qt::AlignLeft, 190, false, KitTone::Default, true},
-        {u"permissions"_s, u"Permissions"_s, Qt::AlignLeft, 520},
-        {u"description"_s, u"Description"_s, Qt::AlignLeft, 260, true},
-        {u"actions"_s, QString(), Qt::AlignHCenter, 64},
+        {QStringLiteral("name"), QStringLiteral("Role Name"), Qt::AlignLeft, 190, false, KitTone::Default, true},
+        {QStringLiteral("permissions"), QStringLiteral("Permissions"), Qt::AlignLeft, 520},
+        {QStringLiteral("description"), QStringLiteral("Description"), Qt::AlignLeft, 260, true},
+        {QStringLiteral("actions"), QString(), Qt::AlignHCenter, 64},
     });
-    setObjectName(u"rolesTable"_s);
+    setObjectName(QStringLiteral("rolesTable"));
     setModel(m_rows);
     setItemDelegate(new RoleCellDelegate(this, kNameColumn, kBadgeColumn));
-    setEmptyMessage(u"No roles found"_s);
+    setEmptyMessage(QStringLiteral("No roles found"));
     connect(this, &DataTable::rowDoubleClicked, this, [this](const QString &id) {
         if (!id.isEmpty())
             Q_EMIT editRequested(id.toLongLong());
     });
 
-    m_createFirst = new KitButton(u" Create first role"_s, KitButton::Variant::Flat, viewport());
-    m_createFirst->setObjectName(u"createFirstRole"_s);
+    m_createFirst = new KitButton(QStringLiteral(" Create first role"), KitButton::Variant::Flat, viewport());
+    m_createFirst->setObjectName(QStringLiteral("createFirstRole"));
     m_createFirst->setIconName(Icons::Name::Plus);
     m_createFirst->setProperty("kitAccent", true);
     m_createFirst->setCursor(Qt::PointingHandCursor);
@@ -78,11 +76,13 @@ void RolesListWidget::refresh()
         const QString more = RolesModel::moreText(role);
         if (!more.isEmpty())
             shown.append(more);
-        row.cells = {KitCell(role.name.toUpper()), KitCell(shown.join(u", "_s)),
+        row.cells = {KitCell(role.name.toUpper()), KitCell(shown.join(QStringLiteral(", "))),
                      role.description.trimmed().isEmpty() ? KitCell(Format::missing(), KitTone::Muted)
                                                           : KitCell(role.description, KitTone::Muted),
                      KitCell()};
-        row.payload = QVariantMap{{u"protected"_s, role.isProtected()}, {u"codes"_s, codes}, {u"more"_s, more}};
+        row.payload = QVariantMap{{QStringLiteral("protected"), role.isProtected()},
+                                  {QStringLiteral("codes"), codes},
+                                  {QStringLiteral("more"), more}};
         rows.append(row);
     }
     m_rows->setRows(rows);
@@ -96,12 +96,13 @@ void RolesListWidget::refresh()
         cl->setSpacing(2);
         cl->addStretch(1);
         const qint64 id = role.id;
-        QToolButton *edit = actionButton(Icons::Name::Edit, Theme::accent(), u"Edit role"_s, u"edit_"_s + role.name);
+        QToolButton *edit = actionButton(Icons::Name::Edit, Theme::accent(), QStringLiteral("Edit role"),
+                                         QStringLiteral("edit_") + role.name);
         connect(edit, &QToolButton::clicked, this, [this, id] { Q_EMIT editRequested(id); });
         cl->addWidget(edit);
         if (!role.isProtected()) {
-            QToolButton *del =
-                actionButton(Icons::Name::Trash, Theme::danger(), u"Delete role"_s, u"delete_"_s + role.name);
+            QToolButton *del = actionButton(Icons::Name::Trash, Theme::danger(), QStringLiteral("Delete role"),
+                                            QStringLiteral("delete_") + role.name);
             connect(del, &QToolButton::clicked, this, [this, id] { Q_EMIT deleteRequested(id); });
             cl->addWidget(del);
         } else {

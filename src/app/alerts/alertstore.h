@@ -3,8 +3,8 @@
 // The alert store lives for the run (the session monitor adds to it, the alert stack shows it):
 //
 //     auto alerts = std::make_unique<AlertStore>(clock);
-//     alerts->addAlert(u"LOGIN"_s, u"dealer1 (DEALER)"_s, u"Logged in from 10.0.0.7"_s);       // gone after 5 s
-//     alerts->addAlert(u"LOGOUT"_s, u"Session Terminated"_s, text, 10000);                     // gone after 10 s
+//     alerts->addAlert(QStringLiteral("LOGIN"), QStringLiteral("dealer1 (DEALER)"), QStringLiteral("Logged in from 10.0.0.7"));       // gone after 5 s
+//     alerts->addAlert(QStringLiteral("LOGOUT"), QStringLiteral("Session Terminated"), text, 10000);                     // gone after 10 s
 
 #include "app/alerts/alert.h"
 

@@ -7,18 +7,16 @@
 
 #include <QLoggingCategory>
 
-using namespace Qt::Literals::StringLiterals;
-
 Q_LOGGING_CATEGORY(lcSessionMonitor, "SessionMonitor")
 
 namespace {
 
-const QString kTopic = u"/topic/sessions"_s;
+const QString kTopic = QStringLiteral("/topic/sessions");
 
 /// "ROLE_DEALER" → "DEALER" (only the first "ROLE_" goes).
 QString shownRole(QString role)
 {
-    const qsizetype at = role.indexOf("ROLE_"_L1);
+    const qsizetype at = role.indexOf(QLatin1String("ROLE_"));
     if (at >= 0)
         role.remove(at, 5);
     return role;
@@ -26,7 +24,7 @@ QString shownRole(QString role)
 
 QString titleOf(const Session &s)
 {
-    return u"%1 (%2)"_s.arg(s.username, shownRole(s.role));
+    return QStringLiteral("%1 (%2)").arg(s.username, shownRole(s.role));
 }
 
 } // namespace
@@ -67,24 +65,26 @@ void SessionMonitor::handleMessage(const QJsonValue &message)
     const SessionMessage m = SessionMessage::fromJson(message.toObject());
     switch (m.type) {
     case SessionMessage::Type::Login:
-        m_alerts.addAlert(u"LOGIN"_s, titleOf(*m.session), u"Logged in from %1"_s.arg(m.session->ipAddress));
+        m_alerts.addAlert(QStringLiteral("LOGIN"), titleOf(*m.session),
+                          QStringLiteral("Logged in from %1").arg(m.session->ipAddress));
         return;
     case SessionMessage::Type::Logout: {
         const auto user = m_auth.user();
         if (user && !user->sessionId.isEmpty() && user->sessionId == m.sessionId) {
             qCInfo(lcSessionMonitor).noquote() << "Current session has been terminated by server.";
-            m_alerts.addAlert(u"LOGOUT"_s, terminatedTitle(), terminatedMessage());
+            m_alerts.addAlert(QStringLiteral("LOGOUT"), terminatedTitle(), terminatedMessage());
             if (!m_logoutTimer.isActive()) {
-                m_logoutReason = signOutReason(message.toObject().value("reason"_L1).toString());
+                m_logoutReason = signOutReason(message.toObject().value(QLatin1String("reason")).toString());
                 m_logoutTimer.start();
             }
             Q_EMIT ownSessionTerminated();
         } else if (m.session) {
-            const QString ip = m.session->ipAddress.isEmpty() ? u"Unknown IP"_s : m.session->ipAddress;
-            m_alerts.addAlert(u"LOGOUT"_s, titleOf(*m.session), u"Logged out from %1"_s.arg(ip));
+            const QString ip = m.session->ipAddress.isEmpty() ? QStringLiteral("Unknown IP") : m.session->ipAddress;
+            m_alerts.addAlert(QStringLiteral("LOGOUT"), titleOf(*m.session),
+                              QStringLiteral("Logged out from %1").arg(ip));
         } else {
-            m_alerts.addAlert(u"LOGOUT"_s, u"User Logged Out"_s,
-                              u"Session %1 has been terminated."_s.arg(m.sessionId.left(8)));
+            m_alerts.addAlert(QStringLiteral("LOGOUT"), QStringLiteral("User Logged Out"),
+                              QStringLiteral("Session %1 has been terminated.").arg(m.sessionId.left(8)));
         }
         return;
     }
@@ -95,13 +95,13 @@ void SessionMonitor::handleMessage(const QJsonValue &message)
 
 QString SessionMonitor::signOutReason(const QString &serverReason)
 {
-    if (serverReason == "REPLACED"_L1)
-        return u"Your session ended: signed in from another place"_s;
-    if (serverReason == "FORCE_LOGOUT"_L1)
-        return u"Your session ended: closed by an administrator"_s;
-    if (serverReason == "EXPIRED"_L1)
-        return u"Your session ended: it expired"_s;
-    return u"Your session ended: closed from another device or by an administrator"_s;
+    if (serverReason == QLatin1String("REPLACED"))
+        return QStringLiteral("Your session ended: signed in from another place");
+    if (serverReason == QLatin1String("FORCE_LOGOUT"))
+        return QStringLiteral("Your session ended: closed by an administrator");
+    if (serverReason == QLatin1String("EXPIRED"))
+        return QStringLiteral("Your session ended: it expired");
+    return QStringLiteral("Your session ended: closed from another device or by an administrator");
 }
 
 void SessionMonitor::logoutNow()

@@ -11,23 +11,20 @@
 #include <QRegularExpression>
 
 Q_LOGGING_CATEGORY(lcClientEditor, "ClientEditor")
-
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 /// The assigned policy of a record: `tradingPolicy.id`, else `tradingPolicyId`; nullopt when the record names none
 /// (`present` tells whether it has either member at all).
 std::optional<qint64> recordPolicy(const QJsonObject &record, bool *present)
 {
-    const QJsonValue policy = record.value("tradingPolicy"_L1);
+    const QJsonValue policy = record.value(QLatin1String("tradingPolicy"));
     if (policy.isObject()) {
         *present = true;
-        return JsonReader::optId(policy.toObject().value("id"_L1));
+        return JsonReader::optId(policy.toObject().value(QLatin1String("id")));
     }
-    if (record.contains("tradingPolicyId"_L1)) {
+    if (record.contains(QLatin1String("tradingPolicyId"))) {
         *present = true;
-        return JsonReader::optId(record.value("tradingPolicyId"_L1));
+        return JsonReader::optId(record.value(QLatin1String("tradingPolicyId")));
     }
     *present = false;
     return std::nullopt;
@@ -53,7 +50,7 @@ ClientEditorModel::Form ClientEditorModel::initialForm(const std::optional<NodeR
     const Client c = Client::fromJson(client->record);
     f.username = c.username;
     if (f.username.isEmpty()) {
-        const qsizetype sep = client->label.indexOf(": "_L1);
+        const qsizetype sep = client->label.indexOf(QLatin1String(": "));
         f.username = sep >= 0 ? client->label.mid(sep + 2) : client->label;
     }
     f.email = c.email;
@@ -69,17 +66,17 @@ ClientEditorModel::Form ClientEditorModel::initialForm(const std::optional<NodeR
 
 QString ClientEditorModel::title() const
 {
-    return isNew() ? u"Provisioning New Client"_s : u"Client Account Update"_s;
+    return isNew() ? QStringLiteral("Provisioning New Client") : QStringLiteral("Client Account Update");
 }
 
 QString ClientEditorModel::subtitle() const
 {
-    return isNew() ? u"Manual Provisioning"_s : u"UID: "_s + m_client->id;
+    return isNew() ? QStringLiteral("Manual Provisioning") : QStringLiteral("UID: ") + m_client->id;
 }
 
 QString ClientEditorModel::okLabel() const
 {
-    return isNew() ? u"OK"_s : u"Apply"_s;
+    return isNew() ? QStringLiteral("OK") : QStringLiteral("Apply");
 }
 
 QString ClientEditorModel::clientId() const
@@ -89,17 +86,17 @@ QString ClientEditorModel::clientId() const
 
 QString ClientEditorModel::validate(const QString &tabId) const
 {
-    if (tabId == "common"_L1) {
+    if (tabId == QLatin1String("common")) {
         if (m_form.username.trimmed().isEmpty())
-            return u"Username is required"_s;
+            return QStringLiteral("Username is required");
         const QString email = m_form.email.trimmed();
         if (!email.isEmpty() && !Validators::looksLikeEmail(email))
-            return u"Enter a valid email address"_s;
+            return QStringLiteral("Enter a valid email address");
         if (!m_form.policyId)
-            return u"Select a trading policy"_s;
-    } else if (tabId == "security"_L1) {
+            return QStringLiteral("Select a trading policy");
+    } else if (tabId == QLatin1String("security")) {
         if (isNew() && m_form.password.isEmpty())
-            return u"Password is required"_s;
+            return QStringLiteral("Password is required");
     }
     return {};
 }
@@ -109,18 +106,18 @@ QJsonObject ClientEditorModel::createBody() const
     const QJsonValue policyId = m_form.policyId ? QJsonValue(double(*m_form.policyId)) : QJsonValue();
     const std::optional<qint64> parent = NodeRef::dealerNumber(m_parentNodeId);
     return QJsonObject{
-        {u"username"_s, m_form.username},
-        {u"email"_s, Validators::trimmedOrNull(m_form.email)},
-        {u"mobile"_s, Validators::trimmedOrNull(m_form.mobile)},
-        {u"password"_s, m_form.password},
-        {u"policyId"_s, m_form.policyId ? QJsonValue(QString::number(*m_form.policyId)) : QJsonValue()},
-        {u"tradingPolicyId"_s, policyId},
-        {u"withdrawalAllowed"_s, m_form.withdrawalAllowed},
-        {u"depositAllowed"_s, m_form.depositAllowed},
-        {u"tradingFrozen"_s, m_form.tradingFrozen},
-        {u"ignoreLiquidation"_s, m_form.ignoreLiquidation},
-        {u"multiSession"_s, m_form.multiSession},
-        {u"parentId"_s, parent ? QJsonValue(double(*parent)) : QJsonValue()},
+        {QStringLiteral("username"), m_form.username},
+        {QStringLiteral("email"), Validators::trimmedOrNull(m_form.email)},
+        {QStringLiteral("mobile"), Validators::trimmedOrNull(m_form.mobile)},
+        {QStringLiteral("password"), m_form.password},
+        {QStringLiteral("policyId"), m_form.policyId ? QJsonValue(QString::number(*m_form.policyId)) : QJsonValue()},
+        {QStringLiteral("tradingPolicyId"), policyId},
+        {QStringLiteral("withdrawalAllowed"), m_form.withdrawalAllowed},
+        {QStringLiteral("depositAllowed"), m_form.depositAllowed},
+        {QStringLiteral("tradingFrozen"), m_form.tradingFrozen},
+        {QStringLiteral("ignoreLiquidation"), m_form.ignoreLiquidation},
+        {QStringLiteral("multiSession"), m_form.multiSession},
+        {QStringLiteral("parentId"), parent ? QJsonValue(double(*parent)) : QJsonValue()},
     };
 }
 
@@ -131,7 +128,8 @@ QJsonObject ClientEditorModel::updateBody() const
 
     // A member absent from the record counts as changed; present ones compare by value (text as sent, so a
     // stored "" or "  " differs from the null the field now stands for).
-    for (const auto &[key, typed] : {std::pair{"email"_L1, &m_form.email}, std::pair{"mobile"_L1, &m_form.mobile}}) {
+    for (const auto &[key, typed] :
+         {std::pair{QLatin1String("email"), &m_form.email}, std::pair{QLatin1String("mobile"), &m_form.mobile}}) {
         const QJsonValue now = Validators::trimmedOrNull(*typed);
         const QJsonValue stored = record.value(key);
         const QJsonValue before = stored.isString() ? stored : QJsonValue(QJsonValue::Null);
@@ -139,19 +137,20 @@ QJsonObject ClientEditorModel::updateBody() const
             body.insert(key, now);
     }
     if (!m_form.password.trimmed().isEmpty())
-        body.insert(u"password"_s, m_form.password);
+        body.insert(QStringLiteral("password"), m_form.password);
 
     bool policyPresent = false;
     const std::optional<qint64> storedPolicy = recordPolicy(record, &policyPresent);
     if (!policyPresent || storedPolicy != m_form.policyId)
-        body.insert(u"tradingPolicyId"_s, m_form.policyId ? QJsonValue(double(*m_form.policyId)) : QJsonValue());
+        body.insert(QStringLiteral("tradingPolicyId"),
+                    m_form.policyId ? QJsonValue(double(*m_form.policyId)) : QJsonValue());
 
     const std::initializer_list<std::tuple<QLatin1StringView, bool, bool>> flags = {
-        {"withdrawalAllowed"_L1, m_form.withdrawalAllowed, true},
-        {"depositAllowed"_L1, m_form.depositAllowed, true},
-        {"tradingFrozen"_L1, m_form.tradingFrozen, false},
-        {"ignoreLiquidation"_L1, m_form.ignoreLiquidation, false},
-        {"multiSession"_L1, m_form.multiSession, false},
+        {QLatin1String("withdrawalAllowed"), m_form.withdrawalAllowed, true},
+        {QLatin1String("depositAllowed"), m_form.depositAllowed, true},
+        {QLatin1String("tradingFrozen"), m_form.tradingFrozen, false},
+        {QLatin1String("ignoreLiquidation"), m_form.ignoreLiquidation, false},
+        {QLatin1String("multiSession"), m_form.multiSession, false},
     };
     for (const auto &[key, value, fallback] : flags) {
         if (!record.contains(key) || JsonReader::toBool(record.value(key), fallback) != value)
@@ -170,9 +169,9 @@ void ClientEditorModel::loadPolicies()
         QList<PolicyOption> list;
         for (const QJsonValue &v : JsonReader::listOrValues(r.data())) {
             const QJsonObject o = v.toObject();
-            const std::optional<qint64> id = JsonReader::optId(o.value("id"_L1));
+            const std::optional<qint64> id = JsonReader::optId(o.value(QLatin1String("id")));
             if (id)
-                list.append({*id, JsonReader::toString(o.value("name"_L1))});
+                list.append({*id, JsonReader::toString(o.value(QLatin1String("name")))});
         }
         m_policies = list;
         Q_EMIT policiesChanged();

@@ -12,9 +12,6 @@
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDealerEditor, "DealerEditor")
-
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 QStringList sorted(QStringList list)
 {
@@ -36,9 +33,9 @@ DealerEditorModel::DealerEditorModel(RestClient &rest, std::optional<NodeRef> de
 QStringList DealerEditorModel::recordRoles(const QJsonObject &record)
 {
     QStringList names;
-    for (const QJsonValue &v : JsonReader::toArray(record.value("roles"_L1))) {
+    for (const QJsonValue &v : JsonReader::toArray(record.value(QLatin1String("roles")))) {
         const QString name =
-            v.isObject() ? JsonReader::toString(v.toObject().value("name"_L1)) : JsonReader::toString(v);
+            v.isObject() ? JsonReader::toString(v.toObject().value(QLatin1String("name"))) : JsonReader::toString(v);
         if (!name.isEmpty() && !names.contains(name))
             names.append(name);
     }
@@ -47,7 +44,7 @@ QStringList DealerEditorModel::recordRoles(const QJsonObject &record)
 
 QString DealerEditorModel::roleLabel(const QString &name)
 {
-    return name.startsWith("ROLE_"_L1) ? name.mid(5) : name;
+    return name.startsWith(QLatin1String("ROLE_")) ? name.mid(5) : name;
 }
 
 DealerEditorModel::Form DealerEditorModel::initialForm(const std::optional<NodeRef> &dealer)
@@ -56,30 +53,30 @@ DealerEditorModel::Form DealerEditorModel::initialForm(const std::optional<NodeR
     if (!dealer)
         return f;
     const QJsonObject &r = dealer->record;
-    f.username = JsonReader::toString(r.value("username"_L1));
+    f.username = JsonReader::toString(r.value(QLatin1String("username")));
     if (f.username.isEmpty())
         f.username = dealer->label;
-    f.email = JsonReader::toString(r.value("email"_L1));
+    f.email = JsonReader::toString(r.value(QLatin1String("email")));
     f.roles = recordRoles(r);
-    f.multiSession = JsonReader::toBool(r.value("multiSession"_L1), false);
+    f.multiSession = JsonReader::toBool(r.value(QLatin1String("multiSession")), false);
     return f;
 }
 
 QString DealerEditorModel::title() const
 {
-    return isNew() ? u"New Dealer Onboarding"_s : u"Dealer Profile: "_s + m_form.username;
+    return isNew() ? QStringLiteral("New Dealer Onboarding") : QStringLiteral("Dealer Profile: ") + m_form.username;
 }
 
 QString DealerEditorModel::subtitle() const
 {
-    return isNew() ? u"Root Entity Initialization"_s : u"Internal Node"_s;
+    return isNew() ? QStringLiteral("Root Entity Initialization") : QStringLiteral("Internal Node");
 }
 
 QString DealerEditorModel::submitLabel() const
 {
     if (m_busy)
-        return u"Busy..."_s;
-    return isNew() ? u"OK"_s : u"Apply"_s;
+        return QStringLiteral("Busy...");
+    return isNew() ? QStringLiteral("OK") : QStringLiteral("Apply");
 }
 
 void DealerEditorModel::setRoleTicked(const QString &name, bool ticked)
@@ -95,16 +92,16 @@ void DealerEditorModel::setRoleTicked(const QString &name, bool ticked)
 
 QString DealerEditorModel::validate(const QString &tabId) const
 {
-    if (tabId == "common"_L1) {
+    if (tabId == QLatin1String("common")) {
         if (m_form.username.trimmed().isEmpty())
-            return u"Username is required"_s;
+            return QStringLiteral("Username is required");
         if (m_form.email.trimmed().isEmpty())
-            return u"Email is required"_s;
+            return QStringLiteral("Email is required");
         if (!Validators::looksLikeEmail(m_form.email.trimmed()))
-            return u"Enter a valid email address"_s;
-    } else if (tabId == "security"_L1) {
+            return QStringLiteral("Enter a valid email address");
+    } else if (tabId == QLatin1String("security")) {
         if (isNew() && m_form.password.isEmpty())
-            return u"Password is required"_s;
+            return QStringLiteral("Password is required");
     }
     return {};
 }
@@ -113,9 +110,12 @@ QJsonObject DealerEditorModel::createBody() const
 {
     const std::optional<qint64> parent = NodeRef::dealerNumber(m_parentNodeId);
     return QJsonObject{
-        {u"username"_s, m_form.username},         {u"email"_s, Validators::trimmedOrNull(m_form.email)},
-        {u"password"_s, m_form.password},         {u"roles"_s, QJsonArray::fromStringList(m_form.roles)},
-        {u"multiSession"_s, m_form.multiSession}, {u"parentId"_s, parent ? QJsonValue(double(*parent)) : QJsonValue()},
+        {QStringLiteral("username"), m_form.username},
+        {QStringLiteral("email"), Validators::trimmedOrNull(m_form.email)},
+        {QStringLiteral("password"), m_form.password},
+        {QStringLiteral("roles"), QJsonArray::fromStringList(m_form.roles)},
+        {QStringLiteral("multiSession"), m_form.multiSession},
+        {QStringLiteral("parentId"), parent ? QJsonValue(double(*parent)) : QJsonValue()},
     };
 }
 
@@ -124,15 +124,15 @@ QJsonObject DealerEditorModel::updateBody() const
     const QJsonObject record = m_dealer ? m_dealer->record : QJsonObject();
     QJsonObject body;
     const QJsonValue email = Validators::trimmedOrNull(m_form.email);
-    const QJsonValue storedEmail = record.value("email"_L1);
+    const QJsonValue storedEmail = record.value(QLatin1String("email"));
     if ((storedEmail.isString() ? storedEmail : QJsonValue(QJsonValue::Null)) != email)
-        body.insert(u"email"_s, email);
+        body.insert(QStringLiteral("email"), email);
     if (!m_form.password.trimmed().isEmpty())
-        body.insert(u"password"_s, m_form.password);
+        body.insert(QStringLiteral("password"), m_form.password);
     if (sorted(m_form.roles) != sorted(recordRoles(record)))
-        body.insert(u"roles"_s, QJsonArray::fromStringList(m_form.roles));
-    if (JsonReader::toBool(record.value("multiSession"_L1), false) != m_form.multiSession)
-        body.insert(u"multiSession"_s, m_form.multiSession);
+        body.insert(QStringLiteral("roles"), QJsonArray::fromStringList(m_form.roles));
+    if (JsonReader::toBool(record.value(QLatin1String("multiSession")), false) != m_form.multiSession)
+        body.insert(QStringLiteral("multiSession"), m_form.multiSession);
     return body;
 }
 
@@ -147,7 +147,7 @@ void DealerEditorModel::loadRoles()
         } else {
             QStringList names;
             for (const QJsonValue &v : JsonReader::listOrValues(r.data())) {
-                const QString name = JsonReader::toString(v.toObject().value("name"_L1));
+                const QString name = JsonReader::toString(v.toObject().value(QLatin1String("name")));
                 if (!name.isEmpty())
                     names.append(name);
             }
@@ -200,8 +200,8 @@ void DealerEditorModel::remove()
 
 QString DealerEditorModel::deleteQuestion() const
 {
-    return u"Are you sure you want to permanently delete dealer \"%1\"? This action cannot be undone."_s.arg(
-        m_form.username);
+    return QStringLiteral("Are you sure you want to permanently delete dealer \"%1\"? This action cannot be undone.")
+        .arg(m_form.username);
 }
 
 void DealerEditorModel::setBusy(bool busy)

@@ -8,24 +8,25 @@
 #include <QLocale>
 #include <QTimeZone>
 
-using namespace Qt::Literals::StringLiterals;
-
 const QStringList &MoneyTransactionModel::types()
 {
-    static const QStringList list{u"CREDIT_IN"_s, u"CREDIT_OUT"_s, u"DEPOSIT"_s, u"WITHDRAWAL"_s, u"ADJUSTMENT"_s};
+    static const QStringList list{QStringLiteral("CREDIT_IN"), QStringLiteral("CREDIT_OUT"), QStringLiteral("DEPOSIT"),
+                                  QStringLiteral("WITHDRAWAL"), QStringLiteral("ADJUSTMENT")};
     return list;
 }
 
 QString MoneyTransactionModel::typeLabel(const QString &type)
 {
-    static const QStringList labels{u"Credit In"_s, u"Credit Out"_s, u"Deposit"_s, u"Withdraw"_s, u"Adjustment"_s};
+    static const QStringList labels{QStringLiteral("Credit In"), QStringLiteral("Credit Out"),
+                                    QStringLiteral("Deposit"), QStringLiteral("Withdraw"),
+                                    QStringLiteral("Adjustment")};
     const qsizetype i = types().indexOf(type);
     return i >= 0 ? labels.at(i) : type;
 }
 
 QString MoneyTransactionModel::typeNoun(const QString &type)
 {
-    return type == "WITHDRAWAL"_L1 ? u"Withdrawal"_s : typeLabel(type);
+    return type == QLatin1String("WITHDRAWAL") ? QStringLiteral("Withdrawal") : typeLabel(type);
 }
 
 const QList<int> &MoneyTransactionModel::quickAmounts()
@@ -90,19 +91,19 @@ QString MoneyTransactionModel::typeHeading() const
 
 QString MoneyTransactionModel::title() const
 {
-    return typeHeading() + ": "_L1 + nameFromLabel(m_client.label);
+    return typeHeading() + QLatin1String(": ") + nameFromLabel(m_client.label);
 }
 
 QString MoneyTransactionModel::subtitle() const
 {
-    return u"Account ID: "_s + clientId();
+    return QStringLiteral("Account ID: ") + clientId();
 }
 
 QString MoneyTransactionModel::okLabel() const
 {
     if (m_busy)
-        return u"Processing..."_s;
-    return m_step == Step::Review ? u"Post "_s + typeNoun(m_type) : u"Submit"_s;
+        return QStringLiteral("Processing...");
+    return m_step == Step::Review ? QStringLiteral("Post ") + typeNoun(m_type) : QStringLiteral("Submit");
 }
 
 void MoneyTransactionModel::backToForm()
@@ -115,7 +116,7 @@ void MoneyTransactionModel::backToForm()
 
 QString MoneyTransactionModel::reviewClient() const
 {
-    return clientName() + u" \u00b7 "_s + subtitle();
+    return clientName() + QStringLiteral(" \u00b7 ") + subtitle();
 }
 
 QString MoneyTransactionModel::amountFigures() const
@@ -130,18 +131,18 @@ QString MoneyTransactionModel::amountWords() const
 
 int MoneyTransactionModel::direction() const
 {
-    if (m_type == "CREDIT_IN"_L1 || m_type == "DEPOSIT"_L1)
+    if (m_type == QLatin1String("CREDIT_IN") || m_type == QLatin1String("DEPOSIT"))
         return 1;
-    if (m_type == "CREDIT_OUT"_L1 || m_type == "WITHDRAWAL"_L1)
+    if (m_type == QLatin1String("CREDIT_OUT") || m_type == QLatin1String("WITHDRAWAL"))
         return -1;
     return Format::shownSign(parseAmount(m_amount).value_or(0.0)) < 0 ? -1 : 1;
 }
 
 QString MoneyTransactionModel::effectText() const
 {
-    const bool credit = m_type.startsWith("CREDIT_"_L1);
-    return (direction() < 0 ? u"Takes from the client's "_s : u"Adds to the client's "_s) +
-        (credit ? u"credit"_s : u"balance"_s);
+    const bool credit = m_type.startsWith(QLatin1String("CREDIT_"));
+    return (direction() < 0 ? QStringLiteral("Takes from the client's ") : QStringLiteral("Adds to the client's ")) +
+        (credit ? QStringLiteral("credit") : QStringLiteral("balance"));
 }
 
 QString MoneyTransactionModel::reviewDate() const
@@ -151,7 +152,7 @@ QString MoneyTransactionModel::reviewDate() const
 
 QString MoneyTransactionModel::successText() const
 {
-    return typeNoun(m_type) + u" of "_s + amountFigures() + u" posted to "_s + clientName();
+    return typeNoun(m_type) + QStringLiteral(" of ") + amountFigures() + QStringLiteral(" posted to ") + clientName();
 }
 
 std::optional<double> MoneyTransactionModel::parseAmount(const QString &text)
@@ -165,16 +166,17 @@ std::optional<double> MoneyTransactionModel::parseAmount(const QString &text)
 
 QString MoneyTransactionModel::utcText(const QDateTime &local)
 {
-    return local.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u'Z';
+    return local.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + u'Z';
 }
 
 QJsonObject MoneyTransactionModel::body() const
 {
     return QJsonObject{
-        {u"type"_s, m_type},
-        {u"amount"_s, parseAmount(m_amount).value_or(0.0)},
-        {u"description"_s, m_comment},
-        {u"transactionDate"_s, m_dateTime && m_dateTime->isValid() ? QJsonValue(utcText(*m_dateTime)) : QJsonValue()},
+        {QStringLiteral("type"), m_type},
+        {QStringLiteral("amount"), parseAmount(m_amount).value_or(0.0)},
+        {QStringLiteral("description"), m_comment},
+        {QStringLiteral("transactionDate"),
+         m_dateTime && m_dateTime->isValid() ? QJsonValue(utcText(*m_dateTime)) : QJsonValue()},
     };
 }
 
@@ -183,7 +185,7 @@ bool MoneyTransactionModel::submit()
     if (!canSubmit() || clientId().isEmpty())
         return false;
     if (!parseAmount(m_amount)) {
-        setError(u"Enter the amount as a number"_s);
+        setError(QStringLiteral("Enter the amount as a number"));
         return false;
     }
     if (m_step == Step::Form) {

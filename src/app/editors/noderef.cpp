@@ -1,10 +1,8 @@
 #include "app/editors/noderef.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 QString NodeRef::clientId(const QString &nodeId)
 {
-    for (const QLatin1StringView prefix : {"client-standalone-"_L1, "client-"_L1}) {
+    for (const QLatin1StringView prefix : {QLatin1String("client-standalone-"), QLatin1String("client-")}) {
         if (nodeId.startsWith(prefix))
             return nodeId.mid(prefix.size());
     }
@@ -13,7 +11,7 @@ QString NodeRef::clientId(const QString &nodeId)
 
 QString NodeRef::dealerId(const QString &nodeId)
 {
-    for (const QLatin1StringView prefix : {"dealer-hier-"_L1, "dealer-flat-"_L1}) {
+    for (const QLatin1StringView prefix : {QLatin1String("dealer-hier-"), QLatin1String("dealer-flat-")}) {
         if (nodeId.startsWith(prefix))
             return nodeId.mid(prefix.size());
     }

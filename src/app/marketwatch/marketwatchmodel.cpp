@@ -13,9 +13,6 @@
 #include <QJsonObject>
 
 Q_LOGGING_CATEGORY(lcMarketWatch, "MarketWatch")
-
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 // The footer's "Last Sync" is refreshed at most this often, however fast quotes arrive.
 constexpr int kSyncTextMs = 250;
@@ -86,7 +83,8 @@ QString MarketWatchModel::failureText(const RestResult &r)
 void MarketWatchModel::loadWatchlist()
 {
     const quint64 generation = ++m_loadGeneration;
-    m_rest.get(u"/trader/watchlist/db"_s, QueryParams{{u"watchlistName"_s, QString::fromLatin1(watchlistName)}}, this,
+    m_rest.get(QStringLiteral("/trader/watchlist/db"),
+               QueryParams{{QStringLiteral("watchlistName"), QString::fromLatin1(watchlistName)}}, this,
                [this, generation](const RestResult &r) {
                    if (generation != m_loadGeneration)
                        return; // a newer load is on its way
@@ -135,7 +133,7 @@ void MarketWatchModel::loadWatchlist()
 
 void MarketWatchModel::loadInitialQuotes()
 {
-    m_rest.get(u"/market/ticks"_s, this, [this](const RestResult &r) {
+    m_rest.get(QStringLiteral("/market/ticks"), this, [this](const RestResult &r) {
         if (!r.accepted()) {
             qCWarning(lcMarketWatch).noquote() << "Failed to load initial ticks:" << failureText(r);
             return;
@@ -193,14 +191,15 @@ void MarketWatchModel::setLive(bool live)
 
 QString MarketWatchModel::symbolsText() const
 {
-    return u"Symbols: %1"_s.arg(watchlist().size());
+    return QStringLiteral("Symbols: %1").arg(watchlist().size());
 }
 
 QString MarketWatchModel::lastSyncText() const
 {
     if (m_lastLiveMs == 0)
         return QString();
-    return u"Last Sync: "_s + QDateTime::fromMSecsSinceEpoch(m_lastLiveMs).toString(u"HH:mm:ss"_s);
+    return QStringLiteral("Last Sync: ") +
+        QDateTime::fromMSecsSinceEpoch(m_lastLiveMs).toString(QStringLiteral("HH:mm:ss"));
 }
 
 void MarketWatchModel::addInstrument(const Symbol &chosen)
@@ -220,12 +219,12 @@ void MarketWatchModel::addInstrument(const Symbol &chosen)
     item.symbol = symbol.tradingsymbol;
     item.exchange = symbol.exchange;
     item.expiry = symbol.expiry;
-    const QJsonObject body{{u"instrumentToken"_s, token},
-                           {u"symbol"_s, symbol.tradingsymbol},
-                           {u"exchange"_s, symbol.exchange},
-                           {u"expiry"_s, symbol.expiry},
-                           {u"watchlistName"_s, QString::fromLatin1(watchlistName)}};
-    m_rest.post(u"/trader/watchlist/db"_s, body, this, [this, item](const RestResult &r) {
+    const QJsonObject body{{QStringLiteral("instrumentToken"), token},
+                           {QStringLiteral("symbol"), symbol.tradingsymbol},
+                           {QStringLiteral("exchange"), symbol.exchange},
+                           {QStringLiteral("expiry"), symbol.expiry},
+                           {QStringLiteral("watchlistName"), QString::fromLatin1(watchlistName)}};
+    m_rest.post(QStringLiteral("/trader/watchlist/db"), body, this, [this, item](const RestResult &r) {
         m_adding.remove(item.instrumentToken);
         if (r.sessionChanged)
             return;
@@ -258,8 +257,9 @@ void MarketWatchModel::removeInstrument(const QString &instrumentToken)
     shown.removeIf([&](const WatchlistItem &i) { return i.instrumentToken == token; });
     setWatchlist(shown);
 
-    m_rest.del(u"/trader/watchlist/db"_s,
-               QueryParams{{u"watchlistName"_s, QString::fromLatin1(watchlistName)}, {u"instrumentToken"_s, token}},
+    m_rest.del(QStringLiteral("/trader/watchlist/db"),
+               QueryParams{{QStringLiteral("watchlistName"), QString::fromLatin1(watchlistName)},
+                           {QStringLiteral("instrumentToken"), token}},
                this, [this, token](const RestResult &r) {
                    if (r.sessionChanged)
                        return;

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <limits>
 
-using namespace Qt::Literals::StringLiterals;
 namespace Col = MarketWatchColumns;
 
 namespace {
@@ -122,7 +121,7 @@ QString MarketWatchTableModel::timeText(const QJsonValue &timestamp, QString &ke
         key.clear();
         return Format::missing();
     } else {
-        key = u"?"_s;
+        key = QStringLiteral("?");
         return Format::time24(JsonReader::toDateTime(timestamp));
     }
     if (key == m_lastTimeKey && !m_lastTimeText.isNull())

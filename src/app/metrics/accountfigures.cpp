@@ -2,8 +2,6 @@
 
 #include "model/format.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 AccountFigures AccountFigures::compute(const std::optional<AccountSummary> &summary, bool hasPositions,
                                        double positionsPnl)
 {
@@ -28,5 +26,5 @@ QString AccountFigures::amountText(double value)
 
 QString AccountFigures::marginLevelText(double level)
 {
-    return level > 0.0 ? Format::enUs(level, 2) + u'%' : u"0.00%"_s;
+    return level > 0.0 ? Format::enUs(level, 2) + u'%' : QStringLiteral("0.00%");
 }

@@ -4,8 +4,6 @@
 #include "core/clock.h"
 #include "model/format.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 AccountMetricsModel::AccountMetricsModel(TradingStore &store, const Clock &clock, int clockIntervalMs, QObject *parent)
     : QObject(parent)
     , m_store(store)
@@ -24,21 +22,21 @@ QString AccountMetricsModel::labelOf(Figure figure)
 {
     switch (figure) {
     case Figure::Balance:
-        return u"Balance"_s;
+        return QStringLiteral("Balance");
     case Figure::FloatingPnl:
-        return u"Floating P&L"_s;
+        return QStringLiteral("Floating P&L");
     case Figure::Credit:
-        return u"Credit"_s;
+        return QStringLiteral("Credit");
     case Figure::UsedMargin:
-        return u"Used Margin"_s;
+        return QStringLiteral("Used Margin");
     case Figure::BlockedMargin:
-        return u"Blocked Margin"_s;
+        return QStringLiteral("Blocked Margin");
     case Figure::FreeMargin:
-        return u"Free Margin"_s;
+        return QStringLiteral("Free Margin");
     case Figure::Equity:
-        return u"Equity"_s;
+        return QStringLiteral("Equity");
     case Figure::MarginLevel:
-        return u"Margin LVL%"_s;
+        return QStringLiteral("Margin LVL%");
     }
     return {};
 }
@@ -47,21 +45,21 @@ QString AccountMetricsModel::shortLabelOf(Figure figure)
 {
     switch (figure) {
     case Figure::Balance:
-        return u"Bal"_s;
+        return QStringLiteral("Bal");
     case Figure::FloatingPnl:
-        return u"P&L"_s;
+        return QStringLiteral("P&L");
     case Figure::Credit:
-        return u"Credit"_s;
+        return QStringLiteral("Credit");
     case Figure::UsedMargin:
-        return u"Used Mgn"_s;
+        return QStringLiteral("Used Mgn");
     case Figure::BlockedMargin:
-        return u"Blocked"_s;
+        return QStringLiteral("Blocked");
     case Figure::FreeMargin:
-        return u"Free Mgn"_s;
+        return QStringLiteral("Free Mgn");
     case Figure::Equity:
-        return u"Equity"_s;
+        return QStringLiteral("Equity");
     case Figure::MarginLevel:
-        return u"Mgn LVL%"_s;
+        return QStringLiteral("Mgn LVL%");
     }
     return {};
 }

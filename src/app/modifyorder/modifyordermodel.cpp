@@ -11,9 +11,6 @@
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcModifyOrder, "ModifyOrder")
-
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 double round2(double v)
@@ -57,21 +54,21 @@ ModifyOrderModel::Endpoint ModifyOrderModel::endpointFor(const AuthStore &auth)
 QString ModifyOrderModel::startType(const QString &orderType)
 {
     const QString t = orderType.toUpper();
-    if (t == "SL"_L1 || t == "SL_M"_L1)
-        return u"SL"_s;
-    if (t == "LIMIT"_L1)
-        return u"LIMIT"_s;
-    return u"MARKET"_s;
+    if (t == QLatin1String("SL") || t == QLatin1String("SL_M"))
+        return QStringLiteral("SL");
+    if (t == QLatin1String("LIMIT"))
+        return QStringLiteral("LIMIT");
+    return QStringLiteral("MARKET");
 }
 
 QString ModifyOrderModel::title() const
 {
-    return u"Modify Order #%1 — %2"_s.arg(m_order.id).arg(symbolDisplayName(m_order.symbol));
+    return QStringLiteral("Modify Order #%1 — %2").arg(m_order.id).arg(symbolDisplayName(m_order.symbol));
 }
 
 QString ModifyOrderModel::subtitle() const
 {
-    return QStringList{m_order.symbol, m_order.side, m_order.productType, m_order.type}.join(u" · "_s);
+    return QStringList{m_order.symbol, m_order.side, m_order.productType, m_order.type}.join(QStringLiteral(" · "));
 }
 
 void ModifyOrderModel::setType(const QString &type)
@@ -112,7 +109,8 @@ double ModifyOrderModel::quantity() const
 
 QString ModifyOrderModel::quantityHint() const
 {
-    return u"%1 UNITS (LOT: %2)"_s.arg(QString::number(quantity(), 'g', 15), QString::number(m_lotSize, 'g', 15));
+    return QStringLiteral("%1 UNITS (LOT: %2)")
+        .arg(QString::number(quantity(), 'g', 15), QString::number(m_lotSize, 'g', 15));
 }
 
 QString ModifyOrderModel::priceToText(double v)
@@ -198,12 +196,12 @@ void ModifyOrderModel::copyAsk()
 
 QJsonObject ModifyOrderModel::body() const
 {
-    QJsonObject o{{u"quantity"_s, quantity()}, {u"type"_s, m_type}};
-    if (m_type != "MARKET"_L1) {
+    QJsonObject o{{QStringLiteral("quantity"), quantity()}, {QStringLiteral("type"), m_type}};
+    if (m_type != QLatin1String("MARKET")) {
         bool ok = false;
         const double price = m_priceText.trimmed().toDouble(&ok);
         if (ok && std::isfinite(price) && price != 0)
-            o.insert(u"price"_s, price);
+            o.insert(QStringLiteral("price"), price);
     }
     return o;
 }

@@ -2,8 +2,6 @@
 
 #include "net/auth/permissions.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace NavigatorMenu {
 
 namespace {

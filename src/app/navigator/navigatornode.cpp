@@ -4,39 +4,37 @@
 
 #include <limits>
 
-using namespace Qt::Literals::StringLiterals;
-
 QString NavigatorNode::dealerFlatId(qint64 userId)
 {
-    return "dealer-flat-"_L1 + QString::number(userId);
+    return QLatin1String("dealer-flat-") + QString::number(userId);
 }
 
 QString NavigatorNode::dealerHierId(qint64 userId)
 {
-    return "dealer-hier-"_L1 + QString::number(userId);
+    return QLatin1String("dealer-hier-") + QString::number(userId);
 }
 
 QString NavigatorNode::clientId(qint64 clientId)
 {
-    return "client-"_L1 + QString::number(clientId);
+    return QLatin1String("client-") + QString::number(clientId);
 }
 
 QString NavigatorNode::clientStandaloneId(qint64 clientId)
 {
-    return "client-standalone-"_L1 + QString::number(clientId);
+    return QLatin1String("client-standalone-") + QString::number(clientId);
 }
 
 QString NavigatorNode::typeText(Type type)
 {
     switch (type) {
     case Type::Root:
-        return u"root"_s;
+        return QStringLiteral("root");
     case Type::Dealer:
-        return u"dealer"_s;
+        return QStringLiteral("dealer");
     case Type::Client:
-        return u"client"_s;
+        return QStringLiteral("client");
     case Type::Admin:
-        return u"admin"_s;
+        return QStringLiteral("admin");
     }
     return {};
 }
@@ -53,7 +51,8 @@ std::optional<NavigatorNode::Type> NavigatorNode::typeFromText(const QString &te
 QString NavigatorNode::bareId(const QString &nodeId)
 {
     // Longest prefixes first: "client-standalone-7" must not become "standalone-7".
-    for (QLatin1StringView prefix : {"dealer-flat-"_L1, "dealer-hier-"_L1, "client-standalone-"_L1, "client-"_L1}) {
+    for (QLatin1StringView prefix : {QLatin1String("dealer-flat-"), QLatin1String("dealer-hier-"),
+                                     QLatin1String("client-standalone-"), QLatin1String("client-")}) {
         if (nodeId.startsWith(prefix))
             return nodeId.mid(prefix.size());
     }
@@ -76,7 +75,7 @@ qint64 NavigatorNode::digitsNumber(const QString &nodeId)
 
 QString NavigatorNode::displayName() const
 {
-    const qsizetype at = label.indexOf(": "_L1);
+    const qsizetype at = label.indexOf(QLatin1String(": "));
     return at < 0 ? label : label.mid(at + 2);
 }
 
@@ -91,5 +90,5 @@ std::optional<qint64> NavigatorNode::rawId() const
 {
     if (!raw)
         return std::nullopt;
-    return JsonReader::optId(raw->value("id"_L1));
+    return JsonReader::optId(raw->value(QLatin1String("id")));
 }

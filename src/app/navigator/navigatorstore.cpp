@@ -10,9 +10,6 @@
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcNavigatorStore, "NavigatorStore")
-
-using namespace Qt::Literals::StringLiterals;
-
 /// One build of the tree: for whom, and which lists were asked for.
 struct NavigatorStore::Fetch
 {
@@ -189,24 +186,25 @@ void NavigatorStore::setError(const QString &error)
 
 QString NavigatorStore::deleteTitle(const NavigatorNode &node)
 {
-    return node.isDealer() ? u"Delete DEALER"_s : u"Delete CLIENT"_s;
+    return node.isDealer() ? QStringLiteral("Delete DEALER") : QStringLiteral("Delete CLIENT");
 }
 
 QString NavigatorStore::deleteMessage(const NavigatorNode &node)
 {
-    return "Are you sure you want to permanently delete "_L1 + (node.isDealer() ? "dealer"_L1 : "client"_L1) +
-        " \""_L1 + node.displayName() + "\"? This action cannot be undone."_L1;
+    return QLatin1String("Are you sure you want to permanently delete ") +
+        (node.isDealer() ? QLatin1String("dealer") : QLatin1String("client")) + QLatin1String(" \"") +
+        node.displayName() + QLatin1String("\"? This action cannot be undone.");
 }
 
 QString NavigatorStore::hardDeleteMessage(const NavigatorNode &node)
 {
-    return "CRITICAL ACTION: Are you sure you want to PERMANENTLY delete client \""_L1 + node.displayName() +
-        "\" and ALL associated history? THIS CANNOT BE UNDONE."_L1;
+    return QLatin1String("CRITICAL ACTION: Are you sure you want to PERMANENTLY delete client \"") +
+        node.displayName() + QLatin1String("\" and ALL associated history? THIS CANNOT BE UNDONE.");
 }
 
 void NavigatorStore::deleteNode(const NavigatorNode &node, DeleteDone done)
 {
-    const QString fallback = u"Delete failed"_s;
+    const QString fallback = QStringLiteral("Delete failed");
     const QString id = NavigatorNode::bareId(node.id);
     if (node.isDealer())
         remove(RestClient::path(u"/users/%1", id), fallback, std::move(done));
@@ -218,7 +216,7 @@ void NavigatorStore::deleteNode(const NavigatorNode &node, DeleteDone done)
 
 void NavigatorStore::hardDeleteClient(const NavigatorNode &node, DeleteDone done)
 {
-    const QString fallback = u"Hard delete failed"_s;
+    const QString fallback = QStringLiteral("Hard delete failed");
     const std::optional<qint64> id = node.numericId();
     if (!node.isClient() || !id) {
         if (done)

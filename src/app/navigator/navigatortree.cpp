@@ -5,23 +5,21 @@
 #include <QHash>
 #include <QSet>
 
-using namespace Qt::Literals::StringLiterals;
-
 QString NavigatorViewer::normalisedRole(const QString &role)
 {
-    return role.toUpper().remove("ROLE_"_L1).trimmed();
+    return role.toUpper().remove(QLatin1String("ROLE_")).trimmed();
 }
 
 bool NavigatorViewer::isStaff() const
 {
     const QString r = normalisedRole(role);
-    return r.contains("ADMIN"_L1) || r.contains("DEALER"_L1) || r.contains("MANAGER"_L1) ||
-        username.toLower() == "admin"_L1 || userRead || clientRead;
+    return r.contains(QLatin1String("ADMIN")) || r.contains(QLatin1String("DEALER")) ||
+        r.contains(QLatin1String("MANAGER")) || username.toLower() == QLatin1String("admin") || userRead || clientRead;
 }
 
 bool NavigatorViewer::isClientRole() const
 {
-    return role == "ROLE_CLIENT"_L1;
+    return role == QLatin1String("ROLE_CLIENT");
 }
 
 namespace {
@@ -69,7 +67,7 @@ QList<NavigatorNode> staffTree(const NavigatorViewer &viewer, const QList<StaffU
                 dealers.append(dealerNode(user, NavigatorNode::dealerFlatId(user.id)));
             listed.insert(user.id);
         }
-        tree.append(root(NavigatorNode::rootDealersId, u"DEALERS"_s, std::move(dealers)));
+        tree.append(root(NavigatorNode::rootDealersId, QStringLiteral("DEALERS"), std::move(dealers)));
     }
     if (!viewer.clientRead)
         return tree;
@@ -102,7 +100,7 @@ QList<NavigatorNode> staffTree(const NavigatorViewer &viewer, const QList<StaffU
             nodes.append(clientNode(client, NavigatorNode::clientStandaloneId(client.id)));
     }
     if (!nodes.isEmpty())
-        tree.append(root(NavigatorNode::rootClientsId, u"CLIENTS"_s, std::move(nodes)));
+        tree.append(root(NavigatorNode::rootClientsId, QStringLiteral("CLIENTS"), std::move(nodes)));
     return tree;
 }
 
@@ -117,8 +115,8 @@ QList<NavigatorNode> build(const NavigatorViewer &viewer, const QList<StaffUser>
     if (viewer.isClientRole()) {
         const QString id = JsonReader::toIdText(viewer.userId);
         NavigatorNode own;
-        own.id = "client-"_L1 + viewer.username;
-        own.label = (id.isEmpty() ? u"ID"_s : id) + ": "_L1 + viewer.username.toUpper();
+        own.id = QLatin1String("client-") + viewer.username;
+        own.label = (id.isEmpty() ? QStringLiteral("ID") : id) + QLatin1String(": ") + viewer.username.toUpper();
         own.type = NavigatorNode::Type::Client;
         return {own};
     }

@@ -4,8 +4,6 @@
 #include "app/navigator/onlinesessions.h"
 #include "app/trading/tradingstore.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 NavigatorTreeModel::NavigatorTreeModel(NavigatorStore &store, TradingStore &trading, OnlineSessions *sessions,
                                        QObject *parent)
     : QAbstractItemModel(parent)
@@ -31,7 +29,7 @@ bool NavigatorTreeModel::standsForClient(const QString &nodeId, const QString &s
     if (selectedClientId.isEmpty())
         return false;
     QString bare = nodeId;
-    for (QLatin1StringView prefix : {"client-standalone-"_L1, "client-"_L1}) {
+    for (QLatin1StringView prefix : {QLatin1String("client-standalone-"), QLatin1String("client-")}) {
         if (bare.startsWith(prefix)) {
             bare = bare.mid(prefix.size());
             break;

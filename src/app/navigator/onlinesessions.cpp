@@ -8,8 +8,6 @@
 
 #include <utility>
 
-using namespace Qt::Literals::StringLiterals;
-
 OnlineSessions::OnlineSessions(RestClient &rest, LiveChannel &live, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
@@ -20,7 +18,7 @@ OnlineSessions::OnlineSessions(RestClient &rest, LiveChannel &live, QObject *par
 void OnlineSessions::start(bool loadList)
 {
     m_subscription = m_live.subscribe(
-        u"/topic/sessions"_s, [this](const QJsonValue &body) { applyMessage(body); }, this);
+        QStringLiteral("/topic/sessions"), [this](const QJsonValue &body) { applyMessage(body); }, this);
     if (!loadList)
         return;
     m_listPending = true;
@@ -96,7 +94,7 @@ bool OnlineSessions::isOnline(const NavigatorNode &node) const
         return false;
     if (m_sessions.isEmpty())
         return false;
-    if (node.id.startsWith("client-"_L1) && m_usernames.contains(node.id.mid(7)))
+    if (node.id.startsWith(QLatin1String("client-")) && m_usernames.contains(node.id.mid(7)))
         return true;
     if (const std::optional<qint64> rawId = node.rawId(); rawId && m_userIds.contains(*rawId))
         return true;

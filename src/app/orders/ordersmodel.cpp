@@ -18,12 +18,9 @@
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcOrders, "Orders")
-
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
-const QStringList kActionStatuses{u"PENDING"_s, u"OPEN"_s, u"TRIGGER_PENDING"_s};
+const QStringList kActionStatuses{QStringLiteral("PENDING"), QStringLiteral("OPEN"), QStringLiteral("TRIGGER_PENDING")};
 
 QJsonValue present(const QJsonValue &v)
 {
@@ -39,9 +36,10 @@ KitCell priceCell(std::optional<double> value, KitTone tone)
 
 KitTone statusTone(const QString &status)
 {
-    if (status == "FILLED"_L1 || status == "SUCCESS"_L1)
+    if (status == QLatin1String("FILLED") || status == QLatin1String("SUCCESS"))
         return KitTone::Profit;
-    if (status == "REJECTED"_L1 || status == "CANCELLED"_L1 || status == "CANCELED"_L1)
+    if (status == QLatin1String("REJECTED") || status == QLatin1String("CANCELLED") ||
+        status == QLatin1String("CANCELED"))
         return KitTone::Loss;
     return KitTone::Info; // working: the lighter green
 }
@@ -59,18 +57,18 @@ OrdersModel::OrdersModel(RestClient &rest, TradingStore &store, AuthStore &auth,
     , m_table(new KitTableModel(this))
 {
     m_table->setColumns({
-        {u"id"_s, u"ID"_s, Qt::AlignLeft, 64},
-        {u"script"_s, u"SCRIPT"_s, Qt::AlignLeft, 180, false, KitTone::Default, true},
-        {u"side"_s, u"SIDE"_s, Qt::AlignLeft, 56, false, KitTone::Default, true},
-        {u"type"_s, u"TYPE"_s, Qt::AlignLeft, 64},
-        {u"productType"_s, u"PRD"_s, Qt::AlignLeft, 56},
-        {u"quantity"_s, u"QTY"_s, Qt::AlignRight, 80},
-        {u"price"_s, u"ORD PRICE"_s, Qt::AlignRight, 104},
-        {u"currentPrice"_s, u"CUR PRICE"_s, Qt::AlignRight, 100},
-        {u"stopLoss"_s, u"S/L"_s, Qt::AlignRight, 92},
-        {u"takeProfit"_s, u"T/P"_s, Qt::AlignRight, 92},
-        {u"time"_s, u"TIME"_s, Qt::AlignLeft, 140},
-        {u"status"_s, u"STATUS"_s, Qt::AlignLeft, 200, true, KitTone::Default, true},
+        {QStringLiteral("id"), QStringLiteral("ID"), Qt::AlignLeft, 64},
+        {QStringLiteral("script"), QStringLiteral("SCRIPT"), Qt::AlignLeft, 180, false, KitTone::Default, true},
+        {QStringLiteral("side"), QStringLiteral("SIDE"), Qt::AlignLeft, 56, false, KitTone::Default, true},
+        {QStringLiteral("type"), QStringLiteral("TYPE"), Qt::AlignLeft, 64},
+        {QStringLiteral("productType"), QStringLiteral("PRD"), Qt::AlignLeft, 56},
+        {QStringLiteral("quantity"), QStringLiteral("QTY"), Qt::AlignRight, 80},
+        {QStringLiteral("price"), QStringLiteral("ORD PRICE"), Qt::AlignRight, 104},
+        {QStringLiteral("currentPrice"), QStringLiteral("CUR PRICE"), Qt::AlignRight, 100},
+        {QStringLiteral("stopLoss"), QStringLiteral("S/L"), Qt::AlignRight, 92},
+        {QStringLiteral("takeProfit"), QStringLiteral("T/P"), Qt::AlignRight, 92},
+        {QStringLiteral("time"), QStringLiteral("TIME"), Qt::AlignLeft, 140},
+        {QStringLiteral("status"), QStringLiteral("STATUS"), Qt::AlignLeft, 200, true, KitTone::Default, true},
     });
 
     m_refreshTimer.setInterval(refreshMs);
@@ -109,12 +107,12 @@ QString OrdersModel::computeAccount() const
 QString OrdersModel::subtitle() const
 {
     if (isClient())
-        return u"Your Active Market Orders"_s;
+        return QStringLiteral("Your Active Market Orders");
     if (hasAccount()) {
         const QString name = m_store.selectedClientName().trimmed();
-        return u"Orders for %1"_s.arg(name.isEmpty() ? u"client #%1"_s.arg(m_account) : name);
+        return QStringLiteral("Orders for %1").arg(name.isEmpty() ? QStringLiteral("client #%1").arg(m_account) : name);
     }
-    return u"Order Management"_s;
+    return QStringLiteral("Order Management");
 }
 
 void OrdersModel::accountMaybeChanged()
@@ -148,7 +146,7 @@ void OrdersModel::setShown(bool shown)
 void OrdersModel::updateFollowing()
 {
     const bool follow = m_shown && hasAccount();
-    const QString destination = u"/topic/user/%1/orders"_s.arg(m_account);
+    const QString destination = QStringLiteral("/topic/user/%1/orders").arg(m_account);
     if (!follow) {
         m_ordersSub.cancel();
         m_refreshTimer.stop();
@@ -183,10 +181,10 @@ QString OrdersModel::endDate(const QDateTime &now)
 QList<Order> OrdersModel::ordersFromAnswer(const QJsonValue &body)
 {
     const QJsonObject object = body.toObject();
-    const QJsonValue data = present(object.value("data"_L1));
-    QJsonValue list = present(data.toObject().value("content"_L1));
+    const QJsonValue data = present(object.value(QLatin1String("data")));
+    QJsonValue list = present(data.toObject().value(QLatin1String("content")));
     if (list.isUndefined())
-        list = present(object.value("content"_L1));
+        list = present(object.value(QLatin1String("content")));
     if (list.isUndefined())
         list = data;
     if (list.isUndefined())
@@ -218,10 +216,10 @@ void OrdersModel::load(LoadMode mode)
     const QDateTime now = m_clock.now();
     const bool client = isClient();
     QueryParams query;
-    query.add(u"page"_s, 0)
-        .add(u"size"_s, client ? 100 : 500)
-        .add(u"startDate"_s, startDate(now))
-        .add(u"endDate"_s, endDate(now));
+    query.add(QStringLiteral("page"), 0)
+        .add(QStringLiteral("size"), client ? 100 : 500)
+        .add(QStringLiteral("startDate"), startDate(now))
+        .add(QStringLiteral("endDate"), endDate(now));
     auto done = [this, seq, generation](const RestResult &result) {
         if (generation != m_generation)
             return; // an answer for the account shown before
@@ -244,7 +242,7 @@ void OrdersModel::load(LoadMode mode)
         rebuild();
     };
     if (client)
-        m_rest.get(u"/trader/orders"_s, query, this, done);
+        m_rest.get(QStringLiteral("/trader/orders"), query, this, done);
     else
         m_rest.get(RestClient::path(u"/orders/client/%1", m_account), query, this, done);
 }
@@ -274,7 +272,7 @@ std::optional<Order> OrdersModel::orderById(qint64 id) const
 
 QString OrdersModel::rowKey(const Order &order, int index)
 {
-    return order.id != 0 ? QString::number(order.id) : u"#%1"_s.arg(index);
+    return order.id != 0 ? QString::number(order.id) : QStringLiteral("#%1").arg(index);
 }
 
 std::optional<Order> OrdersModel::orderForRow(const QString &key) const
@@ -297,7 +295,7 @@ void OrdersModel::setFilter(const QString &text)
 
 QString OrdersModel::emptyText() const
 {
-    return m_filter.isEmpty() ? u"No pending orders"_s : u"No orders match your filter"_s;
+    return m_filter.isEmpty() ? QStringLiteral("No pending orders") : QStringLiteral("No orders match your filter");
 }
 
 int OrdersModel::workingCount() const
@@ -308,19 +306,19 @@ int OrdersModel::workingCount() const
 int OrdersModel::partiallyFilledCount() const
 {
     return int(std::count_if(m_orders.begin(), m_orders.end(), [](const Order &o) {
-        return o.status.compare("PARTIALLY_FILLED"_L1, Qt::CaseInsensitive) == 0;
+        return o.status.compare(QLatin1String("PARTIALLY_FILLED"), Qt::CaseInsensitive) == 0;
     }));
 }
 
 QString OrdersModel::footerText() const
 {
-    return u"Total Pending: %1"_s.arg(workingCount());
+    return QStringLiteral("Total Pending: %1").arg(workingCount());
 }
 
 QString OrdersModel::partiallyFilledText() const
 {
     const int n = partiallyFilledCount();
-    return n > 0 ? u"PARTIALLY FILLED: %1"_s.arg(n) : QString();
+    return n > 0 ? QStringLiteral("PARTIALLY FILLED: %1").arg(n) : QString();
 }
 
 OrdersModel::Actions OrdersModel::actionsFor(const QString &status, bool client)
@@ -348,18 +346,20 @@ std::optional<double> OrdersModel::currentPrice(const Order &order) const
 
 QString OrdersModel::cancelMessage(const Order &order)
 {
-    return u"Are you sure you want to cancel the order for %1? This action cannot be undone."_s.arg(order.symbol);
+    return QStringLiteral("Are you sure you want to cancel the order for %1? This action cannot be undone.")
+        .arg(order.symbol);
 }
 
 QString OrdersModel::acceptMessage(const Order &order)
 {
-    return u"Are you sure you want to manually accept and execute the order for %1 at its order price? This will "
-           u"immediately fill the order."_s.arg(order.symbol);
+    return u"Are you sure you want to manually accept and execute the order for %1 at its order price? This will " QStringLiteral(
+               "immediately fill the order.")
+        .arg(order.symbol);
 }
 
 QString OrdersModel::modifyEndpoint(qint64 orderId, bool client)
 {
-    return (client ? u"/trader/orders/%1"_s : u"/orders/%1"_s).arg(orderId);
+    return (client ? QStringLiteral("/trader/orders/%1") : QStringLiteral("/orders/%1")).arg(orderId);
 }
 
 void OrdersModel::setBusy(bool busy)
@@ -404,14 +404,14 @@ void OrdersModel::cancelOrder(qint64 id)
     if (id == 0 || !hasAccount())
         return;
     runAction(RestClient::path(isClient() ? u"/trader/orders/%1/cancel" : u"/orders/%1/cancel", id),
-              u"Failed to cancel order"_s);
+              QStringLiteral("Failed to cancel order"));
 }
 
 void OrdersModel::acceptOrder(qint64 id)
 {
     if (id == 0 || !hasAccount() || isClient())
         return;
-    runAction(RestClient::path(u"/orders/%1/accept", id), u"Failed to accept/execute order"_s);
+    runAction(RestClient::path(u"/orders/%1/accept", id), QStringLiteral("Failed to accept/execute order"));
 }
 
 void OrdersModel::rebuild()
@@ -429,7 +429,7 @@ void OrdersModel::rebuild()
         script.subText = o.symbol;
         row.cells[ScriptColumn] = script;
         const QString side = o.side.toUpper();
-        row.cells[SideColumn] = KitCell(o.side, side == "BUY"_L1 ? KitTone::Accent : KitTone::Loss);
+        row.cells[SideColumn] = KitCell(o.side, side == QLatin1String("BUY") ? KitTone::Accent : KitTone::Loss);
         row.cells[TypeColumn] = KitCell(o.type);
         row.cells[ProductColumn] =
             o.productType.isEmpty() ? KitCell(Format::missing(), KitTone::Muted) : KitCell(o.productType);
@@ -439,7 +439,7 @@ void OrdersModel::rebuild()
         row.cells[CurrentPriceColumn] =
             current ? KitCell(Format::inr(*current, 2)) : KitCell(Format::missing(), KitTone::Muted);
         std::optional<double> stop = o.stopLoss;
-        if (!(stop.value_or(0.0) > 0.0) && o.type.contains("SL"_L1, Qt::CaseInsensitive))
+        if (!(stop.value_or(0.0) > 0.0) && o.type.contains(QLatin1String("SL"), Qt::CaseInsensitive))
             stop = o.triggerPrice;
         row.cells[StopLossColumn] = priceCell(stop, KitTone::Loss);
         row.cells[TakeProfitColumn] = priceCell(o.takeProfitPrice, KitTone::Profit);

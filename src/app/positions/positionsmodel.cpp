@@ -17,9 +17,6 @@
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcPositions, "Positions")
-
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 bool isOpen(const Position &p)
@@ -29,7 +26,7 @@ bool isOpen(const Position &p)
 
 QString productText(const Position &p)
 {
-    for (QLatin1StringView key : {"productType"_L1, "product"_L1}) {
+    for (QLatin1StringView key : {QLatin1String("productType"), QLatin1String("product")}) {
         const QJsonValue v = p.raw.value(key);
         if (v.isString() && !v.toString().trimmed().isEmpty())
             return v.toString().trimmed();
@@ -44,7 +41,7 @@ KitTone signTone(double v)
 
 QString plural(int n)
 {
-    return n > 1 ? u"s"_s : QString();
+    return n > 1 ? QStringLiteral("s") : QString();
 }
 
 } // namespace
@@ -57,15 +54,15 @@ PositionsModel::PositionsModel(RestClient &rest, TradingStore &store, AuthStore 
     , m_table(new KitTableModel(this))
 {
     m_table->setColumns({
-        {u"select"_s, QString(), Qt::AlignHCenter, 34},
-        {u"script"_s, u"SCRIPT"_s, Qt::AlignLeft, 210, false, KitTone::Default, true},
-        {u"side"_s, u"SIDE"_s, Qt::AlignLeft, 64, false, KitTone::Default, true},
-        {u"product"_s, u"PRD"_s, Qt::AlignLeft, 64},
-        {u"netQuantity"_s, u"NET QTY"_s, Qt::AlignRight, 110},
-        {u"averagePrice"_s, u"AVG PRICE"_s, Qt::AlignRight, 120},
-        {u"currentPrice"_s, u"CUR PRICE"_s, Qt::AlignRight, 120},
-        {u"pnl"_s, u"P&L"_s, Qt::AlignRight, 130, false, KitTone::Default, true},
-        {u"netValue"_s, u"NET VALUE"_s, Qt::AlignRight, 140, true},
+        {QStringLiteral("select"), QString(), Qt::AlignHCenter, 34},
+        {QStringLiteral("script"), QStringLiteral("SCRIPT"), Qt::AlignLeft, 210, false, KitTone::Default, true},
+        {QStringLiteral("side"), QStringLiteral("SIDE"), Qt::AlignLeft, 64, false, KitTone::Default, true},
+        {QStringLiteral("product"), QStringLiteral("PRD"), Qt::AlignLeft, 64},
+        {QStringLiteral("netQuantity"), QStringLiteral("NET QTY"), Qt::AlignRight, 110},
+        {QStringLiteral("averagePrice"), QStringLiteral("AVG PRICE"), Qt::AlignRight, 120},
+        {QStringLiteral("currentPrice"), QStringLiteral("CUR PRICE"), Qt::AlignRight, 120},
+        {QStringLiteral("pnl"), QStringLiteral("P&L"), Qt::AlignRight, 130, false, KitTone::Default, true},
+        {QStringLiteral("netValue"), QStringLiteral("NET VALUE"), Qt::AlignRight, 140, true},
     });
     connect(&m_store, &TradingStore::changed, this, [this] {
         pruneSelection();
@@ -94,10 +91,10 @@ QString PositionsModel::account() const
 QString PositionsModel::subtitle() const
 {
     if (isClient())
-        return u"Your Active Market Positions"_s;
+        return QStringLiteral("Your Active Market Positions");
     if (hasAccount())
-        return u"Positions for client #%1"_s.arg(account());
-    return u"Position Monitoring"_s;
+        return QStringLiteral("Positions for client #%1").arg(account());
+    return QStringLiteral("Position Monitoring");
 }
 
 QList<Position> PositionsModel::openPositions() const
@@ -122,7 +119,7 @@ QList<Position> PositionsModel::shownPositions() const
 
 QString PositionsModel::rowKey(const Position &position, int index)
 {
-    return position.id != 0 ? QString::number(position.id) : u"#%1"_s.arg(index);
+    return position.id != 0 ? QString::number(position.id) : QStringLiteral("#%1").arg(index);
 }
 
 std::optional<Position> PositionsModel::positionForRow(const QString &key) const
@@ -193,7 +190,7 @@ void PositionsModel::toggleAll()
 
 QString PositionsModel::closeSelectedText() const
 {
-    return u"Close Selected (%1)"_s.arg(m_selection.size());
+    return QStringLiteral("Close Selected (%1)").arg(m_selection.size());
 }
 
 void PositionsModel::pruneSelection()
@@ -223,7 +220,7 @@ double PositionsModel::totalPnl() const
 
 QString PositionsModel::openCountText() const
 {
-    return u"Open Positions: %1"_s.arg(openCount());
+    return QStringLiteral("Open Positions: %1").arg(openCount());
 }
 
 QString PositionsModel::totalPnlText() const
@@ -233,7 +230,8 @@ QString PositionsModel::totalPnlText() const
 
 QString PositionsModel::bulkCloseMessage() const
 {
-    return u"Are you sure you want to close %1 selected positions at market price?"_s.arg(m_selection.size());
+    return QStringLiteral("Are you sure you want to close %1 selected positions at market price?")
+        .arg(m_selection.size());
 }
 
 void PositionsModel::refresh()
@@ -267,7 +265,8 @@ void PositionsModel::rebuild()
         KitCell script(symbolDisplayName(p.symbol));
         script.subText = p.symbol;
         row.cells[ScriptColumn] = script;
-        row.cells[SideColumn] = p.isLong() ? KitCell(u"Buy"_s, KitTone::Profit) : KitCell(u"Sell"_s, KitTone::Loss);
+        row.cells[SideColumn] = p.isLong() ? KitCell(QStringLiteral("Buy"), KitTone::Profit)
+                                           : KitCell(QStringLiteral("Sell"), KitTone::Loss);
         row.cells[ProductColumn] = KitCell(productText(p));
         row.cells[NetQuantityColumn] = KitCell(Format::inr(quantity, 2, 3));
         row.cells[AveragePriceColumn] = KitCell(Format::inr(p.averagePrice, 2));
@@ -287,9 +286,9 @@ void PositionsModel::rebuild()
 
     const double pnl = totalPnl();
     KitRow footer;
-    footer.id = u"total"_s;
+    footer.id = QStringLiteral("total");
     footer.cells.resize(ColumnCount);
-    footer.cells[ScriptColumn] = KitCell(u"Total Positions"_s);
+    footer.cells[ScriptColumn] = KitCell(QStringLiteral("Total Positions"));
     footer.cells[NetQuantityColumn] = KitCell(Format::inr(quantityTotal, 2, 3));
     footer.cells[PnlColumn] = KitCell(Format::signedInr(pnl), signTone(pnl));
     footer.cells[NetValueColumn] = KitCell(Format::inr(valueTotal, 2));
@@ -300,7 +299,7 @@ void PositionsModel::rebuild()
 void PositionsModel::sendClose(const Position &position, const QString &account, Done done)
 {
     const double quantity = std::fabs(position.effectiveQuantity());
-    const QString fallback = u"Failed to close %1"_s.arg(position.symbol);
+    const QString fallback = QStringLiteral("Failed to close %1").arg(position.symbol);
     auto finish = [done = std::move(done), fallback](const RestResult &result) {
         if (result.accepted())
             done(true, QString());
@@ -319,12 +318,12 @@ void PositionsModel::sendClose(const Position &position, const QString &account,
         {"quantity", quantity},
         {"orderType", "MARKET"},
         {"price", 0},
-        {"exchange", position.exchange.isEmpty() ? u"NSE"_s : position.exchange},
-        {"productType", position.productType.isEmpty() ? u"NRML"_s : position.productType},
+        {"exchange", position.exchange.isEmpty() ? QStringLiteral("NSE") : position.exchange},
+        {"productType", position.productType.isEmpty() ? QStringLiteral("NRML") : position.productType},
         {"positionId", double(position.id)},
         {"clientRequestId", QUuid::createUuid().toString(QUuid::WithoutBraces)},
     };
-    m_rest.post(u"/orders/place"_s, body, this, finish);
+    m_rest.post(QStringLiteral("/orders/place"), body, this, finish);
 }
 
 void PositionsModel::endClosing(const QList<qint64> &ids)
@@ -348,7 +347,7 @@ void PositionsModel::closePosition(qint64 id)
     const QString name = symbolDisplayName(position->symbol);
     sendClose(*position, account, [this, id, name, account](bool ok, const QString &error) {
         if (ok) {
-            Q_EMIT toastRequested(u"Closed %1 successfully"_s.arg(name), true);
+            Q_EMIT toastRequested(QStringLiteral("Closed %1 successfully").arg(name), true);
             Q_EMIT positionsClosed();
             m_selection.remove(id);
             if (account == this->account())
@@ -400,16 +399,17 @@ void PositionsModel::bulkClose()
                 return;
             m_selection.clear();
             if (tally->ok > 0) {
-                QString text = u"Closed %1 position%2"_s.arg(tally->ok).arg(plural(tally->ok));
+                QString text = QStringLiteral("Closed %1 position%2").arg(tally->ok).arg(plural(tally->ok));
                 if (tally->failed > 0)
-                    text += u", %1 failed"_s.arg(tally->failed);
+                    text += QStringLiteral(", %1 failed").arg(tally->failed);
                 Q_EMIT toastRequested(text, tally->failed == 0);
                 Q_EMIT positionsClosed();
                 if (account == this->account())
                     m_store.fetchInitialData(account);
             } else {
-                Q_EMIT toastRequested(u"Failed to close %1 position%2"_s.arg(tally->failed).arg(plural(tally->failed)),
-                                      false);
+                Q_EMIT toastRequested(
+                    QStringLiteral("Failed to close %1 position%2").arg(tally->failed).arg(plural(tally->failed)),
+                    false);
             }
             endClosing(tally->ids);
         });

@@ -1,23 +1,23 @@
 #include "app/roles/permissiongroups.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace PermissionGroups {
 
 const QList<PermissionGroup> &all()
 {
     static const QList<PermissionGroup> groups{
-        {u"User Management"_s, {u"USER_"_s}},
-        {u"Roles"_s, {u"ROLE_"_s}},
-        {u"Clients"_s, {u"CLIENT_"_s}},
-        {u"Trading"_s, {u"TRADING_"_s, u"TRADE_"_s}},
-        {u"Finance"_s, {u"FINANCE_"_s, u"BANK_"_s}},
-        {u"Risk"_s, {u"RISK_"_s}},
-        {u"Policies"_s, {u"POLICY_"_s}},
-        {u"Symbols"_s, {u"SYMBOL_"_s, u"GLOBAL_"_s}},
-        {u"Kite"_s, {u"KITE_"_s}},
-        {u"Settings & Audit"_s, {u"SETTINGS_"_s, u"AUDIT_"_s, u"DASHBOARD_"_s, u"APP_UPDATE_"_s}},
-        {u"Other Permissions"_s, {}},
+        {QStringLiteral("User Management"), {QStringLiteral("USER_")}},
+        {QStringLiteral("Roles"), {QStringLiteral("ROLE_")}},
+        {QStringLiteral("Clients"), {QStringLiteral("CLIENT_")}},
+        {QStringLiteral("Trading"), {QStringLiteral("TRADING_"), QStringLiteral("TRADE_")}},
+        {QStringLiteral("Finance"), {QStringLiteral("FINANCE_"), QStringLiteral("BANK_")}},
+        {QStringLiteral("Risk"), {QStringLiteral("RISK_")}},
+        {QStringLiteral("Policies"), {QStringLiteral("POLICY_")}},
+        {QStringLiteral("Symbols"), {QStringLiteral("SYMBOL_"), QStringLiteral("GLOBAL_")}},
+        {QStringLiteral("Kite"), {QStringLiteral("KITE_")}},
+        {QStringLiteral("Settings & Audit"),
+         {QStringLiteral("SETTINGS_"), QStringLiteral("AUDIT_"), QStringLiteral("DASHBOARD_"),
+          QStringLiteral("APP_UPDATE_")}},
+        {QStringLiteral("Other Permissions"), {}},
     };
     return groups;
 }

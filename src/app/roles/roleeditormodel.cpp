@@ -7,8 +7,6 @@
 #include <QJsonArray>
 #include <QTimer>
 
-using namespace Qt::Literals::StringLiterals;
-
 RoleEditorModel::RoleEditorModel(RestClient &rest, std::function<bool(const QString &)> userHolds,
                                  QStringList catalogue, std::optional<RoleRecord> role, int closeDelayMs,
                                  QObject *parent)
@@ -36,12 +34,12 @@ RoleEditorModel::RoleEditorModel(RestClient &rest, std::function<bool(const QStr
 
 QString RoleEditorModel::title() const
 {
-    return m_role ? u"Edit: "_s + m_role->name : u"New Role"_s;
+    return m_role ? QStringLiteral("Edit: ") + m_role->name : QStringLiteral("New Role");
 }
 
 bool RoleEditorModel::nameReadOnly() const
 {
-    return m_role && m_role->name == "SUPER_ADMIN"_L1;
+    return m_role && m_role->name == QLatin1String("SUPER_ADMIN");
 }
 
 QString RoleEditorModel::normalizeName(const QString &typed)
@@ -131,18 +129,18 @@ void RoleEditorModel::toggleGroup(int index)
 
 QString RoleEditorModel::groupButtonText(int index) const
 {
-    return groupAllTicked(index) ? u"Deselect Group"_s : u"Select Group"_s;
+    return groupAllTicked(index) ? QStringLiteral("Deselect Group") : QStringLiteral("Select Group");
 }
 
 QJsonObject RoleEditorModel::body() const
 {
     QJsonObject o{
-        {u"name"_s, m_name.trimmed()},
-        {u"description"_s, m_description},
-        {u"permissions"_s, QJsonArray::fromStringList(tickedCodes())},
+        {QStringLiteral("name"), m_name.trimmed()},
+        {QStringLiteral("description"), m_description},
+        {QStringLiteral("permissions"), QJsonArray::fromStringList(tickedCodes())},
     };
     if (m_role)
-        o.insert(u"id"_s, double(m_role->id));
+        o.insert(QStringLiteral("id"), double(m_role->id));
     return o;
 }
 
@@ -151,7 +149,7 @@ bool RoleEditorModel::save()
     if (m_saving)
         return false;
     if (m_name.trimmed().isEmpty()) {
-        setMessage(u"Role name is required"_s, true);
+        setMessage(QStringLiteral("Role name is required"), true);
         return false;
     }
     setMessage({}, false);
@@ -159,10 +157,10 @@ bool RoleEditorModel::save()
     auto done = [this](const RestResult &r) {
         setSaving(false);
         if (!r.accepted()) {
-            setMessage(errorText(r, u"Save failed"_s), true);
+            setMessage(errorText(r, QStringLiteral("Save failed")), true);
             return;
         }
-        setMessage(m_role ? u"Role updated!"_s : u"Role created!"_s, false);
+        setMessage(m_role ? QStringLiteral("Role updated!") : QStringLiteral("Role created!"), false);
         Q_EMIT saved();
         m_closeTimer->start();
     };

@@ -7,9 +7,6 @@
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcRoles, "Roles")
-
-using namespace Qt::Literals::StringLiterals;
-
 RolesModel::RolesModel(RestClient &rest, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
@@ -37,8 +34,8 @@ void RolesModel::load()
         if (r.accepted()) {
             QStringList codes;
             for (const QJsonValue &v : JsonReader::listOrValues(r.data())) {
-                const QString code =
-                    v.isObject() ? JsonReader::toString(v.toObject().value("name"_L1)) : JsonReader::toString(v);
+                const QString code = v.isObject() ? JsonReader::toString(v.toObject().value(QLatin1String("name")))
+                                                  : JsonReader::toString(v);
                 if (!code.isEmpty() && !codes.contains(code))
                     codes.append(code);
             }
@@ -100,7 +97,7 @@ QStringList RolesModel::badgeCodes(const RoleRecord &role)
 QString RolesModel::moreText(const RoleRecord &role)
 {
     const qsizetype more = role.permissions.size() - 4;
-    return more > 0 ? u"+%1"_s.arg(more) : QString();
+    return more > 0 ? QStringLiteral("+%1").arg(more) : QString();
 }
 
 void RolesModel::deleteRole(qint64 id)

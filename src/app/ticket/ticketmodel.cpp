@@ -15,9 +15,6 @@
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcOrderTicket, "OrderTicket")
-
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 /// A list answer: the envelope's `data` as a list, or the `content` of a page.
@@ -25,7 +22,7 @@ QJsonArray listOf(const RestResult &r)
 {
     const QJsonValue data = r.data();
     if (data.isObject())
-        return JsonReader::toArray(data.toObject().value("content"_L1));
+        return JsonReader::toArray(data.toObject().value(QLatin1String("content")));
     return JsonReader::toArray(data);
 }
 
@@ -51,7 +48,7 @@ TicketModel::TicketModel(RestClient &rest, TradingStore &store, AuthStore &auth,
     m_successTimer.setSingleShot(true);
     m_successTimer.setInterval(successMs);
     connect(&m_successTimer, &QTimer::timeout, this, [this] {
-        const bool closeTicket = m_successType == "MARKET"_L1;
+        const bool closeTicket = m_successType == QLatin1String("MARKET");
         m_success.clear();
         Q_EMIT changed();
         if (closeTicket)
@@ -152,7 +149,7 @@ QString TicketModel::ownAccountLine() const
 {
     if (!m_account)
         return QString();
-    return u"%1 (#%2)"_s.arg(m_account->username.toUpper(), m_account->id);
+    return QStringLiteral("%1 (#%2)").arg(m_account->username.toUpper(), m_account->id);
 }
 
 QString TicketModel::accountFieldText() const
@@ -290,7 +287,7 @@ void TicketModel::completeInstrument()
         return;
     const quint64 generation = m_instrumentGeneration;
     const Symbol wanted = *m_instrument;
-    m_rest.get("/market/search", QueryParams{{u"query"_s, wanted.tradingsymbol.toUpper()}}, this,
+    m_rest.get("/market/search", QueryParams{{QStringLiteral("query"), wanted.tradingsymbol.toUpper()}}, this,
                [this, generation, wanted](const RestResult &r) {
                    if (generation != m_instrumentGeneration || !m_instrument || !r.ok || r.sessionChanged)
                        return;
@@ -337,7 +334,7 @@ void TicketModel::followPrice()
     const Tick *q = quote();
     if (!q)
         return;
-    if (m_orderType == "MARKET"_L1 || m_price == 0)
+    if (m_orderType == QLatin1String("MARKET") || m_price == 0)
         m_price = q->ltp;
 }
 
@@ -346,7 +343,7 @@ void TicketModel::followPrice()
 
 void TicketModel::setOrderType(const QString &type)
 {
-    const QString t = type == "LIMIT"_L1 ? u"LIMIT"_s : u"MARKET"_s;
+    const QString t = type == QLatin1String("LIMIT") ? QStringLiteral("LIMIT") : QStringLiteral("MARKET");
     if (t == m_orderType)
         return;
     m_orderType = t;
@@ -364,7 +361,7 @@ void TicketModel::setQuantity(double units)
 
 void TicketModel::setPrice(double price)
 {
-    if (price == m_price || m_orderType != "LIMIT"_L1)
+    if (price == m_price || m_orderType != QLatin1String("LIMIT"))
         return;
     m_price = price;
     followPrice();
@@ -381,7 +378,7 @@ void TicketModel::setTriggerPrice(double price)
 
 void TicketModel::setProduct(const QString &product)
 {
-    const QString p = product.toUpper() == "MIS"_L1 ? u"MIS"_s : u"NRML"_s;
+    const QString p = product.toUpper() == QLatin1String("MIS") ? QStringLiteral("MIS") : QStringLiteral("NRML");
     if (p == m_product)
         return;
     m_product = p;
@@ -399,33 +396,33 @@ RestPath TicketModel::placePath() const
 QJsonObject TicketModel::placeBody(const QString &side, const QString &clientRequestId) const
 {
     const Symbol symbol = m_instrument.value_or(Symbol());
-    const bool limit = m_orderType == "LIMIT"_L1;
+    const bool limit = m_orderType == QLatin1String("LIMIT");
     const QJsonValue trigger = numberOrNull(limit && m_triggerPrice > 0, m_triggerPrice);
     if (isStaff()) {
         return QJsonObject{
-            {u"clientId"_s, m_account ? m_account->id : QString()},
-            {u"symbol"_s, symbol.tradingsymbol},
-            {u"exchange"_s, symbol.exchange},
-            {u"side"_s, side},
-            {u"quantity"_s, m_quantity},
-            {u"price"_s, limit ? m_price : 0.0},
-            {u"triggerPrice"_s, trigger},
-            {u"orderType"_s, m_orderType},
-            {u"productType"_s, m_product.toUpper()},
-            {u"clientRequestId"_s, clientRequestId},
+            {QStringLiteral("clientId"), m_account ? m_account->id : QString()},
+            {QStringLiteral("symbol"), symbol.tradingsymbol},
+            {QStringLiteral("exchange"), symbol.exchange},
+            {QStringLiteral("side"), side},
+            {QStringLiteral("quantity"), m_quantity},
+            {QStringLiteral("price"), limit ? m_price : 0.0},
+            {QStringLiteral("triggerPrice"), trigger},
+            {QStringLiteral("orderType"), m_orderType},
+            {QStringLiteral("productType"), m_product.toUpper()},
+            {QStringLiteral("clientRequestId"), clientRequestId},
         };
     }
     return QJsonObject{
-        {u"symbol"_s, symbol.tradingsymbol},
-        {u"side"_s, side},
-        {u"type"_s, m_orderType},
-        {u"quantity"_s, m_quantity},
-        {u"price"_s, numberOrNull(limit, m_price)},
-        {u"triggerPrice"_s, trigger},
-        {u"productType"_s, m_product},
-        {u"exchange"_s, symbol.exchange.isEmpty() ? u"NSE"_s : symbol.exchange},
-        {u"instrumentToken"_s, numberOrNull(symbol.instrumentToken != 0, double(symbol.instrumentToken))},
-        {u"clientRequestId"_s, clientRequestId},
+        {QStringLiteral("symbol"), symbol.tradingsymbol},
+        {QStringLiteral("side"), side},
+        {QStringLiteral("type"), m_orderType},
+        {QStringLiteral("quantity"), m_quantity},
+        {QStringLiteral("price"), numberOrNull(limit, m_price)},
+        {QStringLiteral("triggerPrice"), trigger},
+        {QStringLiteral("productType"), m_product},
+        {QStringLiteral("exchange"), symbol.exchange.isEmpty() ? QStringLiteral("NSE") : symbol.exchange},
+        {QStringLiteral("instrumentToken"), numberOrNull(symbol.instrumentToken != 0, double(symbol.instrumentToken))},
+        {QStringLiteral("clientRequestId"), clientRequestId},
     };
 }
 
@@ -433,7 +430,7 @@ void TicketModel::place(const QString &side)
 {
     if (m_sending)
         return;
-    m_side = side == "SELL"_L1 ? u"SELL"_s : u"BUY"_s;
+    m_side = side == QLatin1String("SELL") ? QStringLiteral("SELL") : QStringLiteral("BUY");
     if (!canPlace()) {
         setTexts(notPermittedText(), QString());
         Q_EMIT changed();
@@ -461,8 +458,8 @@ void TicketModel::finishPlace(const RestResult &r, const QString &orderType)
     bool accepted = false;
     if (r.ok) {
         const QJsonObject data = r.object();
-        if (data.value("status"_L1).toString() == "REJECTED"_L1) {
-            const QString reason = data.value("rejectionReason"_L1).toString();
+        if (data.value(QLatin1String("status")).toString() == QLatin1String("REJECTED")) {
+            const QString reason = data.value(QLatin1String("rejectionReason")).toString();
             setTexts(reason.isEmpty() ? rejectedText() : reason, QString());
         } else if (r.accepted()) {
             accepted = true;

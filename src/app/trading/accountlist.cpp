@@ -9,8 +9,6 @@
 
 #include <memory>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 /// A list answer: the envelope's `data` (or a page's `content`), or a bare list; nullopt when the call failed.
@@ -19,8 +17,8 @@ std::optional<QJsonArray> rowsOf(const RestResult &result)
     if (!result.accepted())
         return std::nullopt;
     const QJsonValue data = result.data();
-    if (data.isObject() && data.toObject().value("content"_L1).isArray())
-        return data.toObject().value("content"_L1).toArray();
+    if (data.isObject() && data.toObject().value(QLatin1String("content")).isArray())
+        return data.toObject().value(QLatin1String("content")).toArray();
     return JsonReader::toArray(data);
 }
 
@@ -29,7 +27,7 @@ std::optional<QList<Record>> recordsOf(const RestResult &result, QString &error)
 {
     const std::optional<QJsonArray> rows = rowsOf(result);
     if (!rows) {
-        error = errorText(result, u"no list"_s, ErrorTextOptions{false, true});
+        error = errorText(result, QStringLiteral("no list"), ErrorTextOptions{false, true});
         return std::nullopt;
     }
     QList<Record> records;

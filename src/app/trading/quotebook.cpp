@@ -17,8 +17,6 @@
 #include <string_view>
 
 Q_LOGGING_CATEGORY(lcQuoteBook, "QuoteBook")
-
-using namespace Qt::Literals::StringLiterals;
 namespace od = simdjson::ondemand;
 
 namespace {
@@ -154,7 +152,7 @@ struct Member
         case Kind::Number:
             return idText(*number);
         case Kind::Bool:
-            return flag ? u"true"_s : u"false"_s;
+            return flag ? QStringLiteral("true") : QStringLiteral("false");
         default:
             return QString();
         }
@@ -264,31 +262,31 @@ std::optional<QuoteBook::Quote> QuoteBook::read(const QJsonObject &o)
 {
     Quote q;
     q.tick = Tick::fromJson(o);
-    const QJsonValue token = o.value("token"_L1);
+    const QJsonValue token = o.value(QLatin1String("token"));
     qint64 key = 0;
     if (!token.isUndefined() && !token.isNull()) {
         q.fields |= TokenField;
         key = JsonReader::toId(token);
-    } else if (o.contains("instrumentToken"_L1)) {
+    } else if (o.contains(QLatin1String("instrumentToken"))) {
         q.fields |= InstrumentTokenField;
-        key = JsonReader::toId(o.value("instrumentToken"_L1));
+        key = JsonReader::toId(o.value(QLatin1String("instrumentToken")));
     }
     if (key == 0)
         return std::nullopt;
     q.tick.token = key;
     static const std::pair<QLatin1StringView, Field> members[] = {
-        {"symbol"_L1, SymbolField}, {"tradingsymbol"_L1, SymbolField},
-        {"ltp"_L1, LtpField},       {"lastPrice"_L1, LtpField},
-        {"bid"_L1, BidField},       {"ask"_L1, AskField},
-        {"open"_L1, OpenField},     {"close"_L1, CloseField},
-        {"high"_L1, HighField},     {"low"_L1, LowField},
-        {"change"_L1, ChangeField}, {"timestamp"_L1, TimestampField},
-        {"expiry"_L1, ExpiryField}, {"instrumentToken"_L1, InstrumentTokenField}};
+        {QLatin1String("symbol"), SymbolField}, {QLatin1String("tradingsymbol"), SymbolField},
+        {QLatin1String("ltp"), LtpField},       {QLatin1String("lastPrice"), LtpField},
+        {QLatin1String("bid"), BidField},       {QLatin1String("ask"), AskField},
+        {QLatin1String("open"), OpenField},     {QLatin1String("close"), CloseField},
+        {QLatin1String("high"), HighField},     {QLatin1String("low"), LowField},
+        {QLatin1String("change"), ChangeField}, {QLatin1String("timestamp"), TimestampField},
+        {QLatin1String("expiry"), ExpiryField}, {QLatin1String("instrumentToken"), InstrumentTokenField}};
     for (const auto &[name, field] : members) {
         if (o.contains(name))
             q.fields |= field;
     }
-    if (JsonReader::optDouble(o.value("ltp"_L1)))
+    if (JsonReader::optDouble(o.value(QLatin1String("ltp"))))
         q.fields |= LtpReadField;
     return q;
 }
@@ -468,7 +466,7 @@ void QuoteBook::follow()
     if (m_feed.isActive())
         return;
     m_feed = m_live.subscribeRaw(
-        u"/topic/ticks"_s, [this](QByteArrayView body) { ingest(body); }, this);
+        QStringLiteral("/topic/ticks"), [this](QByteArrayView body) { ingest(body); }, this);
 }
 
 quint64 QuoteBook::addListener(Listener listener, QObject *context)
@@ -574,7 +572,7 @@ void QuoteBook::post(const char *path, const QList<qint64> &tokens)
     }
     const bool subscribing = std::strcmp(path, "/market/subscribe") == 0;
     // Streaming requests are best effort: a failure is logged and changes nothing.
-    m_rest.post(RestPath(QString::fromLatin1(path)), QJsonObject{{u"tokens"_s, list}}, this,
+    m_rest.post(RestPath(QString::fromLatin1(path)), QJsonObject{{QStringLiteral("tokens"), list}}, this,
                 [subscribing, names = names.join(u", ")](const RestResult &r) {
                     if (!r.accepted()) {
                         qCWarning(lcQuoteBook).noquote()

@@ -6,8 +6,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-using namespace Qt::Literals::StringLiterals;
-
 SymbolSearch::SymbolSearch(RestClient &rest, Style style, int debounceMs, LogCategory log, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
@@ -21,7 +19,8 @@ SymbolSearch::SymbolSearch(RestClient &rest, Style style, int debounceMs, LogCat
 
 QStringList SymbolSearch::exchanges()
 {
-    return {u"ALL"_s, u"NSE"_s, u"NFO"_s, u"MCX"_s, u"BSE"_s, u"CDS"_s};
+    return {QStringLiteral("ALL"), QStringLiteral("NSE"), QStringLiteral("NFO"),
+            QStringLiteral("MCX"), QStringLiteral("BSE"), QStringLiteral("CDS")};
 }
 
 void SymbolSearch::setText(const QString &text)
@@ -77,29 +76,32 @@ void SymbolSearch::run()
         return;
     }
     Q_EMIT searchStarted(query);
-    m_rest.get(u"/market/search"_s, QueryParams{{u"query"_s, query}}, this, [this, generation](const RestResult &r) {
-        if (generation != m_generation)
-            return; // a newer search was started, or the search was cleared
-        if (!r.ok) {
-            qCWarning(m_log).noquote() << "Search failed:" << (r.message().isEmpty() ? r.errorString : r.message());
-            return;
-        }
-        const QJsonValue data = r.data();
-        const QJsonValue content = data.isObject() ? data.toObject().value("content"_L1) : QJsonValue();
-        const QJsonArray list = content.isArray() ? content.toArray() : JsonReader::toArray(data);
-        m_results.clear();
-        for (const QJsonValue &v : list) {
-            if (v.isObject())
-                m_results.append(Symbol::fromJson(v.toObject()));
-        }
-        Q_EMIT resultsChanged();
-        setOpen(true);
-    });
+    m_rest.get(QStringLiteral("/market/search"), QueryParams{{QStringLiteral("query"), query}}, this,
+               [this, generation](const RestResult &r) {
+                   if (generation != m_generation)
+                       return; // a newer search was started, or the search was cleared
+                   if (!r.ok) {
+                       qCWarning(m_log).noquote()
+                           << "Search failed:" << (r.message().isEmpty() ? r.errorString : r.message());
+                       return;
+                   }
+                   const QJsonValue data = r.data();
+                   const QJsonValue content =
+                       data.isObject() ? data.toObject().value(QLatin1String("content")) : QJsonValue();
+                   const QJsonArray list = content.isArray() ? content.toArray() : JsonReader::toArray(data);
+                   m_results.clear();
+                   for (const QJsonValue &v : list) {
+                       if (v.isObject())
+                           m_results.append(Symbol::fromJson(v.toObject()));
+                   }
+                   Q_EMIT resultsChanged();
+                   setOpen(true);
+               });
 }
 
 QList<Symbol> SymbolSearch::visibleResults() const
 {
-    if (m_exchange == "ALL"_L1)
+    if (m_exchange == QLatin1String("ALL"))
         return m_results;
     QList<Symbol> list;
     for (const Symbol &s : m_results) {
@@ -138,10 +140,11 @@ void SymbolSearch::setOpen(bool open)
 
 QString SymbolSearch::emptyTitle() const
 {
-    return m_exchange == "ALL"_L1 ? u"No symbols found"_s : u"No %1 symbols found"_s.arg(m_exchange);
+    return m_exchange == QLatin1String("ALL") ? QStringLiteral("No symbols found")
+                                              : QStringLiteral("No %1 symbols found").arg(m_exchange);
 }
 
 QString SymbolSearch::emptyDetail() const
 {
-    return u"for \"%1\""_s.arg(m_text);
+    return QStringLiteral("for \"%1\"").arg(m_text);
 }

@@ -18,12 +18,9 @@
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcBalanceStore, "BalanceStore")
-
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
-const QString kFetchFailed = u"Failed to fetch client data"_s;
+const QString kFetchFailed = QStringLiteral("Failed to fetch client data");
 
 /// The records of a list answer: the list itself, a page's `content`, or nothing.
 QJsonArray listOf(const QJsonValue &data)
@@ -31,7 +28,7 @@ QJsonArray listOf(const QJsonValue &data)
     if (data.isArray())
         return data.toArray();
     if (data.isObject()) {
-        const QJsonValue content = data.toObject().value("content"_L1);
+        const QJsonValue content = data.toObject().value(QLatin1String("content"));
         if (content.isArray())
             return content.toArray();
     }
@@ -52,14 +49,14 @@ QJsonArray recordsOf(const QJsonValue &message)
 QJsonObject riskRecord(const RestResult &r)
 {
     const QJsonObject body = r.body.toObject();
-    if (body.contains("data"_L1) || body.contains("success"_L1))
-        return body.value("data"_L1).toObject();
+    if (body.contains(QLatin1String("data")) || body.contains(QLatin1String("success")))
+        return body.value(QLatin1String("data")).toObject();
     return body;
 }
 
 QString utcStamp(const QDateTime &t)
 {
-    return t.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss"_s);
+    return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
 } // namespace
@@ -108,7 +105,7 @@ void TradingStore::releaseHeldTokens()
 QString TradingStore::cleanId(const QJsonValue &id)
 {
     QString text = JsonReader::toIdText(id);
-    for (QLatin1StringView prefix : {"client-standalone-"_L1, "client-"_L1}) {
+    for (QLatin1StringView prefix : {QLatin1String("client-standalone-"), QLatin1String("client-")}) {
         const qsizetype at = text.indexOf(prefix);
         if (at >= 0)
             text.remove(at, prefix.size());
@@ -305,10 +302,10 @@ void TradingStore::fetchInitialData(const QString &clientId)
         m_rest.get("/trader/risk", this, answer(&Load::risk));
         m_rest.get("/trader/positions/open", this, answer(&Load::positions));
         QueryParams query;
-        query.add(u"page"_s, 0)
-            .add(u"size"_s, 100)
-            .add(u"startDate"_s, utcStamp(now.addDays(-30)))
-            .add(u"endDate"_s, utcStamp(now));
+        query.add(QStringLiteral("page"), 0)
+            .add(QStringLiteral("size"), 100)
+            .add(QStringLiteral("startDate"), utcStamp(now.addDays(-30)))
+            .add(QStringLiteral("endDate"), utcStamp(now));
         m_rest.get("/trader/orders", query, this, answer(&Load::orders));
     } else {
         m_rest.get(RestClient::path(u"/risk/client/%1", id), this, answer(&Load::risk));
@@ -373,20 +370,21 @@ void TradingStore::finishLoad(const std::shared_ptr<Load> &load)
 void TradingStore::subscribeToRisk(const QString &clientId)
 {
     m_riskSub = m_live.subscribe(
-        u"/topic/user/%1/risk"_s.arg(topicId(clientId)), [this](const QJsonValue &v) { handleRiskMessage(v); }, this);
+        QStringLiteral("/topic/user/%1/risk").arg(topicId(clientId)),
+        [this](const QJsonValue &v) { handleRiskMessage(v); }, this);
 }
 
 void TradingStore::subscribeToOrders(const QString &clientId)
 {
     m_ordersSub = m_live.subscribe(
-        u"/topic/user/%1/orders"_s.arg(topicId(clientId)), [this](const QJsonValue &v) { handleOrdersMessage(v); },
-        this);
+        QStringLiteral("/topic/user/%1/orders").arg(topicId(clientId)),
+        [this](const QJsonValue &v) { handleOrdersMessage(v); }, this);
 }
 
 void TradingStore::subscribeToPositions(const QString &clientId)
 {
     m_positionsSub = m_live.subscribe(
-        u"/topic/user/%1/positions"_s.arg(topicId(clientId)),
+        QStringLiteral("/topic/user/%1/positions").arg(topicId(clientId)),
         [this](const QJsonValue &v) { handlePositionsMessage(v); }, this);
 }
 
@@ -415,7 +413,7 @@ QStringList TradingStore::listenedDestinations() const
 {
     QStringList out;
     if (followsQuotes())
-        out.append(u"/topic/ticks"_s);
+        out.append(QStringLiteral("/topic/ticks"));
     for (const LiveSubscription *s : {&m_riskSub, &m_ordersSub, &m_positionsSub}) {
         if (s->isActive())
             out.append(s->destination());
@@ -595,7 +593,7 @@ void TradingStore::handlePositionsMessage(const QJsonValue &message)
             const double quoted = lastQuotePrice(updated.instrumentToken);
             updated.ltp = quoted != 0.0 ? quoted : stored.ltp;
             // The P&L follows the quotes; a message without one keeps the last computed figure.
-            if (!o.contains("pnl"_L1))
+            if (!o.contains(QLatin1String("pnl")))
                 updated.pnl = stored.pnl;
             m_positions[at] = std::move(updated);
         } else {

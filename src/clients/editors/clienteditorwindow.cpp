@@ -10,10 +10,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
-const QStringList kTabs{u"common"_s, u"security"_s, u"trading"_s};
+const QStringList kTabs{QStringLiteral("common"), QStringLiteral("security"), QStringLiteral("trading")};
 
 /// A flag of the account; `tone` ("danger", "warning") colours the flags that restrict or exempt the account.
 QCheckBox *flagBox(const QString &text, const QString &name, bool checked, const QString &tone)
@@ -33,13 +31,15 @@ ClientEditorWindow::ClientEditorWindow(QWidget *host, RestClient &rest, std::opt
     , m_model(new ClientEditorModel(rest, std::move(client), parentNodeId, this))
     , m_onSaved(std::move(onSaved))
 {
-    setObjectName(u"clientEditor"_s);
+    setObjectName(QStringLiteral("clientEditor"));
     setDialogWidth(450);
     setTitle(m_model->title());
     setSubtitle(m_model->subtitle());
     setOkLabel(m_model->okLabel());
-    setTabs({{u"common"_s, u"Common"_s}, {u"security"_s, u"Security"_s}, {u"trading"_s, u"Trading"_s}});
-    setActiveTab(u"common"_s);
+    setTabs({{QStringLiteral("common"), QStringLiteral("Common")},
+             {QStringLiteral("security"), QStringLiteral("Security")},
+             {QStringLiteral("trading"), QStringLiteral("Trading")}});
+    setActiveTab(QStringLiteral("common"));
 
     auto *content = new QWidget;
     auto *lay = new QVBoxLayout(content);
@@ -83,28 +83,28 @@ QWidget *ClientEditorWindow::buildCommon()
     ClientEditorModel::Form &f = m_model->form();
 
     m_username = new QLineEdit(f.username);
-    m_username->setObjectName(u"usernameField"_s);
+    m_username->setObjectName(QStringLiteral("usernameField"));
     m_username->setReadOnly(!m_model->isNew());
     connect(m_username, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().username = t; });
-    FormRows::addRow(g, u"Username:"_s, m_username);
+    FormRows::addRow(g, QStringLiteral("Username:"), m_username);
 
     m_email = new QLineEdit(f.email);
-    m_email->setObjectName(u"emailField"_s);
+    m_email->setObjectName(QStringLiteral("emailField"));
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().email = t; });
-    FormRows::addRow(g, u"Email Address:"_s, m_email);
+    FormRows::addRow(g, QStringLiteral("Email Address:"), m_email);
 
     m_mobile = new QLineEdit(f.mobile);
-    m_mobile->setObjectName(u"mobileField"_s);
+    m_mobile->setObjectName(QStringLiteral("mobileField"));
     connect(m_mobile, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().mobile = t; });
-    FormRows::addRow(g, u"Phone Number:"_s, m_mobile);
+    FormRows::addRow(g, QStringLiteral("Phone Number:"), m_mobile);
 
     m_policy = new QComboBox;
-    m_policy->setObjectName(u"policyCombo"_s);
+    m_policy->setObjectName(QStringLiteral("policyCombo"));
     connect(m_policy, &QComboBox::activated, this, [this](int index) {
         const QVariant id = m_policy->itemData(index);
         m_model->form().policyId = id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
     });
-    FormRows::addRow(g, u"Trading Policy:"_s, m_policy);
+    FormRows::addRow(g, QStringLiteral("Trading Policy:"), m_policy);
     g->setRowStretch(g->rowCount(), 1);
     return page;
 }
@@ -114,11 +114,12 @@ QWidget *ClientEditorWindow::buildSecurity()
     QGridLayout *g = nullptr;
     QWidget *page = FormRows::page(&g);
     m_password = new QLineEdit;
-    m_password->setObjectName(u"passwordField"_s);
+    m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setPlaceholderText(m_model->isNew() ? u"Min 6 characters"_s : u"Leave empty to keep current"_s);
+    m_password->setPlaceholderText(m_model->isNew() ? QStringLiteral("Min 6 characters")
+                                                    : QStringLiteral("Leave empty to keep current"));
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().password = t; });
-    FormRows::addRow(g, u"Access Password:"_s, m_password);
+    FormRows::addRow(g, QStringLiteral("Access Password:"), m_password);
     g->setRowStretch(g->rowCount(), 1);
     return page;
 }
@@ -130,11 +131,12 @@ QWidget *ClientEditorWindow::buildTrading()
     g->setColumnMinimumWidth(0, 0);
     ClientEditorModel::Form &f = m_model->form();
     const std::initializer_list<std::tuple<QString, QString, bool *, QString>> boxes = {
-        {u"Permit Withdrawal"_s, u"withdrawalCheck"_s, &f.withdrawalAllowed, QString()},
-        {u"Permit Deposit"_s, u"depositCheck"_s, &f.depositAllowed, QString()},
-        {u"Multi-Sessions"_s, u"multiSessionCheck"_s, &f.multiSession, QString()},
-        {u"Freeze Account"_s, u"freezeCheck"_s, &f.tradingFrozen, u"danger"_s},
-        {u"Exempt Liquidation"_s, u"exemptCheck"_s, &f.ignoreLiquidation, u"warning"_s},
+        {QStringLiteral("Permit Withdrawal"), QStringLiteral("withdrawalCheck"), &f.withdrawalAllowed, QString()},
+        {QStringLiteral("Permit Deposit"), QStringLiteral("depositCheck"), &f.depositAllowed, QString()},
+        {QStringLiteral("Multi-Sessions"), QStringLiteral("multiSessionCheck"), &f.multiSession, QString()},
+        {QStringLiteral("Freeze Account"), QStringLiteral("freezeCheck"), &f.tradingFrozen, QStringLiteral("danger")},
+        {QStringLiteral("Exempt Liquidation"), QStringLiteral("exemptCheck"), &f.ignoreLiquidation,
+         QStringLiteral("warning")},
     };
     for (const auto &[text, name, flag, tone] : boxes) {
         QCheckBox *box = flagBox(text, name, *flag, tone);
@@ -149,7 +151,7 @@ QWidget *ClientEditorWindow::buildTrading()
 void ClientEditorWindow::fillPolicies()
 {
     m_policy->clear();
-    m_policy->addItem(u"Select Assignment Policy..."_s);
+    m_policy->addItem(QStringLiteral("Select Assignment Policy..."));
     const std::optional<qint64> chosen = m_model->form().policyId;
     for (const PolicyOption &p : m_model->policies()) {
         m_policy->addItem(p.name, QVariant::fromValue(p.id));

@@ -13,10 +13,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
-const QStringList kTabs{u"common"_s, u"security"_s, u"permissions"_s};
+const QStringList kTabs{QStringLiteral("common"), QStringLiteral("security"), QStringLiteral("permissions")};
 }
 
 DealerEditorWindow::DealerEditorWindow(QWidget *host, RestClient &rest, std::optional<NodeRef> dealer,
@@ -26,12 +24,14 @@ DealerEditorWindow::DealerEditorWindow(QWidget *host, RestClient &rest, std::opt
     , m_onSaved(std::move(onSaved))
     , m_animationMs(animationMs)
 {
-    setObjectName(u"dealerEditor"_s);
+    setObjectName(QStringLiteral("dealerEditor"));
     setDialogWidth(420);
     setTitle(m_model->title());
     setSubtitle(m_model->subtitle());
-    setTabs({{u"common"_s, u"General"_s}, {u"security"_s, u"Security"_s}, {u"permissions"_s, u"Permissions"_s}});
-    setActiveTab(u"common"_s);
+    setTabs({{QStringLiteral("common"), QStringLiteral("General")},
+             {QStringLiteral("security"), QStringLiteral("Security")},
+             {QStringLiteral("permissions"), QStringLiteral("Permissions")}});
+    setActiveTab(QStringLiteral("common"));
 
     auto *content = new QWidget;
     auto *lay = new QVBoxLayout(content);
@@ -83,21 +83,21 @@ QWidget *DealerEditorWindow::buildGeneral()
     DealerEditorModel::Form &f = m_model->form();
 
     m_username = new QLineEdit(f.username);
-    m_username->setObjectName(u"usernameField"_s);
+    m_username->setObjectName(QStringLiteral("usernameField"));
     m_username->setReadOnly(!m_model->isNew());
     QFont upper = m_username->font();
     upper.setCapitalization(QFont::AllUppercase);
     m_username->setFont(upper);
     connect(m_username, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().username = t; });
-    FormRows::addRow(g, u"Username:"_s, m_username);
+    FormRows::addRow(g, QStringLiteral("Username:"), m_username);
 
     m_email = new QLineEdit(f.email);
-    m_email->setObjectName(u"emailField"_s);
+    m_email->setObjectName(QStringLiteral("emailField"));
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().email = t; });
-    FormRows::addRow(g, u"Email:"_s, m_email);
+    FormRows::addRow(g, QStringLiteral("Email:"), m_email);
 
-    m_multi = new QCheckBox(u"Enable Concurrent Multi-Sessions"_s);
-    m_multi->setObjectName(u"multiSessionCheck"_s);
+    m_multi = new QCheckBox(QStringLiteral("Enable Concurrent Multi-Sessions"));
+    m_multi->setObjectName(QStringLiteral("multiSessionCheck"));
     m_multi->setChecked(f.multiSession);
     connect(m_multi, &QCheckBox::toggled, this, [this](bool on) { m_model->form().multiSession = on; });
     g->addWidget(m_multi, g->rowCount(), 1);
@@ -111,11 +111,11 @@ QWidget *DealerEditorWindow::buildSecurity()
     QWidget *page = FormRows::page(&g);
     g->setColumnMinimumWidth(0, 80);
     m_password = new QLineEdit;
-    m_password->setObjectName(u"passwordField"_s);
+    m_password->setObjectName(QStringLiteral("passwordField"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setPlaceholderText(m_model->isNew() ? u"Min 6 chars"_s : u"Unchanged"_s);
+    m_password->setPlaceholderText(m_model->isNew() ? QStringLiteral("Min 6 chars") : QStringLiteral("Unchanged"));
     connect(m_password, &QLineEdit::textEdited, this, [this](const QString &t) { m_model->form().password = t; });
-    FormRows::addRow(g, u"Password:"_s, m_password);
+    FormRows::addRow(g, QStringLiteral("Password:"), m_password);
     g->setRowStretch(g->rowCount(), 1);
     return page;
 }
@@ -126,9 +126,9 @@ QWidget *DealerEditorWindow::buildPermissions()
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(2, 6, 2, 4);
     lay->setSpacing(6);
-    lay->addWidget(FormRows::label(u"Assigned Roles"_s));
+    lay->addWidget(FormRows::label(QStringLiteral("Assigned Roles")));
     m_roleBox = new QWidget;
-    m_roleBox->setObjectName(u"roleBox"_s);
+    m_roleBox->setObjectName(QStringLiteral("roleBox"));
     auto *inner = new QWidget;
     m_roleGrid = new QGridLayout(inner);
     m_roleGrid->setContentsMargins(10, 8, 10, 8);
@@ -142,7 +142,7 @@ QWidget *DealerEditorWindow::buildPermissions()
     scroll->setWidget(inner);
     auto *boxLay = new QVBoxLayout(m_roleBox);
     boxLay->setContentsMargins(1, 1, 1, 1);
-    m_rolesState = FormRows::hint(u"rolesState"_s);
+    m_rolesState = FormRows::hint(QStringLiteral("rolesState"));
     m_rolesState->setContentsMargins(10, 8, 10, 0);
     boxLay->addWidget(m_rolesState);
     boxLay->addWidget(scroll, 1);
@@ -159,19 +159,19 @@ QWidget *DealerEditorWindow::buildFooter()
     auto *lay = new QHBoxLayout(footer);
     lay->setContentsMargins(16, 10, 16, 12);
     lay->setSpacing(8);
-    m_delete = new KitButton(u"Delete"_s, KitButton::Variant::Danger);
-    m_delete->setObjectName(u"deleteButton"_s);
+    m_delete = new KitButton(QStringLiteral("Delete"), KitButton::Variant::Danger);
+    m_delete->setObjectName(QStringLiteral("deleteButton"));
     m_delete->setIconName(Icons::Name::Trash);
     m_delete->setVisible(!m_model->isNew());
     connect(m_delete, &QPushButton::clicked, this, &DealerEditorWindow::askDelete);
     lay->addWidget(m_delete);
     lay->addStretch(1);
     m_submit = new KitButton(m_model->submitLabel(), KitButton::Variant::Primary);
-    m_submit->setObjectName(u"submitButton"_s);
+    m_submit->setObjectName(QStringLiteral("submitButton"));
     connect(m_submit, &QPushButton::clicked, this, &DialogWindow::submit);
     lay->addWidget(m_submit);
-    m_cancel = new KitButton(u"Cancel"_s);
-    m_cancel->setObjectName(u"cancelButton"_s);
+    m_cancel = new KitButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
     connect(m_cancel, &QPushButton::clicked, this, &DialogWindow::requestClose);
     lay->addWidget(m_cancel);
     return footer;
@@ -187,14 +187,15 @@ void DealerEditorWindow::fillRoles()
     int i = 0;
     for (const QString &name : roles) {
         auto *box = new QCheckBox(DealerEditorModel::roleLabel(name));
-        box->setObjectName(u"role_"_s + name);
+        box->setObjectName(QStringLiteral("role_") + name);
         box->setChecked(m_model->isRoleTicked(name));
         connect(box, &QCheckBox::toggled, this, [this, name](bool on) { m_model->setRoleTicked(name, on); });
         m_roleGrid->addWidget(box, i / 2, i % 2);
         ++i;
     }
-    m_rolesState->setText(m_model->rolesLoading() ? u"Synchronizing..."_s
-                                                  : (roles.isEmpty() ? u"No roles available"_s : QString()));
+    m_rolesState->setText(m_model->rolesLoading()
+                              ? QStringLiteral("Synchronizing...")
+                              : (roles.isEmpty() ? QStringLiteral("No roles available") : QString()));
     m_rolesState->setVisible(!m_rolesState->text().isEmpty());
 }
 
@@ -211,8 +212,9 @@ void DealerEditorWindow::askDelete()
 {
     if (!m_confirm) {
         m_confirm = new ConfirmDialog(this, m_animationMs);
-        m_confirm->setObjectName(u"deleteDealerConfirm"_s);
+        m_confirm->setObjectName(QStringLiteral("deleteDealerConfirm"));
         connect(m_confirm, &ConfirmDialog::confirmed, m_model, &DealerEditorModel::remove);
     }
-    m_confirm->ask(u"Delete Dealer"_s, m_model->deleteQuestion(), ConfirmDialog::Severity::Danger, u"Delete"_s);
+    m_confirm->ask(QStringLiteral("Delete Dealer"), m_model->deleteQuestion(), ConfirmDialog::Severity::Danger,
+                   QStringLiteral("Delete"));
 }

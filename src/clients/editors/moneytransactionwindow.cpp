@@ -22,8 +22,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QLabel *reviewValue(const QString &name, const QFont &font)
@@ -72,7 +70,7 @@ MoneyTransactionWindow::MoneyTransactionWindow(QWidget *host, RestClient &rest, 
     , m_model(new MoneyTransactionModel(rest, clock, std::move(client), this))
     , m_onPosted(std::move(onPosted))
 {
-    setObjectName(u"moneyTransaction"_s);
+    setObjectName(QStringLiteral("moneyTransaction"));
     setDialogWidth(460);
     setSubtitle(m_model->subtitle());
 
@@ -82,7 +80,7 @@ MoneyTransactionWindow::MoneyTransactionWindow(QWidget *host, RestClient &rest, 
     lay->setSpacing(8);
     lay->addWidget(FormRows::errorLine(&m_error, content));
     m_steps = new QStackedWidget(content);
-    m_steps->setObjectName(u"transactionSteps"_s);
+    m_steps->setObjectName(QStringLiteral("transactionSteps"));
     m_steps->addWidget(buildForm());
     m_steps->addWidget(buildReview());
     lay->addWidget(m_steps);
@@ -142,16 +140,16 @@ QWidget *MoneyTransactionWindow::buildForm()
     QGridLayout *g = nullptr;
     QWidget *form = FormRows::page(&g);
     g->setColumnMinimumWidth(0, 80);
-    FormRows::addRow(g, u"Amount:"_s, buildAmount());
+    FormRows::addRow(g, QStringLiteral("Amount:"), buildAmount());
 
     m_comment = new QPlainTextEdit;
-    m_comment->setObjectName(u"commentField"_s);
-    m_comment->setPlaceholderText(u"Internal transaction description..."_s);
+    m_comment->setObjectName(QStringLiteral("commentField"));
+    m_comment->setPlaceholderText(QStringLiteral("Internal transaction description..."));
     m_comment->setFixedHeight(58);
     m_comment->setTabChangesFocus(true);
     connect(m_comment, &QPlainTextEdit::textChanged, this, [this] { m_model->setComment(m_comment->toPlainText()); });
-    FormRows::addRow(g, u"Comment:"_s, m_comment);
-    FormRows::addRow(g, u"Date/Time:"_s, buildDate());
+    FormRows::addRow(g, QStringLiteral("Comment:"), m_comment);
+    FormRows::addRow(g, QStringLiteral("Date/Time:"), buildDate());
     lay->addWidget(form);
     lay->addStretch(1);
     return page;
@@ -160,11 +158,11 @@ QWidget *MoneyTransactionWindow::buildForm()
 QWidget *MoneyTransactionWindow::buildTypes()
 {
     auto *box = new QFrame;
-    box->setObjectName(u"typeBox"_s);
+    box->setObjectName(QStringLiteral("typeBox"));
     auto *lay = new QVBoxLayout(box);
     lay->setContentsMargins(10, 6, 10, 8);
     lay->setSpacing(6);
-    lay->addWidget(FormRows::label(u"Transaction Type"_s));
+    lay->addWidget(FormRows::label(QStringLiteral("Transaction Type")));
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(6);
@@ -172,7 +170,7 @@ QWidget *MoneyTransactionWindow::buildTypes()
     const QStringList &types = MoneyTransactionModel::types();
     for (qsizetype i = 0; i < types.size(); ++i) {
         auto *radio = new QRadioButton(MoneyTransactionModel::typeLabel(types.at(i)));
-        radio->setObjectName(u"type_"_s + types.at(i));
+        radio->setObjectName(QStringLiteral("type_") + types.at(i));
         radio->setChecked(types.at(i) == m_model->type());
         m_types->addButton(radio, int(i));
         grid->addWidget(radio, int(i / 3), int(i % 3));
@@ -189,15 +187,15 @@ QWidget *MoneyTransactionWindow::buildAmount()
     auto *amountLay = new QVBoxLayout(amountBox);
     amountLay->setContentsMargins(0, 0, 0, 0);
     amountLay->setSpacing(4);
-    m_amount = FormRows::numberField(u"amountField"_s, 2, nullptr, -1e10, 1e10);
-    m_amount->setPlaceholderText(u"0.00"_s);
+    m_amount = FormRows::numberField(QStringLiteral("amountField"), 2, nullptr, -1e10, 1e10);
+    m_amount->setPlaceholderText(QStringLiteral("0.00"));
     connect(m_amount, &QLineEdit::textChanged, m_model, &MoneyTransactionModel::setAmount);
     amountLay->addWidget(m_amount);
     auto *quick = new QHBoxLayout;
     quick->setSpacing(4);
     for (int value : MoneyTransactionModel::quickAmounts()) {
         auto *b = new KitButton(MoneyTransactionModel::quickLabel(value));
-        b->setObjectName(u"quick_%1"_s.arg(value));
+        b->setObjectName(QStringLiteral("quick_%1").arg(value));
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, value] { m_model->applyQuick(value); });
         quick->addWidget(b, 1);
@@ -213,20 +211,20 @@ QWidget *MoneyTransactionWindow::buildDate()
     dateLay->setContentsMargins(0, 0, 0, 0);
     dateLay->setSpacing(4);
     m_date = new QDateTimeEdit;
-    m_date->setObjectName(u"dateField"_s);
+    m_date->setObjectName(QStringLiteral("dateField"));
     m_date->setCalendarPopup(true);
-    m_date->setDisplayFormat(u"dd MMM yyyy  hh:mm AP"_s);
+    m_date->setDisplayFormat(QStringLiteral("dd MMM yyyy  hh:mm AP"));
     m_date->setMinimumDateTime(clearedValue());
-    m_date->setSpecialValueText(u" "_s);
+    m_date->setSpecialValueText(QStringLiteral(" "));
     m_date->setDateTime(m_model->dateTime().value_or(clearedValue()));
     connect(m_date, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &dt) {
         m_model->setDateTime(dt == clearedValue() ? std::nullopt : std::optional<QDateTime>(dt));
     });
     dateLay->addWidget(m_date, 1);
     auto *clear = new QToolButton;
-    clear->setObjectName(u"dateClear"_s);
+    clear->setObjectName(QStringLiteral("dateClear"));
     clear->setIcon(Icons::icon(Icons::Name::Close));
-    clear->setToolTip(u"Clear"_s);
+    clear->setToolTip(QStringLiteral("Clear"));
     clear->setFocusPolicy(Qt::NoFocus);
     connect(clear, &QToolButton::clicked, this, [this] { m_date->setDateTime(clearedValue()); });
     dateLay->addWidget(clear);
@@ -236,13 +234,13 @@ QWidget *MoneyTransactionWindow::buildDate()
 QWidget *MoneyTransactionWindow::buildReview()
 {
     auto *page = new QWidget;
-    page->setObjectName(u"transactionReview"_s);
+    page->setObjectName(QStringLiteral("transactionReview"));
     auto *lay = new QVBoxLayout(page);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(8);
 
     auto *box = new QFrame;
-    box->setObjectName(u"reviewBox"_s);
+    box->setObjectName(QStringLiteral("reviewBox"));
     auto *boxLay = new QVBoxLayout(box);
     boxLay->setContentsMargins(12, 10, 12, 12);
     boxLay->setSpacing(10);
@@ -251,7 +249,7 @@ QWidget *MoneyTransactionWindow::buildReview()
 
     auto *rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
-    rule->setObjectName(u"reviewRule"_s);
+    rule->setObjectName(QStringLiteral("reviewRule"));
     boxLay->addWidget(rule);
 
     auto *grid = new QGridLayout;
@@ -264,22 +262,22 @@ QWidget *MoneyTransactionWindow::buildReview()
     auto *amountLay = new QVBoxLayout(amount);
     amountLay->setContentsMargins(0, 0, 0, 0);
     amountLay->setSpacing(2);
-    m_reviewAmount = reviewValue(u"reviewAmount"_s, Theme::font(15, true));
-    m_reviewWords = reviewValue(u"reviewWords"_s, Theme::font(Theme::fontPx, true));
+    m_reviewAmount = reviewValue(QStringLiteral("reviewAmount"), Theme::font(15, true));
+    m_reviewWords = reviewValue(QStringLiteral("reviewWords"), Theme::font(Theme::fontPx, true));
     amountLay->addWidget(m_reviewAmount);
     amountLay->addWidget(m_reviewWords);
-    addReviewRow(grid, u"Amount:"_s, amount);
-    m_reviewClient = reviewValue(u"reviewClient"_s, Theme::font(Theme::fontPx + 1, true));
-    addReviewRow(grid, u"Client:"_s, m_reviewClient);
-    m_reviewDate = reviewValue(u"reviewDate"_s, Theme::font(Theme::fontPx));
-    addReviewRow(grid, u"Date/Time:"_s, m_reviewDate);
-    m_reviewComment = reviewValue(u"reviewComment"_s, Theme::font(Theme::fontPx));
-    addReviewRow(grid, u"Comment:"_s, m_reviewComment);
+    addReviewRow(grid, QStringLiteral("Amount:"), amount);
+    m_reviewClient = reviewValue(QStringLiteral("reviewClient"), Theme::font(Theme::fontPx + 1, true));
+    addReviewRow(grid, QStringLiteral("Client:"), m_reviewClient);
+    m_reviewDate = reviewValue(QStringLiteral("reviewDate"), Theme::font(Theme::fontPx));
+    addReviewRow(grid, QStringLiteral("Date/Time:"), m_reviewDate);
+    m_reviewComment = reviewValue(QStringLiteral("reviewComment"), Theme::font(Theme::fontPx));
+    addReviewRow(grid, QStringLiteral("Comment:"), m_reviewComment);
     boxLay->addLayout(grid);
     lay->addWidget(box);
 
-    auto *note = new QLabel(u"Check the type, the amount and the client before posting."_s);
-    note->setObjectName(u"reviewNote"_s);
+    auto *note = new QLabel(QStringLiteral("Check the type, the amount and the client before posting."));
+    note->setObjectName(QStringLiteral("reviewNote"));
     note->setProperty("kitRole", "muted");
     note->setWordWrap(true);
     lay->addWidget(note);
@@ -293,13 +291,13 @@ QLayout *MoneyTransactionWindow::buildReviewHead()
     auto *head = new QHBoxLayout;
     head->setSpacing(10);
     m_reviewBadge = new QLabel;
-    m_reviewBadge->setObjectName(u"reviewBadge"_s);
+    m_reviewBadge->setObjectName(QStringLiteral("reviewBadge"));
     m_reviewBadge->setFixedSize(28, 28);
     head->addWidget(m_reviewBadge, 0, Qt::AlignVCenter);
     auto *headTexts = new QVBoxLayout;
     headTexts->setSpacing(1);
-    m_reviewType = reviewValue(u"reviewType"_s, Theme::font(16, true));
-    m_reviewEffect = reviewValue(u"reviewEffect"_s, Theme::font(Theme::fontPx));
+    m_reviewType = reviewValue(QStringLiteral("reviewType"), Theme::font(16, true));
+    m_reviewEffect = reviewValue(QStringLiteral("reviewEffect"), Theme::font(Theme::fontPx));
     m_reviewEffect->setProperty("kitRole", "muted");
     headTexts->addWidget(m_reviewType);
     headTexts->addWidget(m_reviewEffect);
@@ -323,7 +321,7 @@ void MoneyTransactionWindow::fillReview()
     m_reviewClient->setText(m_model->reviewClient());
     m_reviewDate->setText(m_model->reviewDate());
     const QString comment = m_model->comment().trimmed();
-    m_reviewComment->setText(comment.isEmpty() ? u"\u2014"_s : comment);
+    m_reviewComment->setText(comment.isEmpty() ? QStringLiteral("\u2014") : comment);
 }
 
 void MoneyTransactionWindow::holdStepsHeight()
@@ -346,7 +344,7 @@ void MoneyTransactionWindow::showStep()
         fillReview();
     holdStepsHeight();
     m_steps->setCurrentIndex(review ? 1 : 0);
-    setCancelLabel(review ? u"Back"_s : u"Cancel"_s);
+    setCancelLabel(review ? QStringLiteral("Back") : QStringLiteral("Cancel"));
     refresh();
     if (isSettled()) {
         if (review)

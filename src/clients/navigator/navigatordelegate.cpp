@@ -8,8 +8,6 @@
 #include <QPainterPath>
 #include <QTreeView>
 
-using namespace Qt::Literals::StringLiterals;
-
 NavigatorDelegate::NavigatorDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 {
@@ -26,9 +24,9 @@ void NavigatorDelegate::paintTypeIcon(QPainter &p, const QRectF &r, const QStrin
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = r.width() / 13.0;
     const auto at = [&](qreal x, qreal y) { return QPointF(r.left() + x * s, r.top() + y * s); };
-    if (type == "client"_L1) {
+    if (type == QLatin1String("client")) {
         Icons::paint(p, r, Icons::Name::User, Theme::profit());
-    } else if (type == "dealer"_L1) {
+    } else if (type == QLatin1String("dealer")) {
         // A briefcase.
         const QColor c = Theme::warning();
         p.setPen(QPen(c, 1.3 * s));
@@ -38,7 +36,7 @@ void NavigatorDelegate::paintTypeIcon(QPainter &p, const QRectF &r, const QStrin
         p.drawLine(at(1.5, 7.5), at(11.5, 7.5));
         p.setBrush(c);
         p.drawRect(QRectF(at(5.8, 6.6), at(7.2, 8.4)));
-    } else if (type == "admin"_L1) {
+    } else if (type == QLatin1String("admin")) {
         // A shield.
         const QColor c = Theme::textMuted();
         QPainterPath shield;
@@ -75,7 +73,7 @@ void NavigatorDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const bool active = index.data(NavigatorTreeModel::ActiveClientRole).toBool();
     const bool hover = option.state & QStyle::State_MouseOver;
     const QString type = index.data(NavigatorTreeModel::TypeRole).toString();
-    const bool root = type == "root"_L1;
+    const bool root = type == QLatin1String("root");
 
     p.save();
     QColor background = Theme::surface();

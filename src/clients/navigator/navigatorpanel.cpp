@@ -30,8 +30,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 /// A spinning mark that turns while its owner says so.
@@ -83,7 +81,8 @@ protected:
         Theme::paintSpinner(p, QRectF(width() / 2.0 - 9, top, 18, 18), m_spinner.angle(), Theme::accent());
         p.setFont(Theme::font(Theme::smallFontPx, true));
         p.setPen(Theme::textMuted());
-        p.drawText(QRect(0, top + 26, width(), 16), Qt::AlignHCenter | Qt::AlignTop, u"Synchronizing..."_s);
+        p.drawText(QRect(0, top + 26, width(), 16), Qt::AlignHCenter | Qt::AlignTop,
+                   QStringLiteral("Synchronizing..."));
     }
 
 private:
@@ -118,7 +117,7 @@ NavigatorPanel::NavigatorPanel(NavigatorStore &store, RestClient &rest, LiveChan
     , m_trading(trading)
     , m_actions(std::move(actions))
 {
-    setObjectName(u"navigatorPanel"_s);
+    setObjectName(QStringLiteral("navigatorPanel"));
     setAttribute(Qt::WA_StyledBackground);
     setMinimumWidth(0);
 
@@ -147,18 +146,18 @@ QWidget *NavigatorPanel::buildHeader()
 {
     // Header: title and refresh.
     auto *header = new QWidget(this);
-    header->setObjectName(u"navigatorHeader"_s);
+    header->setObjectName(QStringLiteral("navigatorHeader"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setFixedHeight(Theme::titleBarHeight);
     auto *hl = new QHBoxLayout(header);
     hl->setContentsMargins(10, 0, 6, 0);
     auto *title = new PanelHeading(header);
-    title->setText(u"Navigator"_s);
+    title->setText(QStringLiteral("Navigator"));
     hl->addWidget(title, 0, Qt::AlignVCenter);
     hl->addStretch(1);
-    auto *refresh = new RefreshButton(u"Refresh"_s, header);
+    auto *refresh = new RefreshButton(QStringLiteral("Refresh"), header);
     refresh->setFixedSize(22, 22);
-    refresh->setObjectName(u"navigatorRefresh"_s);
+    refresh->setObjectName(QStringLiteral("navigatorRefresh"));
     m_refresh = refresh;
     hl->addWidget(refresh, 0, Qt::AlignVCenter);
     connect(refresh, &QAbstractButton::clicked, &m_store, &NavigatorStore::refresh);
@@ -171,10 +170,10 @@ QWidget *NavigatorPanel::buildSearchRow()
     auto *sl = new QHBoxLayout(searchRow);
     sl->setContentsMargins(6, 6, 6, 6);
     m_search = new SearchField(searchRow);
-    m_search->setObjectName(u"navigatorSearch"_s);
+    m_search->setObjectName(QStringLiteral("navigatorSearch"));
     m_search->setMinimumWidth(0);
     m_search->setMaximumWidth(QWIDGETSIZE_MAX);
-    m_search->setPlaceholderText(u"Search..."_s);
+    m_search->setPlaceholderText(QStringLiteral("Search..."));
     m_search->setClearButtonEnabled(true);
     sl->addWidget(m_search);
     connect(m_search, &SearchField::searchChanged, this, &NavigatorPanel::onSearch);
@@ -185,12 +184,12 @@ QWidget *NavigatorPanel::buildArea()
 {
     // Tree area: loading, tree, or empty.
     m_area = new QStackedWidget(this);
-    m_area->setObjectName(u"navigatorArea"_s);
+    m_area->setObjectName(QStringLiteral("navigatorArea"));
     auto *sync = new SyncView(m_area);
-    sync->setObjectName(u"navigatorSynchronizing"_s);
+    sync->setObjectName(QStringLiteral("navigatorSynchronizing"));
     m_spinner = sync;
     m_tree = new QTreeView(m_area);
-    m_tree->setObjectName(u"navigatorTree"_s);
+    m_tree->setObjectName(QStringLiteral("navigatorTree"));
     m_tree->setModel(m_proxy);
     m_tree->setItemDelegate(new NavigatorDelegate(m_tree));
     m_tree->setHeaderHidden(true);
@@ -207,8 +206,8 @@ QWidget *NavigatorPanel::buildArea()
     m_tree->viewport()->setAttribute(Qt::WA_Hover);
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *empty = new QLabel(u"Empty Hierarchy"_s, m_area);
-    empty->setObjectName(u"navigatorEmpty"_s);
+    auto *empty = new QLabel(QStringLiteral("Empty Hierarchy"), m_area);
+    empty->setObjectName(QStringLiteral("navigatorEmpty"));
     empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     empty->setContentsMargins(0, 40, 0, 0);
     m_area->addWidget(sync);
@@ -221,17 +220,17 @@ QWidget *NavigatorPanel::buildFooter()
 {
     // Footer: scope.
     auto *footer = new QWidget(this);
-    footer->setObjectName(u"navigatorFooter"_s);
+    footer->setObjectName(QStringLiteral("navigatorFooter"));
     footer->setAttribute(Qt::WA_StyledBackground);
     footer->setFixedHeight(24);
     auto *fl = new QHBoxLayout(footer);
     fl->setContentsMargins(10, 0, 8, 0);
     fl->setSpacing(6);
     m_scopeDot = makeDot(footer);
-    m_scopeDot->setObjectName(u"navigatorScopeDot"_s);
+    m_scopeDot->setObjectName(QStringLiteral("navigatorScopeDot"));
     fl->addWidget(m_scopeDot, 0, Qt::AlignVCenter);
     m_scope = new QLabel(footer);
-    m_scope->setObjectName(u"navigatorScope"_s);
+    m_scope->setObjectName(QStringLiteral("navigatorScope"));
     fl->addWidget(m_scope, 1);
     return footer;
 }
@@ -306,8 +305,9 @@ void NavigatorPanel::updateArea()
 void NavigatorPanel::updateScope()
 {
     const std::optional<User> user = m_auth.user();
-    m_scope->setText(u"Scope: "_s + (user ? user->role : u"Guest"_s));
-    colourDot(m_scopeDot, user && user->role == "admin"_L1 ? u"danger"_s : u"profit"_s);
+    m_scope->setText(QStringLiteral("Scope: ") + (user ? user->role : QStringLiteral("Guest")));
+    colourDot(m_scopeDot,
+              user && user->role == QLatin1String("admin") ? QStringLiteral("danger") : QStringLiteral("profit"));
 }
 
 void NavigatorPanel::onSearch(const QString &text)
@@ -490,7 +490,7 @@ void NavigatorPanel::ask(const QString &title, const QString &message, std::func
 {
     if (!m_confirm) {
         m_confirm = new ConfirmDialog(this);
-        m_confirm->setObjectName(u"navigatorConfirm"_s);
+        m_confirm->setObjectName(QStringLiteral("navigatorConfirm"));
         connect(m_confirm, &ConfirmDialog::confirmed, this, [this] {
             if (auto run = std::exchange(m_pendingConfirm, {}))
                 run();
@@ -499,18 +499,18 @@ void NavigatorPanel::ask(const QString &title, const QString &message, std::func
     }
     m_pendingConfirm = std::move(onConfirm);
     m_confirm->setAlertOnly(false);
-    m_confirm->setCancelLabel(u"Cancel"_s);
-    m_confirm->ask(title, message, ConfirmDialog::Severity::Danger, u"Execute Delete"_s);
+    m_confirm->setCancelLabel(QStringLiteral("Cancel"));
+    m_confirm->ask(title, message, ConfirmDialog::Severity::Danger, QStringLiteral("Execute Delete"));
 }
 
 void NavigatorPanel::alert(const QString &title, const QString &message)
 {
     if (!m_alert) {
         m_alert = new ConfirmDialog(this);
-        m_alert->setObjectName(u"navigatorAlert"_s);
+        m_alert->setObjectName(QStringLiteral("navigatorAlert"));
         m_alert->setAlertOnly(true);
     }
-    m_alert->ask(title, message, ConfirmDialog::Severity::Warning, u"Acknowledge"_s);
+    m_alert->ask(title, message, ConfirmDialog::Severity::Warning, QStringLiteral("Acknowledge"));
 }
 
 void NavigatorPanel::askDelete(const NavigatorNode &node)
@@ -519,7 +519,7 @@ void NavigatorPanel::askDelete(const NavigatorNode &node)
     ask(NavigatorStore::deleteTitle(node), NavigatorStore::deleteMessage(node), [self, node] {
         self->m_store.deleteNode(node, [self](const NavigatorStore::DeleteOutcome &outcome) {
             if (self && !outcome.ok)
-                self->alert(u"Operation Restricted"_s, outcome.errorText);
+                self->alert(QStringLiteral("Operation Restricted"), outcome.errorText);
         });
     });
 }
@@ -530,7 +530,7 @@ void NavigatorPanel::askHardDelete(const NavigatorNode &node)
     ask(NavigatorStore::hardDeleteTitle(), NavigatorStore::hardDeleteMessage(node), [self, node] {
         self->m_store.hardDeleteClient(node, [self](const NavigatorStore::DeleteOutcome &outcome) {
             if (self && !outcome.ok)
-                self->alert(u"Operation Failed"_s, outcome.errorText);
+                self->alert(QStringLiteral("Operation Failed"), outcome.errorText);
         });
     });
 }

@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kBar = 4;
@@ -50,26 +48,26 @@ AlertCard::AlertCard(const Alert &alert, int durationMs, qint64 initialAgeMs, So
     , m_initialAgeMs(std::max<qint64>(0, initialAgeMs))
     , m_sounds(sounds)
 {
-    setObjectName(u"alertCard"_s);
+    setObjectName(QStringLiteral("alertCard"));
     setFixedSize(kCardWidth + kShadow, kCardHeight + 2 * kShadow);
     setAttribute(Qt::WA_Hover);
     m_age.start();
 
     m_close = new QToolButton(this);
-    m_close->setObjectName(u"alertCardClose"_s);
+    m_close->setObjectName(QStringLiteral("alertCardClose"));
     m_close->setAutoRaise(true);
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setIcon(Icons::icon(Icons::Name::Close, Theme::textMuted()));
     m_close->setIconSize(QSize(10, 10));
     m_close->setFixedSize(18, 18);
-    m_close->setToolTip(u"Close"_s);
+    m_close->setToolTip(QStringLiteral("Close"));
     m_close->hide();
     connect(m_close, &QToolButton::clicked, this, [this] { Q_EMIT closeRequested(m_alert.id); });
 }
 
 QString AlertCard::kindLabel() const
 {
-    return m_alert.isLogin() ? u"New Session"_s : u"Logged Out"_s;
+    return m_alert.isLogin() ? QStringLiteral("New Session") : QStringLiteral("Logged Out");
 }
 
 QColor AlertCard::accent() const
@@ -79,7 +77,7 @@ QColor AlertCard::accent() const
 
 QColor AlertCard::tone(const QColor &c) const
 {
-    return m_alert.type == "LOGOUT"_L1 ? desaturated(c, 0.3) : c;
+    return m_alert.type == QLatin1String("LOGOUT") ? desaturated(c, 0.3) : c;
 }
 
 QRect AlertCard::cardRect() const
@@ -156,7 +154,7 @@ void AlertCard::showEvent(QShowEvent *)
     if (m_soundPlayed)
         return;
     m_soundPlayed = true;
-    if (m_alert.type == "LOGIN"_L1 || m_alert.type == "LOGOUT"_L1)
+    if (m_alert.type == QLatin1String("LOGIN") || m_alert.type == QLatin1String("LOGOUT"))
         m_sounds.play(SoundKey::SessionActivity);
 }
 

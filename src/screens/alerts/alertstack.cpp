@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 qreal easeOut(qreal t)
@@ -31,7 +29,7 @@ AlertStack::AlertStack(AlertStore &store, SoundSink &sounds, QWidget *host)
     , m_sounds(sounds)
     , m_host(host)
 {
-    setObjectName(u"alertStack"_s);
+    setObjectName(QStringLiteral("alertStack"));
     m_time.start();
     m_frame.setTimerType(Qt::PreciseTimer);
     connect(&m_frame, &QTimer::timeout, this, &AlertStack::step);

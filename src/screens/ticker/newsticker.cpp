@@ -8,8 +8,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-using namespace Qt::Literals::StringLiterals;
-
 Q_LOGGING_CATEGORY(lcNotificationTicker, "NotificationTicker")
 
 NewsTicker::NewsTicker(RestClient &rest, SoundSink &sounds, int intervalMs, QObject *parent)
@@ -30,8 +28,8 @@ QString NewsTicker::lineFor(const QStringList &contents)
     QStringList parts;
     parts.reserve(contents.size());
     for (const QString &content : contents)
-        parts.append(u"Public News **** "_s + content);
-    return parts.join(u"  ****  "_s);
+        parts.append(QStringLiteral("Public News **** ") + content);
+    return parts.join(QStringLiteral("  ****  "));
 }
 
 void NewsTicker::fetch()
@@ -51,9 +49,9 @@ void NewsTicker::fetch()
         QStringList contents;
         contents.reserve(data.size());
         for (const QJsonValue &v : data)
-            contents.append(JsonReader::toString(v.toObject().value("content"_L1)));
+            contents.append(JsonReader::toString(v.toObject().value(QLatin1String("content"))));
         const int n = int(contents.size());
-        qCInfo(lcNotificationTicker).noquote() << u"Fetched %1 notifications"_s.arg(n);
+        qCInfo(lcNotificationTicker).noquote() << QStringLiteral("Fetched %1 notifications").arg(n);
         if (n > m_previousCount && m_previousCount != 0)
             m_sounds.play(SoundKey::Notification);
         m_notifications = contents;

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QColor stripColour()
@@ -24,7 +22,7 @@ NewsTickerBar::NewsTickerBar(NewsTicker &ticker, QWidget *parent, int cycleMs)
     , m_ticker(ticker)
     , m_cycleMs(std::max(1, cycleMs))
 {
-    setObjectName(u"newsTicker"_s);
+    setObjectName(QStringLiteral("newsTicker"));
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -22,8 +22,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 constexpr int kRowHeight = 34; // two lines in the Script cell
 
@@ -40,20 +38,20 @@ MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook 
     : QWidget(parent)
     , m_model(new MarketWatchModel(rest, live, quotes, storage, debounceMs, flashMs, this))
 {
-    setObjectName(u"marketWatch"_s);
+    setObjectName(QStringLiteral("marketWatch"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
     m_frame = new PanelFrame(this);
-    m_frame->setObjectName(u"marketWatchPanel"_s);
-    m_frame->setTitle(u"Market Watch"_s);
-    m_frame->setSubtitle(u"Real-time Financial Instruments Monitor"_s);
+    m_frame->setObjectName(QStringLiteral("marketWatchPanel"));
+    m_frame->setTitle(QStringLiteral("Market Watch"));
+    m_frame->setSubtitle(QStringLiteral("Real-time Financial Instruments Monitor"));
     m_frame->setMaximizable(true);
     layout->addWidget(m_frame);
 
     m_searchField = new SearchField;
-    m_searchField->setObjectName(u"marketWatchSearch"_s);
-    m_searchField->setPlaceholderText(u"Search Symbol..."_s);
+    m_searchField->setObjectName(QStringLiteral("marketWatchSearch"));
+    m_searchField->setPlaceholderText(QStringLiteral("Search Symbol..."));
     QFont upper = m_searchField->font();
     upper.setCapitalization(QFont::AllUppercase); // shown in capitals, sent as typed
     m_searchField->setFont(upper);
@@ -65,15 +63,15 @@ MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook 
     m_badge->setLive(m_model->isLive());
     m_frame->addAction(m_badge);
 
-    m_sync = m_frame->addActionButton(u"Sync Watchlist"_s, Icons::Name::Refresh);
-    m_sync->setObjectName(u"marketWatchSync"_s);
+    m_sync = m_frame->addActionButton(QStringLiteral("Sync Watchlist"), Icons::Name::Refresh);
+    m_sync->setObjectName(QStringLiteral("marketWatchSync"));
 
     m_table = new MarketWatchTable;
     m_table->setModel(m_model->table());
     m_delegate = new MarketWatchDelegate(m_table, m_model->table());
     m_table->setItemDelegate(m_delegate);
     m_table->setUniformRowHeight(kRowHeight);
-    m_table->setEmptyMessage(u"Your Watchlist is Empty"_s);
+    m_table->setEmptyMessage(QStringLiteral("Your Watchlist is Empty"));
     m_table->setLoading(m_model->isLoading());
     QHeaderView *header = m_table->horizontalHeader();
     // A double-click on a heading's edge returns the column to its automatic width (not to its contents).
@@ -91,13 +89,13 @@ MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook 
     auto *fl = new QHBoxLayout(footer);
     fl->setContentsMargins(0, 0, 0, 0);
     fl->setSpacing(18);
-    m_symbols = footerLabel(m_model->symbolsText(), u"marketWatchSymbols"_s);
-    m_lastSync = footerLabel(QString(), u"marketWatchLastSync"_s);
+    m_symbols = footerLabel(m_model->symbolsText(), QStringLiteral("marketWatchSymbols"));
+    m_lastSync = footerLabel(QString(), QStringLiteral("marketWatchLastSync"));
     fl->addWidget(m_symbols);
     fl->addWidget(m_lastSync);
     fl->addStretch(1);
-    fl->addWidget(footerLabel(u"L: Click to Trade"_s, u"marketWatchHintClick"_s));
-    fl->addWidget(footerLabel(u"R: Context Menu"_s, u"marketWatchHintMenu"_s));
+    fl->addWidget(footerLabel(QStringLiteral("L: Click to Trade"), QStringLiteral("marketWatchHintClick")));
+    fl->addWidget(footerLabel(QStringLiteral("R: Context Menu"), QStringLiteral("marketWatchHintMenu")));
     m_frame->setFooter(footer);
 
     SymbolSearch *search = m_model->search();
@@ -216,20 +214,20 @@ void MarketWatchView::openContextMenu(int row, const QPoint &windowPos)
     const QString token = m_model->watchlist().at(row).instrumentToken;
     if (!m_menu) {
         m_menu = new ContextMenu(this);
-        m_menu->setObjectName(u"marketWatchContextMenu"_s);
+        m_menu->setObjectName(QStringLiteral("marketWatchContextMenu"));
     }
     QList<ContextMenuEntry> entries;
     entries << ContextMenuEntry::line();
-    entries << ContextMenuEntry::item(u"New Order"_s, Icons::Name::Order, [this, token] {
+    entries << ContextMenuEntry::item(QStringLiteral("New Order"), Icons::Name::Order, [this, token] {
         m_model->openTicket(m_model->table()->rowOfToken(token.toLongLong()));
     });
-    ContextMenuEntry chart = ContextMenuEntry::item(u"Chart"_s, Icons::Name::Chart, {});
+    ContextMenuEntry chart = ContextMenuEntry::item(QStringLiteral("Chart"), Icons::Name::Chart, {});
     chart.visible = false;
     entries << chart;
-    ContextMenuEntry properties = ContextMenuEntry::item(u"Properties"_s, Icons::Name::Properties, {});
+    ContextMenuEntry properties = ContextMenuEntry::item(QStringLiteral("Properties"), Icons::Name::Properties, {});
     properties.visible = false;
     entries << properties;
     entries << ContextMenuEntry::item(
-        u"Remove Script"_s, Icons::Name::Trash, [this, token] { m_model->removeInstrument(token); }, true);
+        QStringLiteral("Remove Script"), Icons::Name::Trash, [this, token] { m_model->removeInstrument(token); }, true);
     m_menu->popup(windowPos, entries);
 }

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 void paintTag(QPainter &p, const QRect &r, const QString &text, const QColor &fg, const QColor &bg)
 {
@@ -24,7 +22,7 @@ void paintTag(QPainter &p, const QRect &r, const QString &text, const QColor &fg
 SymbolResultList::SymbolResultList(QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(u"marketWatchSearchResultList"_s);
+    setObjectName(QStringLiteral("marketWatchSearchResultList"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -111,7 +109,7 @@ void SymbolResultList::paintEvent(QPaintEvent *event)
 
         int right = r.right() - 10;
         if (added) {
-            const QString tag = u"ADDED"_s;
+            const QString tag = QStringLiteral("ADDED");
             const int w = tagFm.horizontalAdvance(tag) + 12;
             p.setFont(tagFont);
             paintTag(p, QRect(right - w, r.center().y() - 8, w, 16), tag, Theme::profit(), Theme::profitSoft());
@@ -139,7 +137,7 @@ void SymbolResultList::paintEvent(QPaintEvent *event)
         p.setFont(small);
         p.setPen(Theme::textMuted());
         p.drawText(line2, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(small).elidedText(u"%1 | %2"_s.arg(s.exchange, s.tradingsymbol), Qt::ElideRight,
-                                                  line2.width()));
+                   QFontMetrics(small).elidedText(QStringLiteral("%1 | %2").arg(s.exchange, s.tradingsymbol),
+                                                  Qt::ElideRight, line2.width()));
     }
 }

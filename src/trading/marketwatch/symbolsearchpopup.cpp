@@ -15,8 +15,6 @@
 
 #include <algorithm>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 constexpr int kFilterRowHeight = 36;
 constexpr int kEmptyHeight = 64;
@@ -27,7 +25,7 @@ SymbolSearchPopup::SymbolSearchPopup(SymbolSearch *search, std::function<bool(co
     , m_search(search)
     , m_isAdded(std::move(isAdded))
 {
-    setObjectName(u"marketWatchSearchResults"_s);
+    setObjectName(QStringLiteral("marketWatchSearchResults"));
     setAttribute(Qt::WA_StyledBackground, false);
 
     auto *outer = new QVBoxLayout(this);
@@ -42,7 +40,7 @@ SymbolSearchPopup::SymbolSearchPopup(SymbolSearch *search, std::function<bool(co
     auto *group = new QButtonGroup(this);
     for (const QString &exchange : SymbolSearch::exchanges()) {
         auto *b = new QPushButton(exchange, filters);
-        b->setObjectName(u"marketWatchExchange"_s + exchange);
+        b->setObjectName(QStringLiteral("marketWatchExchange") + exchange);
         b->setProperty("mwExchange", true);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
@@ -80,11 +78,11 @@ SymbolSearchPopup::SymbolSearchPopup(SymbolSearch *search, std::function<bool(co
     el->setContentsMargins(10, 10, 10, 10);
     el->setSpacing(2);
     m_emptyTitle = new QLabel(m_empty);
-    m_emptyTitle->setObjectName(u"marketWatchSearchEmptyTitle"_s);
+    m_emptyTitle->setObjectName(QStringLiteral("marketWatchSearchEmptyTitle"));
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     m_emptyTitle->setFont(Theme::font(Theme::fontPx, true));
     m_emptyDetail = new QLabel(m_empty);
-    m_emptyDetail->setObjectName(u"marketWatchSearchEmptyDetail"_s);
+    m_emptyDetail->setObjectName(QStringLiteral("marketWatchSearchEmptyDetail"));
     m_emptyDetail->setAlignment(Qt::AlignCenter);
     m_emptyDetail->setFont(Theme::font(Theme::smallFontPx));
     QPalette mp = m_emptyTitle->palette();

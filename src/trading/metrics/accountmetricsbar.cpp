@@ -14,8 +14,6 @@
 #include <iterator>
 #include <optional>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 using Figure = AccountMetricsModel::Figure;
@@ -92,7 +90,7 @@ AccountMetricsBar::AccountMetricsBar(TradingStore &store, const Clock &clock, QW
     : QWidget(parent)
     , m_model(store, clock, clockIntervalMs)
 {
-    setObjectName(u"accountMetricsBar"_s);
+    setObjectName(QStringLiteral("accountMetricsBar"));
     setFixedHeight(kHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -166,7 +164,7 @@ QString AccountMetricsBar::text() const
     for (const AccountMetricsModel::Item &item : m_model.items())
         parts.append((item.label + u':').toUpper() + u' ' + item.value);
     parts.append(m_model.clockText());
-    return parts.join(u" | "_s) + u" |"_s;
+    return parts.join(QStringLiteral(" | ")) + QStringLiteral(" |");
 }
 
 QList<AccountMetricsBar::Shown> AccountMetricsBar::shown() const
@@ -270,7 +268,8 @@ QList<AccountMetricsBar::Unit> AccountMetricsBar::units(const Style &style) cons
         out.append(unit);
     }
     const QFontMetrics mono(fontOf(Piece::Clock));
-    const int cw = mono.horizontalAdvance(style.timeOnly ? u"00:00:00"_s : u"0000-00-00 00:00:00"_s) + 1;
+    const int cw =
+        mono.horizontalAdvance(style.timeOnly ? QStringLiteral("00:00:00") : QStringLiteral("0000-00-00 00:00:00")) + 1;
     Piece clock{Piece::Clock, clockShown(style.timeOnly), QRect(0, 0, cw, h)};
     out.append(Unit{{clock}, cw});
     return out;
@@ -287,8 +286,8 @@ bool AccountMetricsBar::place(const QList<Unit> &units, const Style &style, int 
     int x = kPadLeft;
     bool rowEmpty = true;
     const auto separator = [&](int at) {
-        out.append(
-            Piece{Piece::Separator, u"|"_s, QRect(at + style.separatorPad, kStrip + row * rowH + 5, 1, rowH - 10)});
+        out.append(Piece{Piece::Separator, QStringLiteral("|"),
+                         QRect(at + style.separatorPad, kStrip + row * rowH + 5, 1, rowH - 10)});
     };
     for (qsizetype i = 0; i < units.size(); ++i) {
         const Unit &unit = units.at(i);
@@ -385,8 +384,8 @@ bool AccountMetricsBar::event(QEvent *event)
         }
         for (const Piece &piece : std::as_const(m_pieces)) {
             if (piece.kind == Piece::Value && piece.figure == *figure) {
-                QToolTip::showText(help->globalPos(), AccountMetricsModel::labelOf(*figure) + u": "_s + piece.text,
-                                   this);
+                QToolTip::showText(help->globalPos(),
+                                   AccountMetricsModel::labelOf(*figure) + QStringLiteral(": ") + piece.text, this);
                 break;
             }
         }

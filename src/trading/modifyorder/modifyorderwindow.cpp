@@ -16,15 +16,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QToolButton *stepButton(Icons::Name icon, const QString &objectName, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(objectName);
-    b->setProperty("kitRole", u"stepButton"_s);
+    b->setProperty("kitRole", QStringLiteral("stepButton"));
     b->setIcon(Icons::icon(icon, Theme::text()));
     b->setIconSize(QSize(12, 12));
     b->setFixedSize(Theme::controlHeight + 4, Theme::controlHeight + 4);
@@ -42,15 +40,15 @@ ModifyOrderWindow::ModifyOrderWindow(QWidget *host, RestClient &rest, TradingSto
     : DialogWindow(host, animationMs)
     , m_onSuccess(std::move(onSuccess))
 {
-    setObjectName(u"modifyOrderWindow"_s);
+    setObjectName(QStringLiteral("modifyOrderWindow"));
     m_model = new ModifyOrderModel(rest, store, order, endpoint, this);
     setTitle(m_model->title());
     setSubtitle(m_model->subtitle());
-    setOkLabel(u"Modify Order"_s);
+    setOkLabel(QStringLiteral("Modify Order"));
     setShowHelp(false);
     setDialogWidth(400);
     setContent(buildContent());
-    setInitialFocus(m_model->type() == "MARKET"_L1 ? m_quantity : m_price);
+    setInitialFocus(m_model->type() == QLatin1String("MARKET") ? m_quantity : m_price);
 
     connect(this, &DialogWindow::submitted, m_model, &ModifyOrderModel::submit);
     connect(m_model, &ModifyOrderModel::changed, this, &ModifyOrderWindow::refresh);
@@ -86,21 +84,21 @@ QWidget *ModifyOrderWindow::buildContent()
     addPriceRows(content, lay);
     lay->addSpacing(2);
     m_error = new ResultBox(ResultBox::Kind::Error, content);
-    m_error->setObjectName(u"modifyError"_s);
+    m_error->setObjectName(QStringLiteral("modifyError"));
     lay->addWidget(m_error);
     return content;
 }
 
 void ModifyOrderWindow::addTypeRow(QWidget *content, QVBoxLayout *lay)
 {
-    lay->addWidget(FormRows::label(u"Order Type"_s, content));
+    lay->addWidget(FormRows::label(QStringLiteral("Order Type"), content));
     auto *types = new QHBoxLayout;
     types->setSpacing(6);
-    for (const QString &t : {u"MARKET"_s, u"LIMIT"_s, u"SL"_s}) {
+    for (const QString &t : {QStringLiteral("MARKET"), QStringLiteral("LIMIT"), QStringLiteral("SL")}) {
         auto *b = new QPushButton(t, content);
-        b->setObjectName(u"modifyType"_s + t);
+        b->setObjectName(QStringLiteral("modifyType") + t);
         // The chosen type takes the colour of the order's side.
-        b->setProperty("kitChoice", m_model->isBuy() ? u"buy"_s : u"sell"_s);
+        b->setProperty("kitChoice", m_model->isBuy() ? QStringLiteral("buy") : QStringLiteral("sell"));
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setAutoDefault(false);
@@ -119,12 +117,12 @@ void ModifyOrderWindow::addQuoteStrip(QWidget *content, QVBoxLayout *lay)
 {
     auto *strip = new QHBoxLayout;
     strip->setSpacing(6);
-    m_bid = new QuoteCell(u"BID"_s, true, content);
-    m_bid->setObjectName(u"modifyBid"_s);
-    m_ltp = new QuoteCell(u"LTP"_s, false, content);
-    m_ltp->setObjectName(u"modifyLtp"_s);
-    m_ask = new QuoteCell(u"ASK"_s, true, content);
-    m_ask->setObjectName(u"modifyAsk"_s);
+    m_bid = new QuoteCell(QStringLiteral("BID"), true, content);
+    m_bid->setObjectName(QStringLiteral("modifyBid"));
+    m_ltp = new QuoteCell(QStringLiteral("LTP"), false, content);
+    m_ltp->setObjectName(QStringLiteral("modifyLtp"));
+    m_ask = new QuoteCell(QStringLiteral("ASK"), true, content);
+    m_ask->setObjectName(QStringLiteral("modifyAsk"));
     strip->addWidget(m_bid);
     strip->addWidget(m_ltp);
     strip->addWidget(m_ask);
@@ -138,12 +136,12 @@ void ModifyOrderWindow::addQuantityRows(QWidget *content, QVBoxLayout *lay)
 {
     auto *qtyHead = new QHBoxLayout;
     qtyHead->setSpacing(4);
-    qtyHead->addWidget(FormRows::label(u"Quantity"_s, content));
+    qtyHead->addWidget(FormRows::label(QStringLiteral("Quantity"), content));
     qtyHead->addStretch(1);
-    m_lotMode = new QPushButton(u"LOT"_s, content);
-    m_lotMode->setObjectName(u"modifyModeLot"_s);
-    m_qtyMode = new QPushButton(u"QTY"_s, content);
-    m_qtyMode->setObjectName(u"modifyModeQty"_s);
+    m_lotMode = new QPushButton(QStringLiteral("LOT"), content);
+    m_lotMode->setObjectName(QStringLiteral("modifyModeLot"));
+    m_qtyMode = new QPushButton(QStringLiteral("QTY"), content);
+    m_qtyMode->setObjectName(QStringLiteral("modifyModeQty"));
     for (QPushButton *b : {m_lotMode, m_qtyMode}) {
         b->setCheckable(true);
         b->setAutoDefault(false);
@@ -162,14 +160,14 @@ void ModifyOrderWindow::addQuantityRows(QWidget *content, QVBoxLayout *lay)
     lay->addLayout(qtyHead);
     auto *qtyRow = new QHBoxLayout;
     qtyRow->setSpacing(0);
-    auto *qtyMinus = stepButton(Icons::Name::Minus, u"modifyQuantityMinus"_s, content);
+    auto *qtyMinus = stepButton(Icons::Name::Minus, QStringLiteral("modifyQuantityMinus"), content);
     m_quantity = new QLineEdit(content);
-    m_quantity->setObjectName(u"modifyQuantity"_s);
+    m_quantity->setObjectName(QStringLiteral("modifyQuantity"));
     m_quantity->setAlignment(Qt::AlignCenter);
     m_quantity->setValidator(new QIntValidator(0, 999999999, m_quantity));
     m_quantity->setMinimumHeight(Theme::controlHeight + 4);
     m_quantity->setFont(Theme::font(Theme::titleFontPx, true));
-    auto *qtyPlus = stepButton(Icons::Name::Plus, u"modifyQuantityPlus"_s, content);
+    auto *qtyPlus = stepButton(Icons::Name::Plus, QStringLiteral("modifyQuantityPlus"), content);
     qtyRow->addWidget(qtyMinus);
     qtyRow->addWidget(m_quantity, 1);
     qtyRow->addWidget(qtyPlus);
@@ -178,7 +176,7 @@ void ModifyOrderWindow::addQuantityRows(QWidget *content, QVBoxLayout *lay)
     connect(qtyPlus, &QToolButton::clicked, m_model, [this] { m_model->stepQuantity(1); });
     connect(m_quantity, &QLineEdit::textEdited, m_model, &ModifyOrderModel::setModeText);
     connect(m_quantity, &QLineEdit::editingFinished, this, &ModifyOrderWindow::refresh);
-    m_quantityHint = FormRows::hint(u"modifyQuantityHint"_s, content);
+    m_quantityHint = FormRows::hint(QStringLiteral("modifyQuantityHint"), content);
     m_quantityHint->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lay->addWidget(m_quantityHint);
 }
@@ -186,12 +184,12 @@ void ModifyOrderWindow::addQuantityRows(QWidget *content, QVBoxLayout *lay)
 void ModifyOrderWindow::addPriceRows(QWidget *content, QVBoxLayout *lay)
 {
     auto *priceHead = new QHBoxLayout;
-    m_priceLabel = FormRows::label(u"Price"_s, content);
-    m_priceLabel->setObjectName(u"modifyPriceLabel"_s);
+    m_priceLabel = FormRows::label(QStringLiteral("Price"), content);
+    m_priceLabel->setObjectName(QStringLiteral("modifyPriceLabel"));
     priceHead->addWidget(m_priceLabel);
     priceHead->addStretch(1);
-    m_copyLtp = new KitButton(u"Copy LTP"_s, KitButton::Variant::Flat, content);
-    m_copyLtp->setObjectName(u"modifyCopyLtp"_s);
+    m_copyLtp = new KitButton(QStringLiteral("Copy LTP"), KitButton::Variant::Flat, content);
+    m_copyLtp->setObjectName(QStringLiteral("modifyCopyLtp"));
     m_copyLtp->setFocusPolicy(Qt::NoFocus);
     priceHead->addWidget(m_copyLtp);
     lay->addLayout(priceHead);
@@ -201,13 +199,13 @@ void ModifyOrderWindow::addPriceRows(QWidget *content, QVBoxLayout *lay)
     auto *priceRow = new QHBoxLayout(m_priceRow);
     priceRow->setContentsMargins(0, 0, 0, 0);
     priceRow->setSpacing(0);
-    auto *priceMinus = stepButton(Icons::Name::Minus, u"modifyPriceMinus"_s, m_priceRow);
-    m_price = FormRows::numberField(u"modifyPrice"_s, 4, m_priceRow);
+    auto *priceMinus = stepButton(Icons::Name::Minus, QStringLiteral("modifyPriceMinus"), m_priceRow);
+    m_price = FormRows::numberField(QStringLiteral("modifyPrice"), 4, m_priceRow);
     m_price->setAlignment(Qt::AlignCenter);
-    m_price->setPlaceholderText(u"0.00"_s);
+    m_price->setPlaceholderText(QStringLiteral("0.00"));
     m_price->setMinimumHeight(Theme::controlHeight + 4);
     m_price->setFont(Theme::font(Theme::titleFontPx, true));
-    auto *pricePlus = stepButton(Icons::Name::Plus, u"modifyPricePlus"_s, m_priceRow);
+    auto *pricePlus = stepButton(Icons::Name::Plus, QStringLiteral("modifyPricePlus"), m_priceRow);
     priceRow->addWidget(priceMinus);
     priceRow->addWidget(m_price, 1);
     priceRow->addWidget(pricePlus);
@@ -216,8 +214,8 @@ void ModifyOrderWindow::addPriceRows(QWidget *content, QVBoxLayout *lay)
     connect(pricePlus, &QToolButton::clicked, m_model, [this] { m_model->stepPrice(1); });
     connect(m_price, &QLineEdit::textEdited, m_model, &ModifyOrderModel::setPriceText);
 
-    m_atBest = new QLineEdit(u"AT BEST PRICE"_s, content);
-    m_atBest->setObjectName(u"modifyAtBest"_s);
+    m_atBest = new QLineEdit(QStringLiteral("AT BEST PRICE"), content);
+    m_atBest->setObjectName(QStringLiteral("modifyAtBest"));
     m_atBest->setReadOnly(true);
     m_atBest->setEnabled(false);
     m_atBest->setAlignment(Qt::AlignCenter);
@@ -240,8 +238,8 @@ void ModifyOrderWindow::refresh()
         m_quantity->setText(value);
     m_quantityHint->setText(m.quantityHint());
 
-    const bool market = m.type() == "MARKET"_L1;
-    m_priceLabel->setText(market ? u"Market Execution"_s : u"Price"_s);
+    const bool market = m.type() == QLatin1String("MARKET");
+    m_priceLabel->setText(market ? QStringLiteral("Market Execution") : QStringLiteral("Price"));
     m_priceRow->setVisible(!market);
     m_atBest->setVisible(market);
     m_copyLtp->setVisible(!market && m.lastPrice().has_value());
@@ -263,5 +261,5 @@ void ModifyOrderWindow::refreshQuote()
     m_ask->setValue(price(m.askOrLast()), Theme::profit());
     m_bid->setHighlight(!m.isBuy(), Theme::loss());
     m_ask->setHighlight(m.isBuy(), Theme::profit());
-    m_copyLtp->setVisible(m.type() != "MARKET"_L1 && m.lastPrice().has_value());
+    m_copyLtp->setVisible(m.type() != QLatin1String("MARKET") && m.lastPrice().has_value());
 }

@@ -17,8 +17,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QWidget *legend(Icons::Name icon, const QColor &color, const QString &text)
@@ -37,7 +35,7 @@ QWidget *legend(Icons::Name icon, const QColor &color, const QString &text)
 QWidget *hintPage(const QString &text, QLabel **label)
 {
     auto *page = new QWidget;
-    page->setObjectName(u"ordersHintPage"_s);
+    page->setObjectName(QStringLiteral("ordersHintPage"));
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
     pal.setColor(QPalette::Window, Theme::surface());
@@ -51,7 +49,7 @@ QWidget *hintPage(const QString &text, QLabel **label)
     icon->setAlignment(Qt::AlignCenter);
     l->addWidget(icon);
     *label = new QLabel(text, page);
-    (*label)->setObjectName(u"ordersHint"_s);
+    (*label)->setObjectName(QStringLiteral("ordersHint"));
     (*label)->setAlignment(Qt::AlignCenter);
     (*label)->setWordWrap(true);
     (*label)->setFont(Theme::font(Theme::fontPx));
@@ -70,28 +68,28 @@ OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, L
     : QWidget(parent)
     , m_openModify(std::move(openModify))
 {
-    setObjectName(u"ordersView"_s);
+    setObjectName(QStringLiteral("ordersView"));
     m_vm = new OrdersModel(rest, store, auth, live, clock, refreshMs, afterMessageMs, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_panel = new PanelFrame(this);
-    m_panel->setObjectName(u"ordersPanel"_s);
+    m_panel->setObjectName(QStringLiteral("ordersPanel"));
     m_panel->setTitle(OrdersModel::title());
     m_panel->setMaximizable(true);
     layout->addWidget(m_panel);
 
     m_filter = new SearchField;
-    m_filter->setObjectName(u"ordersFilter"_s);
-    m_filter->setPlaceholderText(u"Filter Symbol..."_s);
+    m_filter->setObjectName(QStringLiteral("ordersFilter"));
+    m_filter->setPlaceholderText(QStringLiteral("Filter Symbol..."));
     m_panel->addAction(m_filter);
-    m_refresh = new RefreshButton(u"Refresh Orders"_s);
-    m_refresh->setObjectName(u"refreshOrdersButton"_s);
+    m_refresh = new RefreshButton(QStringLiteral("Refresh Orders"));
+    m_refresh->setObjectName(QStringLiteral("refreshOrdersButton"));
     m_panel->addAction(m_refresh);
 
     m_stack = new QStackedWidget;
     m_table = new DataTable;
-    m_table->setObjectName(u"ordersTable"_s);
+    m_table->setObjectName(QStringLiteral("ordersTable"));
     m_delegate = new OrderStatusDelegate(m_table, [this](const QModelIndex &index) {
         const std::optional<Order> o = m_vm->orderForRow(m_vm->table()->rowId(index.row()));
         return o ? m_vm->actionsFor(*o) : OrdersModel::Actions();
@@ -104,25 +102,25 @@ OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, L
     m_panel->setContent(m_stack);
 
     auto *footer = new QWidget;
-    footer->setObjectName(u"ordersFooter"_s);
+    footer->setObjectName(QStringLiteral("ordersFooter"));
     auto *fl = new QHBoxLayout(footer);
     fl->setContentsMargins(0, 0, 0, 0);
     fl->setSpacing(18);
     m_total = new QLabel(footer);
-    m_total->setObjectName(u"totalPendingLabel"_s);
+    m_total->setObjectName(QStringLiteral("totalPendingLabel"));
     m_partial = new QLabel(footer);
-    m_partial->setObjectName(u"partiallyFilledLabel"_s);
+    m_partial->setObjectName(QStringLiteral("partiallyFilledLabel"));
     fl->addWidget(m_total);
     fl->addWidget(m_partial);
     fl->addStretch(1);
-    fl->addWidget(legend(Icons::Name::Edit, Theme::accent(), u"Modify Order"_s));
-    fl->addWidget(legend(Icons::Name::Close, Theme::danger(), u"Cancel Order"_s));
+    fl->addWidget(legend(Icons::Name::Edit, Theme::accent(), QStringLiteral("Modify Order")));
+    fl->addWidget(legend(Icons::Name::Close, Theme::danger(), QStringLiteral("Cancel Order")));
     m_panel->setFooter(footer);
 
     m_confirm = new ConfirmDialog(this);
-    m_confirm->setObjectName(u"orderActionConfirm"_s);
+    m_confirm->setObjectName(QStringLiteral("orderActionConfirm"));
     m_toast = new Toast(m_panel->body(), 0);
-    m_toast->setObjectName(u"ordersErrorToast"_s);
+    m_toast->setObjectName(QStringLiteral("ordersErrorToast"));
     m_toast->setCorner(Qt::BottomRightCorner);
     m_toast->setMargins(QMargins(12, 12, 12, 38));
 

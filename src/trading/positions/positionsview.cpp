@@ -28,8 +28,6 @@
 
 #include <cmath>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 QLabel *footerLabel(const QString &text, const QString &name, QWidget *parent)
@@ -42,7 +40,7 @@ QLabel *footerLabel(const QString &text, const QString &name, QWidget *parent)
 QWidget *hintPage(const QString &text, const QString &name, QLabel **label)
 {
     auto *page = new QWidget;
-    page->setObjectName(name + u"Page"_s);
+    page->setObjectName(name + QStringLiteral("Page"));
     page->setAutoFillBackground(true);
     QPalette pal = page->palette();
     pal.setColor(QPalette::Window, Theme::surface());
@@ -74,14 +72,14 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
                              int toastMs)
     : QWidget(parent)
 {
-    setObjectName(u"positionsView"_s);
+    setObjectName(QStringLiteral("positionsView"));
     m_vm = new PositionsModel(rest, store, auth, this);
     connect(m_vm, &PositionsModel::positionsClosed, this, [&sounds] { sounds.play(SoundKey::PositionClose); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_panel = new PanelFrame(this);
-    m_panel->setObjectName(u"positionsPanel"_s);
+    m_panel->setObjectName(QStringLiteral("positionsPanel"));
     m_panel->setTitle(PositionsModel::title());
     m_panel->setMaximizable(true);
     layout->addWidget(m_panel);
@@ -97,24 +95,24 @@ PositionsView::PositionsView(RestClient &rest, TradingStore &store, AuthStore &a
 void PositionsView::buildActions()
 {
     m_filter = new SearchField;
-    m_filter->setObjectName(u"positionsFilter"_s);
-    m_filter->setPlaceholderText(u"Filter Symbol..."_s);
+    m_filter->setObjectName(QStringLiteral("positionsFilter"));
+    m_filter->setPlaceholderText(QStringLiteral("Filter Symbol..."));
     m_panel->addAction(m_filter);
     m_closeSelected = new KitButton(QString(), KitButton::Variant::Danger);
-    m_closeSelected->setObjectName(u"closeSelectedButton"_s);
+    m_closeSelected->setObjectName(QStringLiteral("closeSelectedButton"));
     m_closeSelected->setIconName(Icons::Name::Close);
     m_panel->addAction(m_closeSelected);
-    m_refresh = new RefreshButton(u"Refresh Positions"_s);
-    m_refresh->setObjectName(u"refreshPositionsButton"_s);
+    m_refresh = new RefreshButton(QStringLiteral("Refresh Positions"));
+    m_refresh->setObjectName(QStringLiteral("refreshPositionsButton"));
     m_panel->addAction(m_refresh);
 }
 
 QWidget *PositionsView::buildTable()
 {
     m_stack = new QStackedWidget;
-    m_stack->setObjectName(u"positionsStack"_s);
+    m_stack->setObjectName(QStringLiteral("positionsStack"));
     m_table = new DataTable;
-    m_table->setObjectName(u"positionsTable"_s);
+    m_table->setObjectName(QStringLiteral("positionsTable"));
     m_header = new SelectAllHeader([this] {
         switch (m_vm->headerBox()) {
         case PositionsModel::HeaderBox::Checked:
@@ -126,44 +124,45 @@ QWidget *PositionsView::buildTable()
         }
         return Qt::Unchecked;
     });
-    m_header->setObjectName(u"positionsHeader"_s);
+    m_header->setObjectName(QStringLiteral("positionsHeader"));
     m_table->setHorizontalHeader(m_header);
     m_delegate = new PositionsDelegate(m_table);
     m_table->setItemDelegate(m_delegate);
     m_table->setUniformRowHeight(34);
     m_table->setModel(m_vm->table());
-    m_table->setEmptyMessage(u"No open positions"_s);
+    m_table->setEmptyMessage(QStringLiteral("No open positions"));
     m_stack->addWidget(m_table);
-    m_stack->addWidget(hintPage(PositionsModel::hintText(), u"positionsHint"_s, &m_hint));
+    m_stack->addWidget(hintPage(PositionsModel::hintText(), QStringLiteral("positionsHint"), &m_hint));
     return m_stack;
 }
 
 QWidget *PositionsView::buildFooter()
 {
     m_footer = new QWidget;
-    m_footer->setObjectName(u"positionsFooter"_s);
+    m_footer->setObjectName(QStringLiteral("positionsFooter"));
     auto *fl = new QHBoxLayout(m_footer);
     fl->setContentsMargins(0, 0, 0, 0);
     fl->setSpacing(18);
-    m_openCount = footerLabel(QString(), u"openPositionsLabel"_s, m_footer);
-    m_totalPnl = footerLabel(QString(), u"totalPnlLabel"_s, m_footer);
+    m_openCount = footerLabel(QString(), QStringLiteral("openPositionsLabel"), m_footer);
+    m_totalPnl = footerLabel(QString(), QStringLiteral("totalPnlLabel"), m_footer);
     m_totalPnl->setTextFormat(Qt::RichText);
     fl->addWidget(m_openCount);
     fl->addWidget(m_totalPnl);
     fl->addStretch(1);
-    fl->addWidget(footerLabel(u"Right-click for options"_s, u"rightClickHint"_s, m_footer));
-    fl->addWidget(footerLabel(u"Multi-select for bulk close"_s, u"multiSelectHint"_s, m_footer));
+    fl->addWidget(footerLabel(QStringLiteral("Right-click for options"), QStringLiteral("rightClickHint"), m_footer));
+    fl->addWidget(
+        footerLabel(QStringLiteral("Multi-select for bulk close"), QStringLiteral("multiSelectHint"), m_footer));
     return m_footer;
 }
 
 void PositionsView::buildOverlays(int toastMs)
 {
     m_menu = new ContextMenu(this);
-    m_menu->setObjectName(u"positionsContextMenu"_s);
+    m_menu->setObjectName(QStringLiteral("positionsContextMenu"));
     m_confirm = new ConfirmDialog(this);
-    m_confirm->setObjectName(u"bulkCloseConfirm"_s);
+    m_confirm->setObjectName(QStringLiteral("bulkCloseConfirm"));
     m_toast = new Toast(m_panel->body(), toastMs);
-    m_toast->setObjectName(u"positionsToast"_s);
+    m_toast->setObjectName(QStringLiteral("positionsToast"));
     m_toast->setCorner(Qt::TopRightCorner);
     m_toast->setMargins(QMargins(12, 44, 12, 12)); // below the title row, clear of the filter and buttons
 
@@ -225,13 +224,15 @@ void PositionsView::refresh()
     m_closeSelected->setText(m_vm->closeSelectedText());
     m_closeSelected->setEnabled(!m_vm->isClosing());
 
-    m_table->setEmptyMessage(m_vm->filter().isEmpty() ? u"No open positions"_s : u"No positions match your filter"_s);
+    m_table->setEmptyMessage(m_vm->filter().isEmpty() ? QStringLiteral("No open positions")
+                                                      : QStringLiteral("No positions match your filter"));
     const int open = m_vm->openCount();
     m_openCount->setText(m_vm->openCountText());
     if (open > 0) {
         const double pnl = m_vm->totalPnl();
         const QColor c = Format::shownSign(pnl) < 0 ? Theme::loss() : Theme::profit();
-        m_totalPnl->setText(u"TOTAL P&amp;L: <b style=\"color:%1\">%2</b>"_s.arg(c.name(), m_vm->totalPnlText()));
+        m_totalPnl->setText(
+            QStringLiteral("TOTAL P&amp;L: <b style=\"color:%1\">%2</b>").arg(c.name(), m_vm->totalPnlText()));
     }
     m_totalPnl->setVisible(open > 0);
 
@@ -257,12 +258,13 @@ void PositionsView::openContextMenu(const QString &rowKey, const QPoint &windowP
     const QString name = symbolDisplayName(p->symbol);
     QList<ContextMenuEntry> entries;
     ContextMenuEntry close = ContextMenuEntry::item(
-        u"Close Position (Market): %1"_s.arg(name), Icons::Name::Close, [this, id] { m_vm->closePosition(id); }, true);
+        QStringLiteral("Close Position (Market): %1").arg(name), Icons::Name::Close,
+        [this, id] { m_vm->closePosition(id); }, true);
     close.visible = id != 0;
     entries << close << ContextMenuEntry::line();
-    ContextMenuEntry select = ContextMenuEntry::item(m_vm->isSelected(id) ? u"Deselect"_s : u"Select for Bulk Close"_s,
-                                                     m_vm->isSelected(id) ? Icons::Name::Minus : Icons::Name::Check,
-                                                     [this, id] { m_vm->toggleSelected(id); });
+    ContextMenuEntry select = ContextMenuEntry::item(
+        m_vm->isSelected(id) ? QStringLiteral("Deselect") : QStringLiteral("Select for Bulk Close"),
+        m_vm->isSelected(id) ? Icons::Name::Minus : Icons::Name::Check, [this, id] { m_vm->toggleSelected(id); });
     select.visible = id != 0;
     entries << select;
     if (id == 0)

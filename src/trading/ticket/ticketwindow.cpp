@@ -24,8 +24,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
 
 constexpr int kMargin = 12;
@@ -73,7 +71,7 @@ TicketWindow::TicketWindow(QWidget *host, RestClient &rest, TradingStore &store,
     , m_windows(windows)
     , m_window(host ? host->window() : nullptr)
 {
-    setObjectName(u"orderTicket"_s);
+    setObjectName(QStringLiteral("orderTicket"));
     m_model = new TicketModel(rest, store, auth, accountList, searchDebounceMs, successMs, this);
     buildUi();
     connect(m_model, &TicketModel::changed, this, &TicketWindow::refresh);
@@ -107,10 +105,10 @@ void TicketWindow::buildUi()
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
     m_titleBar = new DialogTitleBar(this, DialogTitleBar::Look::Filled);
-    m_titleBar->setObjectName(u"ticketTitleBar"_s);
-    m_titleBar->closeButton()->setObjectName(u"ticketClose"_s);
+    m_titleBar->setObjectName(QStringLiteral("ticketTitleBar"));
+    m_titleBar->closeButton()->setObjectName(QStringLiteral("ticketClose"));
     m_titleBar->setColor(Theme::profit());
-    m_titleBar->setTitle(u"New Position"_s);
+    m_titleBar->setTitle(QStringLiteral("New Position"));
     outer->addWidget(m_titleBar);
     connect(m_titleBar, &DialogTitleBar::closeClicked, m_model, &TicketModel::close);
     connect(m_titleBar, &DialogTitleBar::dragStarted, this, [this] { m_dragOrigin = pos(); });
@@ -127,12 +125,13 @@ void TicketWindow::buildUi()
 QWidget *TicketWindow::buildTabRow()
 {
     auto *tabRow = new QWidget(this);
-    tabRow->setObjectName(u"ticketTabRow"_s);
+    tabRow->setObjectName(QStringLiteral("ticketTabRow"));
     auto *tabLay = new QHBoxLayout(tabRow);
     tabLay->setContentsMargins(kMargin - 4, 2, kMargin, 0);
     m_tabs = new TabStrip(tabRow);
-    m_tabs->setObjectName(u"ticketTabs"_s);
-    m_tabs->setTabs({{u"MARKET"_s, u"MARKET"_s}, {u"LIMIT"_s, u"PENDING"_s}});
+    m_tabs->setObjectName(QStringLiteral("ticketTabs"));
+    m_tabs->setTabs(
+        {{QStringLiteral("MARKET"), QStringLiteral("MARKET")}, {QStringLiteral("LIMIT"), QStringLiteral("PENDING")}});
     tabLay->addWidget(m_tabs);
     tabLay->addStretch(1);
     connect(m_tabs, &TabStrip::tabClicked, m_model, &TicketModel::setOrderType);
@@ -158,15 +157,15 @@ QWidget *TicketWindow::buildBody()
 
 void TicketWindow::addAccountRows(QWidget *body, QVBoxLayout *lay)
 {
-    lay->addWidget(FormRows::label(u"Account"_s, body));
+    lay->addWidget(FormRows::label(QStringLiteral("Account"), body));
     m_accountSearch = new QLineEdit(body);
-    m_accountSearch->setObjectName(u"ticketAccountSearch"_s);
-    m_accountSearch->setPlaceholderText(u"Search hierarchy..."_s);
+    m_accountSearch->setObjectName(QStringLiteral("ticketAccountSearch"));
+    m_accountSearch->setPlaceholderText(QStringLiteral("Search hierarchy..."));
     m_accountSearch->setMinimumHeight(Theme::controlHeight + 4);
     m_accountSearch->installEventFilter(this);
     lay->addWidget(m_accountSearch);
     m_accountLine = new QLineEdit(body);
-    m_accountLine->setObjectName(u"ticketAccountLine"_s);
+    m_accountLine->setObjectName(QStringLiteral("ticketAccountLine"));
     m_accountLine->setReadOnly(true);
     m_accountLine->setFocusPolicy(Qt::NoFocus);
     m_accountLine->setMinimumHeight(Theme::controlHeight + 4);
@@ -178,10 +177,10 @@ void TicketWindow::addAccountRows(QWidget *body, QVBoxLayout *lay)
 
 void TicketWindow::addSymbolRows(QWidget *body, QVBoxLayout *lay)
 {
-    lay->addWidget(FormRows::label(u"Symbol"_s, body));
+    lay->addWidget(FormRows::label(QStringLiteral("Symbol"), body));
     m_symbolSearch = new QLineEdit(body);
-    m_symbolSearch->setObjectName(u"ticketSymbolSearch"_s);
-    m_symbolSearch->setPlaceholderText(u"Search symbol..."_s);
+    m_symbolSearch->setObjectName(QStringLiteral("ticketSymbolSearch"));
+    m_symbolSearch->setPlaceholderText(QStringLiteral("Search symbol..."));
     m_symbolSearch->setMinimumHeight(Theme::controlHeight + 4);
     m_symbolSearch->setFont(Theme::font(Theme::fontPx, true));
     m_symbolSearch->installEventFilter(this);
@@ -193,11 +192,11 @@ void TicketWindow::addSymbolRows(QWidget *body, QVBoxLayout *lay)
 QWidget *TicketWindow::buildQuoteBox(QWidget *body)
 {
     auto *quoteBox = new QFrame(body);
-    quoteBox->setObjectName(u"ticketQuoteBox"_s);
+    quoteBox->setObjectName(QStringLiteral("ticketQuoteBox"));
     quoteBox->setMinimumHeight(48);
     auto *quoteLay = new QVBoxLayout(quoteBox);
     quoteLay->setContentsMargins(10, 6, 10, 6);
-    m_noQuote = FormRows::hint(u"ticketNoQuote"_s, quoteBox);
+    m_noQuote = FormRows::hint(QStringLiteral("ticketNoQuote"), quoteBox);
     m_noQuote->setText(TicketModel::noQuoteText());
     m_noQuote->setAlignment(Qt::AlignCenter);
     quoteLay->addWidget(m_noQuote);
@@ -206,14 +205,14 @@ QWidget *TicketWindow::buildQuoteBox(QWidget *body)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(1);
-    auto *bidCaption = FormRows::label(u"Bid Price"_s, m_quoteValues);
-    auto *askCaption = FormRows::label(u"Ask Price"_s, m_quoteValues);
+    auto *bidCaption = FormRows::label(QStringLiteral("Bid Price"), m_quoteValues);
+    auto *askCaption = FormRows::label(QStringLiteral("Ask Price"), m_quoteValues);
     askCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_bid = new QLabel(m_quoteValues);
-    m_bid->setObjectName(u"ticketBid"_s);
+    m_bid->setObjectName(QStringLiteral("ticketBid"));
     m_bid->setFont(Theme::font(14, true));
     m_ask = new QLabel(m_quoteValues);
-    m_ask->setObjectName(u"ticketAsk"_s);
+    m_ask->setObjectName(QStringLiteral("ticketAsk"));
     m_ask->setFont(Theme::font(14, true));
     m_ask->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(bidCaption, 0, 0);
@@ -237,15 +236,15 @@ void TicketWindow::addAmountRows(QWidget *body, QVBoxLayout *lay)
     auto *amounts = new QGridLayout;
     amounts->setHorizontalSpacing(10);
     amounts->setVerticalSpacing(4);
-    amounts->addWidget(FormRows::label(u"Quantity"_s, body), 0, 0);
-    m_priceLabel = FormRows::label(u"Market"_s, body);
-    m_priceLabel->setObjectName(u"ticketPriceLabel"_s);
+    amounts->addWidget(FormRows::label(QStringLiteral("Quantity"), body), 0, 0);
+    m_priceLabel = FormRows::label(QStringLiteral("Market"), body);
+    m_priceLabel->setObjectName(QStringLiteral("ticketPriceLabel"));
     amounts->addWidget(m_priceLabel, 0, 1);
-    m_quantity = numberField(u"ticketQuantity"_s, u"0"_s, body);
-    m_price = numberField(u"ticketPrice"_s, u"0.00"_s, body);
+    m_quantity = numberField(QStringLiteral("ticketQuantity"), QStringLiteral("0"), body);
+    m_price = numberField(QStringLiteral("ticketPrice"), QStringLiteral("0.00"), body);
     amounts->addWidget(m_quantity, 1, 0);
     amounts->addWidget(m_price, 1, 1);
-    m_lotHint = FormRows::hint(u"ticketLotHint"_s, body);
+    m_lotHint = FormRows::hint(QStringLiteral("ticketLotHint"), body);
     amounts->addWidget(m_lotHint, 2, 0, 1, 2);
     lay->addLayout(amounts);
     connect(m_quantity, &QLineEdit::textEdited, m_model,
@@ -256,8 +255,8 @@ void TicketWindow::addAmountRows(QWidget *body, QVBoxLayout *lay)
     auto *triggerLay = new QVBoxLayout(m_triggerRow);
     triggerLay->setContentsMargins(0, 2, 0, 0);
     triggerLay->setSpacing(4);
-    triggerLay->addWidget(FormRows::label(u"Trigger Price"_s, m_triggerRow));
-    m_trigger = numberField(u"ticketTriggerPrice"_s, u"0.00"_s, m_triggerRow);
+    triggerLay->addWidget(FormRows::label(QStringLiteral("Trigger Price"), m_triggerRow));
+    m_trigger = numberField(QStringLiteral("ticketTriggerPrice"), QStringLiteral("0.00"), m_triggerRow);
     triggerLay->addWidget(m_trigger);
     lay->addWidget(m_triggerRow);
     connect(m_trigger, &QLineEdit::textEdited, m_model,
@@ -269,11 +268,11 @@ void TicketWindow::addProductRow(QWidget *body, QVBoxLayout *lay)
 {
     auto *productRow = new QHBoxLayout;
     productRow->setSpacing(6);
-    productRow->addWidget(FormRows::label(u"Product"_s, body));
+    productRow->addWidget(FormRows::label(QStringLiteral("Product"), body));
     productRow->addStretch(1);
-    for (const QString &p : {u"NRML"_s, u"MIS"_s}) {
+    for (const QString &p : {QStringLiteral("NRML"), QStringLiteral("MIS")}) {
         auto *b = new QPushButton(p, body);
-        b->setObjectName(u"ticketProduct"_s + p);
+        b->setObjectName(QStringLiteral("ticketProduct") + p);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         b->setFixedWidth(64);
@@ -282,7 +281,7 @@ void TicketWindow::addProductRow(QWidget *body, QVBoxLayout *lay)
             m_model->setProduct(p);
             refresh();
         });
-        (p == "NRML"_L1 ? m_nrml : m_mis) = b;
+        (p == QLatin1String("NRML") ? m_nrml : m_mis) = b;
     }
     lay->addLayout(productRow);
     lay->addSpacing(6);
@@ -291,28 +290,28 @@ void TicketWindow::addProductRow(QWidget *body, QVBoxLayout *lay)
 void TicketWindow::addMessagesAndSides(QWidget *body, QVBoxLayout *lay)
 {
     m_error = new ResultBox(ResultBox::Kind::Error, body);
-    m_error->setObjectName(u"ticketError"_s);
+    m_error->setObjectName(QStringLiteral("ticketError"));
     lay->addWidget(m_error);
     m_success = new ResultBox(ResultBox::Kind::Success, body);
-    m_success->setObjectName(u"ticketSuccess"_s);
+    m_success->setObjectName(QStringLiteral("ticketSuccess"));
     lay->addWidget(m_success);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    m_sell = new QPushButton(u"SELL"_s, body);
-    m_sell->setObjectName(u"ticketSell"_s);
+    m_sell = new QPushButton(QStringLiteral("SELL"), body);
+    m_sell->setObjectName(QStringLiteral("ticketSell"));
     m_sell->setCursor(Qt::PointingHandCursor);
     m_sell->setAutoDefault(false);
-    m_buy = new QPushButton(u"BUY"_s, body);
-    m_buy->setObjectName(u"ticketBuy"_s);
+    m_buy = new QPushButton(QStringLiteral("BUY"), body);
+    m_buy->setObjectName(QStringLiteral("ticketBuy"));
     m_buy->setCursor(Qt::PointingHandCursor);
     m_buy->setAutoDefault(false);
     buttons->addWidget(m_sell);
     buttons->addWidget(m_buy);
     lay->addSpacing(2);
     lay->addLayout(buttons);
-    connect(m_sell, &QPushButton::clicked, m_model, [this] { m_model->place(u"SELL"_s); });
-    connect(m_buy, &QPushButton::clicked, m_model, [this] { m_model->place(u"BUY"_s); });
+    connect(m_sell, &QPushButton::clicked, m_model, [this] { m_model->place(QStringLiteral("SELL")); });
+    connect(m_buy, &QPushButton::clicked, m_model, [this] { m_model->place(QStringLiteral("BUY")); });
 }
 
 void TicketWindow::buildLists()
@@ -329,8 +328,8 @@ void TicketWindow::buildLists()
         l->hide();
         *list = l;
     }
-    m_accountList->setObjectName(u"ticketAccountList"_s);
-    m_results->setObjectName(u"ticketSymbolResults"_s);
+    m_accountList->setObjectName(QStringLiteral("ticketAccountList"));
+    m_results->setObjectName(QStringLiteral("ticketSymbolResults"));
     connect(m_accountList, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { chooseAccountRow(m_accountList->row(item)); });
     connect(m_results, &QListWidget::itemClicked, this,
@@ -368,7 +367,7 @@ void TicketWindow::refresh()
     if (isHidden())
         return; // quotes keep arriving while the ticket is closed; it refreshes when shown
     const TicketModel &m = *m_model;
-    const bool sell = m.side() == "SELL"_L1;
+    const bool sell = m.side() == QLatin1String("SELL");
     m_titleBar->setColor(sell ? Theme::loss() : Theme::profit());
     m_titleBar->setSubtitle(m.instrument() ? symbolDisplayName(m.instrument()->tradingsymbol, m.instrument()->name)
                                            : QString());
@@ -390,22 +389,23 @@ void TicketWindow::refresh()
     m_ask->setText(m.askText());
 
     showNumber(m_quantity, m.quantity(), -1);
-    const bool limit = m.orderType() == "LIMIT"_L1;
-    m_priceLabel->setText(limit ? u"Price"_s : u"Market"_s);
+    const bool limit = m.orderType() == QLatin1String("LIMIT");
+    m_priceLabel->setText(limit ? QStringLiteral("Price") : QStringLiteral("Market"));
     m_price->setEnabled(limit);
-    m_price->setPlaceholderText(limit ? u"0.00"_s : u"Market"_s);
+    m_price->setPlaceholderText(limit ? QStringLiteral("0.00") : QStringLiteral("Market"));
     showNumber(m_price, m.price(), 2);
     m_triggerRow->setVisible(limit);
     showNumber(m_trigger, m.triggerPrice(), 2);
     const auto lot = m.instrument() ? m.instrument()->lotSize : std::nullopt;
     // Quantities are units; derivatives trade in whole lots of this size.
-    m_lotHint->setText(
-        lot && *lot > 0 ? u"Lot size: %1 %2"_s.arg(QString::number(*lot, 'g', 15), *lot == 1 ? u"unit"_s : u"units"_s)
-                        : QString());
+    m_lotHint->setText(lot && *lot > 0 ? QStringLiteral("Lot size: %1 %2")
+                                             .arg(QString::number(*lot, 'g', 15),
+                                                  *lot == 1 ? QStringLiteral("unit") : QStringLiteral("units"))
+                                       : QString());
     m_lotHint->setVisible(!m_lotHint->text().isEmpty());
 
-    m_nrml->setChecked(m.product() == "NRML"_L1);
-    m_mis->setChecked(m.product() == "MIS"_L1);
+    m_nrml->setChecked(m.product() == QLatin1String("NRML"));
+    m_mis->setChecked(m.product() == QLatin1String("MIS"));
     m_error->setText(m.errorText());
     m_success->setText(m.successText());
     m_sell->setEnabled(!m.sending());
@@ -421,7 +421,7 @@ void TicketWindow::refreshAccountList()
     const bool open = m_model->isStaff() && m_model->accountListOpen() && !shown.isEmpty() && isVisible();
     fillList(m_accountList, int(shown.size()), [&shown](QListWidgetItem *item, int i) {
         item->setText(shown[i].username);
-        item->setData(TicketListDelegate::RightTextRole, u"#"_s + shown[i].id);
+        item->setData(TicketListDelegate::RightTextRole, QStringLiteral("#") + shown[i].id);
     });
     if (open)
         placeList(m_accountList, m_accountSearch);
@@ -435,7 +435,7 @@ void TicketWindow::refreshResults()
     fillList(m_results, int(results.size()), [this, &results](QListWidgetItem *item, int i) {
         const Symbol &s = results[i];
         item->setText(s.tradingsymbol);
-        item->setData(TicketListDelegate::SubTextRole, u"%1 | %2"_s.arg(s.exchange, s.segment));
+        item->setData(TicketListDelegate::SubTextRole, QStringLiteral("%1 | %2").arg(s.exchange, s.segment));
         const Tick *q = m_model->quoteOf(s);
         item->setData(TicketListDelegate::RightTextRole, q ? Format::money(q->ltp) : QString());
     });

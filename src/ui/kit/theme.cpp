@@ -9,8 +9,6 @@
 #include <QPalette>
 #include <QRegularExpression>
 
-using namespace Qt::Literals::StringLiterals;
-
 bool Theme::loadFonts()
 {
     bool ok = true;
@@ -416,67 +414,67 @@ QString Theme::screenSheet()
 QString Theme::fillColours(QString css)
 {
     const QHash<QString, QColor> colours = {
-        {u"tooltip"_s, tooltip()},
-        {u"accentHover"_s, accentHover()},
-        {u"accentSoft"_s, accentSoft()},
-        {u"accentFocus"_s, accentFocus()},
-        {u"accentDisabled"_s, accentDisabled()},
-        {u"accentDisabledText"_s, accentDisabledText()},
-        {u"accent"_s, accent()},
-        {u"dangerHover"_s, dangerHover()},
-        {u"dangerFocus"_s, dangerFocus()},
-        {u"dangerDisabled"_s, dangerDisabled()},
-        {u"dangerDisabledText"_s, dangerDisabledText()},
-        {u"dangerSoft"_s, dangerSoft()},
-        {u"dangerBorder"_s, dangerBorder()},
-        {u"danger"_s, danger()},
-        {u"profit"_s, profit()},
-        {u"profitSoft"_s, profitSoft()},
-        {u"muted"_s, textMuted()},
-        {u"disabled"_s, textDisabled()},
-        {u"text"_s, text()},
-        {u"border"_s, border()},
-        {u"borderLight"_s, borderLight()},
-        {u"borderHover"_s, borderHover()},
-        {u"face"_s, face()},
-        {u"surface"_s, surface()},
-        {u"alt"_s, surfaceAlt()},
-        {u"hover"_s, hover()},
-        {u"buttonHover"_s, buttonHover()},
-        {u"pressed"_s, pressed()},
-        {u"disabledFace"_s, disabledFace()},
-        {u"disabledBorder"_s, disabledBorder()},
-        {u"toolHoverBorder"_s, toolHoverBorder()},
-        {u"toolPressed"_s, toolPressed()},
-        {u"toolCheckedBorder"_s, toolCheckedBorder()},
-        {u"scrollHandle"_s, scrollHandle()},
-        {u"scrollHandleHover"_s, scrollHandleHover()},
-        {u"cText"_s, Chrome::text()},
-        {u"cTextSoft"_s, Chrome::textSoft()},
-        {u"cAccentDeep"_s, Chrome::accentDeep()},
-        {u"cRedText"_s, Chrome::redText()},
-        {u"cNotice"_s, Chrome::noticeText()},
-        {u"cScroll"_s, alpha(Chrome::slate(), 90)},
-        {u"cScrollHover"_s, alpha(Chrome::slate(), 140)},
-        {u"cTooltip"_s, Chrome::tooltip()},
-        {u"cTooltipBorder"_s, Chrome::tooltipBorder()},
-        {u"cBarText"_s, Chrome::barText()},
-        {u"sCard"_s, Screen::card()},
-        {u"sFace"_s, Screen::face()},
-        {u"sWell"_s, Screen::well()},
-        {u"sBorder"_s, Screen::border()},
-        {u"sBorderStrong"_s, Screen::borderStrong()},
-        {u"sInk"_s, Screen::ink()},
-        {u"sInkSoft"_s, Screen::inkSoft()},
-        {u"sBody"_s, Screen::body()},
-        {u"sMuted"_s, Screen::muted()},
-        {u"sFaint"_s, Screen::faint()},
-        {u"sBlue"_s, Screen::blue()},
-        {u"sBlueHover"_s, Screen::blueHover()},
-        {u"sBluePressed"_s, Screen::bluePressed()},
-        {u"sBlueSoft"_s, Screen::blueSoft()},
+        {QStringLiteral("tooltip"), tooltip()},
+        {QStringLiteral("accentHover"), accentHover()},
+        {QStringLiteral("accentSoft"), accentSoft()},
+        {QStringLiteral("accentFocus"), accentFocus()},
+        {QStringLiteral("accentDisabled"), accentDisabled()},
+        {QStringLiteral("accentDisabledText"), accentDisabledText()},
+        {QStringLiteral("accent"), accent()},
+        {QStringLiteral("dangerHover"), dangerHover()},
+        {QStringLiteral("dangerFocus"), dangerFocus()},
+        {QStringLiteral("dangerDisabled"), dangerDisabled()},
+        {QStringLiteral("dangerDisabledText"), dangerDisabledText()},
+        {QStringLiteral("dangerSoft"), dangerSoft()},
+        {QStringLiteral("dangerBorder"), dangerBorder()},
+        {QStringLiteral("danger"), danger()},
+        {QStringLiteral("profit"), profit()},
+        {QStringLiteral("profitSoft"), profitSoft()},
+        {QStringLiteral("muted"), textMuted()},
+        {QStringLiteral("disabled"), textDisabled()},
+        {QStringLiteral("text"), text()},
+        {QStringLiteral("border"), border()},
+        {QStringLiteral("borderLight"), borderLight()},
+        {QStringLiteral("borderHover"), borderHover()},
+        {QStringLiteral("face"), face()},
+        {QStringLiteral("surface"), surface()},
+        {QStringLiteral("alt"), surfaceAlt()},
+        {QStringLiteral("hover"), hover()},
+        {QStringLiteral("buttonHover"), buttonHover()},
+        {QStringLiteral("pressed"), pressed()},
+        {QStringLiteral("disabledFace"), disabledFace()},
+        {QStringLiteral("disabledBorder"), disabledBorder()},
+        {QStringLiteral("toolHoverBorder"), toolHoverBorder()},
+        {QStringLiteral("toolPressed"), toolPressed()},
+        {QStringLiteral("toolCheckedBorder"), toolCheckedBorder()},
+        {QStringLiteral("scrollHandle"), scrollHandle()},
+        {QStringLiteral("scrollHandleHover"), scrollHandleHover()},
+        {QStringLiteral("cText"), Chrome::text()},
+        {QStringLiteral("cTextSoft"), Chrome::textSoft()},
+        {QStringLiteral("cAccentDeep"), Chrome::accentDeep()},
+        {QStringLiteral("cRedText"), Chrome::redText()},
+        {QStringLiteral("cNotice"), Chrome::noticeText()},
+        {QStringLiteral("cScroll"), alpha(Chrome::slate(), 90)},
+        {QStringLiteral("cScrollHover"), alpha(Chrome::slate(), 140)},
+        {QStringLiteral("cTooltip"), Chrome::tooltip()},
+        {QStringLiteral("cTooltipBorder"), Chrome::tooltipBorder()},
+        {QStringLiteral("cBarText"), Chrome::barText()},
+        {QStringLiteral("sCard"), Screen::card()},
+        {QStringLiteral("sFace"), Screen::face()},
+        {QStringLiteral("sWell"), Screen::well()},
+        {QStringLiteral("sBorder"), Screen::border()},
+        {QStringLiteral("sBorderStrong"), Screen::borderStrong()},
+        {QStringLiteral("sInk"), Screen::ink()},
+        {QStringLiteral("sInkSoft"), Screen::inkSoft()},
+        {QStringLiteral("sBody"), Screen::body()},
+        {QStringLiteral("sMuted"), Screen::muted()},
+        {QStringLiteral("sFaint"), Screen::faint()},
+        {QStringLiteral("sBlue"), Screen::blue()},
+        {QStringLiteral("sBlueHover"), Screen::blueHover()},
+        {QStringLiteral("sBluePressed"), Screen::bluePressed()},
+        {QStringLiteral("sBlueSoft"), Screen::blueSoft()},
     };
-    static const QRegularExpression token(u"@([A-Za-z]+)"_s);
+    static const QRegularExpression token(QStringLiteral("@([A-Za-z]+)"));
     QString out;
     out.reserve(css.size());
     qsizetype last = 0;
@@ -490,8 +488,11 @@ QString Theme::fillColours(QString css)
         } else if (found->alpha() == 255) {
             out += found->name();
         } else {
-            out +=
-                u"rgba(%1, %2, %3, %4)"_s.arg(found->red()).arg(found->green()).arg(found->blue()).arg(found->alpha());
+            out += QStringLiteral("rgba(%1, %2, %3, %4)")
+                       .arg(found->red())
+                       .arg(found->green())
+                       .arg(found->blue())
+                       .arg(found->alpha());
         }
         last = m.capturedEnd();
     }
