@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 Q_LOGGING_CATEGORY(lcClientEditor, "ClientEditor")
+
 namespace {
 
 /// The assigned policy of a record: `tradingPolicy.id`, else `tradingPolicyId`; nullopt when the record names none

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDealerEditor, "DealerEditor")
+
 namespace {
 QStringList sorted(QStringList list)
 {

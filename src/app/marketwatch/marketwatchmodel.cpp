@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 Q_LOGGING_CATEGORY(lcMarketWatch, "MarketWatch")
+
 namespace {
 // The footer's "Last Sync" is refreshed at most this often, however fast quotes arrive.
 constexpr int kSyncTextMs = 250;

@@ -11,6 +11,7 @@
 #include <cmath>
 
 Q_LOGGING_CATEGORY(lcModifyOrder, "ModifyOrder")
+
 namespace {
 
 double round2(double v)

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcNavigatorStore, "NavigatorStore")
+
 /// One build of the tree: for whom, and which lists were asked for.
 struct NavigatorStore::Fetch
 {

@@ -18,6 +18,7 @@
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcOrders, "Orders")
+
 namespace {
 
 const QStringList kActionStatuses{QStringLiteral("PENDING"), QStringLiteral("OPEN"), QStringLiteral("TRIGGER_PENDING")};
@@ -352,8 +353,8 @@ QString OrdersModel::cancelMessage(const Order &order)
 
 QString OrdersModel::acceptMessage(const Order &order)
 {
-    return u"Are you sure you want to manually accept and execute the order for %1 at its order price? This will " QStringLiteral(
-               "immediately fill the order.")
+    return QStringLiteral("Are you sure you want to manually accept and execute the order for %1 at its order price? "
+                          "This will immediately fill the order.")
         .arg(order.symbol);
 }
 

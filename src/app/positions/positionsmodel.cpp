@@ -17,6 +17,7 @@
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcPositions, "Positions")
+
 namespace {
 
 bool isOpen(const Position &p)

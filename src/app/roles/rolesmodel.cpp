@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcRoles, "Roles")
+
 RolesModel::RolesModel(RestClient &rest, QObject *parent)
     : QObject(parent)
     , m_rest(rest)

@@ -15,6 +15,7 @@
 #include <QUuid>
 
 Q_LOGGING_CATEGORY(lcOrderTicket, "OrderTicket")
+
 namespace {
 
 /// A list answer: the envelope's `data` as a list, or the `content` of a page.

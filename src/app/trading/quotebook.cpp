@@ -17,6 +17,7 @@
 #include <string_view>
 
 Q_LOGGING_CATEGORY(lcQuoteBook, "QuoteBook")
+
 namespace od = simdjson::ondemand;
 
 namespace {
