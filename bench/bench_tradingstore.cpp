@@ -6,6 +6,7 @@
 //
 //   bench_tradingstore [seconds=5] [quotes-per-second=50000]
 
+#include "app/trading/accountlist.h"
 #include "app/trading/quotebook.h"
 #include "app/trading/tradingstore.h"
 #include "core/clock.h"
@@ -13,7 +14,6 @@
 #include "core/memorycredentialstore.h"
 #include "core/preferencesstorage.h"
 #include "core/settingsstorage.h"
-#include "core/soundsink.h"
 #include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
 
@@ -35,13 +35,6 @@
 #include <vector>
 
 namespace {
-
-class SilentSounds : public SoundSink
-{
-public:
-    void play(const QString &) override { }
-    void playActivity(const QString &) override { }
-};
 
 constexpr int kPositions = 2000;
 constexpr int kVariants = 8;
@@ -121,7 +114,6 @@ int main(int argc, char *argv[])
     PreferencesStorage preferences(nullptr);
     MemoryCredentialStore credentials;
     SettingsStorage settings(files, preferences, credentials);
-    SilentSounds sounds;
     Clock clock;
     QNetworkAccessManager network;
     // No broker: REST calls fail locally, the live channel never connects; quotes go straight into the store.
@@ -133,7 +125,8 @@ int main(int argc, char *argv[])
     client.username = QStringLiteral("client1");
     client.role = QStringLiteral("ROLE_CLIENT");
     QuoteBook book(rest, live);
-    TradingStore store(rest, live, book, settings, sounds, clock, [client] { return std::optional<User>(client); });
+    AccountList accounts(rest);
+    TradingStore store(rest, live, book, accounts, settings, clock, [client] { return std::optional<User>(client); });
 
     // 2,000 open positions, half long and half short, one instrument each, and the account's risk figures.
     QJsonArray positions;

@@ -6,6 +6,7 @@
 #include "app/trading/accountlist.h"
 #include "app/trading/quotebook.h"
 #include "app/trading/tradingstore.h"
+#include "app/workspace/soundcues.h"
 #include "app/workspace/workspacewindows.h"
 #include "core/applicationroot.h"
 #include "core/brokerstore.h"
@@ -47,7 +48,7 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
     m_rest = std::make_unique<RestClient>(
         *m_network, [brokers] { return brokers->selectedApiUrl(); }, [settings] { return settings->readToken(); },
         [this] { endSession(AuthStore::sessionRefusedText()); });
-    m_auth = std::make_unique<AuthStore>(*m_rest, *m_settings, *m_soundSink);
+    m_auth = std::make_unique<AuthStore>(*m_rest, *m_settings);
     LiveChannelOptions liveOptions;
     liveOptions.reconnectDelayMs = shell.liveReconnectMs;
     m_live = std::make_unique<LiveChannel>(
@@ -56,10 +57,13 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
         [settings] { return settings->readToken(); }, liveOptions);
     AuthStore *auth = m_auth.get();
     m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
-    m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_quotes, *m_settings, *m_soundSink, *m_clock,
-                                               [auth] { return auth->user(); });
-    m_windows = std::make_unique<WorkspaceWindows>();
     m_accounts = std::make_unique<AccountList>(*m_rest);
+    m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_quotes, *m_accounts, *m_settings, *m_clock,
+                                               [auth] { return auth->user(); });
+    m_soundCues = std::make_unique<SoundCues>(*m_soundSink);
+    m_soundCues->follow(*m_auth);
+    m_soundCues->follow(*m_trading);
+    m_windows = std::make_unique<WorkspaceWindows>();
     m_navigator = std::make_unique<NavigatorStore>(*m_rest, *m_auth, *m_accounts);
     m_alerts = std::make_unique<AlertStore>(*m_clock, shell.alertDurationMs);
     m_sessionMonitor = std::make_unique<SessionMonitor>(*m_auth, *m_live, *m_alerts, shell.sessionLogoutDelayMs);

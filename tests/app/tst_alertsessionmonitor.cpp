@@ -4,6 +4,7 @@
 
 #include "app/alerts/alertstore.h"
 #include "app/alerts/sessionmonitor.h"
+#include "app/workspace/soundcues.h"
 #include "core/clock.h"
 #include "net/auth/authstore.h"
 #include "net/live/livechannel.h"
@@ -43,6 +44,7 @@ class TestSessionMonitor : public QObject
     Clock m_clock;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
+    std::unique_ptr<SoundCues> m_cues;
     std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<AlertStore> m_alerts;
     std::unique_ptr<SessionMonitor> m_monitor;
@@ -80,7 +82,9 @@ private Q_SLOTS:
         const QString base = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
             *m_network, [base] { return base; }, [this] { return m_auth ? m_auth->token() : QString(); }, [] {});
-        m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, m_sounds);
+        m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings);
+        m_cues = std::make_unique<SoundCues>(m_sounds);
+        m_cues->follow(*m_auth);
         m_auth->initialize();
         m_live =
             std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
@@ -93,6 +97,7 @@ private Q_SLOTS:
         m_monitor.reset();
         m_alerts.reset();
         m_live.reset();
+        m_cues.reset();
         m_auth.reset();
         m_rest.reset();
         m_server.reset();

@@ -1,7 +1,9 @@
 // The trading data store against a loopback REST server and a live channel that never connects (its listeners
 // stay queued, so registrations can be counted; messages are fed to the store's listeners directly).
 
+#include "app/trading/accountlist.h"
 #include "app/trading/tradingstore.h"
+#include "app/workspace/soundcues.h"
 #include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
 
@@ -74,7 +76,9 @@ class TestTradingStore : public QObject
     std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<FixedClock> m_clock;
+    std::unique_ptr<AccountList> m_accounts;
     std::unique_ptr<TradingStore> m_store;
+    std::unique_ptr<SoundCues> m_cues;
     std::optional<User> m_user;
 
     void answer(const QByteArray &path, const char *data, int status = 200, int delayMs = 0)
@@ -145,13 +149,18 @@ private Q_SLOTS:
         m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 30, 15), Qt::UTC));
         m_user.reset();
         m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
+        m_accounts = std::make_unique<AccountList>(*m_rest);
         m_store = std::make_unique<TradingStore>(
-            *m_rest, *m_live, *m_quotes, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 40);
+            *m_rest, *m_live, *m_quotes, *m_accounts, **m_settings, *m_clock, [this] { return m_user; }, 40);
+        m_cues = std::make_unique<SoundCues>(*m_sounds);
+        m_cues->follow(*m_store);
     }
 
     void cleanup()
     {
+        m_cues.reset();
         m_store.reset();
+        m_accounts.reset();
         m_quotes.reset();
         m_live.reset();
         m_rest.reset();

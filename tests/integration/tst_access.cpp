@@ -2,6 +2,7 @@
 // sign-out, the REST client's base address, session rule and query encoding.
 
 #include "app/login/loginmodel.h"
+#include "app/workspace/soundcues.h"
 #include "core/brokerstore.h"
 #include "core/clock.h"
 #include "core/directoryfetch.h"
@@ -34,7 +35,8 @@ struct Run
                 ++forcedLogouts;
                 this->settings->clearToken();
             });
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
+        auth = std::make_unique<AuthStore>(*rest, *settings);
+        cues.follow(*auth);
         auth->initialize();
     }
 
@@ -65,6 +67,7 @@ struct Run
     TestSettings &settings;
     QNetworkAccessManager network;
     RecordingSounds sounds;
+    SoundCues cues{sounds};
     int forcedLogouts = 0;
     std::unique_ptr<DirectoryFetch> fetch;
     std::unique_ptr<BrokerStore> brokers;
@@ -230,8 +233,7 @@ private Q_SLOTS:
         QNetworkAccessManager network;
         RestClient rest(
             network, [] { return QStringLiteral("http://127.0.0.1:1/demo1/api"); }, [] { return QString(); }, [] {});
-        RecordingSounds sounds;
-        AuthStore auth(rest, *m_settings->store, sounds);
+        AuthStore auth(rest, *m_settings->store);
         std::optional<bool> outcome;
         auth.login("dealer1", "Dealer@123", 1, true, [&](bool ok) { outcome = ok; });
         QTRY_VERIFY(outcome.has_value());

@@ -59,7 +59,6 @@ class TstAccountsAdmin : public QObject
 
     std::unique_ptr<DemoBrokerProcess> m_broker;
     TestSettings m_settings;
-    RecordingSounds m_sounds;
     QNetworkAccessManager m_network;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
@@ -98,7 +97,7 @@ private Q_SLOTS:
         m_rest = std::make_unique<RestClient>(
             m_network, [this] { return m_apiUrl; }, [this] { return m_settings->readToken(); },
             [this] { ++m_forcedLogouts; });
-        m_auth = std::make_unique<AuthStore>(*m_rest, *m_settings, m_sounds);
+        m_auth = std::make_unique<AuthStore>(*m_rest, *m_settings);
         m_auth->initialize();
         std::optional<bool> outcome;
         m_auth->login(QStringLiteral("admin"), QStringLiteral("Admin@123"), QJsonValue(1), false,

@@ -2,6 +2,7 @@
 // the client's positions through the trading data store. Also draws the foot of the workspace (metrics bar over
 // the news ticker with the broker's notifications) for a look.
 
+#include "app/trading/accountlist.h"
 #include "app/trading/tradingstore.h"
 #include "core/clock.h"
 #include "net/auth/authstore.h"
@@ -69,13 +70,14 @@ private Q_SLOTS:
         Clock clock;
         RestClient rest(
             network, [apiUrl] { return apiUrl; }, [&settings] { return settings->readToken(); }, [] {});
-        AuthStore auth(rest, *settings, sounds);
+        AuthStore auth(rest, *settings);
         auth.initialize();
         LiveChannel live([apiUrl] { return apiUrl; }, [] { return QStringLiteral("Quorvex Demo"); },
                          [&settings] { return settings->readToken(); });
         QuoteBook quotes(rest, live);
+        AccountList accounts(rest);
         TradingStore store(
-            rest, live, quotes, *settings, sounds, clock, [&auth] { return auth.user(); }, 150);
+            rest, live, quotes, accounts, *settings, clock, [&auth] { return auth.user(); }, 150);
 
         // The foot of the workspace: metrics bar above the ticker strip.
         QWidget foot;

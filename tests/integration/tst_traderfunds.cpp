@@ -107,7 +107,6 @@ class TestTraderFundsLive : public QObject
     QString m_apiUrl;
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QNetworkAccessManager> m_network;
-    std::unique_ptr<RecordingSounds> m_sounds;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
 
@@ -138,10 +137,9 @@ private Q_SLOTS:
         m_apiUrl = m_broker->apiUrl(1);
         m_settings = std::make_unique<TestSettings>();
         m_network = std::make_unique<QNetworkAccessManager>();
-        m_sounds = std::make_unique<RecordingSounds>();
         m_rest = std::make_unique<RestClient>(
             *m_network, [this] { return m_apiUrl; }, [this] { return m_settings->store->readToken(); }, [] {});
-        m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, *m_sounds);
+        m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings);
         m_auth->initialize();
         std::optional<bool> outcome;
         m_auth->login(QStringLiteral("client1"), QStringLiteral("Client@123"), QJsonValue(1), false,

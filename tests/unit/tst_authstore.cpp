@@ -33,7 +33,8 @@ class AuthStoreTest : public QObject
     QNetworkAccessManager m_network;
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<TestSettings> m_settings;
-    RecordingSounds m_sounds;
+    /// What the store reported, in order: "signedIn", "signedOut".
+    QStringList m_reports;
     QString m_base;
     int m_forcedLogouts = 0;
     std::unique_ptr<RestClient> m_rest;
@@ -62,14 +63,16 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<LoopbackServer>();
         m_settings = std::make_unique<TestSettings>();
-        m_sounds.played.clear();
+        m_reports.clear();
         m_forcedLogouts = 0;
         m_base = m_server->url("/demo1/api").toString();
         SettingsStorage &settings = **m_settings;
         m_rest = std::make_unique<RestClient>(
             m_network, [this] { return m_base; }, [&settings] { return settings.readToken(); },
             [this] { ++m_forcedLogouts; });
-        m_auth = std::make_unique<AuthStore>(*m_rest, settings, m_sounds);
+        m_auth = std::make_unique<AuthStore>(*m_rest, settings);
+        connect(m_auth.get(), &AuthStore::signedIn, this, [this] { m_reports << QStringLiteral("signedIn"); });
+        connect(m_auth.get(), &AuthStore::signedOut, this, [this] { m_reports << QStringLiteral("signedOut"); });
     }
 
     void cleanup()
@@ -114,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(!m_auth->loading());
         QCOMPARE(loading.count(), 2);
         QCOMPARE(authenticated.count(), 1);
-        QCOMPARE(m_sounds.played, QStringList{"login"});
+        QCOMPARE(m_reports, QStringList{"signedIn"});
         QCOMPARE((*m_settings)->readToken(), token);
         QCOMPARE((*m_settings)->readUserData()->value("role").toString(), QStringLiteral("ROLE_DEALER"));
         QTRY_COMPARE(m_settings->credentials->entries().value("jwt_token"), token);
@@ -167,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(m_auth->error(), error);
         QVERIFY(!m_auth->isAuthenticated());
         QVERIFY(!m_auth->loading());
-        QVERIFY(m_sounds.played.isEmpty());
+        QVERIFY(m_reports.isEmpty());
         QVERIFY((*m_settings)->readToken().isEmpty());
         QVERIFY(!(*m_settings)->readUserData());
         QVERIFY(remembered(1).isEmpty());
@@ -323,7 +326,7 @@ private Q_SLOTS:
         m_server->answer(loginAnswer(makeToken(kDealerClaims)));
         QVERIFY(login("dealer1", "Dealer@123"));
         const QString token = m_auth->token();
-        m_sounds.played.clear();
+        m_reports.clear();
         QSignalSpy authenticated(m_auth.get(), &AuthStore::isAuthenticatedChanged);
 
         m_auth->logout();
@@ -331,7 +334,7 @@ private Q_SLOTS:
         QVERIFY(!m_auth->user());
         QVERIFY(m_auth->token().isEmpty());
         QCOMPARE(authenticated.count(), 1);
-        QCOMPARE(m_sounds.played, QStringList{"logout"});
+        QCOMPARE(m_reports, QStringList{"signedOut"});
         QVERIFY((*m_settings)->readToken().isEmpty());
         QVERIFY(!(*m_settings)->readUserData());
         QVERIFY(!m_auth->hasPermission("CLIENT_READ"));
@@ -347,12 +350,12 @@ private Q_SLOTS:
     {
         m_server->answer(loginAnswer(makeToken(kDealerClaims)));
         QVERIFY(login("dealer1", "Dealer@123"));
-        m_sounds.played.clear();
+        m_reports.clear();
         m_server.reset(); // the server is gone
 
         m_auth->logout();
         QVERIFY(!m_auth->isAuthenticated());
-        QCOMPARE(m_sounds.played, QStringList{"logout"});
+        QCOMPARE(m_reports, QStringList{"signedOut"});
         QVERIFY((*m_settings)->readToken().isEmpty());
         QCOMPARE(m_forcedLogouts, 0);
     }

@@ -1,4 +1,5 @@
 #include "app/login/loginmodel.h"
+#include "app/workspace/soundcues.h"
 #include "core/brokerstore.h"
 #include "core/directoryfetch.h"
 #include "net/auth/authstore.h"
@@ -49,6 +50,7 @@ class LoginTest : public QObject
     std::unique_ptr<BrokerStore> m_brokers;
     std::unique_ptr<RestClient> m_rest;
     RecordingSounds m_sounds;
+    std::unique_ptr<SoundCues> m_cues;
     std::unique_ptr<AuthStore> m_auth;
     QList<QUrl> m_opened;
     std::unique_ptr<LoginScreen> m_screen;
@@ -161,7 +163,9 @@ private Q_SLOTS:
         m_rest = std::make_unique<RestClient>(
             m_network, [this] { return m_brokers->selectedApiUrl(); }, [&settings] { return settings.readToken(); },
             [] {});
-        m_auth = std::make_unique<AuthStore>(*m_rest, settings, m_sounds);
+        m_auth = std::make_unique<AuthStore>(*m_rest, settings);
+        m_cues = std::make_unique<SoundCues>(m_sounds);
+        m_cues->follow(*m_auth);
         m_opened.clear();
     }
 

@@ -125,18 +125,18 @@ private Q_SLOTS:
         m_user->username = QStringLiteral("admin");
         m_user->role = QStringLiteral("ROLE_SUPER_ADMIN");
         m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
-        m_store = std::make_unique<TradingStore>(
-            *m_rest, *m_live, *m_quotes, **m_settings, *m_sounds, *m_clock, [this] { return m_user; }, 20);
-        m_codes = QStringList{QStringLiteral("CLIENT_READ"), QStringLiteral("MANUAL_TRADE_EXECUTE")};
         m_accounts = std::make_unique<AccountList>(*m_rest);
+        m_store = std::make_unique<TradingStore>(
+            *m_rest, *m_live, *m_quotes, *m_accounts, **m_settings, *m_clock, [this] { return m_user; }, 20);
+        m_codes = QStringList{QStringLiteral("CLIENT_READ"), QStringLiteral("MANUAL_TRADE_EXECUTE")};
         m_form = std::make_unique<ManualPositionModel>(*m_rest, *m_store, *m_accounts, *m_clock, holds(), kFast);
     }
 
     void cleanup()
     {
         m_form.reset();
-        m_accounts.reset();
         m_store.reset();
+        m_accounts.reset();
         m_quotes.reset();
         m_live.reset();
         m_rest.reset();

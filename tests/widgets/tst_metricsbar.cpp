@@ -3,6 +3,7 @@
 // batches) or loads from a loopback server.
 
 #include "app/metrics/accountfigures.h"
+#include "app/trading/accountlist.h"
 #include "app/trading/tradingstore.h"
 #include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
@@ -59,11 +60,11 @@ class TestMetricsBar : public QObject
     QHash<QByteArray, LoopbackResponse> m_answers;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<TestSettings> m_settings;
-    RecordingSounds m_sounds;
     FixedClock m_clock{QDateTime(QDate(2026, 3, 5), QTime(9, 4, 7))};
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<QuoteBook> m_quotes;
+    std::unique_ptr<AccountList> m_accounts;
     std::unique_ptr<TradingStore> m_store;
 
     QStringList values(const AccountMetricsModel &model) const
@@ -96,14 +97,16 @@ private Q_SLOTS:
         dealer.username = QStringLiteral("dealer1");
         dealer.role = QStringLiteral("ROLE_DEALER");
         m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
+        m_accounts = std::make_unique<AccountList>(*m_rest);
         m_store = std::make_unique<TradingStore>(
-            *m_rest, *m_live, *m_quotes, **m_settings, m_sounds, m_clock,
+            *m_rest, *m_live, *m_quotes, *m_accounts, **m_settings, m_clock,
             [dealer] { return std::optional<User>(dealer); }, 20);
     }
 
     void cleanup()
     {
         m_store.reset();
+        m_accounts.reset();
         m_quotes.reset();
         m_live.reset();
         m_rest.reset();

@@ -125,14 +125,13 @@ class TestNavigator : public QObject
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<TestSettings> m_settings;
-    std::unique_ptr<RecordingSounds> m_sounds;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<QuoteBook> m_quotes;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<AuthStore> m_auth;
-    std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<AccountList> m_accounts;
+    std::unique_ptr<TradingStore> m_trading;
     std::unique_ptr<NavigatorStore> m_store;
     std::unique_ptr<QWidget> m_window;
     NavigatorPanel *m_panel = nullptr;
@@ -233,7 +232,6 @@ private Q_SLOTS:
         });
         m_network = std::make_unique<QNetworkAccessManager>();
         m_settings = std::make_unique<TestSettings>();
-        m_sounds = std::make_unique<RecordingSounds>();
         const QString api = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
             *m_network, [api] { return api; }, [this] { return m_auth ? m_auth->token() : QString(); },
@@ -241,12 +239,12 @@ private Q_SLOTS:
         m_live =
             std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         m_clock = std::make_unique<Clock>();
-        m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, *m_sounds);
+        m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings);
         m_auth->initialize();
         m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
-        m_trading = std::make_unique<TradingStore>(
-            *m_rest, *m_live, *m_quotes, **m_settings, *m_sounds, *m_clock, [this] { return m_auth->user(); }, 10);
         m_accounts = std::make_unique<AccountList>(*m_rest);
+        m_trading = std::make_unique<TradingStore>(
+            *m_rest, *m_live, *m_quotes, *m_accounts, **m_settings, *m_clock, [this] { return m_auth->user(); }, 10);
         m_store = std::make_unique<NavigatorStore>(*m_rest, *m_auth, *m_accounts);
     }
 

@@ -5,7 +5,9 @@
 // queued) and the trading data store.
 
 #include "app/table/kittablemodel.h"
+#include "app/trading/accountlist.h"
 #include "app/trading/tradingstore.h"
+#include "app/workspace/soundcues.h"
 #include "model/tick.h"
 #include "net/auth/authstore.h"
 #include "net/live/livechannel.h"
@@ -45,7 +47,9 @@ struct TradingFixture
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<LiveChannel> live;
     std::unique_ptr<QuoteBook> quotes;
+    std::unique_ptr<AccountList> accounts;
     std::unique_ptr<TradingStore> store;
+    SoundCues cues{sounds};
 
     TradingFixture()
     {
@@ -56,18 +60,22 @@ struct TradingFixture
         const QString base = server.url(QStringLiteral("/api")).toString();
         rest = std::make_unique<RestClient>(
             network, [base] { return base; }, [this] { return auth ? auth->token() : QString(); }, [] {});
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
+        auth = std::make_unique<AuthStore>(*rest, *settings);
         auth->initialize();
         live =
             std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         quotes = std::make_unique<QuoteBook>(*rest, *live);
+        accounts = std::make_unique<AccountList>(*rest);
         store = std::make_unique<TradingStore>(
-            *rest, *live, *quotes, *settings, sounds, clock, [this] { return auth->user(); }, 20);
+            *rest, *live, *quotes, *accounts, *settings, clock, [this] { return auth->user(); }, 20);
+        cues.follow(*auth);
+        cues.follow(*store);
     }
 
     ~TradingFixture()
     {
         store.reset();
+        accounts.reset();
         quotes.reset();
         live.reset();
         auth.reset();

@@ -269,8 +269,7 @@ private Q_SLOTS:
             return LoopbackResponse{404, R"({"success":false})"};
         });
         TestSettings settings;
-        RecordingSounds sounds;
-        AuthStore auth(*h.rest, *settings, sounds);
+        AuthStore auth(*h.rest, *settings);
         auto *view = new DealerConfigurationView(*h.rest, auth, h.window.get(), 20, 0);
         view->resize(1300, 320);
         view->show();

@@ -6,6 +6,7 @@
 
 #include "app/trading/accountlist.h"
 #include "app/trading/tradingstore.h"
+#include "app/workspace/soundcues.h"
 #include "app/workspace/workspacewindows.h"
 #include "core/clock.h"
 #include "net/auth/authstore.h"
@@ -74,8 +75,9 @@ struct Rig
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<LiveChannel> live;
     std::unique_ptr<QuoteBook> quotes;
-    std::unique_ptr<TradingStore> store;
     std::unique_ptr<AccountList> accounts;
+    std::unique_ptr<TradingStore> store;
+    SoundCues cues{sounds};
     WorkspaceWindows windows;
 
     Rig()
@@ -87,19 +89,22 @@ struct Rig
         const QString base = server.url(QStringLiteral("/api")).toString();
         rest = std::make_unique<RestClient>(
             network, [base] { return base; }, [this] { return settings->readToken(); }, [] {});
-        auth = std::make_unique<AuthStore>(*rest, *settings, sounds);
+        auth = std::make_unique<AuthStore>(*rest, *settings);
         auth->initialize();
         live =
             std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         quotes = std::make_unique<QuoteBook>(*rest, *live);
-        store = std::make_unique<TradingStore>(
-            *rest, *live, *quotes, *settings, sounds, clock, [this] { return auth->user(); }, 20);
         accounts = std::make_unique<AccountList>(*rest);
+        store = std::make_unique<TradingStore>(
+            *rest, *live, *quotes, *accounts, *settings, clock, [this] { return auth->user(); }, 20);
+        cues.follow(*auth);
+        cues.follow(*store);
     }
 
     ~Rig()
     {
         store.reset();
+        accounts.reset();
         quotes.reset();
         live.reset();
     }

@@ -190,16 +190,16 @@ private Q_SLOTS:
         SettingsStorage &settings = **m_settings;
         m_rest = std::make_unique<RestClient>(
             m_network, [base] { return base; }, [&settings] { return settings.readToken(); }, [] {});
-        m_auth = std::make_unique<AuthStore>(*m_rest, settings, m_sounds);
+        m_auth = std::make_unique<AuthStore>(*m_rest, settings);
         m_auth->initialize();
         m_live =
             std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         AuthStore *auth = m_auth.get();
         m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
-        m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_quotes, settings, m_sounds, m_clock,
+        m_accounts = std::make_unique<AccountList>(*m_rest);
+        m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_quotes, *m_accounts, settings, m_clock,
                                                    [auth] { return auth->user(); });
         m_windows = std::make_unique<WorkspaceWindows>();
-        m_accounts = std::make_unique<AccountList>(*m_rest);
         m_views.clear();
         m_minimized = m_closed = 0;
     }
@@ -207,8 +207,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_workspace.reset();
-        m_accounts.reset();
         m_trading.reset();
+        m_accounts.reset();
         m_quotes.reset();
         m_live.reset();
         m_auth.reset();

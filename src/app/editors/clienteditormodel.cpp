@@ -35,7 +35,7 @@ std::optional<qint64> recordPolicy(const QJsonObject &record, bool *present)
 
 ClientEditorModel::ClientEditorModel(RestClient &rest, std::optional<NodeRef> client, const QString &parentNodeId,
                                      QObject *parent)
-    : QObject(parent)
+    : EditorModel(parent)
     , m_rest(rest)
     , m_client(std::move(client))
     , m_parentNodeId(parentNodeId)
@@ -181,41 +181,18 @@ void ClientEditorModel::loadPolicies()
 
 bool ClientEditorModel::save(const QString &tabId)
 {
-    if (m_busy)
+    if (busy())
         return false;
     const QString problem = validate(tabId);
     setError(problem);
     if (!problem.isEmpty())
         return false;
-    setBusy(true);
-    auto done = [this](const RestResult &r) {
-        setBusy(false);
-        if (r.accepted()) {
-            setError({});
-            Q_EMIT saved();
-            return;
-        }
-        setError(errorText(r, failureText()));
-    };
-    if (isNew())
-        m_rest.post("/clients", createBody(), this, done);
-    else
-        m_rest.put(RestClient::path(u"/clients/%1", clientId()), updateBody(), this, done);
-    return true;
-}
-
-void ClientEditorModel::setError(const QString &error)
-{
-    if (m_error == error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged(error);
-}
-
-void ClientEditorModel::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged(busy);
+    return send(
+        [this](RestClient::Callback done) {
+            if (isNew())
+                m_rest.post("/clients", createBody(), this, std::move(done));
+            else
+                m_rest.put(RestClient::path(u"/clients/%1", clientId()), updateBody(), this, std::move(done));
+        },
+        failureText(), [this] { Q_EMIT saved(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editors/editormodel.h"
 #include "app/editors/noderef.h"
 
 #include <QJsonObject>
@@ -20,7 +21,7 @@ struct PolicyOption
 
 /// The rules of the client editor: form values, validation of the shown tab, the create and update bodies and
 /// the save call. The window only binds widgets to it.
-class ClientEditorModel : public QObject
+class ClientEditorModel : public EditorModel
 {
     Q_OBJECT
 public:
@@ -56,8 +57,6 @@ public:
     static Form initialForm(const std::optional<NodeRef> &client);
 
     QList<PolicyOption> policies() const { return m_policies; }
-    QString error() const { return m_error; }
-    bool busy() const { return m_busy; }
 
     /// The first problem of the fields on tab `tabId` ("common", "security", "trading"), or empty.
     QString validate(const QString &tabId) const;
@@ -73,19 +72,12 @@ public:
 
 Q_SIGNALS:
     void policiesChanged();
-    void errorChanged(const QString &error);
-    void busyChanged(bool busy);
     void saved();
 
 private:
-    void setError(const QString &error);
-    void setBusy(bool busy);
-
     RestClient &m_rest;
     std::optional<NodeRef> m_client;
     QString m_parentNodeId;
     Form m_form;
     QList<PolicyOption> m_policies;
-    QString m_error;
-    bool m_busy = false;
 };

@@ -23,7 +23,7 @@ QStringList sorted(QStringList list)
 
 DealerEditorModel::DealerEditorModel(RestClient &rest, std::optional<NodeRef> dealer, const QString &parentNodeId,
                                      QObject *parent)
-    : QObject(parent)
+    : EditorModel(parent)
     , m_rest(rest)
     , m_dealer(std::move(dealer))
     , m_parentNodeId(parentNodeId)
@@ -75,7 +75,7 @@ QString DealerEditorModel::subtitle() const
 
 QString DealerEditorModel::submitLabel() const
 {
-    if (m_busy)
+    if (busy())
         return QStringLiteral("Busy...");
     return isNew() ? QStringLiteral("OK") : QStringLiteral("Apply");
 }
@@ -161,62 +161,35 @@ void DealerEditorModel::loadRoles()
 
 bool DealerEditorModel::save(const QString &tabId)
 {
-    if (m_busy)
+    if (busy())
         return false;
     const QString problem = validate(tabId);
     setError(problem);
     if (!problem.isEmpty())
         return false;
-    setBusy(true);
-    auto finished = [this](const RestResult &r) {
-        setBusy(false);
-        if (r.accepted()) {
-            Q_EMIT done();
-            return;
-        }
-        setError(errorText(r, saveFailureText()));
-    };
-    if (isNew())
-        m_rest.post("/users", createBody(), this, finished);
-    else
-        m_rest.put(RestClient::path(u"/users/%1", userId()), updateBody(), this, finished);
-    return true;
+    return send(
+        [this](RestClient::Callback finished) {
+            if (isNew())
+                m_rest.post("/users", createBody(), this, std::move(finished));
+            else
+                m_rest.put(RestClient::path(u"/users/%1", userId()), updateBody(), this, std::move(finished));
+        },
+        saveFailureText(), [this] { Q_EMIT done(); });
 }
 
 void DealerEditorModel::remove()
 {
-    if (m_busy || isNew())
+    if (busy() || isNew())
         return;
-    setError({});
-    setBusy(true);
-    m_rest.del(RestClient::path(u"/users/%1", userId()), this, [this](const RestResult &r) {
-        setBusy(false);
-        if (r.accepted()) {
-            Q_EMIT done();
-            return;
-        }
-        setError(errorText(r, deleteFailureText()));
-    });
+    send(
+        [this](RestClient::Callback finished) {
+            m_rest.del(RestClient::path(u"/users/%1", userId()), this, std::move(finished));
+        },
+        deleteFailureText(), [this] { Q_EMIT done(); });
 }
 
 QString DealerEditorModel::deleteQuestion() const
 {
     return QStringLiteral("Are you sure you want to permanently delete dealer \"%1\"? This action cannot be undone.")
         .arg(m_form.username);
-}
-
-void DealerEditorModel::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged(busy);
-}
-
-void DealerEditorModel::setError(const QString &error)
-{
-    if (m_error == error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged(error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editors/editormodel.h"
 #include "app/editors/noderef.h"
 
 #include <QJsonObject>
@@ -14,7 +15,7 @@ class RestClient;
 
 /// The rules of the dealer editor: form values, validation of the shown tab, the create and update bodies, the
 /// save and the delete.
-class DealerEditorModel : public QObject
+class DealerEditorModel : public EditorModel
 {
     Q_OBJECT
 public:
@@ -52,8 +53,6 @@ public:
     /// Names of the roles from GET /roles; empty until loaded.
     QStringList availableRoles() const { return m_available; }
     bool rolesLoading() const { return m_rolesLoading; }
-    bool busy() const { return m_busy; }
-    QString error() const { return m_error; }
 
     /// The first problem of the fields on tab `tabId` ("common", "security", "permissions"), or empty.
     QString validate(const QString &tabId) const;
@@ -74,22 +73,15 @@ public:
 Q_SIGNALS:
     void rolesChanged();
     void rolesLoadingChanged(bool loading);
-    void busyChanged(bool busy);
-    void errorChanged(const QString &error);
     void formChanged();
     /// Saved or deleted: the opener reloads.
     void done();
 
 private:
-    void setBusy(bool busy);
-    void setError(const QString &error);
-
     RestClient &m_rest;
     std::optional<NodeRef> m_dealer;
     QString m_parentNodeId;
     Form m_form;
     QStringList m_available;
     bool m_rolesLoading = false;
-    bool m_busy = false;
-    QString m_error;
 };

@@ -41,7 +41,7 @@ QString MoneyTransactionModel::quickLabel(int amount)
 }
 
 MoneyTransactionModel::MoneyTransactionModel(RestClient &rest, const Clock &clock, NodeRef client, QObject *parent)
-    : QObject(parent)
+    : EditorModel(parent)
     , m_rest(rest)
     , m_client(std::move(client))
 {
@@ -101,14 +101,14 @@ QString MoneyTransactionModel::subtitle() const
 
 QString MoneyTransactionModel::okLabel() const
 {
-    if (m_busy)
+    if (busy())
         return QStringLiteral("Processing...");
     return m_step == Step::Review ? QStringLiteral("Post ") + typeNoun(m_type) : QStringLiteral("Submit");
 }
 
 void MoneyTransactionModel::backToForm()
 {
-    if (m_busy)
+    if (busy())
         return;
     setError({});
     setStep(Step::Form);
@@ -198,25 +198,11 @@ bool MoneyTransactionModel::submit()
 
 bool MoneyTransactionModel::post()
 {
-    setError({});
-    setBusy(true);
-    m_rest.post(RestClient::path(u"/clients/%1/transactions", clientId()), body(), this, [this](const RestResult &r) {
-        setBusy(false);
-        if (r.accepted()) {
-            Q_EMIT posted();
-            return;
-        }
-        setError(errorText(r, failureText()));
-    });
-    return true;
-}
-
-void MoneyTransactionModel::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged(busy);
+    return send(
+        [this](RestClient::Callback done) {
+            m_rest.post(RestClient::path(u"/clients/%1/transactions", clientId()), body(), this, std::move(done));
+        },
+        failureText(), [this] { Q_EMIT posted(); });
 }
 
 void MoneyTransactionModel::setStep(Step step)
@@ -225,12 +211,4 @@ void MoneyTransactionModel::setStep(Step step)
         return;
     m_step = step;
     Q_EMIT stepChanged(step);
-}
-
-void MoneyTransactionModel::setError(const QString &error)
-{
-    if (m_error == error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged(error);
 }

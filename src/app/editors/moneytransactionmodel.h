@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/editors/editormodel.h"
 #include "app/editors/noderef.h"
 
 #include <QDateTime>
@@ -18,7 +19,7 @@ class RestClient;
 ///
 /// Submitting the form does not post: it moves to the review, which names the type, the amount in figures and in
 /// words and the client; only submitting the review posts.
-class MoneyTransactionModel : public QObject
+class MoneyTransactionModel : public EditorModel
 {
     Q_OBJECT
 public:
@@ -57,9 +58,7 @@ public:
     /// The name in a node label: the text between the first colon and any further one, trimmed.
     static QString nameFromLabel(const QString &label);
 
-    bool canSubmit() const { return !m_amount.trimmed().isEmpty() && !m_busy; }
-    bool busy() const { return m_busy; }
-    QString error() const { return m_error; }
+    bool canSubmit() const { return !m_amount.trimmed().isEmpty() && !busy(); }
     /// "Submit" on the form; "Post {type noun}" on the review; "Processing..." while the request runs.
     QString okLabel() const;
 
@@ -100,14 +99,10 @@ public:
 Q_SIGNALS:
     void typeChanged(const QString &type);
     void amountChanged(const QString &amount);
-    void busyChanged(bool busy);
     void stepChanged(MoneyTransactionModel::Step step);
-    void errorChanged(const QString &error);
     void posted();
 
 private:
-    void setBusy(bool busy);
-    void setError(const QString &error);
     void setStep(Step step);
     bool post();
 
@@ -118,6 +113,4 @@ private:
     QString m_comment;
     std::optional<QDateTime> m_dateTime;
     Step m_step = Step::Form;
-    bool m_busy = false;
-    QString m_error;
 };

@@ -1,8 +1,8 @@
 #include "app/trading/tradingstore.h"
 
+#include "app/trading/accountlist.h"
 #include "core/clock.h"
 #include "core/settingsstorage.h"
-#include "core/soundsink.h"
 #include "model/client.h"
 #include "model/jsonreader.h"
 #include "net/auth/permissions.h"
@@ -14,10 +14,12 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcBalanceStore, "BalanceStore")
+
 namespace {
 
 const QString kFetchFailed = QStringLiteral("Failed to fetch client data");
@@ -71,15 +73,15 @@ struct TradingStore::Load
     bool complete() const { return risk && positions && orders; }
 };
 
-TradingStore::TradingStore(RestClient &rest, LiveChannel &live, QuoteBook &quotes, SettingsStorage &settings,
-                           SoundSink &sounds, const Clock &clock, UserProvider currentUser, int tickBatchMs,
+TradingStore::TradingStore(RestClient &rest, LiveChannel &live, QuoteBook &quotes, AccountList &accounts,
+                           SettingsStorage &settings, const Clock &clock, UserProvider currentUser, int tickBatchMs,
                            QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_live(live)
     , m_quotes(quotes)
     , m_settings(settings)
-    , m_sounds(sounds)
+    , m_accounts(accounts)
     , m_clock(clock)
     , m_currentUser(std::move(currentUser))
 {
@@ -204,7 +206,7 @@ void TradingStore::setSelectedClient(const QJsonValue &id, const QString &name)
     subscribeToRisk(clean);
     subscribeToOrders(clean);
     subscribeToPositions(clean);
-    m_sounds.play(SoundKey::ClientSelect);
+    Q_EMIT clientSelected(clean);
 }
 
 void TradingStore::clearSelection()
@@ -243,26 +245,19 @@ void TradingStore::initializeClient()
     }
     const quint64 generation = m_generation;
     const QString userId = user->idText();
-    m_rest.get("/clients", this, [this, last = *last, generation, userId](const RestResult &r) {
+    m_accounts.load(false, true, this, [this, last = *last, generation, userId](const AccountList::Lists &lists) {
         const auto now = m_currentUser ? m_currentUser() : std::nullopt;
         // Someone picked a client meanwhile, or another user signed in: this answer no longer decides anything.
         if (generation != m_generation || !now || now->idText() != userId)
             return;
-        if (!r.accepted()) {
-            qCWarning(lcBalanceStore) << "Failed to verify last client access:"
-                                      << (r.errorString.isEmpty() ? r.message() : r.errorString);
+        if (!lists.clients) {
+            qCWarning(lcBalanceStore) << "Failed to verify last client access:" << lists.clientsError;
             Q_EMIT clientInitialized();
             return;
         }
-        bool accessible = false;
-        const QJsonArray list = listOf(r.data());
-        for (const QJsonValue &v : list) {
-            const Client client = Client::fromJson(v.toObject());
-            if (client.matchesId(last.id) || (!last.name.isEmpty() && client.username == last.name)) {
-                accessible = true;
-                break;
-            }
-        }
+        const bool accessible = std::any_of(lists.clients->cbegin(), lists.clients->cend(), [&last](const Client &c) {
+            return c.matchesId(last.id) || (!last.name.isEmpty() && c.username == last.name);
+        });
         if (accessible) {
             qCInfo(lcBalanceStore) << "Restoring valid last client:" << last.id;
             setSelectedClient(QJsonValue(last.id), last.name);
@@ -432,7 +427,10 @@ void TradingStore::queueQuote(const QuoteBook::Quote &quote)
     // Only quotes keyed by `token` count here (the quote board also takes `instrumentToken`).
     if (!quote.has(QuoteBook::TokenField))
         return;
-    m_pendingTicks[quote.tick.token] = quote.tick;
+    // The quote's time is not kept: its text would be freed here, inside the batch, once the book moved on.
+    Tick &pending = m_pendingTicks[quote.tick.token];
+    pending = quote.tick;
+    pending.timestamp = QJsonValue();
     if (!m_batchTimer.isActive())
         m_batchTimer.start();
 }
@@ -602,8 +600,9 @@ void TradingStore::handlePositionsMessage(const QJsonValue &message)
                 incoming.ltp = quoted;
             if (incoming.instrumentToken != 0)
                 tokens.append(incoming.instrumentToken);
+            const qint64 token = incoming.instrumentToken;
             m_positions.prepend(std::move(incoming));
-            m_sounds.play(SoundKey::PositionNew);
+            Q_EMIT positionOpened(token);
         }
         changes |= PositionsChange;
     }

@@ -23,10 +23,10 @@
 #include <memory>
 #include <optional>
 
+class AccountList;
 class Clock;
 class RestClient;
 class SettingsStorage;
-class SoundSink;
 class LiveChannel;
 struct RestResult;
 
@@ -43,9 +43,11 @@ public:
     using UserProvider = std::function<std::optional<User>()>;
 
     /// `tickBatchMs` is the quote batching interval: quotes that arrive within it are applied together once.
-    /// Quotes come from `quotes`, which also streams the instruments the store asks for.
-    TradingStore(RestClient &rest, LiveChannel &live, QuoteBook &quotes, SettingsStorage &settings, SoundSink &sounds,
-                 const Clock &clock, UserProvider currentUser, int tickBatchMs = 150, QObject *parent = nullptr);
+    /// Quotes come from `quotes`, which also streams the instruments the store asks for; `accounts` tells whether a
+    /// staff user may still trade for the client selected last time.
+    TradingStore(RestClient &rest, LiveChannel &live, QuoteBook &quotes, AccountList &accounts,
+                 SettingsStorage &settings, const Clock &clock, UserProvider currentUser, int tickBatchMs = 150,
+                 QObject *parent = nullptr);
     ~TradingStore() override;
 
     // State.
@@ -53,6 +55,8 @@ public:
     std::optional<Risk> rawRisk() const { return m_rawRisk; }
     const QList<Position> &positions() const { return m_positions; }
     const QList<Order> &orders() const { return m_orders; }
+    /// The latest quote of every token the store follows, for valuation: prices and symbol, without the quote's
+    /// time (the quote book keeps that).
     const QHash<qint64, Tick> &ticks() const { return m_ticks; }
     /// The active client's id in clean form; null when none is selected.
     QString selectedClientId() const { return m_selectedClientId; }
@@ -108,6 +112,10 @@ public:
 
 Q_SIGNALS:
     void selectedClientChanged();
+    /// A client became the active one (picked, or selected at sign-in); not emitted when the selection is cleared.
+    void clientSelected(const QString &clientId);
+    /// A position the store did not hold arrived on the live channel.
+    void positionOpened(qint64 instrumentToken);
     /// The account summary or the kept risk figures changed.
     void balanceChanged();
     void positionsChanged();
@@ -152,7 +160,7 @@ private:
     LiveChannel &m_live;
     QuoteBook &m_quotes;
     SettingsStorage &m_settings;
-    SoundSink &m_sounds;
+    AccountList &m_accounts;
     const Clock &m_clock;
     UserProvider m_currentUser;
 

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
-#include <QVBoxLayout>
 
 namespace {
 const QStringList kTabs{QStringLiteral("common"), QStringLiteral("security"), QStringLiteral("trading")};
@@ -41,17 +40,7 @@ ClientEditorWindow::ClientEditorWindow(QWidget *host, RestClient &rest, std::opt
              {QStringLiteral("trading"), QStringLiteral("Trading")}});
     setActiveTab(QStringLiteral("common"));
 
-    auto *content = new QWidget;
-    auto *lay = new QVBoxLayout(content);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(6);
-    lay->addWidget(FormRows::errorLine(&m_error, content));
-    m_stack = new QStackedWidget(content);
-    m_stack->addWidget(buildCommon());
-    m_stack->addWidget(buildSecurity());
-    m_stack->addWidget(buildTrading());
-    lay->addWidget(m_stack);
-    setContent(content);
+    setContent(FormRows::pagedBody(&m_error, &m_stack, {buildCommon(), buildSecurity(), buildTrading()}));
     setInitialFocus(m_model->isNew() ? static_cast<QWidget *>(m_username) : m_email);
 
     connect(this, &DialogWindow::tabChanged, this, &ClientEditorWindow::showTab);

@@ -33,17 +33,7 @@ DealerEditorWindow::DealerEditorWindow(QWidget *host, RestClient &rest, std::opt
              {QStringLiteral("permissions"), QStringLiteral("Permissions")}});
     setActiveTab(QStringLiteral("common"));
 
-    auto *content = new QWidget;
-    auto *lay = new QVBoxLayout(content);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(6);
-    lay->addWidget(FormRows::errorLine(&m_error, content));
-    m_stack = new QStackedWidget(content);
-    m_stack->addWidget(buildGeneral());
-    m_stack->addWidget(buildSecurity());
-    m_stack->addWidget(buildPermissions());
-    lay->addWidget(m_stack);
-    setContent(content);
+    setContent(FormRows::pagedBody(&m_error, &m_stack, {buildGeneral(), buildSecurity(), buildPermissions()}));
     setFooter(buildFooter());
     setInitialFocus(m_model->isNew() ? m_username : m_email);
 

@@ -74,17 +74,8 @@ MoneyTransactionWindow::MoneyTransactionWindow(QWidget *host, RestClient &rest, 
     setDialogWidth(460);
     setSubtitle(m_model->subtitle());
 
-    auto *content = new QWidget;
-    auto *lay = new QVBoxLayout(content);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(8);
-    lay->addWidget(FormRows::errorLine(&m_error, content));
-    m_steps = new QStackedWidget(content);
+    setContent(FormRows::pagedBody(&m_error, &m_steps, {buildForm(), buildReview()}, 8));
     m_steps->setObjectName(QStringLiteral("transactionSteps"));
-    m_steps->addWidget(buildForm());
-    m_steps->addWidget(buildReview());
-    lay->addWidget(m_steps);
-    setContent(content);
     // The review is measured with its own fonts before it first shows, so that showing it changes no height.
     m_steps->widget(1)->ensurePolished();
     setInitialFocus(m_amount);

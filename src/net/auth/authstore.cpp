@@ -1,7 +1,6 @@
 #include "net/auth/authstore.h"
 
 #include "core/settingsstorage.h"
-#include "core/soundsink.h"
 #include "net/auth/roles.h"
 #include "net/auth/token.h"
 #include "net/rest/restclient.h"
@@ -14,11 +13,10 @@
 
 Q_LOGGING_CATEGORY(lcAuthStore, "AuthStore")
 
-AuthStore::AuthStore(RestClient &rest, SettingsStorage &settings, SoundSink &sounds, QObject *parent)
+AuthStore::AuthStore(RestClient &rest, SettingsStorage &settings, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
     , m_settings(settings)
-    , m_sounds(sounds)
 {
 }
 
@@ -54,7 +52,7 @@ void AuthStore::login(const QString &username, const QString &password, const QJ
                     }
                     setLoading(false);
                     if (ok)
-                        m_sounds.play(SoundKey::Login);
+                        Q_EMIT signedIn();
                     if (done)
                         done(ok);
                 });
@@ -108,7 +106,7 @@ void AuthStore::logout(const QString &reason)
     m_settings.saveUserData(std::nullopt);
     setSignOutReason(reason);
     setSession(std::nullopt, QString());
-    m_sounds.play(SoundKey::Logout);
+    Q_EMIT signedOut();
 }
 
 void AuthStore::signOutForExit(int boundMs, std::function<void()> done)

@@ -11,7 +11,6 @@
 
 class RestClient;
 class SettingsStorage;
-class SoundSink;
 
 /// Signs the user in and out against the selected broker and holds who is signed in.
 class AuthStore : public QObject
@@ -23,7 +22,7 @@ class AuthStore : public QObject
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(QString signOutReason READ signOutReason NOTIFY signOutReasonChanged)
 public:
-    AuthStore(RestClient &rest, SettingsStorage &settings, SoundSink &sounds, QObject *parent = nullptr);
+    AuthStore(RestClient &rest, SettingsStorage &settings, QObject *parent = nullptr);
 
     std::optional<User> user() const { return m_user; }
     QString token() const { return m_token; }
@@ -50,7 +49,7 @@ public:
     void logout(const QString &reason = QString());
     /// Ends the server session before the program exits: tells the server and calls `done` once, when it has
     /// answered or after `boundMs`, whichever comes first (at once when nobody is signed in). Clears the stored
-    /// session like `logout`, without changing the screen or playing a sound.
+    /// session like `logout`, without changing the screen or reporting `signedOut`.
     void signOutForExit(int boundMs, std::function<void()> done);
 
     /// A user is signed in and the token lists `code` (exact, case-sensitive).
@@ -85,6 +84,10 @@ Q_SIGNALS:
     void initializingChanged(bool initializing);
     void errorChanged(const QString &error);
     void signOutReasonChanged(const QString &reason);
+    /// A login was answered with a valid token and the user is now signed in.
+    void signedIn();
+    /// The user signed out (`logout`); not emitted by `signOutForExit`.
+    void signedOut();
 
 private:
     void setLoading(bool loading);
@@ -96,7 +99,6 @@ private:
 
     RestClient &m_rest;
     SettingsStorage &m_settings;
-    SoundSink &m_sounds;
     std::optional<User> m_user;
     QString m_token;
     bool m_authenticated = false;

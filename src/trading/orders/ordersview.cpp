@@ -5,6 +5,7 @@
 #include "trading/orders/orderstatusdelegate.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/datatable.h"
+#include "ui/kit/hintpage.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/refreshbutton.h"
@@ -30,35 +31,6 @@ QWidget *legend(Icons::Name icon, const QColor &color, const QString &text)
     l->addWidget(i);
     l->addWidget(new QLabel(text, w));
     return w;
-}
-
-QWidget *hintPage(const QString &text, QLabel **label)
-{
-    auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("ordersHintPage"));
-    page->setAutoFillBackground(true);
-    QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, Theme::surface());
-    page->setPalette(pal);
-    auto *l = new QVBoxLayout(page);
-    l->setContentsMargins(16, 16, 16, 16);
-    l->setSpacing(8);
-    l->addStretch(1);
-    auto *icon = new QLabel(page);
-    icon->setPixmap(Icons::icon(Icons::Name::User, Theme::textDisabled()).pixmap(QSize(26, 26)));
-    icon->setAlignment(Qt::AlignCenter);
-    l->addWidget(icon);
-    *label = new QLabel(text, page);
-    (*label)->setObjectName(QStringLiteral("ordersHint"));
-    (*label)->setAlignment(Qt::AlignCenter);
-    (*label)->setWordWrap(true);
-    (*label)->setFont(Theme::font(Theme::fontPx));
-    QPalette lp = (*label)->palette();
-    lp.setColor(QPalette::WindowText, Theme::textMuted());
-    (*label)->setPalette(lp);
-    l->addWidget(*label);
-    l->addStretch(1);
-    return page;
 }
 
 } // namespace
@@ -98,7 +70,9 @@ OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, L
     m_table->setUniformRowHeight(34);
     m_table->setModel(m_vm->table());
     m_stack->addWidget(m_table);
-    m_stack->addWidget(hintPage(OrdersModel::hintText(), &m_hint));
+    auto *hint = new HintPage(OrdersModel::hintText(), QStringLiteral("ordersHint"));
+    m_hint = hint->label();
+    m_stack->addWidget(hint);
     m_panel->setContent(m_stack);
 
     auto *footer = new QWidget;

@@ -10,6 +10,7 @@
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/datatable.h"
+#include "ui/kit/hintpage.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
@@ -35,35 +36,6 @@ QLabel *footerLabel(const QString &text, const QString &name, QWidget *parent)
     auto *l = new QLabel(text, parent);
     l->setObjectName(name);
     return l;
-}
-
-QWidget *hintPage(const QString &text, const QString &name, QLabel **label)
-{
-    auto *page = new QWidget;
-    page->setObjectName(name + QStringLiteral("Page"));
-    page->setAutoFillBackground(true);
-    QPalette pal = page->palette();
-    pal.setColor(QPalette::Window, Theme::surface());
-    page->setPalette(pal);
-    auto *l = new QVBoxLayout(page);
-    l->setContentsMargins(16, 16, 16, 16);
-    l->setSpacing(8);
-    l->addStretch(1);
-    auto *icon = new QLabel(page);
-    icon->setPixmap(Icons::icon(Icons::Name::User, Theme::textDisabled()).pixmap(QSize(26, 26)));
-    icon->setAlignment(Qt::AlignCenter);
-    l->addWidget(icon);
-    *label = new QLabel(text, page);
-    (*label)->setObjectName(name);
-    (*label)->setAlignment(Qt::AlignCenter);
-    (*label)->setWordWrap(true);
-    (*label)->setFont(Theme::font(Theme::fontPx));
-    QPalette lp = (*label)->palette();
-    lp.setColor(QPalette::WindowText, Theme::textMuted());
-    (*label)->setPalette(lp);
-    l->addWidget(*label);
-    l->addStretch(1);
-    return page;
 }
 
 } // namespace
@@ -132,7 +104,9 @@ QWidget *PositionsView::buildTable()
     m_table->setModel(m_vm->table());
     m_table->setEmptyMessage(QStringLiteral("No open positions"));
     m_stack->addWidget(m_table);
-    m_stack->addWidget(hintPage(PositionsModel::hintText(), QStringLiteral("positionsHint"), &m_hint));
+    auto *hint = new HintPage(PositionsModel::hintText(), QStringLiteral("positionsHint"));
+    m_hint = hint->label();
+    m_stack->addWidget(hint);
     return m_stack;
 }
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -118,6 +119,21 @@ QWidget *errorLine(QLabel **line, QWidget *parent)
     l->hide();
     *line = l;
     return new ReservedSlot({l}, parent);
+}
+
+QWidget *pagedBody(QLabel **line, QStackedWidget **stack, const QList<QWidget *> &pages, int spacing)
+{
+    auto *body = new QWidget;
+    auto *lay = new QVBoxLayout(body);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(spacing);
+    lay->addWidget(errorLine(line, body));
+    auto *s = new QStackedWidget(body);
+    for (QWidget *page : pages)
+        s->addWidget(page);
+    lay->addWidget(s);
+    *stack = s;
+    return body;
 }
 
 } // namespace FormRows

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QStackedWidget;
 class QWidget;
 
 /// Builders of the rows every form is made of, so that the windows' forms read alike: small captions above their
@@ -40,5 +42,8 @@ void addWide(QGridLayout *grid, QWidget *widget);
 /// hidden so that the form does not move when a message appears. Add the returned slot to the layout; `*line` is the
 /// label (show texts on it with showText).
 QWidget *errorLine(QLabel **line, QWidget *parent = nullptr);
+/// An editor's body: its error line (see errorLine) above a stack of pages, one shown at a time (tabs or steps).
+/// `*line` is the error label and `*stack` the stack.
+QWidget *pagedBody(QLabel **line, QStackedWidget **stack, const QList<QWidget *> &pages, int spacing = 6);
 
 } // namespace FormRows
