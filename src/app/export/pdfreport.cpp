@@ -89,9 +89,19 @@ private:
     enum class Anchor { Left, Centre, Right };
     /// Text whose baseline is at y mm, anchored at x mm.
     void write(double x, double y, const QString &text, const QFont &font, const QColor &color, Anchor anchor);
+    struct CellStyle
+    {
+        QFont font;
+        QColor text;
+        QColor fill; // invalid: none
+        QColor grid;
+        double gridMm = 0.2;
+        double paddingMm = L::cellPaddingH;
+        double tightPaddingMm = L::cellPaddingH;
+        double minPoints = L::tableFontPt;
+    };
     /// One table cell: fill, grid and one line of text, elided to the cell's inner width.
-    void cell(const QRectF &mmRect, const QString &text, const QFont &font, const QColor &textColor, bool right,
-              const QColor &fill, const QColor &grid, double gridMm);
+    void cell(const QRectF &mmRect, const QString &text, bool right, const CellStyle &style);
     void headerBand(int page);
     void footerBand(int page);
 
@@ -114,55 +124,71 @@ void PagePainter::write(double x, double y, const QString &text, const QFont &fo
     m_p.drawText(QPointF(left, dev(y)), text);
 }
 
-void PagePainter::cell(const QRectF &mmRect, const QString &text, const QFont &font, const QColor &textColor,
-                       bool right, const QColor &fill, const QColor &grid, double gridMm)
+void PagePainter::cell(const QRectF &mmRect, const QString &text, bool right, const CellStyle &style)
 {
     const QRectF box = devRect(mmRect.x(), mmRect.y(), mmRect.width(), mmRect.height());
-    if (fill.isValid())
-        m_p.fillRect(box, fill);
-    m_p.setPen(QPen(grid, dev(gridMm)));
+    if (style.fill.isValid())
+        m_p.fillRect(box, style.fill);
+    m_p.setPen(QPen(style.grid, dev(style.gridMm)));
     m_p.setBrush(Qt::NoBrush);
     m_p.drawRect(box);
+    if (text.isEmpty())
+        return;
 
-    const double inner = box.width() - 2 * dev(L::cellPaddingH);
-    if (text.isEmpty() || inner <= 0)
+    // A text too long at full size first shrinks (down to minPoints), then takes the tighter padding, then is cut.
+    QFont font = style.font;
+    double padding = dev(style.paddingMm);
+    const auto fits = [&] { return metrics(font).horizontalAdvance(text) <= box.width() - 2 * padding; };
+    for (const double paddingMm : {style.paddingMm, style.tightPaddingMm}) {
+        padding = dev(paddingMm);
+        font.setPointSizeF(style.font.pointSizeF());
+        while (!fits() && font.pointSizeF() - 0.25 >= style.minPoints - 1e-9)
+            font.setPointSizeF(font.pointSizeF() - 0.25);
+        if (fits())
+            break;
+    }
+    const double inner = box.width() - 2 * padding;
+    if (inner <= 0)
         return;
     const QFontMetricsF fm = metrics(font);
     const QString shown = fm.elidedText(text, Qt::ElideRight, inner);
     if (shown.isEmpty())
         return;
     const double baseline = box.top() + (box.height() - fm.ascent() - fm.descent()) / 2 + fm.ascent();
-    const double left =
-        right ? box.right() - dev(L::cellPaddingH) - fm.horizontalAdvance(shown) : box.left() + dev(L::cellPaddingH);
+    const double left = right ? box.right() - padding - fm.horizontalAdvance(shown) : box.left() + padding;
     m_p.setFont(font);
-    m_p.setPen(textColor);
+    m_p.setPen(style.text);
     m_p.drawText(QPointF(left, baseline), shown);
 }
 
 void PagePainter::table(const L::PageRows &rows, double top)
 {
-    const QFont headFont = reportFont(L::tableFontPt, true);
-    const QFont bodyFont = reportFont(L::tableFontPt, false);
-    const QFont bodyBold = reportFont(L::tableFontPt, true);
     const double rowHeight = L::rowHeight();
-
+    // Column titles are the report's own labels: they shrink a little and take less padding before they are cut.
+    CellStyle head{reportFont(L::tableFontPt, true), kHeadText, kHeadFace, kHeadGrid, 0.3};
+    head.tightPaddingMm = L::headerTightPaddingH;
+    head.minPoints = L::headerMinFontPt;
     double x = L::marginLeft;
     for (qsizetype c = 0; c < m_content.columns.size(); ++c) {
         const PdfColumn &column = m_content.columns.at(c);
-        cell(QRectF(x, top, m_widths.at(c), rowHeight), column.title, headFont, kHeadText, column.rightAligned,
-             kHeadFace, kHeadGrid, 0.3);
+        cell(QRectF(x, top, m_widths.at(c), rowHeight), column.title, column.rightAligned, head);
         x += m_widths.at(c);
     }
+
+    CellStyle body{reportFont(L::tableFontPt, false), kBodyText, QColor(), kBodyGrid, 0.2};
+    const QFont bodyFont = body.font;
+    const QFont boldFont = reportFont(L::tableFontPt, true);
     double y = top + rowHeight;
     for (int r = rows.first; r < rows.first + rows.count; ++r) {
         const QList<PdfCell> &cells = m_content.rows.at(r);
-        const QColor fill = r % 2 == 1 ? kStripe : QColor();
+        body.fill = r % 2 == 1 ? kStripe : QColor();
         x = L::marginLeft;
         for (qsizetype c = 0; c < m_content.columns.size(); ++c) {
             const PdfColumn &column = m_content.columns.at(c);
             const PdfCell data = c < cells.size() ? cells.at(c) : PdfCell();
-            cell(QRectF(x, y, m_widths.at(c), rowHeight), data.text, column.bold ? bodyBold : bodyFont,
-                 data.color.isValid() ? data.color : kBodyText, column.rightAligned, fill, kBodyGrid, 0.2);
+            body.font = column.bold ? boldFont : bodyFont;
+            body.text = data.color.isValid() ? data.color : kBodyText;
+            cell(QRectF(x, y, m_widths.at(c), rowHeight), data.text, column.rightAligned, body);
             x += m_widths.at(c);
         }
         y += rowHeight;

@@ -24,6 +24,9 @@ public:
     static constexpr double cellPaddingV = 1.8;
     static constexpr double cellPaddingH = 2;
     static constexpr double lineHeightFactor = 1.15;
+    /// A column title too long for its cell shrinks down to 5.5 pt, then takes 1 mm padding, before it is cut.
+    static constexpr double headerTightPaddingH = 1;
+    static constexpr double headerMinFontPt = 5.5;
 
     /// The height of a table row (header and body alike): one line of 6.5 pt text and its padding.
     static double rowHeight();
