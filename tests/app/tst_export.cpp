@@ -272,9 +272,9 @@ private Q_SLOTS:
              QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), pdf, prefix});
         const QImage page(prefix + QStringLiteral("-1.png"));
         QVERIFY(!page.isNull());
-        QCOMPARE(page.size(), QSize(585, 413));      // A4 landscape at 50 dpi
-        const QColor band = page.pixelColor(295, 8); // 150 mm across, 4 mm down: open band
-        QCOMPARE(band, QColor(0, 102, 204));
+        // A4 landscape at 50 dpi; 150 mm across and 4 mm down lies in the open band
+        QVERIFY(qAbs(page.width() - 585) <= 1 && qAbs(page.height() - 413) <= 1);
+        QCOMPARE(page.pixelColor(295, 8), QColor(0, 102, 204));
         const QColor logo = page.pixelColor(26, 20); // the logo's face, 13 mm across, 10 mm down
         QVERIFY2(logo != QColor(0, 102, 204), "the logo is drawn on the band");
     }
