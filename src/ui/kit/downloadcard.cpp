@@ -15,7 +15,7 @@
 #include <QVariantAnimation>
 
 namespace {
-constexpr int kWidth = 320;
+constexpr int kWidth = 380;
 constexpr int kBadgeColumn = 52; // the file-kind badge on the left
 constexpr int kBarHeight = 3;
 } // namespace
