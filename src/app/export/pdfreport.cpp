@@ -73,6 +73,7 @@ public:
         , m_content(content)
         , m_pages(pages)
         , m_widths(L::columnWidths(content.columns))
+        , m_logo(content.logoPath) // read once: the PDF then holds the image once, not once per page
     {
     }
 
@@ -109,6 +110,7 @@ private:
     const PdfReportContent &m_content;
     int m_pages;
     QList<double> m_widths;
+    QImage m_logo;
 };
 
 void PagePainter::write(double x, double y, const QString &text, const QFont &font, const QColor &color, Anchor anchor)
@@ -220,9 +222,8 @@ void PagePainter::headerBand(int page)
 {
     const double right = L::pageWidth - 10;
     m_p.fillRect(devRect(0, 0, L::pageWidth, L::headerBandHeight), kBand);
-    const QImage logo(m_content.logoPath);
-    if (!logo.isNull())
-        m_p.drawImage(devRect(6, 3, 14, 14), logo);
+    if (!m_logo.isNull())
+        m_p.drawImage(devRect(6, 3, 14, 14), m_logo);
 
     const QFont nameFont = reportFont(14, true);
     const QFont smallFont = reportFont(7, false);
