@@ -36,7 +36,7 @@ struct PdfReportContent
 {
     QString title;       // e.g. "TRADING HISTORY REPORT"
     QString period;      // header line "{period}  |  {account}  |  Page {page} of {pages}"
-    QString account;     //
+    QString account;     // shown in that line after the period
     QDateTime generated; // local time, written "Generated: {en-IN date-time}  |  Quorvex Enterprise — Confidential"
     QList<PdfSummaryItem> summary; // the summary box on page 1 (empty = no box, the table starts under the band)
     QList<PdfColumn> columns;
