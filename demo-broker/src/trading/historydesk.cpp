@@ -1,5 +1,7 @@
 #include "trading/historydesk.h"
 
+#include "common/brokertime.h"
+
 #include "trading/marginrules.h"
 #include "trading/orderexecution.h"
 
