@@ -434,10 +434,12 @@ void HistoryGenerator::generateUnfilled(qint64 clientId, const QDate &date, doub
 void HistoryGenerator::generateWorkingOrder(qint64 clientId, const QDate &date, double capital, std::mt19937_64 &rng,
                                             const QDate &today)
 {
-    // A small good-till-cancelled buy well below the market, still waiting.
+    // A small good-till-cancelled buy well below the market, still waiting; unless the seed gave the client
+    // working orders of its own.
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const TradingPolicy &policy = m_accounts.policyOf(clientId);
-    if (m_equities.isEmpty() || !policy.allowsSegment(QStringLiteral("NSE")) || !policy.positionalAllowed)
+    if (m_equities.isEmpty() || !policy.allowsSegment(QStringLiteral("NSE")) || !policy.positionalAllowed ||
+        !m_orders.working(clientId).isEmpty())
         return;
     const Instrument *in = m_equities.at(int(unit(rng) * m_equities.size()) % m_equities.size());
     EngineOrder o;
