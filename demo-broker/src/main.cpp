@@ -33,7 +33,7 @@ bool validHost(const QString &text)
 
 void printLine(const QString &line)
 {
-    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout); // logins may be Devanagari
     std::fflush(stdout);
 }
 } // namespace

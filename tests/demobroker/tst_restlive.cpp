@@ -302,6 +302,49 @@ private Q_SLOTS:
                      .body.isEmpty());
     }
 
+    void historyCorrectionPushesTheNewBalance()
+    {
+        // A staff correction reaches the signed-in client the way a deposit does: new figures on its risk topic.
+        const QString client = broker().login(QStringLiteral("client5"), QStringLiteral("Client@123"));
+        const QString admin = broker().login(QStringLiteral("admin"), QStringLiteral("Admin@123"));
+        StompProbe own(websocketUrl(broker()));
+        QVERIFY(own.connectWith(client));
+        QVERIFY(own.subscribe(QStringLiteral("/topic/user/105/risk")));
+        QJsonObject deposit;
+        for (const QJsonValue &entry :
+             broker()
+                 .api("GET", QStringLiteral("/transactions/client/105"), QJsonValue(QJsonValue::Undefined), admin)
+                 .data()
+                 .toArray()) {
+            if (entry.toObject().value("type") == "DEPOSIT")
+                deposit = entry.toObject();
+        }
+        QVERIFY(!deposit.isEmpty());
+        const double before = broker()
+                                  .api("GET", QStringLiteral("/trader/risk"), QJsonValue(QJsonValue::Undefined), client)
+                                  .data()
+                                  .toObject()
+                                  .value("balance")
+                                  .toDouble();
+        const double amount = deposit.value("amount").toDouble() + 1234;
+        const auto corrected = broker().api(
+            "POST", QStringLiteral("/dealer/history/transaction/%1/update").arg(deposit.value("id").toInteger()),
+            QJsonObject{{"quantity", amount},
+                        {"price", 0},
+                        {"side", "DEPOSIT"},
+                        {"brokerage", QJsonValue()},
+                        {"description", deposit.value("description")},
+                        {"createdAt", deposit.value("createdAt").toString() + ".000"},
+                        {"reason", "History Update"}},
+            admin);
+        QCOMPARE(corrected.status, 200);
+        QVERIFY(!own.waitMessage(QStringLiteral("/topic/user/105/risk"),
+                                 [&](const QJsonObject &r) {
+                                     return std::abs(r.value("balance").toDouble() - (before + 1234)) < 0.005;
+                                 })
+                     .body.isEmpty());
+    }
+
     void testControlsReachLiveConnections()
     {
         const QString admin = broker().login(QStringLiteral("admin"), QStringLiteral("Admin@123"));

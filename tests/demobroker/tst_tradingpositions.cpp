@@ -365,7 +365,12 @@ void TestTradingPositions::seedHistoryLoads()
     QCOMPARE(p.value("pnl").toDouble(), 190.0); // short from 1010, valued at the ask of 1000.5
     QCOMPARE(w.engine->closedTrades(kClient).first().toObject().value("realizedPnL").toDouble(), 100.0);
     QCOMPARE(w.risk().value("balance").toDouble(), 100000.0); // history is records only
-    QCOMPARE(w.engine->ledger(kClient).size(), 1);
+    // the deposit, the brokerage of the open position's fill, and the closed trade's P&L and brokerage
+    QStringList types;
+    for (const QJsonValue &entry : w.engine->ledger(kClient))
+        types.append(entry.toObject().value("type").toString());
+    types.sort();
+    QCOMPARE(types, QStringList({"BROKERAGE", "BROKERAGE", "BROKERAGE", "DEPOSIT", "TRADE_PNL"}));
     QCOMPARE(w.risk().value("blockedMargin").toDouble(), 0.0); // the working buy only reduces the short
 
     // the seeded working order fills like any other

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/accountstore.h"
+#include "broker/auditlog.h"
 #include "broker/noticeboard.h"
 #include "broker/paymentdesk.h"
 #include "broker/watchlists.h"
@@ -31,6 +32,7 @@ public:
     PaymentDesk payments;
     NoticeBoard notices;
     Watchlists watchlists;
+    AuditLog audit;
     SessionRegistry *sessions = nullptr;
     AuthService *auth = nullptr;
     MarketSimulator *market = nullptr;

@@ -4,6 +4,7 @@
 #include "auth/sessionregistry.h"
 #include "broker/endpoints/accountendpoints.h"
 #include "broker/endpoints/authendpoints.h"
+#include "broker/endpoints/historyendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
 #include "broker/endpoints/tradingendpoints.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <exception>
@@ -106,6 +108,8 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     m_accountEndpoints->install(m_router);
     m_traderEndpoints->install(m_router);
     m_tradingEndpoints->install(m_router);
+    m_historyEndpoints = std::make_unique<HistoryEndpoints>(m_context);
+    m_historyEndpoints->install(m_router);
     RoleEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
@@ -159,12 +163,16 @@ void BrokerInstance::loadSeed(const QJsonObject &seed)
 
     const QJsonObject history = seed.value(QStringLiteral("history")).toObject();
     m_problems += m_context.engine->importHistory(history);
-    for (const QJsonValue &value : seed.value(QStringLiteral("generatedHistory")).toArray()) {
-        const QJsonObject json = value.toObject();
-        const qint64 clientId = json.value(QStringLiteral("clientId")).toInteger();
-        if (m_context.engine->hasAccount(clientId))
-            m_context.engine->generateHistory(clientId, json.value(QStringLiteral("days")).toInt(20),
-                                              quint64(json.value(QStringLiteral("seed")).toInteger(1)));
+    // Every client gets the same span of invented history; the seed's own history above comes first.
+    const QJsonObject generated = seed.value(QStringLiteral("generatedHistory")).toObject();
+    const int days = generated.value(QStringLiteral("days")).toInt(0);
+    const quint64 historySeed = quint64(generated.value(QStringLiteral("seed")).toInteger(1));
+    QSet<qint64> devanagari;
+    for (const QJsonValue &id : generated.value(QStringLiteral("devanagariClients")).toArray())
+        devanagari.insert(id.toInteger());
+    for (const ClientAccount &client : m_context.accounts.clients()) {
+        if (days > 0 && m_context.engine->hasAccount(client.id))
+            m_context.engine->generateHistory(client.id, days, historySeed, devanagari.contains(client.id));
     }
 
     seedDefaultWatchlist(seed.value(QStringLiteral("defaultWatchlist")).toArray());

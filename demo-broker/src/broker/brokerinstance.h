@@ -17,6 +17,7 @@ class QHttpServer;
 class QTimer;
 class AccountEndpoints;
 class AuthEndpoints;
+class HistoryEndpoints;
 class LiveAccess;
 class LiveBridge;
 class TraderEndpoints;
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<AccountEndpoints> m_accountEndpoints;
     std::unique_ptr<TraderEndpoints> m_traderEndpoints;
     std::unique_ptr<TradingEndpoints> m_tradingEndpoints;
+    std::unique_ptr<HistoryEndpoints> m_historyEndpoints;
     std::unique_ptr<LiveAccess> m_liveAccess;
     LiveBridge *m_bridge = nullptr;
     QTimer *m_sweepTimer = nullptr;

@@ -1,5 +1,7 @@
 #include "http/restrouter.h"
 
+#include "common/brokertime.h"
+
 #include <QRegularExpression>
 
 qint64 RequestContext::idParam(const QString &name) const
@@ -35,19 +37,11 @@ QDateTime RequestContext::dateQuery(const QString &name) const
     const QString text = request.queryValue(name).trimmed();
     if (text.isEmpty())
         return {};
-    QDateTime moment = QDateTime::fromString(text, Qt::ISODate);
+    // The broker's wall clock: a text without a zone is Indian time, like every date-time the broker writes.
+    const QDateTime moment = BrokerTime::fromText(text);
     if (!moment.isValid())
-        moment = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!moment.isValid()) {
-        const QDate day = QDate::fromString(text, Qt::ISODate);
-        if (day.isValid())
-            moment = day.startOfDay(Qt::UTC);
-    }
-    if (!moment.isValid())
-        throw ApiError{400,
-                       QStringLiteral("Query parameter '%1' must be a date-time like 2025-01-31T23:59:59").arg(name)};
-    if (moment.timeSpec() == Qt::LocalTime)
-        moment.setTimeSpec(Qt::UTC);
+        throw ApiError{
+            400, QStringLiteral("Query parameter '%1' must be a local date-time like 2026-12-16T09:15:00").arg(name)};
     return moment.toUTC();
 }
 

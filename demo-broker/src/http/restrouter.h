@@ -45,7 +45,8 @@ struct RequestContext
     JsonBody optionalBody() const { return JsonBody::parseOptional(request.body); }
     /// Integer query parameter with a default; malformed values throw ApiError 400.
     int intQuery(const QString &name, int fallback, int minimum, int maximum) const;
-    /// A "YYYY-MM-DDTHH:MM:SS" (UTC) query parameter; invalid QDateTime when absent, ApiError 400 when malformed.
+    /// A "YYYY-MM-DDTHH:MM:SS" query parameter, Indian time unless it names a zone; invalid QDateTime when absent,
+    /// ApiError 400 when malformed.
     QDateTime dateQuery(const QString &name) const;
     /// The rows as a page object when page or size is asked for, else the plain list.
     QJsonValue listOrPage(const QJsonArray &rows, int defaultSize = 100) const;

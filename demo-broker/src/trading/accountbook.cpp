@@ -125,13 +125,53 @@ QList<LedgerEntry> AccountBook::entries(std::optional<qint64> clientId, const QD
 {
     QList<LedgerEntry> result;
     for (const LedgerEntry &e : m_ledger) {
-        if ((!clientId || e.clientId == *clientId) && within(e.createdAt, from, to))
+        if (!e.deleted && (!clientId || e.clientId == *clientId) && within(e.createdAt, from, to))
             result.append(e);
     }
     std::stable_sort(result.begin(), result.end(), [](const LedgerEntry &a, const LedgerEntry &b) {
         return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : a.id > b.id;
     });
     return result;
+}
+
+LedgerEntry *AccountBook::entry(qint64 entryId)
+{
+    const auto it =
+        std::find_if(m_ledger.begin(), m_ledger.end(), [entryId](const LedgerEntry &e) { return e.id == entryId; });
+    return it == m_ledger.end() ? nullptr : &*it;
+}
+
+QList<LedgerEntry *> AccountBook::ownedBy(qint64 tradeId, qint64 orderId)
+{
+    QList<LedgerEntry *> owned;
+    for (LedgerEntry &e : m_ledger) {
+        if (!e.deleted && ((tradeId && e.tradeId == tradeId) || (orderId && e.orderId == orderId)))
+            owned.append(&e);
+    }
+    return owned;
+}
+
+void AccountBook::shift(qint64 clientId, double walletDelta, double creditDelta)
+{
+    if (EngineAccount *account = find(clientId)) {
+        account->balance += walletDelta;
+        account->credit += creditDelta;
+    }
+}
+
+LedgerEntry AccountBook::book(qint64 clientId, const QString &type, double amount, const QString &description,
+                              const QDateTime &time)
+{
+    EngineAccount *account = find(clientId);
+    if (!account)
+        return {};
+    LedgerEntry probe;
+    probe.type = type;
+    if (probe.movesCredit())
+        account->credit += amount;
+    else
+        account->balance += amount;
+    return append(*account, type, amount, type == QLatin1String("BROKERAGE") ? -amount : 0, description, time);
 }
 
 void AccountBook::apply(EngineAccount &account, double amount)

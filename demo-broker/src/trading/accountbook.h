@@ -36,7 +36,18 @@ public:
 
     /// A record without money effect (seed history).
     LedgerEntry record(LedgerEntry entry);
+    /// Books a signed amount straight onto the wallet (the credit line for CREDIT_IN / CREDIT_OUT), without the
+    /// policy's deduction order: seeded history and corrections, whose amounts are already decided.
+    LedgerEntry book(qint64 clientId, const QString &type, double amount, const QString &description,
+                     const QDateTime &time);
+    /// Ledger entries in [from, to], newest first; soft-deleted ones left out.
     QList<LedgerEntry> entries(std::optional<qint64> clientId, const QDateTime &from, const QDateTime &to) const;
+    /// An entry by id, soft-deleted ones included; null when unknown.
+    LedgerEntry *entry(qint64 entryId);
+    /// The live (not deleted) entries owned by a closed trade (`tradeId`) or by an order's own fill (`orderId`).
+    QList<LedgerEntry *> ownedBy(qint64 tradeId, qint64 orderId);
+    /// Moves an account's money without a ledger entry (the entry that explains it is changed by the caller).
+    void shift(qint64 clientId, double walletDelta, double creditDelta);
 
 private:
     /// Applies a signed amount to the account the policy's way: losses come from the wallet first and then

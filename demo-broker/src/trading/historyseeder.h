@@ -16,9 +16,9 @@ public:
 
     /// See TradingEngine::importHistory for the shape. Returns the problems found.
     QStringList import(const QJsonObject &seed, const QDateTime &now);
-    /// `days` days of closed trades with their filled orders, some cancelled and rejected orders, and the
-    /// TRADE_PNL / BROKERAGE ledger records; deterministic for a seed.
-    void generate(qint64 clientId, int days, quint64 seed, const QDateTime &now);
+    /// `days` days of history for one client, deterministic for a seed (see HistoryGenerator); the client's
+    /// ledger then sums to its balances. `devanagari` writes the descriptions in Hindi.
+    void generate(qint64 clientId, int days, quint64 seed, const QDateTime &now, bool devanagari = false);
 
 private:
     const Instrument *instrument(const QJsonObject &item) const;

@@ -42,7 +42,7 @@ QList<qint64> OrderBook::working(std::optional<qint64> clientId) const
 {
     QList<qint64> ids;
     for (const EngineOrder &o : m_orders) {
-        if (o.isWorking() && (!clientId || o.clientId == *clientId))
+        if (o.isWorking() && !o.deleted && (!clientId || o.clientId == *clientId))
             ids.append(o.id);
     }
     return ids;
@@ -52,7 +52,7 @@ QList<EngineOrder> OrderBook::list(std::optional<qint64> clientId, const QDateTi
 {
     QList<EngineOrder> result;
     for (const EngineOrder &o : m_orders) {
-        if (clientId && o.clientId != *clientId)
+        if (o.deleted || (clientId && o.clientId != *clientId))
             continue;
         if ((from.isValid() && o.createdAt < from) || (to.isValid() && o.createdAt > to))
             continue;

@@ -20,6 +20,7 @@ public:
     const EngineOrder *byRequestId(qint64 clientId, const QString &clientRequestId) const;
 
     /// Working orders (OPEN, PENDING, TRIGGER_PENDING) in the order they were placed; of one client or all.
+    /// Soft-deleted orders are left out here and in list().
     QList<qint64> working(std::optional<qint64> clientId = std::nullopt) const;
     /// Orders created in [from, to] (invalid ends are open), newest first.
     QList<EngineOrder> list(std::optional<qint64> clientId, const QDateTime &from, const QDateTime &to) const;

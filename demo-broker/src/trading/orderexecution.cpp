@@ -167,6 +167,7 @@ OrderExecution::Fill OrderExecution::fill(qint64 orderId, double price, const Tr
     o->updatedAt = time;
     const QList<LedgerEntry> entries = accounts.bookTrade(o->clientId, outcome.realizedPnl, brokerage,
                                                           QStringLiteral("Order #%1: %2").arg(o->id).arg(what), time);
+    linkTradeEntries(o->id, outcome, entries, brokerage);
 
     const EngineOrder filled = *o; // pushes below may re-enter the engine
     qCInfo(lcTrading) << "Order" << filled.id << "filled:" << what;
@@ -193,6 +194,25 @@ OrderExecution::Fill OrderExecution::fill(qint64 orderId, double price, const Tr
     }
     pushRisk(filled.clientId);
     return Fill::Done;
+}
+
+void OrderExecution::linkTradeEntries(qint64 orderId, const PositionFillOutcome &outcome,
+                                      const QList<LedgerEntry> &entries, double brokerage)
+{
+    // A fill closes at most one position; its P&L entry is that trade's, and so is its brokerage entry when the
+    // fill did nothing but close. Other brokerage (opening fills, fills that also opened the other way) is the
+    // order's.
+    ClosedTrade *trade =
+        outcome.closedTrades.size() == 1 ? positions.closedTrade(outcome.closedTrades.first().id) : nullptr;
+    for (const LedgerEntry &booked : entries) {
+        LedgerEntry *e = accounts.entry(booked.id);
+        if (booked.type == QLatin1String("TRADE_PNL") && trade)
+            e->tradeId = trade->id;
+        else if (booked.type == QLatin1String("BROKERAGE") && trade && std::abs(trade->brokerage - brokerage) < 0.005)
+            e->tradeId = trade->id;
+        else if (booked.type == QLatin1String("BROKERAGE"))
+            e->orderId = orderId;
+    }
 }
 
 void OrderExecution::fillOrReject(qint64 orderId, double price, const TradingActor &actor)

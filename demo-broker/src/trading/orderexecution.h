@@ -87,6 +87,10 @@ public:
     Fill fill(qint64 orderId, double price, const TradingActor &actor, const QDateTime &time, bool checkMargin,
               const QString &description = QString());
 
+    /// Ties the P&L and brokerage entries a fill booked to the trade it closed, so corrections move them along.
+    void linkTradeEntries(qint64 orderId, const PositionFillOutcome &outcome, const QList<LedgerEntry> &entries,
+                          double brokerage);
+
     /// Fills at `price` or rejects the order for lack of margin or price.
     void fillOrReject(qint64 orderId, double price, const TradingActor &actor);
 

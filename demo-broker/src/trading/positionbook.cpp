@@ -140,7 +140,7 @@ QList<ClosedTrade> PositionBook::closedTrades(std::optional<qint64> clientId, co
 {
     QList<ClosedTrade> result;
     for (const ClosedTrade &t : m_closed) {
-        if ((!clientId || t.clientId == *clientId) && within(t.closeTime, from, to))
+        if (!t.deleted && (!clientId || t.clientId == *clientId) && within(t.closeTime, from, to))
             result.append(t);
     }
     std::stable_sort(result.begin(), result.end(), [](const ClosedTrade &a, const ClosedTrade &b) {
@@ -153,7 +153,7 @@ double PositionBook::realizedBetween(qint64 clientId, const QDateTime &from, con
 {
     double sum = 0;
     for (const ClosedTrade &t : m_closed) {
-        if (t.clientId == clientId && within(t.closeTime, from, to))
+        if (!t.deleted && t.clientId == clientId && within(t.closeTime, from, to))
             sum += t.realizedPnl;
     }
     return sum;
@@ -189,6 +189,13 @@ ClosedTrade PositionBook::addClosedTrade(ClosedTrade trade)
     }
     m_closed.append(trade);
     return trade;
+}
+
+ClosedTrade *PositionBook::closedTrade(qint64 tradeId)
+{
+    const auto it =
+        std::find_if(m_closed.begin(), m_closed.end(), [tradeId](const ClosedTrade &t) { return t.id == tradeId; });
+    return it == m_closed.end() ? nullptr : &*it;
 }
 
 std::optional<qint64> PositionBook::ownerOf(qint64 positionId) const

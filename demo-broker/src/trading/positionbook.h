@@ -46,7 +46,7 @@ public:
     /// Net quantity the client holds in an instrument and product (0 when flat).
     double netQuantity(qint64 clientId, qint64 token, const QString &productType) const;
 
-    /// Closed trades with closeTime in [from, to] (invalid ends are open), newest first.
+    /// Closed trades with closeTime in [from, to] (invalid ends are open), newest first; soft-deleted ones left out.
     QList<ClosedTrade> closedTrades(std::optional<qint64> clientId, const QDateTime &from, const QDateTime &to) const;
     /// Sum of realised P&L of a client's trades closed in [from, to].
     double realizedBetween(qint64 clientId, const QDateTime &from, const QDateTime &to) const;
@@ -54,6 +54,8 @@ public:
     /// Seed data: an open position as given, and a closed trade record.
     EnginePosition addOpen(EnginePosition position);
     ClosedTrade addClosedTrade(ClosedTrade trade);
+    /// A closed trade by id, soft-deleted ones included; null when unknown.
+    ClosedTrade *closedTrade(qint64 tradeId);
     /// The owner of an open position or of one that was closed.
     std::optional<qint64> ownerOf(qint64 positionId) const;
     void removeClient(qint64 clientId);

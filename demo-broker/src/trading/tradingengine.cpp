@@ -1,6 +1,7 @@
 #include "trading/tradingengine.h"
 
 #include "market/marketsimulator.h"
+#include "trading/historydesk.h"
 #include "trading/historyseeder.h"
 #include "trading/orderexecution.h"
 
@@ -571,6 +572,23 @@ QSet<qint64> TradingEngine::tokensInUse() const
     return tokens;
 }
 
+// ---- history corrections ---------------------------------------------------------------------------------------
+
+std::optional<qint64> TradingEngine::historyOwner(HistoryKind kind, qint64 id) const
+{
+    return HistoryDesk(*d).owner(kind, id);
+}
+
+TradingResult<HistoryChange> TradingEngine::correctHistory(HistoryKind kind, qint64 id, const HistoryCorrection &change)
+{
+    return HistoryDesk(*d).correct(kind, id, change);
+}
+
+TradingResult<QList<HistoryChange>> TradingEngine::deleteHistory(HistoryKind kind, const QList<qint64> &ids)
+{
+    return HistoryDesk(*d).remove(kind, ids);
+}
+
 // ---- seed history ----------------------------------------------------------------------------------------------
 
 QStringList TradingEngine::importHistory(const QJsonObject &seed)
@@ -579,10 +597,10 @@ QStringList TradingEngine::importHistory(const QJsonObject &seed)
     return seeder.import(seed, d->now());
 }
 
-void TradingEngine::generateHistory(qint64 clientId, int days, quint64 seed)
+void TradingEngine::generateHistory(qint64 clientId, int days, quint64 seed, bool devanagari)
 {
     HistorySeeder seeder(d->accounts, d->positions, d->orders, d->market->catalog());
-    seeder.generate(clientId, days, seed, d->now());
+    seeder.generate(clientId, days, seed, d->now(), devanagari);
 }
 
 // ---- prices ----------------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "trading/historycorrection.h"
 #include "trading/orderrequest.h"
 #include "trading/tradingpolicy.h"
 #include "trading/tradingresult.h"
@@ -120,6 +121,15 @@ public:
     /// Instrument tokens of every open position and working order (the REST side may keep them streaming).
     QSet<qint64> tokensInUse() const;
 
+    // ---- history corrections -----------------------------------------------------------------------------------
+    /// The client a history record belongs to (soft-deleted records included); none for an unknown id.
+    std::optional<qint64> historyOwner(HistoryKind kind, qint64 id) const;
+    /// Staff correction of one record. A closed trade's P&L is recomputed from side, quantity, entry and exit;
+    /// P&L and brokerage differences, and a ledger entry's new amount, move the client's balance (pushes risk).
+    TradingResult<HistoryChange> correctHistory(HistoryKind kind, qint64 id, const HistoryCorrection &change);
+    /// Soft-deletes records of one kind, all or none, taking their money back off the balance (pushes risk).
+    TradingResult<QList<HistoryChange>> deleteHistory(HistoryKind kind, const QList<qint64> &ids);
+
     // ---- seed history ------------------------------------------------------------------------------------------
     /// Loads history and open state from the seed (accounts must exist). Shape:
     /// `{"openPositions":[{clientId, symbol, exchange, side, quantity, price, productType, openedAt}],
@@ -131,9 +141,10 @@ public:
     /// History entries are records only: balances are those given to openAccount. Returns the problems found
     /// (unknown client or symbol...); the good entries are loaded anyway. Emits no signals.
     QStringList importHistory(const QJsonObject &seed);
-    /// Invents `days` days of plausible closed trades, filled orders and their ledger entries for a client
-    /// (records only, no balance effect), deterministic for a given seed.
-    void generateHistory(qint64 clientId, int days, quint64 seed);
+    /// Invents `days` days of plausible history for a client (closed trades with their orders and money, orders
+    /// of every status, a ledger of every kind), deterministic for a given seed. The account keeps its balances:
+    /// the ledger is made to sum to them. `devanagari` writes the descriptions in Hindi.
+    void generateHistory(qint64 clientId, int days, quint64 seed, bool devanagari = false);
 
 Q_SIGNALS:
     /// An order was created or changed (publish on /topic/user/{clientId}/orders).

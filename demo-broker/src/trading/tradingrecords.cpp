@@ -50,6 +50,8 @@ QJsonObject EngineOrder::toJson() const
         {QStringLiteral("triggerPrice"), optionalNumber(triggerPrice)},
         {QStringLiteral("stopLoss"), optionalNumber(stopLoss)},
         {QStringLiteral("takeProfitPrice"), optionalNumber(takeProfitPrice)},
+        {QStringLiteral("sl"), optionalNumber(stopLoss)},
+        {QStringLiteral("tp"), optionalNumber(takeProfitPrice)},
         {QStringLiteral("averagePrice"), price4(averagePrice)},
         {QStringLiteral("status"), status},
         {QStringLiteral("rejectionReason"), rejectionReason.isEmpty() ? QJsonValue() : QJsonValue(rejectionReason)},
@@ -115,11 +117,13 @@ QJsonObject ClosedTrade::toJson(const QString &clientUsername) const
         {QStringLiteral("realizedPnL"), money(realizedPnl)},
         {QStringLiteral("brokerage"), money(brokerage)},
         {QStringLiteral("description"), description},
+        {QStringLiteral("sl"), optionalNumber(stopLoss)},
+        {QStringLiteral("tp"), optionalNumber(takeProfit)},
         {QStringLiteral("openTime"), BrokerTime::text(openTime)},
         {QStringLiteral("closeTime"), BrokerTime::text(closeTime)},
         {QStringLiteral("duration"), tradeDurationText(openTime, closeTime)},
         {QStringLiteral("createdAt"), BrokerTime::text(openTime)},
-        {QStringLiteral("updatedAt"), BrokerTime::text(closeTime)},
+        {QStringLiteral("updatedAt"), BrokerTime::text(updatedAt.isValid() ? updatedAt : closeTime)},
     };
 }
 
@@ -135,8 +139,13 @@ QJsonObject LedgerEntry::toJson(const QString &clientUsername) const
         {QStringLiteral("brokerage"), money(brokerage)},
         {QStringLiteral("description"), description},
         {QStringLiteral("createdAt"), BrokerTime::text(createdAt)},
-        {QStringLiteral("updatedAt"), BrokerTime::text(createdAt)},
+        {QStringLiteral("updatedAt"), BrokerTime::text(updatedAt.isValid() ? updatedAt : createdAt)},
     };
+}
+
+bool LedgerEntry::movesCredit() const
+{
+    return type == QLatin1String("CREDIT_IN") || type == QLatin1String("CREDIT_OUT");
 }
 
 QString tradeDurationText(const QDateTime &from, const QDateTime &to)

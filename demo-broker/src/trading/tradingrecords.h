@@ -35,6 +35,7 @@ struct EngineOrder
     double brokerage = 0;
     bool triggered = false; // a stop order whose trigger was reached now works as its limit or market part
     bool manual = false;
+    bool deleted = false; // soft-deleted from the history by staff: never listed, never works
     QDateTime createdAt;
     QDateTime updatedAt;
 
@@ -84,8 +85,12 @@ struct ClosedTrade
     double realizedPnl = 0;
     double brokerage = 0;
     QString description;
+    std::optional<double> stopLoss;
+    std::optional<double> takeProfit;
     QDateTime openTime;
     QDateTime closeTime;
+    QDateTime updatedAt; // last correction; the close time when never corrected
+    bool deleted = false;
 
     QJsonObject toJson(const QString &clientUsername) const;
 };
@@ -101,7 +106,13 @@ struct LedgerEntry
     double brokerage = 0;
     QString description;
     QDateTime createdAt;
+    QDateTime updatedAt;  // last correction; the creation time when never corrected
+    qint64 tradeId = 0;   // the closed trade whose P&L or brokerage this entry books
+    qint64 orderId = 0;   // the order whose own brokerage this entry books (a fill that closed nothing)
+    bool deleted = false; // soft-deleted from the history by staff
 
+    /// Which money the entry moves: CREDIT_IN and CREDIT_OUT the credit line, every other type the wallet.
+    bool movesCredit() const;
     QJsonObject toJson(const QString &clientUsername) const;
 };
 
