@@ -13,7 +13,8 @@ bool Theme::loadFonts()
 {
     bool ok = true;
     for (const char *path :
-         {":/fonts/NotoSans-Regular.ttf", ":/fonts/NotoSans-Bold.ttf", ":/fonts/NotoSansMono-Regular.ttf"}) {
+         {":/fonts/NotoSans-Regular.ttf", ":/fonts/NotoSans-Bold.ttf", ":/fonts/NotoSansMono-Regular.ttf",
+          ":/fonts/NotoSansDevanagari-Regular.ttf", ":/fonts/NotoSansDevanagari-Bold.ttf"}) {
         if (QFontDatabase::addApplicationFont(QString::fromLatin1(path)) < 0)
             ok = false;
     }
@@ -24,6 +25,8 @@ bool Theme::loadFonts()
 QFont Theme::font(int pixelSize, bool bold)
 {
     QFont f(QString::fromLatin1(family));
+    // Names of Indian clients and instruments: the shipped Devanagari face, on every machine alike.
+    f.setFamilies({QString::fromLatin1(family), QString::fromLatin1(devanagariFamily)});
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     f.setStyleHint(QFont::SansSerif);

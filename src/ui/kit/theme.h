@@ -164,6 +164,7 @@ public:
     // Fonts
     static constexpr const char *family = "Noto Sans";
     static constexpr const char *monoFamily = "Noto Sans Mono";
+    static constexpr const char *devanagariFamily = "Noto Sans Devanagari";
     /// Registers the shipped Noto fonts and makes Noto Sans the application font. Returns false when one is missing.
     static bool loadFonts();
     static QFont font(int pixelSize = fontPx, bool bold = false);
