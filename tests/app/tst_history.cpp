@@ -25,6 +25,7 @@
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 namespace {
@@ -319,7 +320,7 @@ private Q_SLOTS:
         QFETCH(int, tone);
         const HistoryItem item = HistoryItem::fromJson(Kind(kind), QJsonDocument::fromJson(record).object());
         const QList<KitCell> cells = HistoryCells::cells(item);
-        QCOMPARE(cells.size(), int(HistoryCells::ColumnCount));
+        QCOMPARE(int(cells.size()), int(HistoryCells::ColumnCount));
         QCOMPARE(cells[column].text, text);
         QCOMPARE(int(cells[column].tone), tone);
     }
@@ -469,7 +470,7 @@ private Q_SLOTS:
                                      model.get());
         for (const char *path : {"/orders/client/7", "/history/trades/client/7", "/transactions/client/7"}) {
             const auto sent = requestsOf(path);
-            QCOMPARE(sent.size(), 1);
+            QCOMPARE(int(sent.size()), 1);
             const QUrlQuery q(QString::fromLatin1(sent[0].query()));
             QCOMPARE(q.queryItemValue("startDate"), QStringLiteral("2026-03-10T00:00:00"));
             QCOMPARE(q.queryItemValue("endDate"), QStringLiteral("2026-03-10T23:59:59"));
@@ -485,7 +486,7 @@ private Q_SLOTS:
 
         // a new preset reloads with its dates
         model->setPreset(QStringLiteral("WEEK"));
-        QTRY_COMPARE(requestsOf("/orders/client/7").size(), 2);
+        QTRY_COMPARE(int(requestsOf("/orders/client/7").size()), 2);
         const QUrlQuery q(QString::fromLatin1(requestsOf("/orders/client/7").last().query()));
         QCOMPARE(q.queryItemValue("startDate"), QStringLiteral("2026-03-09T00:00:00"));
     }
@@ -510,7 +511,8 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(!model.loading());
         QVERIFY(model.displayed().isEmpty());
-        QCOMPARE(requestsOf("/orders").size() + requestsOf("/history").size() + requestsOf("/transactions").size(), 0);
+        QCOMPARE(int(requestsOf("/orders").size() + requestsOf("/history").size() + requestsOf("/transactions").size()),
+                 0);
         QCOMPARE(model.workspaceText(), QStringLiteral("Workspace: GLOBAL"));
         QCOMPARE(model.subtitle(), QStringLiteral("Operations Protocol: admin (Today)"));
     }
@@ -525,7 +527,7 @@ private Q_SLOTS:
         HistoryModel model(*m_rest, *m_store, *m_auth, *m_clock);
         QTRY_VERIFY(!model.loading());
         QCOMPARE(model.syncError(), QStringLiteral("Ledger offline"));
-        QCOMPARE(requestsOf("/trader/").size(), 3);
+        QCOMPARE(int(requestsOf("/trader/").size()), 3);
         QVERIFY(!model.canUpdate());
         QVERIFY(!model.canDelete());
 
@@ -533,7 +535,7 @@ private Q_SLOTS:
         model.refresh();
         QVERIFY(model.syncError().isEmpty()); // a load clears the earlier error
         QTRY_VERIFY(!model.loading());
-        QCOMPARE(model.displayed().size(), 5);
+        QCOMPARE(int(model.displayed().size()), 5);
     }
 
     void clientFailureWithoutMessageUsesFallback()
@@ -577,7 +579,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!model->loading());
         QCOMPARE(model->selectedKeys(), (QStringList{"order-12", "transaction-21"}));
         model->toggleAll();
-        QCOMPARE(model->selection().size(), 5);
+        QCOMPARE(int(model->selection().size()), 5);
         QCOMPARE(model->headerBox(), HistoryModel::HeaderBox::Checked);
         model->toggleAll();
         QVERIFY(model->selection().isEmpty());
@@ -598,14 +600,14 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().at(0).toBool(), true);
         const auto sent = requestsOf("/dealer/history/");
-        QCOMPARE(sent.size(), 3);
+        QCOMPARE(int(sent.size()), 3);
         QCOMPARE(sent[0].path(), QByteArray("/api/dealer/history/order/bulk-delete"));
         QCOMPARE(sent[1].path(), QByteArray("/api/dealer/history/trade/bulk-delete"));
         QCOMPARE(sent[2].path(), QByteArray("/api/dealer/history/transaction/bulk-delete"));
         QCOMPARE(QJsonDocument::fromJson(sent[2].body).object(),
                  object(R"({"ids":[21,23],"reason":"duplicate booking"})"));
         QVERIFY(model->selection().isEmpty());
-        QTRY_COMPARE(requestsOf("/orders/client/7").size(), 2); // reloaded silently
+        QTRY_COMPARE(int(requestsOf("/orders/client/7").size()), 2); // reloaded silently
     }
 
     void deleteFailureStopsAndKeepsMessage()
@@ -620,8 +622,8 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().at(0).toBool(), false);
         QCOMPARE(finished.first().at(1).toString(), QStringLiteral("Failed to bulk-delete records"));
-        QCOMPARE(requestsOf("/dealer/history/").size(), 1);
-        QCOMPARE(model->selection().size(), 2);
+        QCOMPARE(int(requestsOf("/dealer/history/").size()), 1);
+        QCOMPARE(int(model->selection().size()), 2);
     }
 
     void deleteRefusals_data()
@@ -649,18 +651,18 @@ private Q_SLOTS:
         QVERIFY(model);
         QCOMPARE(model->deleteRecords(keys, reason), refusal);
         QTest::qWait(50);
-        QCOMPARE(requestsOf("/dealer/").size(), 0);
+        QCOMPARE(int(requestsOf("/dealer/").size()), 0);
     }
 
     void deletePlan()
     {
         const auto plan =
             HistoryModel::deletePlan({"transaction-21", "archived_trade-1", "transaction-23", "order-12"});
-        QCOMPARE(plan.size(), 3);
+        QCOMPARE(int(plan.size()), 3);
         QCOMPARE(plan[0], (HistoryModel::DeleteCall{"order", {12}}));
         QCOMPARE(plan[1], (HistoryModel::DeleteCall{"trade", {1}}));
         QCOMPARE(plan[2], (HistoryModel::DeleteCall{"transaction", {21, 23}}));
-        QCOMPARE(HistoryModel::deletePlan({"transaction-5"}).size(), 1);
+        QCOMPARE(int(HistoryModel::deletePlan({"transaction-5"}).size()), 1);
     }
 
     void modifyBodies_data()
@@ -712,8 +714,8 @@ private Q_SLOTS:
         QVERIFY(model->modify(item, HistoryModel::initialEdit(item)));
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.first().at(0).toBool(), true);
-        QCOMPARE(requestsOf("/dealer/history/transaction/21/update").size(), 1);
-        QTRY_COMPARE(requestsOf("/transactions/client/7").size(), 2);
+        QCOMPARE(int(requestsOf("/dealer/history/transaction/21/update").size()), 1);
+        QTRY_COMPARE(int(requestsOf("/transactions/client/7").size()), 2);
         QVERIFY(!model->loading()); // silent
 
         answer("/dealer/history/order/12/update", QJsonValue(), 400);
@@ -732,7 +734,7 @@ private Q_SLOTS:
         QVERIFY(!model->canUpdate());
         QVERIFY(!model->modify(*model->itemByKey(QStringLiteral("order-12")), {}));
         QTest::qWait(50);
-        QCOMPARE(requestsOf("/dealer/").size(), 0);
+        QCOMPARE(int(requestsOf("/dealer/").size()), 0);
     }
 
     void modifyAccountText_data()
@@ -843,7 +845,7 @@ private Q_SLOTS:
         for (const HistoryItem &item : classic()) {
             if (item.key() == key) {
                 QCOMPARE(HistoryCells::exportRow(item), row);
-                QCOMPARE(HistoryCells::exportRow(item).size(), HistoryCells::exportHeader().size());
+                QCOMPARE(int(HistoryCells::exportRow(item).size()), int(HistoryCells::exportHeader().size()));
                 return;
             }
         }
@@ -894,16 +896,16 @@ private Q_SLOTS:
         const PdfReportContent c = HistoryExport::pdf(input);
         QCOMPARE(c.title, QStringLiteral("TRADING HISTORY REPORT"));
         QCOMPARE(c.period, QStringLiteral("Today"));
-        QCOMPARE(c.summary.size(), 8);
+        QCOMPARE(int(c.summary.size()), 8);
         QCOMPARE(c.summary[5].value, QStringLiteral("-6.50"));
         QCOMPARE(c.summary[6].value, QStringLiteral("+20.00"));
         QCOMPARE(c.summary[7].color, QColor(5, 100, 200));
-        QCOMPARE(c.columns.size(), 17);
+        QCOMPARE(int(c.columns.size()), 17);
         QCOMPARE(c.columns[1].widthMm, 24.0);
         QVERIFY(c.columns[1].bold && c.columns[14].bold);
         QCOMPARE(c.columns[16].widthMm, 0.0);
         QVERIFY(c.columns[5].rightAligned && c.columns[14].rightAligned && !c.columns[9].rightAligned);
-        QCOMPARE(c.rows.size(), 5);
+        QCOMPARE(int(c.rows.size()), 5);
         QCOMPARE(c.rows[0][3].color, QColor(50, 100, 200)); // Open
         QCOMPARE(c.rows[0][4].color, QColor(200, 40, 40));  // Sell LIMIT
         QCOMPARE(c.rows[1][14].color, QColor(5, 150, 80));  // +20.00

@@ -17,7 +17,9 @@
 #include "tst_positionsfixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
@@ -64,7 +66,8 @@ class TestHistoryView : public QObject
         new QAbstractItemModelTester(m_view->viewModel()->table(),
                                      QAbstractItemModelTester::FailureReportingMode::QtTest, m_view);
         m_window->show();
-        return QTest::qWaitForWindowExposed(m_window.get()) &&
+        m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window.get()) &&
             QTest::qWaitFor([this] { return !m_view->viewModel()->loading(); }, 10000);
     }
     template <typename T>
@@ -183,8 +186,9 @@ private Q_SLOTS:
         QVERIFY(open(roles));
         if (selectFirst)
             m_view->viewModel()->toggleSelected(QStringLiteral("order-12"));
-        QTest::mouseClick(m_view->table()->viewport(), Qt::RightButton, {},
-                          m_view->table()->viewport()->mapFrom(m_window.get(), rowPoint("transaction-21")));
+        const QPoint at = m_view->table()->viewport()->mapFrom(m_window.get(), rowPoint("transaction-21"));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, m_view->table()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(m_view->table()->viewport(), &event);
         QTRY_VERIFY(m_view->contextMenu()->isOpen());
         QCOMPARE(menuLabels(), labels);
         // the Delete key offers deletion only with HISTORY_DELETE
@@ -218,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->okButton()->text(), QStringLiteral("Update Record"));
         QTest::keyClick(amount, Qt::Key_Return);
         const auto sent = [this] { return f->requestsTo("/dealer/history/transaction/21/update"); };
-        QTRY_COMPARE(sent().size(), 1);
+        QTRY_COMPARE(int(sent().size()), 1);
         const QJsonObject body = QJsonDocument::fromJson(sent()[0].body).object();
         QCOMPARE(body.value("quantity").toDouble(), 5000.0);
         QCOMPARE(body.value("side").toString(), QStringLiteral("DEPOSIT"));

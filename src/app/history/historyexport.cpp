@@ -85,7 +85,7 @@ QByteArray csv(const HistoryExportInput &input)
     return w.bytes();
 }
 
-PdfReportContent pdf(const HistoryExportInput &input, const QString &logoPath)
+PdfReportContent pdf(const HistoryExportInput &input)
 {
     const HistoryTotals &t = input.totals;
     PdfReportContent c;
@@ -93,7 +93,6 @@ PdfReportContent pdf(const HistoryExportInput &input, const QString &logoPath)
     c.period = input.period.label();
     c.account = input.account;
     c.generated = input.generated;
-    c.logoPath = logoPath;
     c.summary = {
         {QStringLiteral("Deposit"), Format::inr(t.deposit, 2), kGreen},
         {QStringLiteral("Withdraw"), Format::inr(t.withdrawal, 2), kRed},

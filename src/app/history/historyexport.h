@@ -27,6 +27,7 @@ namespace HistoryExport {
 /// "quorvex-history-{from}-to-{to}.csv" or ".pdf".
 QString fileName(const HistoryPeriod &period, const QString &extension);
 QByteArray csv(const HistoryExportInput &input);
-PdfReportContent pdf(const HistoryExportInput &input, const QString &logoPath = QString());
+/// The report's content; the frame (logo, bands, page numbers) is the export module's.
+PdfReportContent pdf(const HistoryExportInput &input);
 
 } // namespace HistoryExport

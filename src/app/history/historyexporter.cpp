@@ -4,9 +4,10 @@
 #include "app/export/pdfreport.h"
 
 #include <QFile>
-#include <QFutureWatcher>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -63,23 +64,24 @@ void HistoryExporter::exportPdf(const HistoryExportInput &input)
     m_busy = true;
     Q_EMIT busyChanged(true);
     const QString name = HistoryExport::fileName(input.period, QStringLiteral("pdf"));
-    const PdfReportContent content = HistoryExport::pdf(input, QStringLiteral(":/images/logo.svg"));
-    // The watcher belongs to this exporter: when it is destroyed the result is never delivered.
-    auto *watcher = new QFutureWatcher<PdfBytes>(this);
-    connect(watcher, &QFutureWatcher<PdfBytes>::finished, this, [this, watcher, name] {
-        const PdfBytes result = watcher->result();
-        watcher->deleteLater();
+    const PdfReportContent content = HistoryExport::pdf(input);
+    // The worker thread has no owner: it deletes itself when done. What it made reaches this exporter only while
+    // the exporter lives (the connection goes with it).
+    auto result = std::make_shared<PdfBytes>();
+    QThread *worker = QThread::create([content, result] { *result = renderPdf(content); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, result, name] {
         m_busy = false;
         Q_EMIT busyChanged(false);
-        if (!result.error.isEmpty() || result.bytes.isEmpty()) {
-            Q_EMIT failed(result.error.isEmpty() ? QStringLiteral("Failed to write the PDF report") : result.error);
+        if (!result->error.isEmpty() || result->bytes.isEmpty()) {
+            Q_EMIT failed(result->error.isEmpty() ? QStringLiteral("Failed to write the PDF report") : result->error);
             return;
         }
-        const SavedFile file = DownloadsFolder(m_dir).save(name, result.bytes);
+        const SavedFile file = DownloadsFolder(m_dir).save(name, result->bytes);
         if (file.ok)
             Q_EMIT saved(file.fileName, true);
         else
             Q_EMIT failed(file.error);
     });
-    watcher->setFuture(QtConcurrent::run(renderPdf, content));
+    worker->start();
 }

@@ -20,6 +20,7 @@
 #include "ui/kit/refreshbutton.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/selectallheader.h"
+#include "ui/kit/theme.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -308,9 +309,8 @@ void HistoryView::refresh()
 
     const HistoryTotals t = m_vm->totals();
     m_entries->setText(m_vm->entriesText());
-    const QString color = t.netPnl < 0 ? QStringLiteral("loss") : QStringLiteral("profit");
-    m_net->setProperty("kitTone", color);
-    m_net->setText(QStringLiteral("Net Profit: <b>%1</b>").arg(m_vm->netProfitText()));
+    const QColor net = Theme::toneColor(t.netPnl < 0 ? KitTone::Loss : KitTone::Profit);
+    m_net->setText(QStringLiteral("Net Profit: <b style=\"color:%1\">%2</b>").arg(net.name(), m_vm->netProfitText()));
     m_money->setText(QStringLiteral("DEP: %1   WDL: %2   COM: %3")
                          .arg(Format::inr(t.deposit, 2), Format::inr(t.withdrawal, 2), Format::inr(t.commission, 2)));
     m_workspace->setText(m_vm->workspaceText());
