@@ -104,6 +104,16 @@ HistoryView::~HistoryView()
     delete m_delete.data();
 }
 
+HistoryModifyDialog *HistoryView::modifyDialog() const
+{
+    return m_modify;
+}
+
+HistoryDeleteDialog *HistoryView::deleteDialog() const
+{
+    return m_delete;
+}
+
 void HistoryView::buildActions()
 {
     m_mode = new ChoiceSwitch({{QStringLiteral("CLASSIC"), QStringLiteral("Classic"), KitTone::Accent},

@@ -43,8 +43,9 @@ public:
     PanelFrame *panel() const { return m_panel; }
     DataTable *table() const { return m_table; }
     ContextMenu *contextMenu() const { return m_menu; }
-    HistoryModifyDialog *modifyDialog() const { return m_modify; }
-    HistoryDeleteDialog *deleteDialog() const { return m_delete; }
+    /// The open dialogs; null when none is open.
+    HistoryModifyDialog *modifyDialog() const;
+    HistoryDeleteDialog *deleteDialog() const;
     ContextMenu *presetMenu() const { return m_presetMenu; }
 
     /// The context menu of a row at a point of the window.
