@@ -211,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isSettled());
         QCOMPARE(dialog->title(), QStringLiteral("Modify Transaction #21"));
-        QVERIFY(dialog->width() <= 400);
+        QVERIFY(dialog->dialogWidth() <= 400);
         QCOMPARE(find<QLabel>("modifyAccount")->text(), QStringLiteral("7: Asha Rao"));
         QCOMPARE(find<QLabel>("modifySymbol")->text(), QStringLiteral("N/A"));
         auto *amount = find<QLineEdit>("modifyAmount");
