@@ -70,7 +70,7 @@ const char *kLedger = R"([{"id":21,"type":"DEPOSIT","amount":1000,"createdAt":"2
     {"id":22,"type":"TRADE_PNL","amount":20,"createdAt":"2026-03-10T10:00:00"},
     {"id":23,"type":"WEEKLY_SETTLEMENT","amount":-50,"createdAt":"2026-03-10T07:00:00"},
     {"id":24,"type":"BROKERAGE","amount":-5,"createdAt":"2026-03-10T10:00:00"},
-    {"id":25,"type":"WITHDRAWAL","amount":300,"createdAt":"2026-03-10T06:00:00","description":"payout \"May\""}])";
+    {"id":25,"type":"WITHDRAWAL","amount":300,"createdAt":"2026-03-10T06:00:00","description":"payout \u0022May\u0022"}])";
 
 QList<HistoryItem> classic()
 {
@@ -107,11 +107,13 @@ class TestHistory : public QObject
         answer("/history/trades/client/" + id, QJsonObject{{"content", array(kTrades)}});
         answer("/transactions/client/" + id, array(kLedger));
     }
+    /// The requests below a path; the trading store's own loads of the client (no query) are left out.
     QList<LoopbackRequest> requestsOf(const QByteArray &prefix) const
     {
         QList<LoopbackRequest> out;
         for (const LoopbackRequest &r : m_server->requests()) {
-            if (r.path().startsWith("/api" + prefix))
+            const bool storeLoad = r.method == "GET" && !r.query().contains("size=500");
+            if (r.path().startsWith("/api" + prefix) && !storeLoad)
                 out.append(r);
         }
         return out;
@@ -472,10 +474,10 @@ private Q_SLOTS:
             const auto sent = requestsOf(path);
             QCOMPARE(int(sent.size()), 1);
             const QUrlQuery q(QString::fromLatin1(sent[0].query()));
-            QCOMPARE(q.queryItemValue("startDate"), QStringLiteral("2026-03-10T00:00:00"));
-            QCOMPARE(q.queryItemValue("endDate"), QStringLiteral("2026-03-10T23:59:59"));
-            QCOMPARE(q.queryItemValue("page"), QStringLiteral("0"));
-            QCOMPARE(q.queryItemValue("size"), QStringLiteral("500"));
+            QCOMPARE(q.queryItemValue("startDate", QUrl::FullyDecoded), QStringLiteral("2026-03-10T00:00:00"));
+            QCOMPARE(q.queryItemValue("endDate", QUrl::FullyDecoded), QStringLiteral("2026-03-10T23:59:59"));
+            QCOMPARE(q.queryItemValue("page", QUrl::FullyDecoded), QStringLiteral("0"));
+            QCOMPARE(q.queryItemValue("size", QUrl::FullyDecoded), QStringLiteral("500"));
         }
         QCOMPARE(model->account(), QStringLiteral("7"));
         QCOMPARE(keys(model->displayed()),
@@ -488,7 +490,7 @@ private Q_SLOTS:
         model->setPreset(QStringLiteral("WEEK"));
         QTRY_COMPARE(int(requestsOf("/orders/client/7").size()), 2);
         const QUrlQuery q(QString::fromLatin1(requestsOf("/orders/client/7").last().query()));
-        QCOMPARE(q.queryItemValue("startDate"), QStringLiteral("2026-03-09T00:00:00"));
+        QCOMPARE(q.queryItemValue("startDate", QUrl::FullyDecoded), QStringLiteral("2026-03-09T00:00:00"));
     }
 
     void staffFailingCallCountsAsEmpty()
@@ -561,7 +563,9 @@ private Q_SLOTS:
         answer("/transactions/client/7", QJsonArray());
         model.refresh();
         QTRY_VERIFY(!model.loading());
-        QTRY_COMPARE(m_server->answeredCount(), 6);
+        QTRY_VERIFY(int(requestsOf("/orders/client/7").size() + requestsOf("/history/trades/client/7").size() +
+                        requestsOf("/transactions/client/7").size()) == 6 &&
+                    m_server->answeredCount() == m_server->requestCount());
         QTest::qWait(20);
         QVERIFY(model.displayed().isEmpty());
     }

@@ -158,7 +158,7 @@ private Q_SLOTS:
                  QStringLiteral("Operations Protocol: Asha Rao (2026-03-01 to 2026-03-10)"));
         QTRY_VERIFY(!m_view->viewModel()->loading());
         const QUrlQuery q(QString::fromLatin1(f->requestsTo("/orders/client/7").last().query()));
-        QCOMPARE(q.queryItemValue("startDate"), QStringLiteral("2026-03-01T00:00:00"));
+        QCOMPARE(q.queryItemValue("startDate", QUrl::FullyDecoded), QStringLiteral("2026-03-01T00:00:00"));
     }
 
     void contextMenuPerPermissions_data()
