@@ -49,7 +49,7 @@ class TestHistoryView : public QObject
 
     std::unique_ptr<TradingFixture> f;
     std::unique_ptr<QWidget> m_window;
-    QTemporaryDir m_downloads;
+    std::unique_ptr<QTemporaryDir> m_downloads;
     HistoryView *m_view = nullptr;
 
     bool open(const QString &roles)
@@ -62,7 +62,7 @@ class TestHistoryView : public QObject
         f->store->setSelectedClient(QJsonValue(QStringLiteral("client-7")), QStringLiteral("Asha Rao"));
         m_window = std::make_unique<QWidget>();
         m_window->resize(1400, 420);
-        m_view = new HistoryView(*f->rest, *f->store, *f->auth, f->clock, m_downloads.path(), m_window.get());
+        m_view = new HistoryView(*f->rest, *f->store, *f->auth, f->clock, m_downloads->path(), m_window.get());
         m_view->setGeometry(m_window->rect());
         new QAbstractItemModelTester(m_view->viewModel()->table(),
                                      QAbstractItemModelTester::FailureReportingMode::QtTest, m_view);
@@ -91,7 +91,11 @@ class TestHistoryView : public QObject
     }
 
 private Q_SLOTS:
-    void init() { f = std::make_unique<TradingFixture>(); }
+    void init()
+    {
+        f = std::make_unique<TradingFixture>();
+        m_downloads = std::make_unique<QTemporaryDir>();
+    }
     void cleanup()
     {
         m_window.reset();
@@ -102,7 +106,8 @@ private Q_SLOTS:
     {
         QVERIFY(open(QStringLiteral("ROLE_DEALER")));
         QCOMPARE(m_view->panel()->title(), QStringLiteral("Account History"));
-        QCOMPARE(m_view->panel()->subtitle(), QStringLiteral("Operations Protocol: Asha Rao (Today)"));
+        QCOMPARE(m_view->viewModel()->subtitle(), QStringLiteral("Operations Protocol: Asha Rao (Today)"));
+        QCOMPARE(m_view->panel()->subtitle(), m_view->viewModel()->subtitle().toUpper()); // the frame's style
         QCOMPARE(m_view->table()->model()->rowCount(), 3); // the filled order behind the position is hidden
         QCOMPARE(find<QLabel>("historyEntries")->text(), QStringLiteral("3 Entries Recorded"));
         QCOMPARE(find<QLabel>("historyWorkspace")->text(), QStringLiteral("Workspace: 7"));
@@ -146,7 +151,7 @@ private Q_SLOTS:
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->entryRect(menu->indexOfLabel("Yesterday")).center());
         QTRY_COMPARE(int(f->requestsTo("/orders/client/7").size()), before + 1);
         QCOMPARE(preset->text(), QStringLiteral("Yesterday"));
-        QVERIFY(m_view->panel()->subtitle().endsWith(QStringLiteral("(Yesterday)")));
+        QVERIFY(m_view->viewModel()->subtitle().endsWith(QStringLiteral("(Yesterday)")));
 
         m_view->viewModel()->setPreset(QStringLiteral("CUSTOM"));
         QVERIFY(find<QWidget>("historyCustomDates")->isVisible());
@@ -154,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(from->date(), QDate(2026, 3, 10));
         from->setDate(QDate(2026, 3, 1));
         QCOMPARE(preset->text(), QStringLiteral("2026-03-01 : 2026-03-10"));
-        QCOMPARE(m_view->panel()->subtitle(),
+        QCOMPARE(m_view->viewModel()->subtitle(),
                  QStringLiteral("Operations Protocol: Asha Rao (2026-03-01 to 2026-03-10)"));
         QTRY_VERIFY(!m_view->viewModel()->loading());
         const QUrlQuery q(QString::fromLatin1(f->requestsTo("/orders/client/7").last().query()));
@@ -288,7 +293,7 @@ private Q_SLOTS:
     {
         QVERIFY(open(QStringLiteral("ROLE_DEALER")));
         QTest::mouseClick(find<KitButton>("historyExportCsv"), Qt::LeftButton);
-        const QString csv = QDir(m_downloads.path()).filePath("quorvex-history-2026-03-10-to-2026-03-10.csv");
+        const QString csv = QDir(m_downloads->path()).filePath("quorvex-history-2026-03-10-to-2026-03-10.csv");
         QTRY_VERIFY(QFile::exists(csv));
         auto *card = find<DownloadCard>("historyDownloadCard");
         QVERIFY(card->isVisible());
@@ -298,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(m_view->exporter()->busy());
         QVERIFY(saved.wait(20000));
         QCOMPARE(saved.first().at(1).toBool(), true);
-        QVERIFY(QFile::exists(QDir(m_downloads.path()).filePath("quorvex-history-2026-03-10-to-2026-03-10.pdf")));
+        QVERIFY(QFile::exists(QDir(m_downloads->path()).filePath("quorvex-history-2026-03-10-to-2026-03-10.pdf")));
     }
 
     void pdfAnswerAfterTheViewDiedDoesNothing()
@@ -308,7 +313,7 @@ private Q_SLOTS:
         delete m_view;
         m_view = nullptr;
         QTest::qWait(500);
-        QVERIFY(!QFile::exists(QDir(m_downloads.path()).filePath("quorvex-history-2026-03-10-to-2026-03-10.pdf")));
+        QVERIFY(!QFile::exists(QDir(m_downloads->path()).filePath("quorvex-history-2026-03-10-to-2026-03-10.pdf")));
     }
 };
 
