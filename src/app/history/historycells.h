@@ -32,7 +32,8 @@ enum Column {
     ColumnCount
 };
 
-/// The table's columns with their starting widths in pixels.
+/// The table's columns with their starting widths in pixels; the date-time, id and quantity columns are wider
+/// than the journal's classic layout so that the table font shows their whole text.
 QList<KitColumn> columns();
 /// The row's cells in column order; the select column is left blank (the view draws the box).
 QList<KitCell> cells(const HistoryItem &item);

@@ -46,6 +46,7 @@ QDateEdit *datePicker(const QString &name)
     d->setObjectName(name);
     d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     d->setCalendarPopup(true);
+    d->setMinimumWidth(112);
     return d;
 }
 
@@ -86,7 +87,7 @@ HistoryView::HistoryView(RestClient &rest, TradingStore &store, AuthStore &auth,
     auto *cl = new QVBoxLayout(content);
     cl->setContentsMargins(0, 0, 0, 0);
     cl->setSpacing(0);
-    cl->addWidget(buildFiltersBar());
+    cl->addWidget(buildBar());
     cl->addWidget(buildTable(), 1);
     m_panel->setContent(content);
     m_panel->setFooter(buildFooter());
@@ -121,6 +122,7 @@ void HistoryView::buildActions()
                                {QStringLiteral("ORDERS"), QStringLiteral("Orders"), KitTone::Accent}});
     m_mode->setObjectName(QStringLiteral("historyMode"));
     m_mode->setValue(modeValue(m_vm->mode()));
+    m_mode->setMinimumWidth(m_mode->sizeHint().width());
     m_panel->addAction(m_mode);
 
     m_preset = new KitButton(QString());
@@ -133,6 +135,8 @@ void HistoryView::buildActions()
     auto *dl = new QHBoxLayout(m_customDates);
     dl->setContentsMargins(0, 0, 0, 0);
     dl->setSpacing(4);
+    dl->addWidget(new QLabel(QStringLiteral("Period"), m_customDates));
+    dl->itemAt(0)->widget()->setProperty("kitRole", QStringLiteral("fieldLabel"));
     m_from = datePicker(QStringLiteral("historyFromDate"));
     m_to = datePicker(QStringLiteral("historyToDate"));
     dl->addWidget(m_from);
@@ -140,11 +144,11 @@ void HistoryView::buildActions()
     slash->setProperty("kitRole", QStringLiteral("muted"));
     dl->addWidget(slash);
     dl->addWidget(m_to);
-    m_panel->addAction(m_customDates);
 
     m_filter = new SearchField;
     m_filter->setObjectName(QStringLiteral("historyFilter"));
     m_filter->setPlaceholderText(QStringLiteral("Filter..."));
+    m_filter->setFixedWidth(100); // the title row holds eight controls: a narrower box keeps them in a 1024 px window
     m_panel->addAction(m_filter);
     m_filtersButton = new KitButton(QStringLiteral("Filters"));
     m_filtersButton->setObjectName(QStringLiteral("historyFiltersButton"));
@@ -162,12 +166,22 @@ void HistoryView::buildActions()
     m_panel->addAction(m_refresh);
 }
 
-QWidget *HistoryView::buildFiltersBar()
+QWidget *HistoryView::buildBar()
 {
-    m_filtersBar = new QWidget;
+    // The strip under the title row: the custom period's two dates (the title row has no room for them in a narrow
+    // window) and the Filters bar.
+    m_bar = new QWidget;
+    m_bar->setObjectName(QStringLiteral("historyBar"));
+    auto *bl = new QHBoxLayout(m_bar);
+    bl->setContentsMargins(8, 6, 8, 6);
+    bl->setSpacing(16);
+    bl->addWidget(m_customDates);
+    m_filtersBar = new QWidget(m_bar);
     m_filtersBar->setObjectName(QStringLiteral("historyFiltersBar"));
+    bl->addWidget(m_filtersBar);
+    bl->addStretch(1);
     auto *l = new QHBoxLayout(m_filtersBar);
-    l->setContentsMargins(8, 6, 8, 6);
+    l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(8);
     auto caption = [this](const QString &text) {
         auto *c = new QLabel(text, m_filtersBar);
@@ -193,9 +207,9 @@ QWidget *HistoryView::buildFiltersBar()
     l->addSpacing(12);
     l->addWidget(caption(QStringLiteral("Status")));
     l->addWidget(m_status);
-    l->addStretch(1);
     m_filtersBar->hide();
-    return m_filtersBar;
+    m_bar->hide();
+    return m_bar;
 }
 
 QWidget *HistoryView::buildTable()
@@ -280,7 +294,10 @@ void HistoryView::connectView()
     connect(m_from, &QDateEdit::dateChanged, this, datesChanged);
     connect(m_to, &QDateEdit::dateChanged, this, datesChanged);
     connect(m_filter, &SearchField::searchChanged, m_vm, &HistoryModel::setFilterText);
-    connect(m_filtersButton, &QPushButton::toggled, m_filtersBar, &QWidget::setVisible);
+    connect(m_filtersButton, &QPushButton::toggled, this, [this](bool shown) {
+        m_filtersBar->setVisible(shown);
+        refresh();
+    });
     connect(m_entryType, &ChoiceSwitch::chosen, m_vm, &HistoryModel::setEntryType);
     connect(m_status, &ChoiceSwitch::chosen, m_vm, &HistoryModel::setStatusFilter);
     connect(m_exportCsv, &QPushButton::clicked, this, &HistoryView::exportCsv);
@@ -305,6 +322,8 @@ void HistoryView::refresh()
     m_panel->setSubtitle(m_vm->subtitle());
     m_preset->setText(period.buttonText());
     m_customDates->setVisible(period.isCustom());
+    m_bar->setVisible(period.isCustom() || m_filtersButton->isChecked());
+    m_preset->setMinimumWidth(m_preset->sizeHint().width());
     {
         const QSignalBlocker a(m_from);
         const QSignalBlocker b(m_to);

@@ -58,7 +58,7 @@ public:
 
 private:
     void buildActions();
-    QWidget *buildFiltersBar();
+    QWidget *buildBar();
     QWidget *buildTable();
     QWidget *buildFooter();
     void buildOverlays();
@@ -77,6 +77,7 @@ private:
     QDateEdit *m_to = nullptr;
     SearchField *m_filter = nullptr;
     KitButton *m_filtersButton = nullptr;
+    QWidget *m_bar = nullptr;
     QWidget *m_filtersBar = nullptr;
     ChoiceSwitch *m_entryType = nullptr;
     ChoiceSwitch *m_status = nullptr;
