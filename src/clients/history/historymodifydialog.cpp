@@ -78,8 +78,6 @@ QWidget *HistoryModifyDialog::buildContent()
     auto *lay = new QVBoxLayout(content);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(8);
-    lay->addWidget(FormRows::errorLine(&m_error, content));
-    m_error->setObjectName(QStringLiteral("modifyError"));
     QGridLayout *grid = nullptr;
     QWidget *form = FormRows::page(&grid);
     grid->setColumnMinimumWidth(0, 110);
@@ -94,6 +92,9 @@ QWidget *HistoryModifyDialog::buildContent()
         addTradeRows(grid);
     addCommonRows(grid);
     lay->addWidget(form);
+    // under the fields, next to the buttons whose answer it reports
+    lay->addWidget(FormRows::errorLine(&m_error, content));
+    m_error->setObjectName(QStringLiteral("modifyError"));
     return content;
 }
 
