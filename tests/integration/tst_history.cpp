@@ -124,21 +124,31 @@ private Q_SLOTS:
                           QJsonObject{{"ids", QJsonArray()}, {"reason", "probe"}}, run.settings->readToken());
         if (probe.status == 404)
             QSKIP("this demo broker has no history corrections");
-        model.setEntryType(QStringLiteral("TX"));
         if (model.displayed().isEmpty())
-            QSKIP("the broker seeds no ledger entries for client 101 in the last 30 days");
-        const HistoryItem entry = model.displayed().first();
+            QSKIP("the broker seeds no history for client 101 in the last 30 days");
+        // a ledger entry when there is one, else the newest record of any kind
+        HistoryItem entry = model.displayed().first();
+        for (const HistoryItem &item : model.displayed()) {
+            if (item.kind == HistoryItem::Kind::Transaction) {
+                entry = item;
+                break;
+            }
+        }
 
-        // a correction of the ledger entry's amount
+        // a correction: a ledger entry's amount, another record's comment
         HistoryEdit edit = HistoryModel::initialEdit(entry);
-        edit.quantity = entry.amount.value_or(0.0) + 1.0;
+        const bool ledger = entry.kind == HistoryItem::Kind::Transaction;
+        if (ledger)
+            edit.quantity = entry.amount.value_or(0.0) + 1.0;
+        edit.description = QStringLiteral("corrected by the desk");
         QSignalSpy modified(&model, &HistoryModel::modifyFinished);
         QVERIFY(model.modify(entry, edit));
         QVERIFY(modified.wait(kWaitMs));
         QVERIFY2(modified.first().at(0).toBool(), qPrintable(modified.first().at(1).toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(model.itemByKey(entry.key()) &&
-                                     model.itemByKey(entry.key())->amount.value_or(0.0) == edit.quantity,
-                                 kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            model.itemByKey(entry.key()) && model.itemByKey(entry.key())->description == edit.description, kWaitMs);
+        if (ledger)
+            QCOMPARE(model.itemByKey(entry.key())->amount.value_or(0.0), edit.quantity);
 
         // a blank reason is refused before anything is sent; a real one deletes the record
         QCOMPARE(model.deleteRecords({entry.key()}, QStringLiteral("  ")),
