@@ -7,6 +7,7 @@
 #include "app/history/historymodel.h"
 #include "app/history/historyperiod.h"
 #include "app/table/kittablemodel.h"
+#include "app/trading/accountlist.h"
 #include "app/trading/quotebook.h"
 #include "app/trading/tradingstore.h"
 #include "model/format.h"
@@ -88,11 +89,11 @@ class TestHistory : public QObject
     std::unique_ptr<LoopbackServer> m_server;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::unique_ptr<TestSettings> m_settings;
-    RecordingSounds m_sounds;
     std::unique_ptr<RestClient> m_rest;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<LiveChannel> m_live;
     std::unique_ptr<QuoteBook> m_quotes;
+    std::unique_ptr<AccountList> m_accounts;
     std::unique_ptr<FixedClock> m_clock;
     std::unique_ptr<TradingStore> m_store;
     QString m_token;
@@ -159,19 +160,21 @@ private Q_SLOTS:
         const QString base = m_server->url(QStringLiteral("/api")).toString();
         m_rest = std::make_unique<RestClient>(
             *m_network, [base] { return base; }, [this] { return m_auth ? m_auth->token() : QString(); }, [] {});
-        m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings, m_sounds);
+        m_auth = std::make_unique<AuthStore>(*m_rest, **m_settings);
         m_auth->initialize();
         m_live =
             std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
         m_clock = std::make_unique<FixedClock>(QDateTime(QDate(2026, 3, 10), QTime(12, 30, 15), Qt::UTC));
         m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
+        m_accounts = std::make_unique<AccountList>(*m_rest);
         m_store = std::make_unique<TradingStore>(
-            *m_rest, *m_live, *m_quotes, **m_settings, m_sounds, *m_clock, [this] { return m_auth->user(); }, 40);
+            *m_rest, *m_live, *m_quotes, *m_accounts, **m_settings, *m_clock, [this] { return m_auth->user(); }, 40);
     }
 
     void cleanup()
     {
         m_store.reset();
+        m_accounts.reset();
         m_quotes.reset();
         m_live.reset();
         m_auth.reset();
