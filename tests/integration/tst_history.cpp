@@ -118,12 +118,6 @@ private Q_SLOTS:
         model.setPreset(QStringLiteral("30D"));
         QVERIFY(loaded(model));
         QVERIFY(model.canUpdate() && model.canDelete());
-        // a broker without history corrections has no such route (404); one with them refuses the empty list
-        const auto probe =
-            m_broker->api("POST", QStringLiteral("/dealer/history/transaction/bulk-delete"),
-                          QJsonObject{{"ids", QJsonArray()}, {"reason", "probe"}}, run.settings->readToken());
-        if (probe.status == 404)
-            QSKIP("this demo broker has no history corrections");
         if (model.displayed().isEmpty())
             QSKIP("the broker seeds no history for client 101 in the last 30 days");
         // a ledger entry when there is one, else the newest record of any kind
