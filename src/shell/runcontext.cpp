@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QNetworkAccessManager>
+#include <QStandardPaths>
 
 RunContext::RunContext(const ShellServices &shell, QObject *parent)
     : QObject(parent)
@@ -143,6 +144,9 @@ QWidget *RunContext::createWorkspace(QWidget *parent)
     };
     services.navigator = m_navigator.get();
     services.alerts = m_alerts.get();
+    services.downloadsDir = m_shell.downloadsDir.isEmpty()
+        ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
+        : m_shell.downloadsDir;
     return new Workspace(services, nullptr, parent);
 }
 

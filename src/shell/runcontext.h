@@ -52,6 +52,7 @@ struct ShellServices
     int sessionLogoutDelayMs = SessionMonitor::kLogoutDelayMs;
     int alertDurationMs = Alert::kDefaultDurationMs;
     SoundSink *sounds = nullptr; // nullptr: the run's own sound player
+    QString downloadsDir;        // empty: the user's Downloads folder
 };
 
 /// One run of the terminal: every store, service and screen, built together and dropped together on restart.

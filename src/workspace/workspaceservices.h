@@ -56,4 +56,6 @@ struct WorkspaceServices
     /// The run's navigator store and alert store; null where a test builds the workspace without them.
     NavigatorStore *navigator = nullptr;
     AlertStore *alerts = nullptr;
+    /// Where exports are saved: the user's Downloads folder (a test's own folder in tests).
+    QString downloadsDir;
 };

@@ -7,6 +7,7 @@
 #include "clients/editors/clienteditorwindow.h"
 #include "clients/editors/dealereditorwindow.h"
 #include "clients/editors/moneytransactionwindow.h"
+#include "clients/history/historyview.h"
 #include "clients/navigator/navigatorpanel.h"
 #include "net/auth/authstore.h"
 #include "screens/alerts/alertstack.h"
@@ -132,6 +133,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         *view = new OrdersView(sv.rest, sv.trading, sv.auth, sv.live, sv.clock, openModify, parent);
         return *view;
     }
+    if (tabId == QLatin1String("client-history"))
+        return new HistoryView(sv.rest, sv.trading, sv.auth, sv.clock, sv.downloadsDir, parent);
     if (tabId == QLatin1String("dealer-policy"))
         return new DealerConfigurationView(sv.rest, sv.auth, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);

@@ -2,11 +2,13 @@
 // its permissions let it reach, and the terminal's own calls never end its session (a 401 or 403 restarts the
 // program). The remembered client of one user must not sign the next one out.
 
+#include "app/history/historymodel.h"
 #include "app/marketwatch/marketwatchmodel.h"
 #include "app/ticket/ticketmodel.h"
 #include "app/trading/tradingstore.h"
 #include "app/workspace/workspacenavigation.h"
 #include "app/workspace/workspacewindows.h"
+#include "clients/history/historyview.h"
 #include "core/applicationroot.h"
 #include "core/brokerstore.h"
 #include "core/memorycredentialstore.h"
@@ -125,6 +127,19 @@ class TestAllRoles : public QObject
         return false;
     }
 
+    /// The history view shows the journal of the user's account (or of the chosen client) without a sync error.
+    bool historyLoaded(Workspace *workspace, const QString &who)
+    {
+        auto *view = workspace->findChild<HistoryView *>();
+        if (!view || !QTest::qWaitFor([view] { return !view->viewModel()->loading(); }, kWaitMs))
+            return false;
+        if (!view->viewModel()->syncError().isEmpty()) {
+            qWarning().noquote() << who << "history:" << view->viewModel()->syncError();
+            return false;
+        }
+        return true;
+    }
+
     /// Every bottom-panel view the user may use, opened and closed in turn.
     bool walkBottomTabs(Program &program, Workspace *workspace, const QString &who)
     {
@@ -138,6 +153,8 @@ class TestAllRoles : public QObject
                 return false;
             }
             if (!sessionKept(program, who + QStringLiteral(": ") + tab.id))
+                return false;
+            if (tab.id == QLatin1String("client-history") && !historyLoaded(workspace, who))
                 return false;
             nav.closeBottomPanel();
         }
