@@ -1,5 +1,6 @@
 // The Account History against the demo broker: a client loads their own history and staff load a client's, each
-// compared with what the broker answers; staff correct a ledger entry and delete records with a reason.
+// compared with what the broker answers; staff correct a ledger entry (the client's money moves and the audit log
+// names it) and delete it with a reason (the money goes back).
 
 #include "app/history/historymodel.h"
 #include "app/trading/tradingstore.h"
@@ -12,8 +13,12 @@
 #include "signedinrun.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
+#include <optional>
 
 namespace {
 
@@ -118,40 +123,64 @@ private Q_SLOTS:
         model.setPreset(QStringLiteral("30D"));
         QVERIFY(loaded(model));
         QVERIFY(model.canUpdate() && model.canDelete());
-        if (model.displayed().isEmpty())
-            QSKIP("the broker seeds no history for client 101 in the last 30 days");
-        // a ledger entry when there is one, else the newest record of any kind
-        HistoryItem entry = model.displayed().first();
+        // a deposit, a withdrawal or a credit of the period: correcting it moves the client's money by the change
+        std::optional<HistoryItem> entry;
         for (const HistoryItem &item : model.displayed()) {
-            if (item.kind == HistoryItem::Kind::Transaction) {
+            if (item.kind == HistoryItem::Kind::Transaction &&
+                QStringList{"DEPOSIT", "WITHDRAWAL", "CREDIT_IN", "CREDIT_OUT"}.contains(item.type)) {
                 entry = item;
                 break;
             }
         }
+        QVERIFY2(entry, "the broker seeds manual ledger entries for client 101 in the last 30 days");
+        const bool credit = entry->type.startsWith(QLatin1String("CREDIT"));
+        const QString token = run.settings->readToken();
+        // the client's money as the broker holds it
+        const auto money = [this, credit, &token] {
+            const QJsonObject risk =
+                m_broker->api("GET", "/risk/client/101", QJsonValue(QJsonValue::Undefined), token).data().toObject();
+            return risk.value(credit ? "creditBalance" : "balance").toDouble();
+        };
+        const double before = money();
+        // a positive amount moves the money in the entry's own direction
+        const double sign =
+            entry->type == QLatin1String("DEPOSIT") || entry->type == QLatin1String("CREDIT_IN") ? 1 : -1;
 
-        // a correction: a ledger entry's amount, another record's comment
-        HistoryEdit edit = HistoryModel::initialEdit(entry);
-        const bool ledger = entry.kind == HistoryItem::Kind::Transaction;
-        if (ledger)
-            edit.quantity = entry.amount.value_or(0.0) + 1.0;
+        HistoryEdit edit = HistoryModel::initialEdit(*entry);
+        edit.quantity = std::abs(entry->amount.value_or(0.0)) + 1.0;
         edit.description = QStringLiteral("corrected by the desk");
         QSignalSpy modified(&model, &HistoryModel::modifyFinished);
-        QVERIFY(model.modify(entry, edit));
+        QVERIFY(model.modify(*entry, edit));
         QVERIFY(modified.wait(kWaitMs));
         QVERIFY2(modified.first().at(0).toBool(), qPrintable(modified.first().at(1).toString()));
         QTRY_VERIFY_WITH_TIMEOUT(
-            model.itemByKey(entry.key()) && model.itemByKey(entry.key())->description == edit.description, kWaitMs);
-        if (ledger)
-            QCOMPARE(model.itemByKey(entry.key())->amount.value_or(0.0), edit.quantity);
+            model.itemByKey(entry->key()) && model.itemByKey(entry->key())->description == edit.description, kWaitMs);
+        // the client's money moves by the change, and the audit log names it
+        QCOMPARE(money(), before + sign * 1.0);
+        const auto audit = m_broker->api("GET", "/audit/logs", QJsonValue(QJsonValue::Undefined), token);
+        QVERIFY(audit.success());
+        const QJsonValue logs = audit.data();
+        bool audited = false;
+        for (const QJsonValue &v : (logs.isArray() ? logs : logs.toObject().value("content")).toArray()) {
+            const QJsonObject o = v.toObject();
+            audited |= o.value("action").toString() == QLatin1String("HISTORY_UPDATE") &&
+                o.value("entityId").toVariant().toString() == QString::number(entry->id);
+        }
+        QVERIFY(audited);
+        const HistoryItem &corrected = *model.itemByKey(entry->key());
 
         // a blank reason is refused before anything is sent; a real one deletes the record
-        QCOMPARE(model.deleteRecords({entry.key()}, QStringLiteral("  ")),
+        QCOMPARE(model.deleteRecords({corrected.key()}, QStringLiteral("  ")),
                  QStringLiteral("Reason is mandatory for deletion"));
+        const double beforeDelete = money();
+        const double amount = std::abs(corrected.amount.value_or(0.0));
         QSignalSpy deleted(&model, &HistoryModel::deleteFinished);
-        QCOMPARE(model.deleteRecords({entry.key()}, QStringLiteral("booked twice")), QString());
+        QCOMPARE(model.deleteRecords({corrected.key()}, QStringLiteral("booked twice")), QString());
         QVERIFY(deleted.wait(kWaitMs));
         QVERIFY2(deleted.first().at(0).toBool(), qPrintable(deleted.first().at(1).toString()));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.itemByKey(entry.key()), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.itemByKey(entry->key()), kWaitMs);
+        // the deleted entry's money goes back
+        QCOMPARE(money(), beforeDelete - sign * amount);
         QCOMPARE(run.forcedLogouts(), 0);
     }
 };

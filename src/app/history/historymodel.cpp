@@ -60,7 +60,7 @@ HistoryModel::HistoryModel(RestClient &rest, TradingStore &store, AuthStore &aut
     m_period = HistoryPeriod::of(QStringLiteral("TODAY"), m_clock.now());
     connect(&m_store, &TradingStore::selectedClientChanged, this, &HistoryModel::accountMaybeChanged);
     connect(&m_auth, &AuthStore::userChanged, this, &HistoryModel::accountMaybeChanged);
-    m_account = computeAccount();
+    m_account = m_store.viewedAccountId();
     rebuild();
     load(LoadMode::Loading);
 }
@@ -70,15 +70,6 @@ HistoryModel::~HistoryModel() = default;
 bool HistoryModel::isClient() const
 {
     return m_auth.isClient();
-}
-
-QString HistoryModel::computeAccount() const
-{
-    if (m_auth.isClient()) {
-        const std::optional<User> user = m_auth.user();
-        return user ? user->idText() : QString();
-    }
-    return m_store.selectedClientId();
 }
 
 QString HistoryModel::accountName(const QString &fallback) const
@@ -98,7 +89,7 @@ QString HistoryModel::subtitle() const
 
 void HistoryModel::accountMaybeChanged()
 {
-    const QString next = computeAccount();
+    const QString next = m_store.viewedAccountId();
     if (next == m_account) {
         Q_EMIT changed(); // the name may have changed
         return;

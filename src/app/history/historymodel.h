@@ -138,7 +138,6 @@ Q_SIGNALS:
     void deleteFinished(bool ok, const QString &error);
 
 private:
-    QString computeAccount() const;
     void accountMaybeChanged();
     void rebuild();
     void applyLoad(const QList<HistoryItem> &orders, const QList<HistoryItem> &trades,

@@ -83,7 +83,7 @@ OrdersModel::OrdersModel(RestClient &rest, TradingStore &store, AuthStore &auth,
     // quotes move the current-price cells
     connect(&m_store, &TradingStore::ticksChanged, this, &OrdersModel::rebuild);
 
-    m_account = computeAccount();
+    m_account = m_store.viewedAccountId();
     rebuild();
     if (hasAccount())
         load(LoadMode::Loading);
@@ -94,15 +94,6 @@ OrdersModel::~OrdersModel() = default;
 bool OrdersModel::isClient() const
 {
     return m_auth.isClient();
-}
-
-QString OrdersModel::computeAccount() const
-{
-    if (m_auth.isClient()) {
-        const std::optional<User> user = m_auth.user();
-        return user ? user->idText() : QString();
-    }
-    return m_store.selectedClientId();
 }
 
 QString OrdersModel::subtitle() const
@@ -118,7 +109,7 @@ QString OrdersModel::subtitle() const
 
 void OrdersModel::accountMaybeChanged()
 {
-    const QString next = computeAccount();
+    const QString next = m_store.viewedAccountId();
     if (next == m_account) {
         Q_EMIT changed(); // the name may have changed
         return;

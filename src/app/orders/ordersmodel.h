@@ -129,7 +129,6 @@ Q_SIGNALS:
     void errorChanged(const QString &error);
 
 private:
-    QString computeAccount() const;
     void accountMaybeChanged();
     void updateFollowing();
     void rebuild();

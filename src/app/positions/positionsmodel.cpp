@@ -82,11 +82,7 @@ bool PositionsModel::isClient() const
 
 QString PositionsModel::account() const
 {
-    if (m_auth.isClient()) {
-        const std::optional<User> user = m_auth.user();
-        return user ? user->idText() : QString();
-    }
-    return m_store.selectedClientId();
+    return m_store.viewedAccountId();
 }
 
 QString PositionsModel::subtitle() const

@@ -209,6 +209,14 @@ void TradingStore::setSelectedClient(const QJsonValue &id, const QString &name)
     Q_EMIT clientSelected(clean);
 }
 
+QString TradingStore::viewedAccountId() const
+{
+    const auto user = m_currentUser ? m_currentUser() : std::nullopt;
+    if (user && Roles::isClient(user->role))
+        return user->idText();
+    return m_selectedClientId;
+}
+
 void TradingStore::clearSelection()
 {
     unsubscribeAll();

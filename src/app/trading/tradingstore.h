@@ -62,6 +62,8 @@ public:
     QString selectedClientId() const { return m_selectedClientId; }
     QString selectedClientName() const { return m_selectedClientName; }
     bool hasSelectedClient() const { return !m_selectedClientId.isNull(); }
+    /// The account a trading view shows: a signed-in client's own id, else the selected client's (null for none).
+    QString viewedAccountId() const;
     bool loading() const { return m_loading; }
     /// "Failed to fetch client data" after a failed load; empty otherwise.
     QString error() const { return m_error; }
