@@ -13,6 +13,7 @@
 #include "ui/kit/downloadcard.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
+#include "ui/kit/toast.h"
 
 #include "tst_positionsfixture.h"
 
@@ -100,6 +101,36 @@ private Q_SLOTS:
     {
         m_window.reset();
         f.reset();
+    }
+
+    void clientSyncErrorCardStaysUntilTheNextLoad()
+    {
+        f->answerRaw("/trader/orders", envelope(QJsonValue(), false, QStringLiteral("History service unavailable")),
+                     503);
+        f->answer("/trader/history/trades", kTrades);
+        f->answer("/trader/transactions", kLedger);
+        QVERIFY(f->signIn(QStringLiteral("ROLE_CLIENT"), 101, QStringLiteral("client1")));
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1024, 420);
+        m_view = new HistoryView(*f->rest, *f->store, *f->auth, f->clock, m_downloads->path(), m_window.get());
+        m_view->setGeometry(m_window->rect());
+        m_window->show();
+        QVERIFY(QTest::qWaitFor([this] { return !m_view->viewModel()->loading(); }, 10000));
+
+        auto *card = find<Toast>("historySyncError");
+        QVERIFY(card && card->isShown());
+        QCOMPARE(card->heading(), QStringLiteral("Sync Error"));
+        QCOMPARE(card->message(), QStringLiteral("History service unavailable"));
+        // in the lower right corner of the view's body, over the table
+        const QRect body = card->parentWidget()->rect();
+        QCOMPARE(card->geometry().right(), body.right() - Toast::margin);
+        QCOMPARE(card->geometry().bottom(), body.bottom() - Toast::margin);
+        QTest::qWait(200); // no timer takes it away
+        QVERIFY(card->isShown());
+
+        f->answer("/trader/orders", kOrders);
+        m_view->viewModel()->refresh();
+        QTRY_VERIFY(!card->isShown());
     }
 
     void framesAndModes()

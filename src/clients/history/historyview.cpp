@@ -21,6 +21,7 @@
 #include "ui/kit/searchfield.h"
 #include "ui/kit/selectallheader.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/toast.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -265,13 +266,10 @@ void HistoryView::buildOverlays()
     m_menu->setObjectName(QStringLiteral("historyContextMenu"));
     m_presetMenu = new ContextMenu(this);
     m_presetMenu->setObjectName(QStringLiteral("historyPresetMenu"));
-    m_syncError = new QLabel(m_panel->body());
+    // Stays until the next load answers.
+    m_syncError = new Toast(m_panel->body(), 0);
     m_syncError->setObjectName(QStringLiteral("historySyncError"));
-    m_syncError->setProperty("kitRole", QStringLiteral("errorLine"));
-    m_syncError->setTextFormat(Qt::RichText);
-    m_syncError->setMaximumWidth(320);
-    m_syncError->setWordWrap(true);
-    m_syncError->hide();
+    m_syncError->setCorner(Qt::BottomRightCorner);
     m_download = new DownloadCard(m_panel->body());
     m_download->setObjectName(QStringLiteral("historyDownloadCard"));
 
@@ -345,14 +343,10 @@ void HistoryView::refresh()
     m_workspace->setText(m_vm->workspaceText());
 
     const QString error = m_vm->syncError();
-    m_syncError->setVisible(!error.isEmpty());
-    if (!error.isEmpty()) {
-        m_syncError->setText(QStringLiteral("<b>Sync Error</b><br>%1").arg(error.toHtmlEscaped()));
-        m_syncError->adjustSize();
-        QWidget *host = m_panel->body();
-        m_syncError->move(host->width() - m_syncError->width() - 12, host->height() - m_syncError->height() - 12);
-        m_syncError->raise();
-    }
+    if (error.isEmpty())
+        m_syncError->dismiss();
+    else if (!m_syncError->isShown() || m_syncError->message() != error)
+        m_syncError->showMessage(Toast::Kind::Error, error, QStringLiteral("Sync Error"));
 }
 
 void HistoryView::openPresetMenu()

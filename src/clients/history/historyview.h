@@ -21,6 +21,7 @@ class KitButton;
 class PanelFrame;
 class QDateEdit;
 class QLabel;
+class Toast;
 class RefreshButton;
 class RestClient;
 class SearchField;
@@ -91,7 +92,7 @@ private:
     QLabel *m_net = nullptr;
     QLabel *m_money = nullptr;
     QLabel *m_workspace = nullptr;
-    QLabel *m_syncError = nullptr;
+    Toast *m_syncError = nullptr;
     DownloadCard *m_download = nullptr;
     ContextMenu *m_menu = nullptr;
     ContextMenu *m_presetMenu = nullptr;

@@ -55,6 +55,8 @@ Toast::Toast(QWidget *host, int durationMs)
 
 QString Toast::heading() const
 {
+    if (!m_headingText.isEmpty())
+        return m_headingText;
     return m_kind == Kind::Success ? QStringLiteral("Success") : QStringLiteral("Error");
 }
 
@@ -68,9 +70,10 @@ QColor Toast::accentColor() const
     return m_kind == Kind::Success ? Theme::profit() : Theme::danger();
 }
 
-void Toast::showMessage(Kind kind, const QString &message)
+void Toast::showMessage(Kind kind, const QString &message, const QString &ownHeading)
 {
     m_kind = kind;
+    m_headingText = ownHeading;
     m_heading->setText(heading());
     QPalette pal = m_heading->palette();
     pal.setColor(QPalette::WindowText, accentColor());

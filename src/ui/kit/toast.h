@@ -25,13 +25,14 @@ public:
     void setDuration(int durationMs) { m_durationMs = durationMs; }
     int duration() const { return m_durationMs; }
 
-    /// Shows a notice, replacing the current one (and restarting the time it stays).
-    void showMessage(Kind kind, const QString &message);
+    /// Shows a notice, replacing the current one (and restarting the time it stays). `ownHeading` replaces the kind's
+    /// heading ("Success", "Error") where a view names its notice ("Sync Error").
+    void showMessage(Kind kind, const QString &message, const QString &ownHeading = QString());
     void showSuccess(const QString &message) { showMessage(Kind::Success, message); }
     void showError(const QString &message) { showMessage(Kind::Error, message); }
 
     Kind kind() const { return m_kind; }
-    /// "Success" or "Error".
+    /// The heading shown: "Success", "Error", or the one the notice was given.
     QString heading() const;
     QString message() const;
 
@@ -47,6 +48,7 @@ private:
 
     int m_durationMs;
     Kind m_kind = Kind::Success;
+    QString m_headingText;
     QLabel *m_heading = nullptr;
     QLabel *m_message = nullptr;
     QTimer *m_timer = nullptr;
