@@ -724,6 +724,12 @@ private Q_SLOTS:
         QCOMPARE(int(requestsOf("/dealer/history/transaction/21/update").size()), 1);
         QTRY_COMPARE(int(requestsOf("/transactions/client/7").size()), 2);
         QVERIFY(!model->loading()); // silent
+        // the client's money moved: the account's risk figures are asked for again, whatever the live channel did
+        answer("/risk/client/7", QJsonObject{{"balance", 98765.5}, {"creditBalance", 0}, {"usedMargin", 0}});
+        finished.clear();
+        QVERIFY(model->modify(item, HistoryModel::initialEdit(item)));
+        QVERIFY(finished.wait(10000));
+        QTRY_VERIFY(m_store->balance() && m_store->balance()->balance == 98765.5);
 
         answer("/dealer/history/order/12/update", QJsonValue(), 400);
         m_answers["/api/dealer/history/order/12/update"].body =

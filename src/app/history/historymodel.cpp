@@ -430,8 +430,11 @@ bool HistoryModel::modify(const HistoryItem &item, const HistoryEdit &edit)
             Q_EMIT modifyFinished(false, errorText(r, QStringLiteral("Failed to update record")));
             return;
         }
-        if (generation == m_generation)
+        if (generation == m_generation) {
             load(LoadMode::Silent);
+            // the client's money moved: the live push may have gone before the channel listened
+            m_store.refreshRisk();
+        }
         Q_EMIT changed();
         Q_EMIT modifyFinished(true, QString());
     });
@@ -492,10 +495,12 @@ void HistoryModel::runDelete(QList<DeleteCall> calls, QString reason, quint64 ge
     if (calls.isEmpty()) {
         m_busy = false;
         m_selection.clear();
-        if (generation == m_generation)
+        if (generation == m_generation) {
             load(LoadMode::Silent);
-        else
+            m_store.refreshRisk();
+        } else {
             rebuild();
+        }
         Q_EMIT deleteFinished(true, QString());
         return;
     }
@@ -509,8 +514,10 @@ void HistoryModel::runDelete(QList<DeleteCall> calls, QString reason, quint64 ge
                     if (!r.accepted()) {
                         // what earlier calls deleted stays deleted: show it
                         m_busy = false;
-                        if (generation == m_generation)
+                        if (generation == m_generation) {
                             load(LoadMode::Silent);
+                            m_store.refreshRisk();
+                        }
                         Q_EMIT changed();
                         Q_EMIT deleteFinished(false, errorText(r, QStringLiteral("Failed to bulk-delete records")));
                         return;

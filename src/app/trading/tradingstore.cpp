@@ -277,6 +277,29 @@ void TradingStore::initializeClient()
     });
 }
 
+void TradingStore::refreshRisk()
+{
+    const auto user = m_currentUser ? m_currentUser() : std::nullopt;
+    if (!user)
+        return;
+    const bool client = Roles::isClient(user->role);
+    if (!client && m_selectedClientId.isEmpty())
+        return;
+    const quint64 generation = m_generation;
+    auto apply = [this, generation](const RestResult &r) {
+        // Another client is active now, or the answer is a refusal: the figures shown stay.
+        if (generation != m_generation || !r.accepted())
+            return;
+        const QJsonObject risk = riskRecord(r);
+        if (!risk.isEmpty())
+            handleRiskMessage(risk);
+    };
+    if (client)
+        m_rest.get("/trader/risk", this, apply);
+    else
+        m_rest.get(RestClient::path(u"/risk/client/%1", m_selectedClientId), this, apply);
+}
+
 void TradingStore::fetchInitialData(const QString &clientId)
 {
     const auto user = m_currentUser ? m_currentUser() : std::nullopt;

@@ -83,6 +83,9 @@ public:
     void setSelectedClient(const QJsonValue &id, const QString &name);
     /// At sign-in: a client selects itself; staff get their last client back when it is still accessible.
     void initializeClient();
+    /// Asks for the active account's risk figures again (after a correction changed its money), without reloading
+    /// positions and orders; a live message that arrives first is simply overwritten by the same figures.
+    void refreshRisk();
     /// Drops the active client and its data without touching the saved last client (used at sign-out).
     void clearSelection();
     /// (Re)loads risk, positions and orders of a client.
