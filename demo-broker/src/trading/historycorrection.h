@@ -10,6 +10,20 @@
 /// The three kinds of history record staff may correct or delete.
 enum class HistoryKind { Order, Trade, Transaction };
 
+/// The kind as messages name it: "Order", "Trade", "Ledger entry".
+inline QString historyKindName(HistoryKind kind)
+{
+    switch (kind) {
+    case HistoryKind::Order:
+        return QStringLiteral("Order");
+    case HistoryKind::Trade:
+        return QStringLiteral("Trade");
+    case HistoryKind::Transaction:
+        return QStringLiteral("Ledger entry");
+    }
+    return {};
+}
+
 /// A staff correction of one history record; absent fields keep their value.
 struct HistoryCorrection
 {

@@ -23,19 +23,6 @@ QString number(double value)
     return QString::number(value, 'f', 2);
 }
 
-QString kindName(HistoryKind kind)
-{
-    switch (kind) {
-    case HistoryKind::Order:
-        return QStringLiteral("Order");
-    case HistoryKind::Trade:
-        return QStringLiteral("Trade");
-    case HistoryKind::Transaction:
-        return QStringLiteral("Ledger entry");
-    }
-    return {};
-}
-
 /// BUY or SELL (LONG and SHORT accepted); empty when neither.
 QString sideOf(const QString &given)
 {
@@ -98,7 +85,7 @@ QString HistoryDesk::usernameOf(qint64 clientId) const
 
 R HistoryDesk::correct(HistoryKind kind, qint64 id, const HistoryCorrection &change)
 {
-    const QString missing = QStringLiteral("%1 %2 not found").arg(kindName(kind)).arg(id);
+    const QString missing = QStringLiteral("%1 %2 not found").arg(historyKindName(kind)).arg(id);
     if (change.quantity &&
         (!std::isfinite(*change.quantity) ||
          (kind != HistoryKind::Transaction ? *change.quantity <= 0 : *change.quantity == 0)))

@@ -27,19 +27,6 @@ HistoryKind kindOf(const QString &text)
                    QStringLiteral("Unknown history kind '%1': use order, trade or transaction").arg(text.left(40))};
 }
 
-QString kindLabel(HistoryKind kind)
-{
-    switch (kind) {
-    case HistoryKind::Order:
-        return QStringLiteral("Order");
-    case HistoryKind::Trade:
-        return QStringLiteral("Trade");
-    case HistoryKind::Transaction:
-        return QStringLiteral("Ledger entry");
-    }
-    return {};
-}
-
 std::optional<double> boundedNumber(const JsonBody &body, const QString &key, double limit)
 {
     const std::optional<double> value = body.optionalNumber(key);
@@ -111,7 +98,7 @@ void HistoryEndpoints::install(RestRouter &router)
 qint64 HistoryEndpoints::reachableOwner(const RequestContext &request, HistoryKind kind, qint64 id) const
 {
     const std::optional<qint64> owner = m_context.engine->historyOwner(kind, id);
-    m_context.requireOwnerReachable(request.user(), owner, kindLabel(kind), id);
+    m_context.requireOwnerReachable(request.user(), owner, historyKindName(kind), id);
     return *owner;
 }
 
@@ -154,7 +141,8 @@ void HistoryEndpoints::installCorrections(RestRouter &router)
                    const QString reason = requiredReason(body);
                    const HistoryChange change = take(ctx.engine->correctHistory(kind, id, correction));
                    ctx.audit.add(auditEntry(request, QStringLiteral("HISTORY_UPDATE"), kindText, change, reason));
-                   return HttpResult::ok(change.record, QStringLiteral("%1 %2 updated").arg(kindLabel(kind)).arg(id));
+                   return HttpResult::ok(change.record,
+                                         QStringLiteral("%1 %2 updated").arg(historyKindName(kind)).arg(id));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/dealer/history/{kind}/bulk-delete"),
