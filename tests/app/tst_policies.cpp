@@ -334,7 +334,7 @@ private Q_SLOTS:
         QTRY_COMPARE(model.success(), QStringLiteral("Saved!"));
         QCOMPARE(rig.lastBody("PUT", "/policies/7").value(QStringLiteral("name")).toString(),
                  QStringLiteral("Renamed locally"));
-        QVERIFY(reloaded.wait(5000));
+        QTRY_COMPARE(reloaded.size(), 1);
         QCOMPARE(model.form().name, QStringLiteral("Standard")); // refilled from the reloaded record
         QTRY_COMPARE(model.success(), QString());                 // "Saved!" goes after its time
     }
