@@ -1,5 +1,6 @@
 #include "workspace/workspaceviewfactory.h"
 
+#include "admin/policies/clientpoliciesview.h"
 #include "admin/roles/dealerconfigurationview.h"
 #include "app/navigator/navigatoractions.h"
 #include "app/navigator/navigatorstore.h"
@@ -135,6 +136,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
     }
     if (tabId == QLatin1String("client-history"))
         return new HistoryView(sv.rest, sv.trading, sv.auth, sv.clock, sv.downloadsDir, parent);
+    if (tabId == QLatin1String("client-policy"))
+        return new ClientPoliciesView(sv.rest, sv.auth, parent);
     if (tabId == QLatin1String("dealer-policy"))
         return new DealerConfigurationView(sv.rest, sv.auth, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);

@@ -1,9 +1,12 @@
 #include "admin/roles/dealerconfigurationview.h"
 
+#include "admin/policies/policieslistwidget.h"
 #include "admin/roles/roleeditorwindow.h"
 #include "admin/roles/roleslistwidget.h"
+#include "app/policies/policiesmodel.h"
 #include "app/roles/rolesmodel.h"
 #include "net/auth/authstore.h"
+#include "net/auth/permissions.h"
 #include "ui/kit/dialogwindow.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
@@ -22,6 +25,8 @@ DealerConfigurationView::DealerConfigurationView(RestClient &rest, AuthStore &au
     , m_closeDelayMs(closeDelayMs)
     , m_animationMs(animationMs)
     , m_roles(new RolesModel(rest, this))
+    , m_policies(new PoliciesModel(rest, this))
+    , m_canManagePolicies(auth.hasPermission(Permission::PolicyManage))
 {
     setObjectName(QStringLiteral("dealerConfigurationView"));
     auto *lay = new QVBoxLayout(this);
@@ -36,6 +41,8 @@ DealerConfigurationView::DealerConfigurationView(RestClient &rest, AuthStore &au
     connect(m_newButton, &QPushButton::clicked, this, [this] {
         if (m_mode == Mode::Roles)
             openRoleEditor(std::nullopt);
+        else
+            openPolicyEditor(std::nullopt);
     });
     m_refreshButton = m_frame->addActionButton(QString(), Icons::Name::Refresh);
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
@@ -48,6 +55,7 @@ DealerConfigurationView::DealerConfigurationView(RestClient &rest, AuthStore &au
             m_roles->setSearch(text);
         } else {
             m_marginsSearch = text;
+            m_policies->setSearch(text);
         }
     });
 
@@ -63,10 +71,9 @@ DealerConfigurationView::DealerConfigurationView(RestClient &rest, AuthStore &au
     lay->addWidget(m_frame);
 
     connect(m_roles, &RolesModel::changed, this, &DealerConfigurationView::updateFooter);
-    connect(m_roles, &RolesModel::loadingChanged, this, [this](bool loading) {
-        m_refreshButton->setBusy(loading);
-        updateFooter();
-    });
+    connect(m_roles, &RolesModel::loadingChanged, this, &DealerConfigurationView::updateBusy);
+    connect(m_policies, &PoliciesModel::loadingChanged, this, &DealerConfigurationView::updateBusy);
+    connect(m_policies, &PoliciesModel::changed, this, &DealerConfigurationView::updateFooter);
     showMode();
     m_roles->load();
 }
@@ -75,6 +82,7 @@ DealerConfigurationView::~DealerConfigurationView()
 {
     // The dialogs live on their own layers over the window, not under this view.
     delete m_editor;
+    delete m_policyEditor;
     delete m_deleteDialog;
 }
 
@@ -118,7 +126,7 @@ void DealerConfigurationView::showMode()
     m_rolesSwitch->setChecked(roles);
     m_marginsSwitch->setChecked(!roles);
     m_newButton->setText(roles ? QStringLiteral(" NEW ROLE") : QStringLiteral(" NEW POLICY"));
-    m_newButton->setEnabled(roles);
+    m_newButton->setVisible(roles || m_canManagePolicies);
     m_frame->setSearchPlaceholder(roles ? QStringLiteral("Search roles...") : QStringLiteral("Search policies..."));
     m_frame->setSearchText(roles ? m_rolesSearch : m_marginsSearch);
     if (roles) {
@@ -128,13 +136,67 @@ void DealerConfigurationView::showMode()
         connect(m_list, &RolesListWidget::createRequested, this, [this] { openRoleEditor(std::nullopt); });
         m_frame->setContent(m_list);
     } else {
-        auto *placeholder = new QLabel(QStringLiteral("Margin protocols are edited here in a later release."));
-        placeholder->setObjectName(QStringLiteral("marginsPlaceholder"));
-        placeholder->setAlignment(Qt::AlignCenter);
-        placeholder->setProperty("kitRole", "muted");
-        m_frame->setContent(placeholder);
+        m_frame->setContent(buildMargins());
+        m_policies->load();
     }
     updateFooter();
+}
+
+QWidget *DealerConfigurationView::buildMargins()
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("marginsMode"));
+    auto *l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    auto *note = new QLabel(QStringLiteral(
+        "Policies now include <b>CRYPTO</b> margin configuration (Binance integration). Configure leverage/fixed "
+        "margins for BTC, ETH, SOL and other pairs under the Segments tab."));
+    note->setObjectName(QStringLiteral("marginsNote"));
+    note->setWordWrap(true);
+    note->setProperty("kitRole", "note");
+    auto *noteRow = new QWidget;
+    auto *nl = new QVBoxLayout(noteRow);
+    nl->setContentsMargins(8, 6, 8, 6);
+    nl->addWidget(note);
+    l->addWidget(noteRow);
+    m_policyList = new PoliciesListWidget(*m_policies, PolicyVariant::Margins, m_canManagePolicies);
+    connect(m_policyList, &PoliciesListWidget::editRequested, this, [this](qint64 id) { openPolicyEditor(id); });
+    connect(m_policyList, &PoliciesListWidget::createRequested, this, [this] { openPolicyEditor(std::nullopt); });
+    l->addWidget(m_policyList, 1);
+    return box;
+}
+
+void DealerConfigurationView::updateBusy()
+{
+    m_refreshButton->setBusy(m_roles->loading() || m_policies->loading());
+    updateFooter();
+}
+
+void DealerConfigurationView::openPolicyEditor(std::optional<qint64> policyId)
+{
+    std::optional<PolicyRecord> policy;
+    if (policyId) {
+        policy = m_policies->policy(*policyId);
+        if (!policy)
+            return;
+    } else if (!m_canManagePolicies) {
+        return;
+    }
+    if (m_policyEditor) {
+        m_policyEditor->disconnect(this);
+        m_policyEditor->setOpen(false);
+    }
+    m_policyEditor = new PolicyEditorWindow(this, m_rest, *m_policies, policy, PolicyVariant::Margins,
+                                            m_canManagePolicies, m_policyTab, m_policySection, m_animationMs);
+    connect(m_policyEditor, &PolicyEditorWindow::tabChosen, this, [this](const QString &id) {
+        m_policyTab = id;
+        if (m_policyEditor)
+            m_policySection = m_policyEditor->section();
+    });
+    connect(m_policyEditor, &PolicyEditorWindow::sectionChosen, this,
+            [this](const QString &id) { m_policySection = id; });
+    m_policyEditor->setOpen(true);
 }
 
 void DealerConfigurationView::updateFooter()
@@ -142,13 +204,15 @@ void DealerConfigurationView::updateFooter()
     if (m_mode == Mode::Roles)
         m_total->setText(QStringLiteral("Total Roles: %1").arg(m_roles->roles().size()));
     else
-        m_total->setText(QString());
+        m_total->setText(QStringLiteral("Total Policies: %1").arg(m_policies->policies().size()));
 }
 
 void DealerConfigurationView::refresh()
 {
     if (m_mode == Mode::Roles)
         m_roles->load();
+    else
+        m_policies->load();
 }
 
 void DealerConfigurationView::openRoleEditor(std::optional<qint64> roleId)

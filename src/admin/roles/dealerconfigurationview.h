@@ -3,6 +3,8 @@
 // Usage (workspace, tab `dealer-policy`): new DealerConfigurationView(rest, auth, parent). It loads roles and the
 // permission catalogue when constructed; destroy it when the tab closes.
 
+#include "admin/policies/policieslistwidget.h"
+#include "admin/policies/policyeditorwindow.h"
 #include "admin/roles/roleeditorwindow.h"
 #include "admin/roles/roleslistwidget.h"
 #include "ui/kit/dialogwindow.h"
@@ -15,6 +17,7 @@
 class AuthStore;
 class KitButton;
 class PanelFrame;
+class PoliciesModel;
 class QLabel;
 class QToolButton;
 class RestClient;
@@ -38,15 +41,22 @@ public:
     PanelFrame *frame() const { return m_frame; }
     RolesListWidget *rolesList() const { return m_list; }
     RoleEditorWindow *roleEditor() const { return m_editor; }
+    PoliciesModel *policiesModel() const { return m_policies; }
+    PoliciesListWidget *policiesList() const { return m_policyList; }
+    PolicyEditorWindow *policyEditor() const { return m_policyEditor; }
     DialogWindow *deleteDialog() const { return m_deleteDialog; }
 
     void openRoleEditor(std::optional<qint64> roleId);
     void askDeleteRole(qint64 roleId);
+    /// The margins mode's editor; nullopt: a new policy.
+    void openPolicyEditor(std::optional<qint64> policyId);
     void refresh();
 
 private:
     QWidget *buildSwitch();
     void showMode();
+    QWidget *buildMargins();
+    void updateBusy();
     void updateFooter();
 
     RestClient &m_rest;
@@ -58,6 +68,10 @@ private:
     QString m_marginsSearch;
     QString m_editorTab = QStringLiteral("config");
     RolesModel *m_roles;
+    PoliciesModel *m_policies;
+    bool m_canManagePolicies;
+    QString m_policyTab = QStringLiteral("settings");
+    QString m_policySection = QStringLiteral("brokerage");
     PanelFrame *m_frame = nullptr;
     QToolButton *m_rolesSwitch = nullptr;
     QToolButton *m_marginsSwitch = nullptr;
@@ -66,6 +80,8 @@ private:
     QLabel *m_total = nullptr;
     QPointer<RolesListWidget> m_list;
     QPointer<RoleEditorWindow> m_editor;
+    QPointer<PoliciesListWidget> m_policyList;
+    QPointer<PolicyEditorWindow> m_policyEditor;
     QPointer<DialogWindow> m_deleteDialog;
     qint64 m_deleteId = 0;
 };

@@ -37,6 +37,30 @@ QStringList marginsList()
             QStringLiteral("CDS-FUT"), QStringLiteral("CRYPTO")};
 }
 
+QString describe(const QString &code)
+{
+    const QString upper = code.toUpper();
+    if (upper == QLatin1String("NSE"))
+        return QStringLiteral("NSE cash equity");
+    if (upper == QLatin1String("BSE"))
+        return QStringLiteral("BSE cash equity");
+    if (upper == QLatin1String("CRYPTO"))
+        return QStringLiteral("Crypto pairs (BTC, ETH, SOL and others)");
+    static const QList<std::pair<QLatin1StringView, QLatin1StringView>> markets{
+        {QLatin1StringView("NFO"), QLatin1StringView("NSE equity")},
+        {QLatin1StringView("BFO"), QLatin1StringView("BSE equity")},
+        {QLatin1StringView("MCX"), QLatin1StringView("MCX commodity")},
+        {QLatin1StringView("NCO"), QLatin1StringView("NSE commodity")},
+        {QLatin1StringView("CDS"), QLatin1StringView("Currency")}};
+    for (const auto &[exchange, market] : markets) {
+        if (upper == QStringLiteral("%1-FUT").arg(exchange))
+            return QString(market) + QStringLiteral(" futures");
+        if (upper == QStringLiteral("%1-OPT").arg(exchange))
+            return QString(market) + QStringLiteral(" options");
+    }
+    return {};
+}
+
 QStringList split(const QString &allowedSegments)
 {
     QStringList codes;

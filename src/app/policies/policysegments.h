@@ -15,6 +15,9 @@ QStringList fallback();
 /// The fixed list of the Dealer Configuration view's margins mode.
 QStringList marginsList();
 
+/// What a segment code stands for ("NSE cash equity", "MCX commodity options"); empty for a code it does not know.
+QString describe(const QString &code);
+
 /// The codes of an `allowedSegments` text, trimmed, empty entries dropped.
 QStringList split(const QString &allowedSegments);
 bool contains(const QString &allowedSegments, const QString &code);

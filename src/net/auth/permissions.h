@@ -12,6 +12,8 @@ inline constexpr QLatin1StringView UserRead("USER_READ");
 inline constexpr QLatin1StringView RiskRead("RISK_READ");
 inline constexpr QLatin1StringView AuditRead("AUDIT_READ");
 inline constexpr QLatin1StringView PolicyRead("POLICY_READ");
+/// Creating, changing, activating, deleting and assigning trading policies.
+inline constexpr QLatin1StringView PolicyManage("POLICY_MANAGE");
 inline constexpr QLatin1StringView SymbolRead("SYMBOL_READ");
 inline constexpr QLatin1StringView BankManage("BANK_MANAGE");
 inline constexpr QLatin1StringView FinanceRead("FINANCE_READ");

@@ -3,6 +3,7 @@
 #include "ui/kit/reservedslot.h"
 
 #include <QDoubleValidator>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,39 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+
+namespace {
+
+void placeUnit(const QWidget *field, QLabel *unit)
+{
+    const QSize hint = unit->sizeHint();
+    unit->setGeometry(field->width() - hint.width() - 7, (field->height() - hint.height()) / 2, hint.width(),
+                      hint.height());
+}
+
+/// Keeps a field's unit label at the field's right end as the field is resized.
+class UnitPlacer : public QObject
+{
+public:
+    UnitPlacer(QLineEdit *field, QLabel *unit)
+        : QObject(field)
+        , m_unit(unit)
+    {
+        field->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            placeUnit(static_cast<QWidget *>(watched), m_unit);
+        return false;
+    }
+
+private:
+    QLabel *m_unit;
+};
+
+} // namespace
 
 namespace FormRows {
 
@@ -73,6 +107,22 @@ QLabel *fieldError(const QString &objectName, QWidget *parent)
     l->setProperty("kitRole", QStringLiteral("fieldError"));
     l->hide();
     return l;
+}
+
+void setUnit(QLineEdit *field, const QString &unit)
+{
+    auto *label = field->findChild<QLabel *>(QStringLiteral("fieldUnit"), Qt::FindDirectChildrenOnly);
+    if (!label) {
+        label = new QLabel(field);
+        label->setObjectName(QStringLiteral("fieldUnit"));
+        label->setProperty("kitRole", "hint");
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        new UnitPlacer(field, label);
+    }
+    label->setText(unit);
+    label->adjustSize();
+    field->setTextMargins(0, 0, label->sizeHint().width() + 6, 0);
+    placeUnit(field, label);
 }
 
 void showText(QLabel *line, const QString &text)

@@ -25,6 +25,8 @@ QWidget *labelled(const QString &caption, QWidget *field, QWidget *parent, QWidg
 /// A field for a plain decimal number (digits and one point, no exponent, whatever the locale).
 QLineEdit *numberField(const QString &objectName, int decimals, QWidget *parent = nullptr, double bottom = 0,
                        double top = 1e12);
+/// Shows a unit ("₹", "%", "sec") muted inside the right end of a field; the typed text stops short of it.
+void setUnit(QLineEdit *field, const QString &unit);
 /// A bold message in a coloured box, hidden until it has a text.
 QLabel *notice(Notice kind, const QString &objectName, QWidget *parent = nullptr);
 /// The small red message under a refused field, hidden until it has a text.

@@ -131,6 +131,8 @@ bool SuggestionList::eventFilter(QObject *watched, QEvent *event)
 void SuggestionList::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (!isEnabled())
+        p.setOpacity(0.55);
     p.fillRect(rect(), Theme::surface());
     const int width = this->width();
     const int last = qMin(int(m_items.size()), m_first + maxVisibleRows);
@@ -153,7 +155,18 @@ void SuggestionList::paintEvent(QPaintEvent *)
             p.setPen(Theme::text());
             p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, item.trailing);
         }
-        const QRect left = text.adjusted(0, 0, -trailingWidth, 0);
+        QRect left = text.adjusted(0, 0, -trailingWidth, 0);
+        if (!item.leading.isEmpty()) {
+            const QRectF mark(left.left(), r.center().y() - 10.5, 21, 21);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Theme::accentSoft());
+            p.drawEllipse(mark);
+            p.setFont(titleFont);
+            p.setPen(Theme::accent());
+            p.drawText(mark, Qt::AlignCenter, item.leading.left(1).toUpper());
+            left.setLeft(left.left() + 29);
+        }
         p.setFont(titleFont);
         p.setPen(Theme::text());
         p.drawText(left.adjusted(0, 0, 0, -left.height() / 2), Qt::AlignLeft | Qt::AlignBottom,

@@ -18,6 +18,7 @@ public:
         QString title;
         QString subtitle;
         QString trailing;
+        QString leading; ///< a letter drawn in a round mark before the title (a person's initial); empty: none
     };
 
     static constexpr int rowHeight = 34;

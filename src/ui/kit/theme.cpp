@@ -267,10 +267,20 @@ QLabel[kitRole="banner"][kitTone="profit"] { color: @profit; background: @profit
 QLabel[kitRole="message"] { background: transparent; }
 QLabel[kitRole="message"][kitTone="loss"] { color: @danger; }
 QLabel[kitRole="message"][kitTone="profit"] { color: @profit; }
-QListWidget#groupList { border: 1px solid @border; border-radius: 3px; background: @alt; outline: 0; font-size: 11px; }
-QListWidget#groupList::item { padding: 4px 8px; color: @text; }
-QListWidget#groupList::item:selected { background: @accentSoft; color: @accent; font-weight: bold; }
-QListWidget#groupList::item:hover:!selected { background: @hover; }
+QListWidget#groupList, QListWidget#sectionList { border: 1px solid @border; border-radius: 3px; background: @alt; outline: 0; font-size: 11px; }
+QListWidget#groupList::item, QListWidget#sectionList::item { padding: 4px 8px; color: @text; }
+QListWidget#groupList::item:selected, QListWidget#sectionList::item:selected { background: @accentSoft; color: @accent; font-weight: bold; }
+QListWidget#groupList::item:hover:!selected, QListWidget#sectionList::item:hover:!selected { background: @hover; }
+QPushButton[kitRole="preset"] { min-height: 20px; padding: 0 8px; font-size: 10px; font-weight: bold; color: @muted; }
+QPushButton[kitRole="preset"]:checked { background: @accentSoft; border-color: @accent; color: @accent; }
+QLabel[kitRole="tag"] { background: @accentSoft; color: @accent; border-radius: 3px; padding: 1px 6px; font-size: 10px;
+  font-weight: bold; }
+QLabel[kitRole="tag"][kitTone="muted"] { background: @face; color: @muted; }
+QLabel[kitRole="sectionTitle"] { font-size: 11px; font-weight: bold; color: @text; }
+QLabel[kitRole="note"] { color: @muted; font-size: 10px; background: @alt; border: 1px solid @borderLight;
+  border-radius: 3px; padding: 5px 7px; }
+QFrame[kitRole="card"] { background: @surface; border: 1px solid @borderLight; border-radius: 4px; }
+QFrame[kitRole="card"][kitTone="accent"] { border-color: @toolCheckedBorder; }
 QPushButton[mwExchange="true"] { border: 1px solid @border; border-radius: 3px; padding: 0 7px;
   min-height: 20px; max-height: 20px; font-size: 10px; font-weight: 600; color: @muted; background: @surface; }
 QPushButton[mwExchange="true"]:hover { background: @hover; }
