@@ -47,13 +47,14 @@ QJsonObject StaffUser::toJson() const
 
 QJsonObject ClientAccount::toJson() const
 {
+    const std::optional<qint64> policyId = tradingPolicyId > 0 ? std::optional<qint64>(tradingPolicyId) : std::nullopt;
     return QJsonObject{{QStringLiteral("id"), double(id)},
                        {QStringLiteral("userId"), double(id)},
                        {QStringLiteral("username"), username},
                        {QStringLiteral("email"), optionalText(email)},
                        {QStringLiteral("mobile"), optionalText(mobile)},
                        {QStringLiteral("parentId"), optionalId(parentId)},
-                       {QStringLiteral("tradingPolicyId"), double(tradingPolicyId)},
+                       {QStringLiteral("tradingPolicyId"), optionalId(policyId)},
                        {QStringLiteral("withdrawalAllowed"), withdrawalAllowed},
                        {QStringLiteral("depositAllowed"), depositAllowed},
                        {QStringLiteral("tradingFrozen"), tradingFrozen},
