@@ -226,7 +226,7 @@ private:
         });
     }
 
-    const QJsonObject &m_body;
+    const QJsonObject m_body;
 };
 
 QString valueText(const QJsonValue &value)
@@ -355,8 +355,9 @@ void installChanges(RestRouter &router, BrokerContext &ctx)
                [&ctx](RequestContext &request) {
                    QJsonObject record = PolicyBody(request.body().object()).record();
                    requireFreeName(ctx, record, 0);
-                   record.insert(QStringLiteral("createdAt"), nowText());
-                   record.insert(QStringLiteral("updatedAt"), nowText());
+                   const QString now = nowText();
+                   record.insert(QStringLiteral("createdAt"), now);
+                   record.insert(QStringLiteral("updatedAt"), now);
                    const QJsonObject stored = ctx.accounts.addPolicy(record);
                    const qint64 id = stored.value(QStringLiteral("id")).toInteger();
                    ctx.engine->setPolicy(TradingPolicy::fromJson(stored));
