@@ -47,14 +47,14 @@ QJsonObject StaffUser::toJson() const
 
 QJsonObject ClientAccount::toJson() const
 {
-    const std::optional<qint64> policyId = tradingPolicyId > 0 ? std::optional<qint64>(tradingPolicyId) : std::nullopt;
+    const QJsonValue policyId = tradingPolicyId > 0 ? QJsonValue(double(tradingPolicyId)) : QJsonValue();
     return QJsonObject{{QStringLiteral("id"), double(id)},
                        {QStringLiteral("userId"), double(id)},
                        {QStringLiteral("username"), username},
                        {QStringLiteral("email"), optionalText(email)},
                        {QStringLiteral("mobile"), optionalText(mobile)},
                        {QStringLiteral("parentId"), optionalId(parentId)},
-                       {QStringLiteral("tradingPolicyId"), optionalId(policyId)},
+                       {QStringLiteral("tradingPolicyId"), policyId},
                        {QStringLiteral("withdrawalAllowed"), withdrawalAllowed},
                        {QStringLiteral("depositAllowed"), depositAllowed},
                        {QStringLiteral("tradingFrozen"), tradingFrozen},
