@@ -403,6 +403,44 @@ private Q_SLOTS:
         QVERIFY(reply.data().toObject().value(QStringLiteral("status")).toString() != QLatin1String("REJECTED"));
     }
 
+    void marginsFollowTheSegmentSettings()
+    {
+        QJsonObject rules = editorBody(QStringLiteral("Margin Desk"));
+        const qint64 id = create(rules);
+        QVERIFY(id > 0);
+        auto reply = broker().api(
+            "POST", QStringLiteral("/clients"),
+            QJsonObject{{"username", "marginbuyer"}, {"password", "Client@123"}, {"tradingPolicyId", id}}, m_admin);
+        QCOMPARE(reply.status, 200);
+        const qint64 clientId = reply.data().toObject().value(QStringLiteral("id")).toInteger();
+        QCOMPARE(broker()
+                     .api("POST", QStringLiteral("/clients/%1/transactions").arg(clientId),
+                          QJsonObject{{"type", "DEPOSIT"}, {"amount", 500000}}, m_admin)
+                     .status,
+                 200);
+        const QJsonObject order = nfoOptionOrder();
+        reply = broker().api("POST", QStringLiteral("/trader/orders"), order,
+                             broker().login(QStringLiteral("marginbuyer"), QStringLiteral("Client@123")));
+        QCOMPARE(reply.data().toObject().value(QStringLiteral("status")).toString(), QStringLiteral("FILLED"));
+        auto usedMargin = [&] {
+            return broker()
+                .api("GET", QStringLiteral("/risk/client/%1").arg(clientId), kNoBody, m_admin)
+                .data()
+                .toObject()
+                .value(QStringLiteral("usedMargin"))
+                .toDouble();
+        };
+
+        // One intraday lot: a fixed segment margin, then a symbol's own margin above it.
+        rules.insert("segmentMarginTypes", QJsonObject{{"NFO-OPT", "FIXED"}});
+        rules.insert("intradaySegmentMargins", QJsonObject{{"NFO-OPT", 5000}});
+        QCOMPARE(broker().api("PUT", QStringLiteral("/policies/%1").arg(id), rules, m_admin).status, 200);
+        QCOMPARE(usedMargin(), 5000.0);
+        rules.insert("scriptIntradayMargins", QJsonObject{{order.value("symbol").toString(), 7000}});
+        QCOMPARE(broker().api("PUT", QStringLiteral("/policies/%1").arg(id), rules, m_admin).status, 200);
+        QCOMPARE(usedMargin(), 7000.0);
+    }
+
     void deletingUnassignsItsClients()
     {
         const qint64 id = create(editorBody(QStringLiteral("Short Lived")));
