@@ -24,13 +24,15 @@ private:
 
     DemoBrokerProcess &broker() { return *m_broker; }
 
-    /// What a bad request could have changed: clients, the money of client1, positions, orders, watchlist, sessions.
+    /// What a bad request could have changed: clients, the money of client1, positions, orders, policies, watchlist,
+    /// sessions.
     QByteArray stateSnapshot()
     {
         QByteArray snapshot;
-        for (const QString &path : {QStringLiteral("/clients"), QStringLiteral("/users"),
-                                    QStringLiteral("/risk/client/101"), QStringLiteral("/positions/client/101"),
-                                    QStringLiteral("/orders/client/101"), QStringLiteral("/sessions/active")}) {
+        for (const QString &path :
+             {QStringLiteral("/clients"), QStringLiteral("/users"), QStringLiteral("/risk/client/101"),
+              QStringLiteral("/positions/client/101"), QStringLiteral("/orders/client/101"),
+              QStringLiteral("/policies"), QStringLiteral("/sessions/active")}) {
             QJsonValue data =
                 broker().api("GET", path, QJsonValue(QJsonValue::Undefined), m_tokens.value("admin")).data();
             if (path.startsWith(QLatin1String("/risk")) || path.startsWith(QLatin1String("/positions"))) {
@@ -128,6 +130,76 @@ private Q_SLOTS:
             q("{'username':'dd1','password':'123456','roles':['WIZARD']}"), 400, "WIZARD");
         row("delete user: self", "admin", "DELETE", "/users/1", "", 409, "own");
         row("delete user: with children", "admin", "DELETE", "/users/3", "", 409, "below");
+        row("policy: no name", "admin", "POST", "/policies", q("{'brokerageValue':10}"), 400, "name");
+        row("policy: blank name", "admin", "POST", "/policies", q("{'name':'   '}"), 400, "name");
+        row("policy: name a number", "admin", "POST", "/policies", q("{'name':42}"), 400, "name");
+        row("policy: name too long", "admin", "POST", "/policies",
+            QByteArray(q("{'name':'")) + QByteArray(81, 'n') + q("'}"), 400, "name");
+        row("policy: name taken, other case", "admin", "POST", "/policies", q("{'name':' cash only '}"), 409, "name");
+        row("policy: rename onto another", "admin", "PUT", "/policies/1", q("{'name':'INTRADAY PRO'}"), 409, "name");
+        row("policy: description a list", "admin", "POST", "/policies", q("{'name':'P','description':['x']}"), 400,
+            "description");
+        row("policy: unknown fee model", "admin", "POST", "/policies", q("{'name':'P','brokerageType':'DAILY'}"), 400,
+            "brokerageType");
+        row("policy: rate as text", "admin", "POST", "/policies", q("{'name':'P','brokerageValue':'20'}"), 400,
+            "brokerageValue");
+        row("policy: negative rate", "admin", "POST", "/policies", q("{'name':'P','brokerageValue':-1}"), 400,
+            "brokerageValue");
+        row("policy: percent above 5", "admin", "POST", "/policies",
+            q("{'name':'P','brokerageType':'PERCENT','brokerageValue':5.5}"), 400, "brokerageValue");
+        row("policy: flat above 10000", "admin", "POST", "/policies", q("{'name':'P','brokerageValue':10000.01}"), 400,
+            "brokerageValue");
+        row("policy: negative order limit", "admin", "POST", "/policies", q("{'name':'P','maxOrderValue':-5}"), 400,
+            "maxOrderValue");
+        row("policy: absurd loss limit", "admin", "POST", "/policies", q("{'name':'P','dailyLossLimit':1e15}"), 400,
+            "dailyLossLimit");
+        row("policy: loss limit as text", "admin", "POST", "/policies", q("{'name':'P','dailyLossLimit':'none'}"), 400,
+            "dailyLossLimit");
+        row("policy: fractional positions", "admin", "POST", "/policies", q("{'name':'P','maxOpenPositions':2.5}"), 400,
+            "maxOpenPositions");
+        row("policy: negative positions", "admin", "POST", "/policies", q("{'name':'P','maxOpenPositions':-1}"), 400,
+            "maxOpenPositions");
+        row("policy: maintenance above 100", "admin", "POST", "/policies",
+            q("{'name':'P','maintenanceMarginPercent':100.5}"), 400, "maintenanceMarginPercent");
+        row("policy: segments as a list", "admin", "POST", "/policies", q("{'name':'P','allowedSegments':['NSE']}"),
+            400, "allowedSegments");
+        row("policy: segment code garbage", "admin", "POST", "/policies",
+            q("{'name':'P','allowedSegments':'NSE,NFO OPT'}"), 400, "allowedSegments");
+        row("policy: margins not an object", "admin", "POST", "/policies", q("{'name':'P','segmentMargins':'NSE=2'}"),
+            400, "segmentMargins");
+        row("policy: negative margin", "admin", "POST", "/policies",
+            q("{'name':'P','intradaySegmentMargins':{'NSE':-2}}"), 400, "intradaySegmentMargins");
+        row("policy: margin as text", "admin", "POST", "/policies", q("{'name':'P','segmentMargins':{'NSE':'2x'}}"),
+            400, "segmentMargins");
+        row("policy: cleared margin sent as null", "admin", "POST", "/policies",
+            q("{'name':'P','scriptMargins':{'GOLD26DECFUT':null}}"), 400, "scriptMargins");
+        row("policy: absurd script margin", "admin", "POST", "/policies",
+            q("{'name':'P','scriptIntradayMargins':{'GOLD26DECFUT':1e12}}"), 400, "scriptIntradayMargins");
+        row("policy: blank map key", "admin", "POST", "/policies", q("{'name':'P','scriptMargins':{'  ':5}}"), 400,
+            "scriptMargins");
+        row("policy: unknown margin type", "admin", "POST", "/policies",
+            q("{'name':'P','segmentMarginTypes':{'NSE':'PERCENT'}}"), 400, "segmentMarginTypes");
+        row("policy: flag as text", "admin", "POST", "/policies", q("{'name':'P','intradayAllowed':'true'}"), 400,
+            "intradayAllowed");
+        row("policy: flag as number", "admin", "PUT", "/policies/1", q("{'name':'Standard','active':1}"), 400,
+            "active");
+        row("policy: flag null", "admin", "POST", "/policies", q("{'name':'P','enableNBP':null}"), 400, "enableNBP");
+        row("policy: negative selling margin", "admin", "POST", "/policies",
+            q("{'name':'P','nseOptionSellingMIS':-40000}"), 400, "nseOptionSellingMIS");
+        row("policy: hold time above a day", "admin", "POST", "/policies", q("{'name':'P','minHoldTimeSeconds':86401}"),
+            400, "minHoldTimeSeconds");
+        row("policy: fractional hold time", "admin", "POST", "/policies", q("{'name':'P','minHoldTimeSeconds':1.5}"),
+            400, "minHoldTimeSeconds");
+        row("policy: unknown deduction", "admin", "POST", "/policies", q("{'name':'P','deductionType':'WALLET'}"), 400,
+            "deductionType");
+        row("policy: body a list", "admin", "POST", "/policies", q("[{'name':'P'}]"), 400, "JSON object");
+        row("policy: bad field keeps the rest", "admin", "PUT", "/policies/1",
+            q("{'name':'Renamed','brokerageValue':25,'deductionType':'x'}"), 400, "deductionType");
+        row("policy: update unknown", "admin", "PUT", "/policies/999", q("{'name':'P'}"), 404, "999");
+        row("policy: toggle unknown", "admin", "POST", "/policies/999/toggle-active", "", 404, "999");
+        row("policy: delete unknown", "admin", "DELETE", "/policies/999", "", 404, "999");
+        row("policy: assign unknown client", "admin", "POST", "/policies/2/assign/5555", "", 404, "5555");
+        row("policy: assign to unknown policy", "admin", "POST", "/policies/999/assign/101", "", 404, "999");
         row("order: unknown side", "client", "POST", "/trader/orders",
             q("{'symbol':'SBIN','side':'HOLD','type':'MARKET','quantity':1}"), 400, "");
         row("order: zero quantity", "client", "POST", "/trader/orders",

@@ -47,13 +47,14 @@ QJsonObject StaffUser::toJson() const
 
 QJsonObject ClientAccount::toJson() const
 {
+    const QJsonValue policyId = tradingPolicyId > 0 ? QJsonValue(double(tradingPolicyId)) : QJsonValue();
     return QJsonObject{{QStringLiteral("id"), double(id)},
                        {QStringLiteral("userId"), double(id)},
                        {QStringLiteral("username"), username},
                        {QStringLiteral("email"), optionalText(email)},
                        {QStringLiteral("mobile"), optionalText(mobile)},
                        {QStringLiteral("parentId"), optionalId(parentId)},
-                       {QStringLiteral("tradingPolicyId"), double(tradingPolicyId)},
+                       {QStringLiteral("tradingPolicyId"), policyId},
                        {QStringLiteral("withdrawalAllowed"), withdrawalAllowed},
                        {QStringLiteral("depositAllowed"), depositAllowed},
                        {QStringLiteral("tradingFrozen"), tradingFrozen},

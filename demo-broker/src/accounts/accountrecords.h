@@ -48,7 +48,7 @@ struct ClientAccount
     std::optional<QString> mobile;
     QByteArray passwordHash;
     std::optional<qint64> parentId;
-    qint64 tradingPolicyId = 0;
+    qint64 tradingPolicyId = 0; // 0: no policy (the engine applies its permissive default)
     bool withdrawalAllowed = true;
     bool depositAllowed = true;
     bool tradingFrozen = false;

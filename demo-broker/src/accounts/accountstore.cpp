@@ -77,6 +77,7 @@ void AccountStore::load(const QJsonObject &seed, QStringList *problems)
             problem(QStringLiteral("policy without id skipped"));
             continue;
         }
+        m_lastPolicyId = std::max(m_lastPolicyId, json.value(QStringLiteral("id")).toInteger());
         m_policies.append(json);
     }
 
@@ -346,6 +347,58 @@ std::optional<QJsonObject> AccountStore::policy(qint64 id) const
             return record;
     }
     return std::nullopt;
+}
+
+bool AccountStore::policyNameTaken(const QString &name, qint64 exceptId) const
+{
+    const QString wanted = name.trimmed();
+    return std::any_of(m_policies.cbegin(), m_policies.cend(), [&wanted, exceptId](const QJsonObject &record) {
+        return record.value(QStringLiteral("id")).toInteger() != exceptId &&
+            record.value(QStringLiteral("name")).toString().trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QJsonObject AccountStore::addPolicy(QJsonObject record)
+{
+    record.insert(QStringLiteral("id"), double(++m_lastPolicyId));
+    m_policies.append(record);
+    return record;
+}
+
+bool AccountStore::replacePolicy(qint64 id, QJsonObject record)
+{
+    for (QJsonObject &stored : m_policies) {
+        if (stored.value(QStringLiteral("id")).toInteger() == id) {
+            record.insert(QStringLiteral("id"), double(id));
+            stored = record;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AccountStore::removePolicy(qint64 id)
+{
+    const bool removed = m_policies.removeIf([id](const QJsonObject &record) {
+        return record.value(QStringLiteral("id")).toInteger() == id;
+    }) > 0;
+    if (removed) {
+        for (ClientAccount &client : m_clients) {
+            if (client.tradingPolicyId == id)
+                client.tradingPolicyId = 0;
+        }
+    }
+    return removed;
+}
+
+QList<qint64> AccountStore::clientsOnPolicy(qint64 id) const
+{
+    QList<qint64> ids;
+    for (const ClientAccount &client : m_clients) {
+        if (client.tradingPolicyId == id)
+            ids.append(client.id);
+    }
+    return ids;
 }
 
 Role *AccountStore::roleById(qint64 id)

@@ -71,6 +71,16 @@ public:
     // policies (the full Policy records the staff editors maintain)
     const QList<QJsonObject> &policies() const { return m_policies; }
     std::optional<QJsonObject> policy(qint64 id) const;
+    /// Another policy than `exceptId` already has this name (trimmed, ignoring case).
+    bool policyNameTaken(const QString &name, qint64 exceptId = 0) const;
+    /// Stores the record under the next policy id (ids are never reused) and returns it with its id.
+    QJsonObject addPolicy(QJsonObject record);
+    /// Replaces the record of policy `id`, keeping its id. False when there is none.
+    bool replacePolicy(qint64 id, QJsonObject record);
+    /// Removes policy `id` and unassigns every client on it. False when there is none.
+    bool removePolicy(qint64 id);
+    /// The ids of the clients assigned to policy `id`.
+    QList<qint64> clientsOnPolicy(qint64 id) const;
 
 private:
     QStringList m_catalogue;
@@ -78,4 +88,5 @@ private:
     QList<StaffUser> m_staff;
     QList<ClientAccount> m_clients;
     QList<QJsonObject> m_policies;
+    qint64 m_lastPolicyId = 0;
 };

@@ -5,6 +5,7 @@
 #include "broker/endpoints/accountendpoints.h"
 #include "broker/endpoints/authendpoints.h"
 #include "broker/endpoints/historyendpoints.h"
+#include "broker/endpoints/policyendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
 #include "broker/endpoints/tradingendpoints.h"
@@ -111,6 +112,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     m_historyEndpoints = std::make_unique<HistoryEndpoints>(m_context);
     m_historyEndpoints->install(m_router);
     RoleEndpoints::install(m_router, m_context);
+    PolicyEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();

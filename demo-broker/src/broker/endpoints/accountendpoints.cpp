@@ -425,24 +425,4 @@ void AccountEndpoints::installCatalogues(RestRouter &router)
                 rows.append(QJsonObject{{QStringLiteral("id"), int(i + 1)}, {QStringLiteral("name"), catalogue.at(i)}});
             return HttpResult::ok(rows);
         });
-
-    router.add(QStringLiteral("GET"), QStringLiteral("/policies"), RouteAccess::staff({QStringLiteral("POLICY_READ")}),
-               [&ctx](RequestContext &request) {
-                   QJsonArray rows;
-                   for (const QJsonObject &policy : ctx.accounts.policies())
-                       rows.append(policy);
-                   return HttpResult::ok(request.listOrPage(rows));
-               });
-
-    router.add(QStringLiteral("GET"), QStringLiteral("/policies/active"),
-               RouteAccess::staff(
-                   {QStringLiteral("POLICY_READ"), QStringLiteral("CLIENT_CREATE"), QStringLiteral("CLIENT_UPDATE")}),
-               [&ctx](RequestContext &) {
-                   QJsonArray rows;
-                   for (const QJsonObject &policy : ctx.accounts.policies()) {
-                       if (policy.value(QStringLiteral("active")).toBool(true))
-                           rows.append(policy);
-                   }
-                   return HttpResult::ok(rows);
-               });
 }

@@ -9,7 +9,7 @@ struct StaffUser;
 struct Principal;
 class JsonBody;
 
-/// Client accounts, staff users, roles and policies as the administration views reach them.
+/// Client accounts, staff users and the role catalogue as the administration views reach them.
 class AccountEndpoints
 {
 public:
