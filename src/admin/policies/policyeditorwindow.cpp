@@ -13,6 +13,7 @@
 #include "app/policies/policysegments.h"
 #include "ui/kit/formrows.h"
 #include "ui/kit/kitbutton.h"
+#include "ui/kit/reservedslot.h"
 #include "ui/kit/theme.h"
 
 #include <QGridLayout>
@@ -38,6 +39,7 @@ PolicyEditorWindow::PolicyEditorWindow(QWidget *host, RestClient &rest, Policies
                                        int searchMs)
     : DialogWindow(host, animationMs)
     , m_model(new PolicyEditorModel(rest, policies, std::move(policy), canManage, this, savedMs, searchMs))
+    , m_policies(policies)
     , m_variant(variant)
     , m_section(kFirstSection)
 {
@@ -56,7 +58,8 @@ PolicyEditorWindow::PolicyEditorWindow(QWidget *host, RestClient &rest, Policies
     m_message->setObjectName(QStringLiteral("policyMessage"));
     m_message->setWordWrap(true);
     m_message->hide();
-    lay->addWidget(m_message);
+    lay->addWidget(new ReservedSlot({m_message}, content)); // the form does not move when a message comes
+
     m_tabs = new QStackedWidget(content);
     m_tabs->addWidget(buildCommon());
     m_tabs->addWidget(buildConfiguration(content));
@@ -71,7 +74,7 @@ PolicyEditorWindow::PolicyEditorWindow(QWidget *host, RestClient &rest, Policies
     const QString first = tab == kSettings ? kSettings : kCommon;
     setActiveTab(first);
     showTab(first);
-    connectModel(policies);
+    connectModel();
     refreshHeader();
     refreshMessage();
     refreshSectionNames();
@@ -94,7 +97,7 @@ QList<KitTab> PolicyEditorWindow::sections(PolicyVariant variant)
             {QStringLiteral("clients"), QStringLiteral("Assignments")}};
 }
 
-void PolicyEditorWindow::connectModel(PoliciesModel &policies)
+void PolicyEditorWindow::connectModel()
 {
     connect(this, &DialogWindow::tabChanged, this, [this](const QString &id) {
         // the margins editor always opens its Configuration tab on the first section
@@ -116,8 +119,8 @@ void PolicyEditorWindow::connectModel(PoliciesModel &policies)
     if (PolicyAssignments *a = m_model->assignments())
         connect(a, &PolicyAssignments::assignedChanged, this, &PolicyEditorWindow::refreshSectionNames);
     if (m_variant == PolicyVariant::Client) {
-        connect(&policies, &PoliciesModel::segmentsChanged, this,
-                [this, &policies] { m_segments->setCodes(policies.segmentCodes()); });
+        connect(&m_policies, &PoliciesModel::segmentsChanged, this,
+                [this] { m_segments->setCodes(m_policies.segmentCodes()); });
     }
     connect(this, &DialogWindow::closed, this, &QObject::deleteLater);
 }
@@ -201,6 +204,11 @@ QWidget *PolicyEditorWindow::buildConfiguration(QWidget *floatIn)
         showSection(all.at(row).id);
         Q_EMIT sectionChosen(all.at(row).id);
     });
+    // a click on the list's empty part must not leave the shown section unmarked
+    connect(m_sectionList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (m_sectionList->selectedItems().isEmpty() && m_sectionList->currentItem())
+            m_sectionList->currentItem()->setSelected(true);
+    });
     lay->addWidget(m_sectionList);
     lay->addWidget(m_pages, 1);
     return page;
@@ -220,9 +228,8 @@ PolicyPage *PolicyEditorWindow::makePage(const QString &id, QWidget *floatIn)
     if (id == QLatin1String("properties"))
         return new PolicyPropertiesPage(m);
     if (id == QLatin1String("segments")) {
-        const QStringList codes = m_variant == PolicyVariant::Margins
-            ? PolicySegments::marginsList()
-            : PolicySegments::fromExchanges({}); // the exchange list follows when it arrives
+        const QStringList codes =
+            m_variant == PolicyVariant::Margins ? PolicySegments::marginsList() : m_policies.segmentCodes();
         m_segments = new PolicySegmentsPage(m, m_variant, codes);
         return m_segments;
     }

@@ -44,7 +44,7 @@ private:
     QWidget *buildActions();
     QWidget *buildConfiguration(QWidget *floatIn);
     PolicyPage *makePage(const QString &id, QWidget *floatIn);
-    void connectModel(PoliciesModel &policies);
+    void connectModel();
     void showTab(const QString &id);
     void refreshHeader();
     void refreshMessage();
@@ -52,6 +52,7 @@ private:
     void refill();
 
     PolicyEditorModel *m_model;
+    PoliciesModel &m_policies;
     PolicyVariant m_variant;
     QString m_section;
     QLabel *m_message = nullptr;

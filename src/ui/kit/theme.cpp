@@ -269,7 +269,7 @@ QLabel[kitRole="message"][kitTone="loss"] { color: @danger; }
 QLabel[kitRole="message"][kitTone="profit"] { color: @profit; }
 QListWidget#groupList, QListWidget#sectionList { border: 1px solid @border; border-radius: 3px; background: @alt; outline: 0; font-size: 11px; }
 QListWidget#groupList::item, QListWidget#sectionList::item { padding: 4px 8px; color: @text; }
-QListWidget#groupList::item:selected, QListWidget#sectionList::item:selected { background: @accentSoft; color: @accent; font-weight: bold; }
+QListWidget#groupList::item:selected, QListWidget#sectionList::item:selected { padding: 4px 8px; border: 0; background: @accentSoft; color: @accent; font-weight: bold; }
 QListWidget#groupList::item:hover:!selected, QListWidget#sectionList::item:hover:!selected { background: @hover; }
 QPushButton[kitRole="preset"] { min-height: 20px; padding: 0 8px; font-size: 10px; font-weight: bold; color: @muted; }
 QPushButton[kitRole="preset"]:checked { background: @accentSoft; border-color: @accent; color: @accent; }
