@@ -139,13 +139,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("seconds");
         QTest::addColumn<QString>("tag");
-        QTest::newRow("empty") << "" << "OFF";
-        QTest::newRow("0") << "0" << "OFF";
-        QTest::newRow("45") << "45" << "45s";
-        QTest::newRow("60") << "60" << "1m";
-        QTest::newRow("90") << "90" << "1m 30s";
-        QTest::newRow("120") << "120" << "2m";
-        QTest::newRow("905") << "905" << "15m 5s";
+        QTest::newRow("empty") << ""
+                               << "OFF";
+        QTest::newRow("0") << "0"
+                           << "OFF";
+        QTest::newRow("45") << "45"
+                            << "45s";
+        QTest::newRow("60") << "60"
+                            << "1m";
+        QTest::newRow("90") << "90"
+                            << "1m 30s";
+        QTest::newRow("120") << "120"
+                             << "2m";
+        QTest::newRow("905") << "905"
+                             << "15m 5s";
     }
 
     void holdTimeTag()
@@ -264,11 +271,17 @@ private Q_SLOTS:
     void symbolSearchKeepsFirstOfEachSymbol()
     {
         PolicyRig rig;
-        rig.answers.insert("GET /market/search", envelope(QJsonObject{{"content", QJsonArray{
-            QJsonObject{{"id", 1}, {"tradingsymbol", "CRUDEOIL"}, {"name", "Crude Oil"}, {"exchange", "MCX"}},
-            QJsonObject{{"id", 2}, {"tradingsymbol", "CRUDEOIL"}, {"name", "Crude Oil Dec"}, {"exchange", "MCX"}},
-            QJsonObject{{"id", 3}, {"tradingsymbol", "CRUDEOILM"}, {"name", "Crude Oil Mini"}, {"exchange", "MCX"}},
-        }}}));
+        rig.answers.insert(
+            "GET /market/search",
+            envelope(QJsonObject{
+                {"content",
+                 QJsonArray{
+                     QJsonObject{{"id", 1}, {"tradingsymbol", "CRUDEOIL"}, {"name", "Crude Oil"}, {"exchange", "MCX"}},
+                     QJsonObject{
+                         {"id", 2}, {"tradingsymbol", "CRUDEOIL"}, {"name", "Crude Oil Dec"}, {"exchange", "MCX"}},
+                     QJsonObject{
+                         {"id", 3}, {"tradingsymbol", "CRUDEOILM"}, {"name", "Crude Oil Mini"}, {"exchange", "MCX"}},
+                 }}}));
         PoliciesModel list(rig.rest);
         PolicyEditorModel model(rig.rest, list, std::nullopt, true, nullptr, 3000, 0);
         QSignalSpy results(&model, &PolicyEditorModel::symbolResultsChanged);
@@ -336,7 +349,7 @@ private Q_SLOTS:
                  QStringLiteral("Renamed locally"));
         QTRY_COMPARE(reloaded.size(), 1);
         QCOMPARE(model.form().name, QStringLiteral("Standard")); // refilled from the reloaded record
-        QTRY_COMPARE(model.success(), QString());                 // "Saved!" goes after its time
+        QTRY_COMPARE(model.success(), QString());                // "Saved!" goes after its time
     }
 
     void readOnlyUserSendsNothing()

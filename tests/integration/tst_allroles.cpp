@@ -2,8 +2,11 @@
 // its permissions let it reach, and the terminal's own calls never end its session (a 401 or 403 restarts the
 // program). The remembered client of one user must not sign the next one out.
 
+#include "admin/policies/clientpoliciesview.h"
+#include "admin/roles/dealerconfigurationview.h"
 #include "app/history/historymodel.h"
 #include "app/marketwatch/marketwatchmodel.h"
+#include "app/policies/policiesmodel.h"
 #include "app/ticket/ticketmodel.h"
 #include "app/trading/tradingstore.h"
 #include "app/workspace/workspacenavigation.h"
@@ -140,6 +143,28 @@ class TestAllRoles : public QObject
         return true;
     }
 
+    /// The policy views: the first policy's editor (which reads its assigned clients) and the margins mode.
+    bool walkPolicies(Program &program, Workspace *workspace, const QString &tabId, const QString &who)
+    {
+        if (auto *view = workspace->findChild<ClientPoliciesView *>();
+            view && tabId == QLatin1String("client-policy")) {
+            if (!QTest::qWaitFor([view] { return !view->policies()->loading(); }, kWaitMs) ||
+                view->policies()->policies().isEmpty())
+                return false;
+            view->openEditor(view->policies()->policies().first().id);
+            const bool kept = sessionKept(program, who + QStringLiteral(": policy editor"));
+            view->editor()->setOpen(false);
+            return kept;
+        }
+        if (auto *view = workspace->findChild<DealerConfigurationView *>();
+            view && tabId == QLatin1String("dealer-policy")) {
+            view->setMode(DealerConfigurationView::Mode::Margins);
+            return QTest::qWaitFor([view] { return !view->policiesModel()->loading(); }, kWaitMs) &&
+                sessionKept(program, who + QStringLiteral(": margins mode"));
+        }
+        return true;
+    }
+
     /// Every bottom-panel view the user may use, opened and closed in turn.
     bool walkBottomTabs(Program &program, Workspace *workspace, const QString &who)
     {
@@ -155,6 +180,8 @@ class TestAllRoles : public QObject
             if (!sessionKept(program, who + QStringLiteral(": ") + tab.id))
                 return false;
             if (tab.id == QLatin1String("client-history") && !historyLoaded(workspace, who))
+                return false;
+            if (!walkPolicies(program, workspace, tab.id, who))
                 return false;
             nav.closeBottomPanel();
         }

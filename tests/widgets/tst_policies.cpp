@@ -80,8 +80,8 @@ class TestPolicyViews : public QObject
             find<QListWidget>(QStringLiteral("sectionList"))->findItems(label, Qt::MatchStartsWith);
         QVERIFY(!items.isEmpty());
         find<QListWidget>(QStringLiteral("sectionList"))->setCurrentItem(items.first());
-        QCOMPARE(w->section(), w->sections(w->variant()).at(
-                                   find<QListWidget>(QStringLiteral("sectionList"))->row(items.first())).id);
+        QCOMPARE(w->section(),
+                 w->sections(w->variant()).at(find<QListWidget>(QStringLiteral("sectionList"))->row(items.first())).id);
     }
 
 private Q_SLOTS:
@@ -207,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(requests("PUT", "/policies/7"), 1);
         QCOMPARE(f->lastBody("/policies/7").value(QStringLiteral("name")).toString(), QStringLiteral("Standard Plus"));
         QTRY_COMPARE(w->model()->form().brokerageValue, QStringLiteral("0")); // refilled from the reloaded record
-        QTRY_VERIFY(!message->isVisible());                                    // "Saved!" leaves after its time
+        QTRY_VERIFY(!message->isVisible());                                   // "Saved!" leaves after its time
 
         find<QPushButton>(QStringLiteral("deletePolicyButton"))->click();
         DialogWindow *confirm = view->deleteDialog();
