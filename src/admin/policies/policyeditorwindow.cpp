@@ -280,16 +280,18 @@ void PolicyEditorWindow::refreshHeader()
 void PolicyEditorWindow::refreshMessage()
 {
     QString text = m_model->error();
-    bool error = !text.isEmpty();
-    if (!error)
+    KitTone tone = KitTone::Loss;
+    if (text.isEmpty()) {
         text = m_model->success();
+        tone = KitTone::Profit;
+    }
     if (text.isEmpty() && !m_model->canManage()) {
         text = QStringLiteral("Read only: your role may view trading policies but not change them.");
-        error = true;
+        tone = KitTone::Muted;
     }
     m_message->setText(text);
     m_message->setProperty("kitRole", QStringLiteral("banner"));
-    m_message->setProperty("kitTone", Theme::toneName(error ? KitTone::Loss : KitTone::Profit));
+    m_message->setProperty("kitTone", Theme::toneName(tone));
     m_message->style()->unpolish(m_message);
     m_message->style()->polish(m_message);
     m_message->setVisible(!text.isEmpty());

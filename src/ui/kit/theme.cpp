@@ -264,12 +264,14 @@ QLabel[kitRole="errorLine"] { color: @danger; background: @dangerSoft; border: 1
 QLabel[kitRole="banner"] { border-radius: 3px; padding: 4px 6px; font-size: 11px; font-weight: bold; }
 QLabel[kitRole="banner"][kitTone="loss"] { color: @danger; background: @dangerSoft; }
 QLabel[kitRole="banner"][kitTone="profit"] { color: @profit; background: @profitSoft; }
+QLabel[kitRole="banner"][kitTone="muted"] { color: @muted; background: @alt; font-weight: normal; }
 QLabel[kitRole="message"] { background: transparent; }
 QLabel[kitRole="message"][kitTone="loss"] { color: @danger; }
 QLabel[kitRole="message"][kitTone="profit"] { color: @profit; }
 QListWidget#groupList, QListWidget#sectionList { border: 1px solid @border; border-radius: 3px; background: @alt; outline: 0; font-size: 11px; }
-QListWidget#groupList::item, QListWidget#sectionList::item { padding: 4px 8px; color: @text; }
-QListWidget#groupList::item:selected, QListWidget#sectionList::item:selected { padding: 4px 8px; border: 0; background: @accentSoft; color: @accent; font-weight: bold; }
+QListWidget#groupList::item, QListWidget#sectionList::item { padding: 4px 8px; border: 0; background: transparent;
+  color: @text; }
+QListWidget#groupList::item:selected, QListWidget#sectionList::item:selected { background: @accentSoft; color: @accent; font-weight: bold; }
 QListWidget#groupList::item:hover:!selected, QListWidget#sectionList::item:hover:!selected { background: @hover; }
 QPushButton[kitRole="preset"] { min-height: 20px; padding: 0 8px; font-size: 10px; font-weight: bold; color: @muted; }
 QPushButton[kitRole="preset"]:checked { background: @accentSoft; border-color: @accent; color: @accent; }
