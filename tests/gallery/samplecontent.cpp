@@ -1,7 +1,9 @@
 #include "samplecontent.h"
 
 #include "app/table/kittablemodel.h"
+#include "ui/kit/choicecard.h"
 #include "ui/kit/datatable.h"
+#include "ui/kit/formrows.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
@@ -9,6 +11,7 @@
 #include "ui/kit/severitybadge.h"
 #include "ui/kit/tabstrip.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/toggleswitch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -483,6 +487,32 @@ QWidget *controls()
     f->addWidget(new SearchField);
     f->addWidget(new QCheckBox(QStringLiteral("Remember me")));
     f->addStretch(1);
+
+    section(QStringLiteral("Switches, presets, tags and choice cards"));
+    auto *sw = row();
+    auto *on = new ToggleSwitch;
+    on->setChecked(true);
+    sw->addWidget(on);
+    sw->addWidget(new ToggleSwitch);
+    for (const QString &label : {QStringLiteral("Off"), QStringLiteral("30s"), QStringLiteral("1m")}) {
+        auto *preset = new QPushButton(label);
+        preset->setProperty("kitRole", "preset");
+        preset->setCheckable(true);
+        preset->setChecked(label == QLatin1String("1m"));
+        sw->addWidget(preset);
+    }
+    auto *tag = new QLabel(QStringLiteral("1m 30s"));
+    tag->setProperty("kitRole", "tag");
+    sw->addWidget(tag, 0, Qt::AlignVCenter);
+    auto *unit = new QLineEdit(QStringLiteral("25"));
+    FormRows::setUnit(unit, QStringLiteral("%"));
+    unit->setFixedWidth(120);
+    sw->addWidget(unit);
+    auto *chosen = new ChoiceCard(QStringLiteral("Equity Based"), QStringLiteral("Wallet first, then credit."));
+    chosen->setChecked(true);
+    sw->addWidget(chosen);
+    sw->addWidget(new ChoiceCard(QStringLiteral("Balance Based"), QStringLiteral("Wallet only; may go negative.")));
+    sw->addStretch(1);
 
     section(QStringLiteral("Tabs"));
     auto *tabs = new TabStrip;
