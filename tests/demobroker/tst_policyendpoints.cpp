@@ -468,6 +468,13 @@ private Q_SLOTS:
                     .value(QStringLiteral("changes"))
                     .toArray()
                     .contains(QJsonValue(QStringLiteral("unassigned clients: 106, 118"))));
+
+        // Without a policy a client may not add exposure: no rules must not mean every segment, no limits.
+        const auto reply = broker().api("POST", QStringLiteral("/trader/orders"), nfoOptionOrder(),
+                                        broker().login(QStringLiteral("client6"), QStringLiteral("Client@123")));
+        QCOMPARE(reply.data().toObject().value(QStringLiteral("status")).toString(), QStringLiteral("REJECTED"));
+        QCOMPARE(reply.data().toObject().value(QStringLiteral("rejectionReason")).toString(),
+                 QStringLiteral("No trading policy is assigned to this account"));
     }
 };
 

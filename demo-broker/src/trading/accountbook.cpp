@@ -20,6 +20,12 @@ const TradingPolicy &AccountBook::policyOf(qint64 clientId) const
     return it == m_policies.constEnd() ? fallback : *it;
 }
 
+bool AccountBook::hasPolicy(qint64 clientId) const
+{
+    const EngineAccount *account = find(clientId);
+    return account && account->profile.policyId && m_policies.contains(*account->profile.policyId);
+}
+
 bool AccountBook::open(qint64 clientId, const AccountProfile &profile, double balance, double credit)
 {
     if (clientId <= 0 || m_accounts.contains(clientId))

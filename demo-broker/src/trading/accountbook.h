@@ -18,6 +18,8 @@ public:
     void removePolicy(qint64 policyId) { m_policies.remove(policyId); }
     /// The account's policy, or the permissive default when it has none (or an unknown one).
     const TradingPolicy &policyOf(qint64 clientId) const;
+    /// The account names a registered policy (one deleted since leaves its clients without).
+    bool hasPolicy(qint64 clientId) const;
 
     bool open(qint64 clientId, const AccountProfile &profile, double balance, double credit);
     bool remove(qint64 clientId);

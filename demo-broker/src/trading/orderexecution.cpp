@@ -111,6 +111,9 @@ QString OrderExecution::ruleViolation(const EngineAccount &account, const Instru
             return QStringLiteral("Minimum hold time of %1 seconds not reached").arg(policy.minHoldTimeSeconds);
         return {};
     }
+    // A client whose policy was deleted may close out, never add: no rules must not mean every segment, no limits.
+    if (!accounts.hasPolicy(account.clientId))
+        return QStringLiteral("No trading policy is assigned to this account");
     if (!in.active)
         return QStringLiteral("Instrument is disabled for trading");
     if (!policy.allowsSegment(in.segmentCode()))
