@@ -1,5 +1,6 @@
 #include "model/jsonreader.h"
 
+#include <QLocale>
 #include <QTimeZone>
 
 #include <charconv>
@@ -98,7 +99,7 @@ QString toIdText(const QJsonValue &v)
         const double d = v.toDouble();
         if (d == std::trunc(d) && std::fabs(d) < 9.0e18)
             return QString::number(qint64(d));
-        return QString::number(d, 'g', 17);
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
     }
     default:
         return QString();

@@ -34,6 +34,18 @@ void CsvWriter::addRow(const QStringList &cells)
     m_lines.append(quotedCells.join(u','));
 }
 
+void CsvWriter::addCells(const QList<Cell> &cells)
+{
+    QStringList out;
+    out.reserve(cells.size());
+    for (const Cell &cell : cells) {
+        const QString safe = safeCell(cell.text);
+        const bool needs = safe.contains(u',') || safe.contains(u'"') || safe.contains(u'\n') || safe.contains(u'\r');
+        out.append(cell.quote || needs ? quoted(safe) : safe);
+    }
+    m_lines.append(out.join(u','));
+}
+
 void CsvWriter::addLine(const QString &text)
 {
     m_lines.append(quoted(text));

@@ -11,8 +11,18 @@
 class CsvWriter
 {
 public:
+    /// One cell of addCells(): `quote` false writes it bare unless it holds a comma, a quote or a line break (then it
+    /// is quoted all the same, so it stays one cell).
+    struct Cell
+    {
+        QString text;
+        bool quote = true;
+    };
+
     /// A line of quoted cells separated by commas; each cell passes through safeCell().
     void addRow(const QStringList &cells);
+    /// A line of cells quoted or bare as each asks; each passes through safeCell().
+    void addCells(const QList<Cell> &cells);
     /// A one-cell line (written quoted, like every cell), as given.
     void addLine(const QString &text);
     /// An empty line.
