@@ -217,9 +217,9 @@ QByteArray SettlementRunModel::reportCsv(const QList<SettlementRecord> &records,
     CsvWriter csv;
     auto pair = [&csv](const QString &label, const QString &value) { csv.addCells({{label}, {value}}); };
     for (const SettlementRecord &r : records) {
-        const std::optional<QList<TradeArchiveEntry>> archive = trades.value(r.id);
+        const auto found = trades.constFind(r.id);
         const QString username = r.rawText(QLatin1String("clientUsername"));
-        if (!archive) {
+        if (found == trades.cend() || !found->has_value()) {
             csv.addLine(QStringLiteral("ERROR FETCHING TRADES FOR CLIENT: %1")
                             .arg(username.isEmpty() ? QString::number(r.clientId) : username));
             continue;
@@ -235,16 +235,17 @@ QByteArray SettlementRunModel::reportCsv(const QList<SettlementRecord> &records,
         pair(QStringLiteral("Adjustment"), adjustment.isEmpty() ? QStringLiteral("0") : adjustment);
         pair(QStringLiteral("Final Wallet Balance"), r.rawText(QLatin1String("walletBalanceAfter")));
         csv.addEmptyLine();
-        if (archive->isEmpty()) {
+        const QList<TradeArchiveEntry> &archive = **found;
+        if (archive.isEmpty()) {
             csv.addLine(QStringLiteral("NO TRADES FOUND FOR THIS SETTLEMENT"));
         } else {
-            csv.addLine(QStringLiteral("TRADE HISTORY (%1 Trades)").arg(archive->size()));
+            csv.addLine(QStringLiteral("TRADE HISTORY (%1 Trades)").arg(archive.size()));
             QList<CsvWriter::Cell> header;
             for (const char *label :
                  {"Trade ID", "Symbol", "Side", "Qty", "Entry Price", "Exit Price", "Realized PnL", "Trade Time"})
                 header.append({QString::fromLatin1(label)});
             csv.addCells(header);
-            for (const TradeArchiveEntry &t : *archive) {
+            for (const TradeArchiveEntry &t : archive) {
                 // a missing entry or exit price is the single price, as received
                 auto price = [&t](QLatin1StringView key) {
                     const QJsonValue v = t.raw.value(key);
