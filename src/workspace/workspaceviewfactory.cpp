@@ -2,6 +2,7 @@
 
 #include "admin/policies/clientpoliciesview.h"
 #include "admin/roles/dealerconfigurationview.h"
+#include "admin/settlements/settlementsview.h"
 #include "app/navigator/navigatoractions.h"
 #include "app/navigator/navigatorstore.h"
 #include "app/workspace/workspacenavigation.h"
@@ -136,6 +137,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
     }
     if (tabId == QLatin1String("client-history"))
         return new HistoryView(sv.rest, sv.trading, sv.auth, sv.clock, sv.downloadsDir, parent);
+    if (tabId == QLatin1String("settlements"))
+        return new SettlementsView(sv.rest, sv.auth, sv.navigator, sv.downloadsDir, parent);
     if (tabId == QLatin1String("client-policy"))
         return new ClientPoliciesView(sv.rest, sv.auth, parent);
     if (tabId == QLatin1String("dealer-policy"))

@@ -22,6 +22,8 @@ inline constexpr QLatin1StringView AppUpdateRead("APP_UPDATE_READ");
 inline constexpr QLatin1StringView SessionRead("SESSION_READ");
 inline constexpr QLatin1StringView SettingsRead("SETTINGS_READ");
 inline constexpr QLatin1StringView SettlementRead("SETTLEMENT_READ");
+/// Running settlements (POST /settlements/run-bulk).
+inline constexpr QLatin1StringView SettlementManage("SETTLEMENT_MANAGE");
 inline constexpr QLatin1StringView TradingRead("TRADING_READ");
 /// Staff placing orders for a client (POST /orders/place).
 inline constexpr QLatin1StringView TradingExecute("TRADING_EXECUTE");
