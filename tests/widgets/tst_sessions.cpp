@@ -28,16 +28,15 @@
 
 namespace {
 
-const char *kSessions = R"([
+const char *kSessions = R"json([
     {"sessionId":"s-client1","userId":101,"username":"client1","role":"ROLE_CLIENT",
      "loginTime":[2026,1,5,14,3,9],"ipAddress":"49.36.112.87",
      "userAgent":"Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36"},
     {"sessionId":"s-dealer1","userId":3,"username":"dealer1","role":"ROLE_DEALER",
-     "loginTime":"2026-01-05T09:15:00","ipAddress":"10.0.0.8","userAgent":"QuorvexTerminal/2.4.1 (Windows NT 10.0)"
-},
+     "loginTime":"2026-01-05T09:15:00","ipAddress":"10.0.0.8","userAgent":"QuorvexTerminal/2.4.1 (Windows NT 10.0)"},
     {"sessionId":"s-client2","userId":102,"username":"client2","role":"ROLE_CLIENT",
      "loginTime":"2026-01-05T08:00:00","userAgent":"Mozilla/5.0 (iPhone; CPU iPhone OS 17_6 like Mac OS X)"}
-])";
+])json";
 
 /// With QUORVEX_SCREENSHOTS set to a folder, the window is saved there as a PNG for a look.
 void shoot(QWidget *widget, const QString &name)
@@ -134,6 +133,7 @@ private Q_SLOTS:
     {
         f = std::make_unique<ScriptedRun<>>();
         f->answer("/sessions/active", kSessions);
+        f->answers.insert("/directory.json", LoopbackResponse{200, R"({"companies":[],"latestVersion":"1.0.0"})"});
     }
     void cleanup()
     {
@@ -151,7 +151,8 @@ private Q_SLOTS:
     {
         QVERIFY(open({"SESSION_READ", "SESSION_MANAGE"}));
         QCOMPARE(m_view->panel()->title(), QStringLiteral("Live Sessions"));
-        QCOMPARE(m_view->panel()->subtitle(), QStringLiteral("Real-time User Connectivity Monitor"));
+        QCOMPARE(m_view->panel()->subtitle(),
+                 QStringLiteral("REAL-TIME USER CONNECTIVITY MONITOR")); // the frame's style
         QCOMPARE(m_view->table()->model()->rowCount(), 3);
         const QAbstractItemModel *t = m_view->table()->model();
         QCOMPARE(t->index(rowOf("s-client1"), SessionsModel::LoginTimeColumn).data().toString(),

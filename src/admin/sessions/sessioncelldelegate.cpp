@@ -97,7 +97,7 @@ void SessionCellDelegate::paintType(QPainter *painter, const QRect &r, const QSt
     const QColor color = client ? Theme::profit() : Theme::accent();
     const QFont font = Theme::font(9, true);
     const QFontMetrics fm(font);
-    const QString shown = text.toUpper();
+    const QString &shown = text;
     const qreal w = fm.horizontalAdvance(shown) + 12;
     const qreal h = 16;
     const QRectF tag(r.left() + 8, r.center().y() - h / 2 + 0.5, w, h);
