@@ -1,4 +1,4 @@
-// The Live Sessions view offscreen, built by the workspace's view factory in a window as the bottom panel hosts it,
+// The Live Sessions view offscreen, built by the workspace's view factory and hosted in the bottom panel of a window,
 // against a scripted server: the frame and rows, selection by the first cell, the context menu per permission set,
 // forcing sessions out through the confirmation, and a client's row made the active client.
 
@@ -7,6 +7,7 @@
 #include "app/navigator/navigatorstore.h"
 #include "app/sessions/sessionsmodel.h"
 #include "app/table/kittablemodel.h"
+#include "app/workspace/workspacenavigation.h"
 #include "app/workspace/workspacewindows.h"
 #include "core/brokerstore.h"
 #include "core/directoryfetch.h"
@@ -16,6 +17,7 @@
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/theme.h"
+#include "workspace/bottompanel.h"
 #include "workspace/workspaceservices.h"
 #include "workspace/workspaceviewfactory.h"
 
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -59,7 +62,9 @@ class TestSessionsView : public QObject
     std::unique_ptr<WorkspaceWindows> m_windows;
     std::unique_ptr<NavigatorStore> m_navigator;
     std::unique_ptr<WorkspaceViewFactory> m_factory;
+    std::unique_ptr<WorkspaceNavigation> m_nav;
     std::unique_ptr<QWidget> m_window;
+    BottomPanel *m_panel = nullptr;
     SessionsView *m_view = nullptr;
 
     bool open(const QStringList &codes)
@@ -77,13 +82,20 @@ class TestSessionsView : public QObject
         services.navigator = m_navigator.get();
         m_factory = std::make_unique<WorkspaceViewFactory>(services);
 
+        // A window like the workspace's: something above, the bottom panel below.
+        m_nav = std::make_unique<WorkspaceNavigation>(*f->auth->user(), *f->settings.preferences);
         m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 420);
-        m_view =
-            qobject_cast<SessionsView *>(m_factory->createBottomView(QStringLiteral("live-sessions"), m_window.get()));
+        m_window->resize(1024, 700);
+        auto *lay = new QVBoxLayout(m_window.get());
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(new QWidget(m_window.get()), 1);
+        m_panel = new BottomPanel(*m_nav, m_window.get());
+        m_panel->setFixedHeight(360);
+        lay->addWidget(m_panel);
+        m_view = qobject_cast<SessionsView *>(m_factory->createBottomView(QStringLiteral("live-sessions"), m_panel));
         if (!m_view)
             return false;
-        m_view->setGeometry(m_window->rect());
+        m_panel->setView(m_view);
         new QAbstractItemModelTester(m_view->model()->table(), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                      m_view);
         m_window->show();
@@ -138,6 +150,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
+        m_nav.reset();
         m_factory.reset();
         m_navigator.reset();
         m_windows.reset();
@@ -289,9 +302,9 @@ private Q_SLOTS:
         QVERIFY(open({"SESSION_READ", "SESSION_MANAGE"}));
         m_view->confirmForceLogout({"s-client1"}, false);
         QPointer<ForceLogoutDialog> dialog = m_view->dialog();
-        QVERIFY(dialog);
-        delete m_view;
-        QVERIFY(!dialog);
+        QVERIFY(dialog && dialog->isOpen());
+        m_panel->setView(nullptr); // the tab closes
+        QTRY_VERIFY(!dialog);
     }
 };
 

@@ -8,7 +8,13 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+namespace {
+/// Rows of the session list shown before it scrolls.
+constexpr int kListedRows = 8;
+} // namespace
 
 ForceLogoutDialog::ForceLogoutDialog(QWidget *host, SessionsModel &model, QStringList sessionIds, bool fromSelection,
                                      int animationMs)
@@ -77,7 +83,17 @@ QWidget *ForceLogoutDialog::buildList()
         ++row;
     }
     grid->setColumnStretch(0, 1);
-    return box;
+    if (row <= kListedRows)
+        return box;
+    // A long selection scrolls inside the dialog instead of stretching it past the window.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("forceLogoutScroll"));
+    scroll->setWidget(box);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(box->sizeHint().height() * kListedRows / row);
+    return scroll;
 }
 
 void ForceLogoutDialog::confirm()
