@@ -2,9 +2,12 @@
 
 #include "admin/policies/clientpoliciesview.h"
 #include "admin/roles/dealerconfigurationview.h"
+#include "admin/sessions/sessionsview.h"
 #include "admin/settlements/settlementsview.h"
 #include "app/navigator/navigatoractions.h"
 #include "app/navigator/navigatorstore.h"
+#include "app/sessions/sessionsmodel.h"
+#include "app/trading/tradingstore.h"
 #include "app/workspace/workspacenavigation.h"
 #include "clients/editors/clienteditorwindow.h"
 #include "clients/editors/dealereditorwindow.h"
@@ -35,6 +38,25 @@
 #include <QLabel>
 
 #include <memory>
+
+namespace {
+
+/// The Live Sessions view; a client double-clicked there becomes the navigator's node and the active client.
+QWidget *createSessionsView(const WorkspaceServices &sv, QWidget *parent)
+{
+    auto *view = new SessionsView(sv.rest, sv.live, sv.auth, parent);
+    NavigatorStore *navigator = sv.navigator;
+    TradingStore *trading = &sv.trading;
+    QObject::connect(view->model(), &SessionsModel::clientChosen, view, [navigator, trading](const Session &session) {
+        const NavigatorNode node = SessionsModel::clientNode(session);
+        if (navigator)
+            navigator->setSelectedNode(node);
+        trading->setSelectedClient(QJsonValue(node.id), node.label);
+    });
+    return view;
+}
+
+} // namespace
 
 WorkspaceViewFactory::WorkspaceViewFactory(const WorkspaceServices &services)
     : m_services(services)
@@ -143,6 +165,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         return new ClientPoliciesView(sv.rest, sv.auth, parent);
     if (tabId == QLatin1String("dealer-policy"))
         return new DealerConfigurationView(sv.rest, sv.auth, parent);
+    if (tabId == QLatin1String("live-sessions"))
+        return createSessionsView(sv, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);
     return placeholder(tab ? tab->label : tabId, parent);
 }

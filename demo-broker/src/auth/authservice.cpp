@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcAuth, "Auth")
 
 namespace {
@@ -97,6 +99,33 @@ AuthService::LoginResult AuthService::login(const QString &username, const QStri
     m_sessions.start(session);
     qCInfo(lcAuth) << "Login:" << session.username << session.role << "from" << ipAddress;
     return result;
+}
+
+bool AuthService::restoreSession(const QString &username, const QString &ipAddress, const QString &userAgent,
+                                 int minutesAgo)
+{
+    LoginSession session;
+    if (const ClientAccount *client = m_accounts.clientByUsername(username); client && client->enabled) {
+        session.userId = client->id;
+        session.username = client->username;
+        session.role = QStringLiteral("ROLE_CLIENT");
+        session.isClient = true;
+    } else if (const StaffUser *user = m_accounts.staffByUsername(username); user && user->enabled) {
+        session.userId = user->id;
+        session.username = user->username;
+        session.role = m_accounts.primaryRole(*user);
+    } else {
+        return false;
+    }
+    // Well inside the token lifetime, so the sweep leaves it alone for as long as a token of its time would live.
+    const qint64 loginSecs = nowSecs() - qint64(std::clamp(minutesAgo, 0, m_lifetimeSecs / 120)) * 60;
+    session.sessionId = SessionRegistry::newSessionId();
+    session.loginTime = QDateTime::fromSecsSinceEpoch(loginSecs).toLocalTime();
+    session.ipAddress = ipAddress;
+    session.userAgent = userAgent;
+    session.expiresAtSecs = loginSecs + m_lifetimeSecs;
+    m_sessions.start(session);
+    return true;
 }
 
 std::optional<Principal> AuthService::authenticate(const QString &token) const

@@ -31,6 +31,9 @@ public:
     /// Checks the password, applies the single-session rule, starts the session and signs its token.
     LoginResult login(const QString &username, const QString &password, const QString &ipAddress,
                       const QString &userAgent);
+    /// Starts a session without a token for an enabled account, signed in `minutesAgo` from that address and
+    /// program (the demo's users who were already online when the broker started). False for an unknown name.
+    bool restoreSession(const QString &username, const QString &ipAddress, const QString &userAgent, int minutesAgo);
     /// The principal of a valid, unexpired token whose session is live and whose account is still enabled.
     std::optional<Principal> authenticate(const QString &token) const;
     /// The principal of a live, unexpired session as it stands now (codes and reach follow role edits).

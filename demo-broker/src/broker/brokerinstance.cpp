@@ -178,6 +178,14 @@ void BrokerInstance::loadSeed(const QJsonObject &seed)
     }
 
     seedDefaultWatchlist(seed.value(QStringLiteral("defaultWatchlist")).toArray());
+    for (const QJsonValue &value : seed.value(QStringLiteral("activeSessions")).toArray()) {
+        const QJsonObject json = value.toObject();
+        const QString username = json.value(QStringLiteral("username")).toString();
+        if (!m_context.auth->restoreSession(username, json.value(QStringLiteral("ipAddress")).toString(),
+                                            json.value(QStringLiteral("userAgent")).toString(),
+                                            json.value(QStringLiteral("minutesAgo")).toInt()))
+            m_problems.append(QStringLiteral("active session of unknown user %1").arg(username));
+    }
     for (const QString &problem : std::as_const(m_problems))
         qCWarning(lcBroker) << m_context.key << "seed:" << problem;
 }

@@ -20,6 +20,8 @@ inline constexpr QLatin1StringView FinanceRead("FINANCE_READ");
 inline constexpr QLatin1StringView KiteRead("KITE_READ");
 inline constexpr QLatin1StringView AppUpdateRead("APP_UPDATE_READ");
 inline constexpr QLatin1StringView SessionRead("SESSION_READ");
+/// Ending other users' sessions (force logout).
+inline constexpr QLatin1StringView SessionManage("SESSION_MANAGE");
 inline constexpr QLatin1StringView SettingsRead("SETTINGS_READ");
 inline constexpr QLatin1StringView SettlementRead("SETTLEMENT_READ");
 /// Running settlements (POST /settlements/run-bulk).

@@ -6,6 +6,28 @@
 #include "http/restrouter.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
+
+namespace {
+
+/// The audit entry of a session ended by someone else: who was forced out, from where, by whom.
+AuditLog::Entry forcedLogoutEntry(const RequestContext &request, const LoginSession &session)
+{
+    AuditLog::Entry entry;
+    entry.userId = request.user().username;
+    entry.action = QStringLiteral("SESSION_FORCE_LOGOUT");
+    entry.module = QStringLiteral("SESSION");
+    entry.ipAddress = request.request.remoteAddress;
+    if (session.isClient)
+        entry.clientId = session.userId;
+    entry.entityType = QStringLiteral("session");
+    entry.entityId = session.userId;
+    entry.changes = {QStringLiteral("session %1 of %2 (%3) from %4 ended")
+                         .arg(session.sessionId, session.username, session.role, session.ipAddress)};
+    return entry;
+}
+
+} // namespace
 
 void AuthEndpoints::install(RestRouter &router)
 {
@@ -62,12 +84,17 @@ void AuthEndpoints::install(RestRouter &router)
                [&ctx](RequestContext &request) {
                    const Principal &user = request.user();
                    const QString sessionId = request.param(QStringLiteral("sessionId"));
+                   static const QRegularExpression idForm(QStringLiteral("^[A-Za-z0-9_-]{1,64}$"));
+                   if (!idForm.match(sessionId).hasMatch())
+                       throw ApiError{400, QStringLiteral("Invalid session id")};
                    const LoginSession *session = ctx.sessions->find(sessionId);
                    const bool own = session && session->sessionId == user.sessionId;
                    if (!own && !user.has(QStringLiteral("SESSION_MANAGE")))
                        throw ApiError{403, QStringLiteral("Access denied: requires permission SESSION_MANAGE")};
                    if (!session || !ctx.sessionVisibleTo(user, *session))
                        throw ApiError{404, QStringLiteral("Session not found or already ended")};
+                   if (!own)
+                       ctx.audit.add(forcedLogoutEntry(request, *session));
                    ctx.sessions->end(sessionId, own ? QStringLiteral("LOGOUT") : QStringLiteral("FORCE_LOGOUT"));
                    return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Session terminated"));
                });
