@@ -4,6 +4,7 @@
 #include "broker/auditlog.h"
 #include "broker/noticeboard.h"
 #include "broker/paymentdesk.h"
+#include "broker/settlementregister.h"
 #include "broker/watchlists.h"
 
 #include <QJsonObject>
@@ -33,6 +34,7 @@ public:
     NoticeBoard notices;
     Watchlists watchlists;
     AuditLog audit;
+    SettlementRegister settlements;
     SessionRegistry *sessions = nullptr;
     AuthService *auth = nullptr;
     MarketSimulator *market = nullptr;

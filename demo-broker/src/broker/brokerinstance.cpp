@@ -7,6 +7,7 @@
 #include "broker/endpoints/historyendpoints.h"
 #include "broker/endpoints/policyendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
+#include "broker/endpoints/settlementendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
 #include "broker/endpoints/tradingendpoints.h"
 #include "broker/liveaccess.h"
@@ -113,6 +114,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     m_historyEndpoints->install(m_router);
     RoleEndpoints::install(m_router, m_context);
     PolicyEndpoints::install(m_router, m_context);
+    SettlementEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();
@@ -175,6 +177,12 @@ void BrokerInstance::loadSeed(const QJsonObject &seed)
     for (const ClientAccount &client : m_context.accounts.clients()) {
         if (days > 0 && m_context.engine->hasAccount(client.id))
             m_context.engine->generateHistory(client.id, days, historySeed, devanagari.contains(client.id));
+    }
+    // The Saturday settlements of the invented weeks, with the trades each one locked.
+    const QString settledBy = generated.value(QStringLiteral("settledBy")).toString(QStringLiteral("admin"));
+    for (const ClientAccount &client : m_context.accounts.clients()) {
+        if (m_context.engine->hasAccount(client.id))
+            m_context.settlements.seedFromLedger(*m_context.engine, client.id, client.username, settledBy);
     }
 
     seedDefaultWatchlist(seed.value(QStringLiteral("defaultWatchlist")).toArray());

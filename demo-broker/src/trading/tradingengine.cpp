@@ -4,6 +4,7 @@
 #include "trading/historydesk.h"
 #include "trading/historyseeder.h"
 #include "trading/orderexecution.h"
+#include "trading/settlementdesk.h"
 
 #include <cmath>
 
@@ -587,6 +588,18 @@ TradingResult<HistoryChange> TradingEngine::correctHistory(HistoryKind kind, qin
 TradingResult<QList<HistoryChange>> TradingEngine::deleteHistory(HistoryKind kind, const QList<qint64> &ids)
 {
     return HistoryDesk(*d).remove(kind, ids);
+}
+
+// ---- settlements -----------------------------------------------------------------------------------------------
+
+QString TradingEngine::settlementRefusal(qint64 clientId) const
+{
+    return SettlementDesk(*d).refusal(clientId);
+}
+
+TradingResult<SettlementOutcome> TradingEngine::settle(qint64 clientId, const SettlementTerms &terms)
+{
+    return SettlementDesk(*d).settle(clientId, terms);
 }
 
 // ---- seed history ----------------------------------------------------------------------------------------------

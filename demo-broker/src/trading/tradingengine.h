@@ -2,6 +2,7 @@
 
 #include "trading/historycorrection.h"
 #include "trading/orderrequest.h"
+#include "trading/settlementterms.h"
 #include "trading/tradingpolicy.h"
 #include "trading/tradingresult.h"
 
@@ -129,6 +130,13 @@ public:
     TradingResult<HistoryChange> correctHistory(HistoryKind kind, qint64 id, const HistoryCorrection &change);
     /// Soft-deletes records of one kind, all or none, taking their money back off the balance (pushes risk).
     TradingResult<QList<HistoryChange>> deleteHistory(HistoryKind kind, const QList<qint64> &ids);
+
+    // ---- settlements -------------------------------------------------------------------------------------------
+    /// Why the account cannot be settled now (unknown, or an open position without a price); empty when it can.
+    QString settlementRefusal(qint64 clientId) const;
+    /// Settles one account (see SettlementDesk): its open positions closed at the price they are valued at, and
+    /// re-opened there with `terms.reopen`; the P&L booked into the wallet. Pushes positions, orders and risk.
+    TradingResult<SettlementOutcome> settle(qint64 clientId, const SettlementTerms &terms);
 
     // ---- seed history ------------------------------------------------------------------------------------------
     /// Loads history and open state from the seed (accounts must exist). Shape:
