@@ -25,14 +25,14 @@ private:
     DemoBrokerProcess &broker() { return *m_broker; }
 
     /// What a bad request could have changed: clients, the money of client1, positions, orders, policies, watchlist,
-    /// sessions.
+    /// sessions, settlements.
     QByteArray stateSnapshot()
     {
         QByteArray snapshot;
         for (const QString &path :
              {QStringLiteral("/clients"), QStringLiteral("/users"), QStringLiteral("/risk/client/101"),
               QStringLiteral("/positions/client/101"), QStringLiteral("/orders/client/101"),
-              QStringLiteral("/policies"), QStringLiteral("/sessions/active")}) {
+              QStringLiteral("/policies"), QStringLiteral("/sessions/active"), QStringLiteral("/settlements")}) {
             QJsonValue data =
                 broker().api("GET", path, QJsonValue(QJsonValue::Undefined), m_tokens.value("admin")).data();
             if (path.startsWith(QLatin1String("/risk")) || path.startsWith(QLatin1String("/positions"))) {
@@ -241,6 +241,46 @@ private Q_SLOTS:
         row("unknown path", "client", "GET", "/no/such/thing", "", 404, "No endpoint");
         row("wrong method", "client", "DELETE", "/trader/me", "", 405, "not supported");
         row("session: unknown id", "admin", "DELETE", "/sessions/no-such-session", "", 404, "Session");
+        const char *run = "/settlements/run-bulk";
+        row("settlements: malformed from", "admin", "GET", "/settlements?from=last-week", "", 400, "from");
+        row("settlements: date-time as to", "admin", "GET", "/settlements?to=2026-12-16T09:15:00", "", 400, "to");
+        row("settlements: unknown dealer", "admin", "GET", "/settlements/dealer/9999?", "", 404, "9999");
+        row("archives: no settlement id", "admin", "GET", "/admin/trades/archives", "", 400, "settlementId");
+        row("archives: settlement id text", "admin", "GET", "/admin/trades/archives?settlementId=SET-1001", "", 400,
+            "settlementId");
+        row("archives: unknown settlement", "admin", "GET", "/admin/trades/archives?settlementId=999999", "", 404,
+            "999999");
+        row("run: malformed JSON", "admin", "POST", run, q("{'clientIds':[101],"), 400, "Malformed JSON");
+        row("run: no clients", "admin", "POST", run,
+            q("{'clientIds':[],'settlementType':'FULL','fromBeginning':true,'tilNow':true}"), 400, "clientIds");
+        row("run: clients not a list", "admin", "POST", run,
+            q("{'clientIds':101,'settlementType':'FULL','fromBeginning':true,'tilNow':true}"), 400, "clientIds");
+        row("run: client id as text", "admin", "POST", run,
+            q("{'clientIds':['101'],'settlementType':'FULL','fromBeginning':true,'tilNow':true}"), 400, "clientIds");
+        row("run: fractional client id", "admin", "POST", run,
+            q("{'clientIds':[101.5],'settlementType':'FULL','fromBeginning':true,'tilNow':true}"), 400, "clientIds");
+        row("run: unknown type", "admin", "POST", run,
+            q("{'clientIds':[101],'settlementType':'PARTIAL','fromBeginning':true,'tilNow':true}"), 400,
+            "settlementType");
+        row("run: tick as text", "admin", "POST", run,
+            q("{'clientIds':[101],'settlementType':'FULL','fromBeginning':true,'tilNow':'yes'}"), 400, "tilNow");
+        row("run: bad from date", "admin", "POST", run,
+            q("{'clientIds':[101],'settlementType':'FULL','fromBeginning':false,'tilNow':true,"
+              "'fromDate':'01/12/2025'}"),
+            400, "fromDate");
+        row("run: impossible to date", "admin", "POST", run,
+            q("{'clientIds':[101],'settlementType':'FULL','fromBeginning':true,'tilNow':false,"
+              "'toDate':'2025-02-30 23:59:59'}"),
+            400, "toDate");
+        row("run: period ends before it starts", "admin", "POST", run,
+            q("{'clientIds':[101],'settlementType':'FULL','fromBeginning':false,'tilNow':false,"
+              "'fromDate':'2025-12-03 00:00:00','toDate':'2025-12-01 23:59:59'}"),
+            400, "fromDate");
+        row("run: one unknown client", "admin", "POST", run,
+            q("{'clientIds':[101,5555],'settlementType':'FULL','fromBeginning':true,'tilNow':true}"), 404, "5555");
+        row("run: notes not text", "admin", "POST", run,
+            q("{'clientIds':[101],'settlementType':'FULL','fromBeginning':true,'tilNow':true,'notes':{}}"), 400,
+            "notes");
     }
 
     void rejectedWithClearMessage()
