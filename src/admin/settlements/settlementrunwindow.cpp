@@ -157,6 +157,8 @@ void SettlementRunWindow::refresh()
         m_primary->setText(m_model->exporting() ? QStringLiteral("EXPORTING...") : QStringLiteral("Professional CSV"));
         m_primary->setEnabled(!m_model->exporting());
         m_secondary->setText(QStringLiteral("Finish"));
+        m_secondary->setEnabled(true);
+        m_primary->setBusy(m_model->exporting());
         return;
     }
     const bool previewed = stage == Stage::Previewed || stage == Stage::Executing;
