@@ -76,7 +76,7 @@ QWidget *SettlementRunWindow::buildConfiguration()
     m_previewRows = new KitTableModel(m_preview);
     m_previewRows->setColumns(SettlementCells::previewColumns());
     m_preview->setModel(m_previewRows);
-    m_preview->setMinimumHeight(130);
+    m_preview->setMinimumHeight(110);
     v->addWidget(m_preview);
     return page;
 }

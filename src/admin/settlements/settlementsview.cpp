@@ -84,6 +84,7 @@ void SettlementsView::buildActions()
     m_chip = new QLabel;
     m_chip->setObjectName(QStringLiteral("nodeChip"));
     m_chip->setProperty("kitRole", "tag");
+    m_chip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_frame->addAction(m_chip);
     m_from = new DateField(QStringLiteral("From"));
     m_from->setObjectName(QStringLiteral("fromDate"));

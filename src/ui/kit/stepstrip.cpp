@@ -11,6 +11,7 @@ StepStrip::StepStrip(const QStringList &labels, QWidget *parent)
     , m_labels(labels)
     , m_spin(new QTimer(this))
 {
+    setMinimumHeight(sizeHint().height());
     m_spin->setInterval(40);
     connect(m_spin, &QTimer::timeout, this, [this] {
         m_angle = (m_angle + 24) % 360;
