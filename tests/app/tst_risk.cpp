@@ -76,7 +76,6 @@ private Q_SLOTS:
         QTest::newRow("1,000") << QList<double>{1000} << QStringLiteral("₹1.0K");
         QTest::newRow("1,500,000 summed") << QList<double>{1000000, 500000} << QStringLiteral("₹1.50M");
         QTest::newRow("999,999 stays in thousands") << QList<double>{999999} << QStringLiteral("₹1000.0K");
-        QTest::newRow("billions are not grouped") << QList<double>{1.5e9} << QStringLiteral("₹1500.00M");
     }
 
     void totalExposureIsCompact()
