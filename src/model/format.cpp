@@ -369,10 +369,11 @@ QString compactMoney(double v)
 {
     if (!std::isfinite(v))
         return missing();
+    // The scaled figure is not grouped: 999,999 reads ₹1000.0K, never ₹1,000.0K.
     if (v >= 1'000'000.0)
-        return rupee() + inr(v / 1'000'000.0, 2) + QLatin1Char('M');
+        return rupee() + fixed(v / 1'000'000.0, 2) + QLatin1Char('M');
     if (v >= 1'000.0)
-        return rupee() + inr(v / 1'000.0, 1) + QLatin1Char('K');
+        return rupee() + fixed(v / 1'000.0, 1) + QLatin1Char('K');
     return money(v, 0);
 }
 

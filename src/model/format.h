@@ -44,7 +44,8 @@ QString signedMoney(double v, int decimals = 2);
 QString signedInr(double v, int decimals = 2);
 /// A price cell of the quote board: missing or exactly 0 shows "—", any other value two decimals with Indian grouping.
 QString quote(double v);
-/// Short rupee amount: ₹1.25M from 1,000,000 up, ₹12.3K from 1,000 up, else ₹999 (no decimals; -₹500 below zero).
+/// Short rupee amount: ₹1.25M from 1,000,000 up, ₹12.3K from 1,000 up (the scaled figure ungrouped: ₹1000.0K,
+/// ₹1500.00M), else ₹999 (no decimals; -₹500 below zero).
 QString compactMoney(double v);
 
 /// The sign of the value as it shows with `decimals` decimals: -1, 0 or 1 (0 also for a missing value). Views use it

@@ -1,6 +1,7 @@
 #include "workspace/workspaceviewfactory.h"
 
 #include "admin/policies/clientpoliciesview.h"
+#include "admin/risk/riskmonitorview.h"
 #include "admin/roles/dealerconfigurationview.h"
 #include "admin/sessions/sessionsview.h"
 #include "admin/settlements/settlementsview.h"
@@ -167,6 +168,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         return new DealerConfigurationView(sv.rest, sv.auth, parent);
     if (tabId == QLatin1String("live-sessions"))
         return createSessionsView(sv, parent);
+    if (tabId == QLatin1String("risk"))
+        return new RiskMonitorView(sv.rest, sv.live, sv.auth, sv.clock, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);
     return placeholder(tab ? tab->label : tabId, parent);
 }

@@ -155,6 +155,8 @@ private Q_SLOTS:
         QTest::newRow("compact millions") << "compactMoney" << 12345678.0 << "\u20b912.35M";
         QTest::newRow("compact thousand") << "compactMoney" << 1000.0 << "\u20b91.0K";
         QTest::newRow("compact thousands") << "compactMoney" << 12345.0 << "\u20b912.3K";
+        QTest::newRow("compact thousands never grouped") << "compactMoney" << 999999.0 << "\u20b91000.0K";
+        QTest::newRow("compact millions never grouped") << "compactMoney" << 1.5e9 << "\u20b91500.00M";
         QTest::newRow("compact small") << "compactMoney" << 999.0 << "\u20b9999";
         QTest::newRow("compact zero") << "compactMoney" << 0.0 << "\u20b90";
         QTest::newRow("compact negative") << "compactMoney" << -5000.0 << "-\u20b95,000";

@@ -6,6 +6,7 @@
 #include "broker/endpoints/authendpoints.h"
 #include "broker/endpoints/historyendpoints.h"
 #include "broker/endpoints/policyendpoints.h"
+#include "broker/endpoints/riskendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
 #include "broker/endpoints/settlementendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
@@ -115,6 +116,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     RoleEndpoints::install(m_router, m_context);
     PolicyEndpoints::install(m_router, m_context);
     SettlementEndpoints::install(m_router, m_context);
+    RiskEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();

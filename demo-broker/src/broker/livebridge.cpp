@@ -7,12 +7,24 @@
 #include "trading/tradingengine.h"
 
 #include <QDateTime>
+#include <QJsonArray>
 #include <QTimer>
 
 namespace {
 QString userTopic(qint64 clientId, const char *leaf)
 {
     return QStringLiteral("/topic/user/%1/%2").arg(clientId).arg(QLatin1String(leaf));
+}
+
+QString riskList(const TradingEngine &engine)
+{
+    QString list;
+    for (const QJsonValue &v : engine.highRiskPositions()) {
+        const QJsonObject row = v.toObject();
+        list += QString::number(row.value(QStringLiteral("id")).toInteger());
+        list += row.value(QStringLiteral("pnl")).toDouble() < 0 ? QLatin1Char('-') : QLatin1Char('+');
+    }
+    return list;
 }
 } // namespace
 
@@ -34,6 +46,14 @@ LiveBridge::LiveBridge(BrokerContext &context, int riskPingIntervalMs, QObject *
     });
     connect(engine, &TradingEngine::activity, this,
             [this](const QJsonObject &event) { m_context.publish(QStringLiteral("/topic/live-activity"), event); });
+
+    connect(context.market, &MarketSimulator::quotesUpdated, this, [this] {
+        if (m_riskCheckPending)
+            return;
+        m_riskCheckPending = true;
+        QTimer::singleShot(m_riskPingIntervalMs, this, &LiveBridge::checkRiskList);
+    });
+    m_riskList = riskList(*engine);
 
     connect(context.market, &MarketSimulator::tick, this, [this](qint64, const QByteArray &body) {
         m_context.gateway->publish(QStringLiteral("/topic/ticks"), body);
@@ -75,4 +95,14 @@ void LiveBridge::pingRisk()
     }
     m_riskPingPending = true;
     QTimer::singleShot(int(m_riskPingIntervalMs - m_sinceRiskPing.elapsed()), this, send);
+}
+
+void LiveBridge::checkRiskList()
+{
+    m_riskCheckPending = false;
+    QString list = riskList(*m_context.engine);
+    if (list == m_riskList)
+        return;
+    m_riskList = std::move(list);
+    pingRisk();
 }

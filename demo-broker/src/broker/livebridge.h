@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QString>
 
 class BrokerContext;
 
@@ -15,9 +16,14 @@ public:
 
 private:
     void pingRisk();
+    /// Pings /topic/risk when the market moved a position onto or off the high-risk list, or between losing
+    /// and not; the figures themselves drift with every quote and are left to the terminals' own polling.
+    void checkRiskList();
 
     BrokerContext &m_context;
     int m_riskPingIntervalMs;
     QElapsedTimer m_sinceRiskPing;
     bool m_riskPingPending = false;
+    bool m_riskCheckPending = false;
+    QString m_riskList; ///< "id+" / "id-" of each listed position at the last check
 };

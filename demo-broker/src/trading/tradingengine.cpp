@@ -405,6 +405,44 @@ TradingResult<QJsonObject> TradingEngine::closePosition(qint64 positionId, std::
     return placed;
 }
 
+TradingResult<QJsonObject> TradingEngine::forceClosePosition(qint64 positionId, const TradingActor &actor)
+{
+    using R = TradingResult<QJsonObject>;
+    if (actor.isClient)
+        return R::failure(QStringLiteral("Only staff may force close positions"), TradingError::Forbidden);
+    const EnginePosition *pos = d->positions.open(positionId);
+    if (!pos) {
+        if (d->positions.ownerOf(positionId))
+            return R::failure(QStringLiteral("Position %1 is already closed").arg(positionId), TradingError::Conflict);
+        return R::failure(QStringLiteral("Position %1 not found").arg(positionId), TradingError::NotFound);
+    }
+    const bool buy = pos->netQuantity < 0;
+    const double price = d->marketPrice(pos->token, buy);
+    if (!(price > 0))
+        return R::failure(QStringLiteral("No market price for %1").arg(pos->symbol), TradingError::Conflict);
+
+    EngineOrder o;
+    o.clientId = pos->clientId;
+    o.token = pos->token;
+    o.symbol = pos->symbol;
+    o.exchange = pos->exchange;
+    o.lotSize = pos->lotSize;
+    o.side = buy ? QStringLiteral("BUY") : QStringLiteral("SELL");
+    o.type = QStringLiteral("MARKET");
+    o.productType = pos->productType;
+    o.quantity = std::abs(pos->netQuantity);
+    o.status = QStringLiteral("PENDING");
+    o.positionId = positionId;
+    o.description = QStringLiteral("Force close by %1").arg(actor.name);
+    o.createdAt = d->now();
+    o.updatedAt = o.createdAt;
+    const QString what =
+        QStringLiteral("Force close of %1 %2 by %3").arg(quantityText(o.quantity), o.symbol, actor.name);
+    const qint64 id = d->orders.add(o);
+    d->fill(id, price, actor, d->now(), false, what);
+    return R::success(d->orders.find(id)->toJson());
+}
+
 TradingResult<QJsonObject> TradingEngine::manualTrade(const ManualTradeRequest &request, const TradingActor &actor)
 {
     using R = TradingResult<QJsonObject>;

@@ -97,6 +97,9 @@ public:
     /// Closes an open position at market: all of it, or `quantity` units of it. Answers the closing Order.
     TradingResult<QJsonObject> closePosition(qint64 positionId, std::optional<double> quantity,
                                              const TradingActor &actor);
+    /// Staff exit of a whole open position at the market price now, whatever the account's rules and margin (the
+    /// risk desk's force close). Answers the closing Order; refused when the instrument has no price.
+    TradingResult<QJsonObject> forceClosePosition(qint64 positionId, const TradingActor &actor);
     /// Books a fill at the given price and time, without margin checks; brokerage per the client's policy.
     /// Answers `{order, position}`.
     TradingResult<QJsonObject> manualTrade(const ManualTradeRequest &request, const TradingActor &actor);

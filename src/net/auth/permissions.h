@@ -10,6 +10,8 @@ namespace Permission {
 inline constexpr QLatin1StringView ClientRead("CLIENT_READ");
 inline constexpr QLatin1StringView UserRead("USER_READ");
 inline constexpr QLatin1StringView RiskRead("RISK_READ");
+/// Force close of a high-risk position (POST /risk/force-close/{id}).
+inline constexpr QLatin1StringView RiskManage("RISK_MANAGE");
 inline constexpr QLatin1StringView AuditRead("AUDIT_READ");
 inline constexpr QLatin1StringView PolicyRead("POLICY_READ");
 /// Creating, changing, activating, deleting and assigning trading policies.
