@@ -267,6 +267,8 @@ private Q_SLOTS:
                                {"description", "Exit price per exchange confirmation"},
                                {"createdAt", trade.value("openTime").toString() + ".000"},
                                {"reason", "History Update"}};
+        // signed in first: the sign-in is journaled too, and the correction must be the newest entry
+        const QString manager = broker().login(QStringLiteral("manager1"), QStringLiteral("Manager@123"));
         const auto reply =
             broker().api("POST", QStringLiteral("/dealer/history/trade/%1/update").arg(id), body, m_admin);
         QCOMPARE(reply.status, 200);
@@ -286,7 +288,6 @@ private Q_SLOTS:
         QVERIFY(!audit.value("module").toString().isEmpty());
         QCOMPARE(audit.value("ipAddress").toString(), QStringLiteral("127.0.0.1"));
         // a manager reads what concerns its own clients
-        const QString manager = broker().login(QStringLiteral("manager1"), QStringLiteral("Manager@123"));
         QCOMPARE(rowsOf(get(QStringLiteral("/audit/logs"), manager)).first().toObject().value("id"), audit.value("id"));
     }
 

@@ -4,6 +4,7 @@
 #include "broker/liveaccess.h"
 #include "http/httpresult.h"
 #include "http/principal.h"
+#include "http/restrouter.h"
 #include "live/livegateway.h"
 #include "trading/orderrequest.h"
 #include "trading/tradingengine.h"
@@ -88,6 +89,28 @@ bool BrokerContext::sessionVisibleTo(const Principal &principal, const LoginSess
         return true;
     return session.isClient ? accounts.canSeeClient(principal, session.userId)
                             : accounts.canSeeStaff(principal, session.userId);
+}
+
+AuditLog::Entry BrokerContext::auditEntry(const RequestContext &request, const QString &action, const QString &module)
+{
+    return AuditLog::Entry::by(request.user(), request.request.remoteAddress, action, module);
+}
+
+bool BrokerContext::auditVisibleTo(const Principal &principal, const AuditLog::Entry &entry) const
+{
+    if (principal.seesEverything)
+        return true;
+    if (principal.isClient)
+        return false;
+    const auto reaches = [&](std::optional<qint64> id, bool isClient) {
+        if (!id)
+            return false;
+        if (isClient)
+            return accounts.canSeeClient(principal, *id);
+        return *id == principal.userId || accounts.canSeeStaff(principal, *id);
+    };
+    return reaches(entry.actorId, entry.actorIsClient) || reaches(entry.clientId, true) ||
+        reaches(entry.staffId, false);
 }
 
 void BrokerContext::publish(const QString &destination, const QJsonValue &payload) const

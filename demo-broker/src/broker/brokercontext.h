@@ -20,6 +20,7 @@ class SessionRegistry;
 class TradingEngine;
 struct AccountProfile;
 struct Principal;
+struct RequestContext;
 struct TradingActor;
 template <typename T>
 class TradingResult;
@@ -56,6 +57,13 @@ public:
 
     /// A session the principal may list or end: its own, or one within a staff user's reach.
     bool sessionVisibleTo(const Principal &principal, const LoginSession &session) const;
+
+    /// An audit entry for what the request's user does from the request's address; fill in its target, then add it.
+    static AuditLog::Entry auditEntry(const RequestContext &request, const QString &action, const QString &module);
+    /// Whether `principal` may read `entry`: staff who see everything read the whole journal; staff limited to a
+    /// hierarchy read what they did themselves, what staff below them and their clients did, and what concerns a
+    /// client or staff user of their tree. Broker-wide entries of others (a policy, a role) stay hidden from them.
+    bool auditVisibleTo(const Principal &principal, const AuditLog::Entry &entry) const;
 
     /// Sends to the destination's subscribers that may receive this payload (see LiveAccess).
     void publish(const QString &destination, const QJsonValue &payload) const;

@@ -13,6 +13,8 @@
 #include "broker/endpoints/tradingendpoints.h"
 #include "broker/liveaccess.h"
 #include "broker/livebridge.h"
+#include "broker/sessionjournal.h"
+#include "broker/tradingjournal.h"
 #include "common/brokertime.h"
 #include "market/marketsimulator.h"
 #include "trading/tradingengine.h"
@@ -26,6 +28,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcBroker, "Broker")
@@ -125,6 +128,13 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
             return access->maySubscribe(who, destination);
         });
     m_bridge = new LiveBridge(m_context, 1000, this);
+    // What the broker does by itself goes to the audit journal too; the endpoints journal what users do.
+    connect(m_context.sessions, &SessionRegistry::sessionEnded, this,
+            [this](const LoginSession &session, const QString &reason) {
+                SessionJournal::endedBySystem(m_context, session, reason);
+            });
+    connect(m_context.engine, &TradingEngine::activity, this,
+            [this](const QJsonObject &event) { TradingJournal::activity(m_context, event); });
 
     m_sweepTimer = new QTimer(this);
     m_sweepTimer->setInterval(options.sessionSweepMs);
@@ -196,6 +206,7 @@ void BrokerInstance::loadSeed(const QJsonObject &seed)
                                             json.value(QStringLiteral("minutesAgo")).toInt()))
             m_problems.append(QStringLiteral("active session of unknown user %1").arg(username));
     }
+    seedAuditJournal(seed.value(QStringLiteral("auditLog")).toArray());
     for (const QString &problem : std::as_const(m_problems))
         qCWarning(lcBroker) << m_context.key << "seed:" << problem;
 }
@@ -235,6 +246,30 @@ void BrokerInstance::seedDefaultWatchlist(const QJsonArray &entries)
                                       found->expiry});
     }
     m_context.watchlists.setDefaultItems(items);
+}
+
+void BrokerInstance::seedAuditJournal(const QJsonArray &entries)
+{
+    QList<AuditLog::Entry> journal;
+    for (const QJsonValue &value : entries) {
+        std::optional<AuditLog::Entry> entry = AuditLog::Entry::fromSeed(value.toObject());
+        if (!entry) {
+            m_problems.append(QStringLiteral("audit entry skipped: it needs a timestamp, a userId and an action"));
+            continue;
+        }
+        // The actor by name, so that staff limited to a hierarchy read what their own tree did.
+        if (const ClientAccount *client = m_context.accounts.clientByUsername(entry->userId)) {
+            entry->actorId = client->id;
+            entry->actorIsClient = true;
+        } else if (const StaffUser *staff = m_context.accounts.staffByUsername(entry->userId)) {
+            entry->actorId = staff->id;
+        }
+        journal.append(*entry);
+    }
+    std::stable_sort(journal.begin(), journal.end(),
+                     [](const AuditLog::Entry &a, const AuditLog::Entry &b) { return a.timestamp < b.timestamp; });
+    for (const AuditLog::Entry &entry : std::as_const(journal))
+        m_context.audit.add(entry);
 }
 
 bool BrokerInstance::isPublicPath(const QString &apiPath)

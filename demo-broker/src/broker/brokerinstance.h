@@ -57,6 +57,8 @@ public:
 private:
     void loadSeed(const QJsonObject &seed);
     void seedDefaultWatchlist(const QJsonArray &entries);
+    /// The seed's `auditLog`: earlier entries of the journal, oldest first whatever their order in the seed.
+    void seedAuditJournal(const QJsonArray &entries);
 
     BrokerContext m_context;
     RestRouter m_router;

@@ -82,6 +82,33 @@ QStringList roleNames(const JsonBody &body)
         JsonBody::fail(QStringLiteral("roles"), QStringLiteral("has too many entries"));
     return names;
 }
+
+/// CLIENT_TOGGLE or USER_TOGGLE when only switches changed, else the update action.
+QString updateAction(const QJsonObject &before, const QJsonObject &after, const QString &prefix)
+{
+    bool switchesOnly = false;
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        if (before.value(it.key()) == it.value())
+            continue;
+        if (!it.value().isBool())
+            return prefix + QStringLiteral("_UPDATE");
+        switchesOnly = true;
+    }
+    return prefix + (switchesOnly ? QStringLiteral("_TOGGLE") : QStringLiteral("_UPDATE"));
+}
+
+/// The audit entry of removing an account: the account, and its owner so that the owner's tree still reads it.
+AuditLog::Entry removalEntry(const RequestContext &request, const QString &action, const QString &module,
+                             const QString &type, qint64 id, std::optional<qint64> ownerId, const QString &username)
+{
+    AuditLog::Entry entry = BrokerContext::auditEntry(request, action, module);
+    entry.entity(type, id);
+    if (type == QLatin1String("client"))
+        entry.clientId = id;
+    entry.staffId = ownerId;
+    entry.changes = {QStringLiteral("username: %1").arg(username)};
+    return entry;
+}
 } // namespace
 
 void AccountEndpoints::install(RestRouter &router)
@@ -171,6 +198,10 @@ void AccountEndpoints::installClients(RestRouter &router)
                    client.createdAt = QDateTime::currentDateTime();
                    const ClientAccount &stored = ctx.accounts.addClient(client);
                    ctx.engine->openAccount(stored.id, ctx.profileOf(stored), 0, 0);
+                   AuditLog::Entry entry =
+                       BrokerContext::auditEntry(request, QStringLiteral("CLIENT_CREATE"), QStringLiteral("CLIENTS"));
+                   entry.aboutClient(stored.id).changes = AuditLog::changesBetween({}, stored.toJson());
+                   ctx.audit.add(entry);
                    return HttpResult::ok(ctx.clientJson(stored), QStringLiteral("Client created"));
                });
 
@@ -180,7 +211,16 @@ void AccountEndpoints::installClients(RestRouter &router)
                    ctx.reachableClient(request.user(), id);
                    const JsonBody body = request.body();
                    ClientAccount *client = ctx.accounts.clientById(id);
+                   const QJsonObject before = client->toJson();
+                   const QString oldHash = client->passwordHash;
                    applyClientUpdate(*client, body);
+                   const QJsonObject after = client->toJson();
+                   AuditLog::Entry entry = BrokerContext::auditEntry(
+                       request, updateAction(before, after, QStringLiteral("CLIENT")), QStringLiteral("CLIENTS"));
+                   entry.aboutClient(id).changes = AuditLog::changesBetween(before, after);
+                   if (client->passwordHash != oldHash)
+                       entry.changes.append(QStringLiteral("password: changed"));
+                   ctx.audit.add(entry);
                    return HttpResult::ok(ctx.clientJson(*client), QStringLiteral("Client updated"));
                });
 
@@ -203,16 +243,20 @@ void AccountEndpoints::installClients(RestRouter &router)
             }
             ctx.engine->updateProfile(id, ctx.profileOf(client));
             ctx.accounts.removeClient(id);
+            ctx.audit.add(removalEntry(request, QStringLiteral("CLIENT_DELETE"), QStringLiteral("CLIENTS"),
+                                       QStringLiteral("client"), id, client.parentId, client.username));
             return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Client deleted"));
         });
 
     router.add(QStringLiteral("DELETE"), QStringLiteral("/clients/{id}/hard"),
                RouteAccess::staff({QStringLiteral("CLIENT_HARD_DELETE")}), [&ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
-                   ctx.reachableClient(request.user(), id);
+                   const ClientAccount client = ctx.reachableClient(request.user(), id);
                    ctx.sessions->endAllOf(true, id, QStringLiteral("ACCOUNT_DELETED"));
                    ctx.engine->removeAccount(id);
                    ctx.accounts.removeClient(id);
+                   ctx.audit.add(removalEntry(request, QStringLiteral("CLIENT_HARD_DELETE"), QStringLiteral("CLIENTS"),
+                                              QStringLiteral("client"), id, client.parentId, client.username));
                    return HttpResult::ok(QJsonValue(QJsonValue::Undefined),
                                          QStringLiteral("Client and all associated history deleted"));
                });
@@ -243,6 +287,14 @@ void AccountEndpoints::installClients(RestRouter &router)
             }
             const QJsonObject entry =
                 BrokerContext::unwrap(ctx.engine->postLedger(id, type, amount, description, request.user().username));
+            AuditLog::Entry audit =
+                BrokerContext::auditEntry(request, QStringLiteral("FUNDS_") + type, QStringLiteral("FINANCE"));
+            audit.clientId = id;
+            audit.entity(QStringLiteral("transaction"), entry.value(QStringLiteral("id")).toInteger());
+            audit.changes = {QStringLiteral("amount: %1").arg(amount, 0, 'f', 2)};
+            if (!description.isEmpty())
+                audit.changes.append(QStringLiteral("description: %1").arg(description));
+            ctx.audit.add(audit);
             return HttpResult::ok(entry, QStringLiteral("Transaction posted"));
         });
 }
@@ -346,7 +398,12 @@ void AccountEndpoints::installStaff(RestRouter &router)
                    user.id = ctx.accounts.nextAccountId();
                    user.passwordHash = PasswordHash::make(password);
                    user.createdAt = QDateTime::currentDateTime();
-                   return HttpResult::ok(ctx.accounts.addStaff(user).toJson(), QStringLiteral("User created"));
+                   const StaffUser &stored = ctx.accounts.addStaff(user);
+                   AuditLog::Entry entry =
+                       BrokerContext::auditEntry(request, QStringLiteral("USER_CREATE"), QStringLiteral("USERS"));
+                   entry.aboutStaff(stored.id).changes = AuditLog::changesBetween({}, stored.toJson());
+                   ctx.audit.add(entry);
+                   return HttpResult::ok(stored.toJson(), QStringLiteral("User created"));
                });
 
     router.add(QStringLiteral("PUT"), QStringLiteral("/users/{id}"),
@@ -370,6 +427,7 @@ void AccountEndpoints::installStaff(RestRouter &router)
                        throw ApiError{409, QStringLiteral("You cannot disable your own account")};
 
                    StaffUser *user = ctx.accounts.staffById(id);
+                   const QJsonObject before = user->toJson();
                    if (email)
                        user->email = *email;
                    if (roles)
@@ -384,6 +442,12 @@ void AccountEndpoints::installStaff(RestRouter &router)
                    }
                    if (!user->enabled)
                        ctx.sessions->endAllOf(false, id, QStringLiteral("ACCOUNT_DISABLED"));
+                   AuditLog::Entry entry = BrokerContext::auditEntry(
+                       request, updateAction(before, answer, QStringLiteral("USER")), QStringLiteral("USERS"));
+                   entry.aboutStaff(id).changes = AuditLog::changesBetween(before, answer);
+                   if (!password.isEmpty())
+                       entry.changes.append(QStringLiteral("password: changed"));
+                   ctx.audit.add(entry);
                    return HttpResult::ok(answer, QStringLiteral("User updated"));
                });
 
@@ -397,8 +461,11 @@ void AccountEndpoints::installStaff(RestRouter &router)
                    if (ctx.accounts.hasChildren(id))
                        throw ApiError{
                            409, QStringLiteral("Deletion failed: the dealer still has dealers or clients below it")};
+                   const StaffUser removed = *ctx.accounts.staffById(id);
                    ctx.sessions->endAllOf(false, id, QStringLiteral("ACCOUNT_DELETED"));
                    ctx.accounts.removeStaff(id);
+                   ctx.audit.add(removalEntry(request, QStringLiteral("USER_DELETE"), QStringLiteral("USERS"),
+                                              QStringLiteral("user"), id, removed.parentId, removed.username));
                    return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("User deleted"));
                });
 }

@@ -3,6 +3,7 @@
 #include "auth/authservice.h"
 #include "auth/sessionregistry.h"
 #include "broker/brokercontext.h"
+#include "broker/sessionjournal.h"
 #include "http/restrouter.h"
 
 #include <QJsonArray>
@@ -13,13 +14,12 @@ namespace {
 /// The audit entry of a session ended by someone else: who was forced out, from where, by whom.
 AuditLog::Entry forcedLogoutEntry(const RequestContext &request, const LoginSession &session)
 {
-    AuditLog::Entry entry;
-    entry.userId = request.user().username;
-    entry.action = QStringLiteral("SESSION_FORCE_LOGOUT");
-    entry.module = QStringLiteral("SESSION");
-    entry.ipAddress = request.request.remoteAddress;
+    AuditLog::Entry entry =
+        BrokerContext::auditEntry(request, QStringLiteral("SESSION_FORCE_LOGOUT"), QStringLiteral("SESSION"));
     if (session.isClient)
         entry.clientId = session.userId;
+    else
+        entry.staffId = session.userId;
     entry.entityType = QStringLiteral("session");
     entry.entityId = session.userId;
     entry.changes = {QStringLiteral("session %1 of %2 (%3) from %4 ended")
@@ -41,9 +41,12 @@ void AuthEndpoints::install(RestRouter &router)
                    const AuthService::LoginResult login =
                        ctx.auth->login(username, password, request.request.remoteAddress,
                                        QString::fromUtf8(request.request.header("user-agent")).left(512));
-                   if (!login.ok())
+                   if (!login.ok()) {
+                       SessionJournal::loginFailed(ctx, username, request.request.remoteAddress);
                        return HttpResult::failure(401, login.error);
+                   }
                    const LoginSession &session = login.session;
+                   SessionJournal::loggedIn(ctx, session);
                    return HttpResult::ok(QJsonObject{{QStringLiteral("token"), login.token},
                                                      {QStringLiteral("type"), QStringLiteral("Bearer")},
                                                      {QStringLiteral("userId"), double(session.userId)},
@@ -55,6 +58,8 @@ void AuthEndpoints::install(RestRouter &router)
 
     router.add(QStringLiteral("POST"), QStringLiteral("/auth/logout"), RouteAccess::authenticated(),
                [&ctx](RequestContext &request) {
+                   if (const LoginSession *session = ctx.sessions->find(request.user().sessionId))
+                       SessionJournal::loggedOut(ctx, request, *session);
                    ctx.sessions->end(request.user().sessionId, QStringLiteral("LOGOUT"));
                    return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Logged out successfully"));
                });
@@ -95,6 +100,8 @@ void AuthEndpoints::install(RestRouter &router)
                        throw ApiError{404, QStringLiteral("Session not found or already ended")};
                    if (!own)
                        ctx.audit.add(forcedLogoutEntry(request, *session));
+                   else
+                       SessionJournal::loggedOut(ctx, request, *session);
                    ctx.sessions->end(sessionId, own ? QStringLiteral("LOGOUT") : QStringLiteral("FORCE_LOGOUT"));
                    return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Session terminated"));
                });

@@ -74,11 +74,7 @@ T take(TradingResult<T> result)
 AuditLog::Entry auditEntry(const RequestContext &request, const QString &action, const QString &kind,
                            const HistoryChange &change, const QString &reason)
 {
-    AuditLog::Entry entry;
-    entry.userId = request.user().username;
-    entry.action = action;
-    entry.module = QStringLiteral("HISTORY");
-    entry.ipAddress = request.request.remoteAddress;
+    AuditLog::Entry entry = BrokerContext::auditEntry(request, action, QStringLiteral("HISTORY"));
     entry.clientId = change.clientId;
     entry.entityType = kind;
     entry.entityId = change.id;
@@ -173,11 +169,8 @@ void HistoryEndpoints::installAudit(RestRouter &router)
     router.add(QStringLiteral("GET"), QStringLiteral("/audit/logs"), RouteAccess::staff({QStringLiteral("AUDIT_READ")}),
                [&ctx](RequestContext &request) {
                    const Principal &user = request.user();
-                   // Staff limited to a hierarchy read what concerns their own clients.
-                   const QJsonArray rows = ctx.audit.toJson([&ctx, &user](const AuditLog::Entry &entry) {
-                       return user.seesEverything || !entry.clientId ||
-                           ctx.accounts.canSeeClient(user, *entry.clientId);
-                   });
+                   const QJsonArray rows = ctx.audit.toJson(
+                       [&ctx, &user](const AuditLog::Entry &entry) { return ctx.auditVisibleTo(user, entry); });
                    return HttpResult::ok(request.listOrPage(rows));
                });
 }

@@ -229,49 +229,10 @@ private:
     const QJsonObject m_body;
 };
 
-QString valueText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 15);
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    default:
-        return QStringLiteral("null");
-    }
-}
-
-/// "field: old → new" for every field that differs (bookkeeping fields left out).
-QStringList changesBetween(const QJsonObject &before, const QJsonObject &after)
-{
-    static const QStringList bookkeeping{QStringLiteral("id"), QStringLiteral("createdAt"),
-                                         QStringLiteral("updatedAt")};
-    QStringList keys = before.keys() + after.keys();
-    keys.removeDuplicates();
-    keys.sort();
-    QStringList changes;
-    for (const QString &key : std::as_const(keys)) {
-        if (!bookkeeping.contains(key) && before.value(key) != after.value(key))
-            changes.append(
-                QStringLiteral("%1: %2 → %3").arg(key, valueText(before.value(key)), valueText(after.value(key))));
-    }
-    return changes;
-}
-
 AuditLog::Entry auditEntry(const RequestContext &request, const QString &action, qint64 policyId,
                            const QStringList &changes, std::optional<qint64> clientId = std::nullopt)
 {
-    AuditLog::Entry entry;
-    entry.userId = request.user().username;
-    entry.action = action;
-    entry.module = QStringLiteral("POLICY");
-    entry.ipAddress = request.request.remoteAddress;
+    AuditLog::Entry entry = BrokerContext::auditEntry(request, action, QStringLiteral("POLICY"));
     entry.clientId = clientId;
     entry.entityType = QStringLiteral("policy");
     entry.entityId = policyId;
@@ -361,7 +322,8 @@ void installChanges(RestRouter &router, BrokerContext &ctx)
                    const QJsonObject stored = ctx.accounts.addPolicy(record);
                    const qint64 id = stored.value(QStringLiteral("id")).toInteger();
                    ctx.engine->setPolicy(TradingPolicy::fromJson(stored));
-                   ctx.audit.add(auditEntry(request, QStringLiteral("POLICY_CREATE"), id, changesBetween({}, stored)));
+                   ctx.audit.add(
+                       auditEntry(request, QStringLiteral("POLICY_CREATE"), id, AuditLog::changesBetween({}, stored)));
                    return HttpResult::ok(stored, QStringLiteral("Policy created"));
                });
 
@@ -377,8 +339,8 @@ void installChanges(RestRouter &router, BrokerContext &ctx)
                    record.insert(QStringLiteral("updatedAt"), nowText());
                    ctx.accounts.replacePolicy(id, record);
                    applyToEngine(ctx, record);
-                   ctx.audit.add(
-                       auditEntry(request, QStringLiteral("POLICY_UPDATE"), id, changesBetween(before, record)));
+                   ctx.audit.add(auditEntry(request, QStringLiteral("POLICY_UPDATE"), id,
+                                            AuditLog::changesBetween(before, record)));
                    return HttpResult::ok(record, QStringLiteral("Policy updated"));
                });
 
@@ -395,7 +357,7 @@ void installChanges(RestRouter &router, BrokerContext &ctx)
                    ctx.engine->setPolicy(TradingPolicy::fromJson(record));
                    ctx.audit.add(auditEntry(
                        request, active ? QStringLiteral("POLICY_ACTIVATE") : QStringLiteral("POLICY_DEACTIVATE"), id,
-                       changesBetween(before, record)));
+                       AuditLog::changesBetween(before, record)));
                    return HttpResult::ok(
                        record, active ? QStringLiteral("Policy activated") : QStringLiteral("Policy deactivated"));
                });
@@ -415,7 +377,7 @@ void installRemovalAndAssignment(RestRouter &router, BrokerContext &ctx)
                    QStringList ids;
                    for (qint64 clientId : unassigned)
                        ids.append(QString::number(clientId));
-                   QStringList changes = changesBetween(before, {});
+                   QStringList changes = AuditLog::changesBetween(before, {});
                    changes.append(QStringLiteral("unassigned clients: %1")
                                       .arg(ids.isEmpty() ? QStringLiteral("none") : ids.join(QStringLiteral(", "))));
                    ctx.audit.add(auditEntry(request, QStringLiteral("POLICY_DELETE"), id, changes));

@@ -47,6 +47,27 @@ QStringList roleCodes(const JsonBody &body, const QStringList &catalogue)
     return codes;
 }
 
+/// The role record with its codes as plain names, as the journal shows them.
+QJsonObject journalRecord(QJsonObject record)
+{
+    if (record.isEmpty())
+        return record;
+    QStringList codes;
+    for (const QJsonValue &code : record.value(QStringLiteral("permissions")).toArray())
+        codes.append(code.toObject().value(QStringLiteral("name")).toString());
+    record.insert(QStringLiteral("permissions"), codes.join(QLatin1Char(',')));
+    return record;
+}
+
+void journal(BrokerContext &ctx, const RequestContext &request, const QString &action, qint64 roleId,
+             const QJsonObject &before, const QJsonObject &after)
+{
+    AuditLog::Entry entry = BrokerContext::auditEntry(request, action, QStringLiteral("ROLES"));
+    entry.entity(QStringLiteral("role"), roleId).changes =
+        AuditLog::changesBetween(journalRecord(before), journalRecord(after));
+    ctx.audit.add(entry);
+}
+
 /// A role may only grant what its author holds. Answered 400, not 403: the caller's session is fine.
 void checkGrantable(const Principal &principal, const QStringList &codes, const QStringList &alreadyThere)
 {
@@ -62,20 +83,22 @@ namespace RoleEndpoints {
 
 void install(RestRouter &router, BrokerContext &ctx)
 {
-    router.add(
-        QStringLiteral("POST"), QStringLiteral("/roles"), RouteAccess::staff(kRoleWriters),
-        [&ctx](RequestContext &request) {
-            const JsonBody body = request.body();
-            Role role;
-            role.name = roleName(body);
-            role.description = body.optionalString(QStringLiteral("description"), 500).value_or(QString()).trimmed();
-            role.permissions = roleCodes(body, ctx.accounts.permissionCatalogue());
-            checkGrantable(request.user(), role.permissions, {});
-            if (ctx.accounts.role(role.name))
-                throw ApiError{409, QStringLiteral("Role %1 already exists").arg(role.name)};
-            const Role &stored = ctx.accounts.addRole(role);
-            return HttpResult::ok(stored.toJson(ctx.accounts.permissionCatalogue()), QStringLiteral("Role created"));
-        });
+    router.add(QStringLiteral("POST"), QStringLiteral("/roles"), RouteAccess::staff(kRoleWriters),
+               [&ctx](RequestContext &request) {
+                   const JsonBody body = request.body();
+                   Role role;
+                   role.name = roleName(body);
+                   role.description =
+                       body.optionalString(QStringLiteral("description"), 500).value_or(QString()).trimmed();
+                   role.permissions = roleCodes(body, ctx.accounts.permissionCatalogue());
+                   checkGrantable(request.user(), role.permissions, {});
+                   if (ctx.accounts.role(role.name))
+                       throw ApiError{409, QStringLiteral("Role %1 already exists").arg(role.name)};
+                   const Role &stored = ctx.accounts.addRole(role);
+                   const QJsonObject record = stored.toJson(ctx.accounts.permissionCatalogue());
+                   journal(ctx, request, QStringLiteral("ROLE_CREATE"), stored.id, {}, record);
+                   return HttpResult::ok(record, QStringLiteral("Role created"));
+               });
 
     router.add(QStringLiteral("PUT"), QStringLiteral("/roles/{id}"), RouteAccess::staff(kRoleWriters),
                [&ctx](RequestContext &request) {
@@ -94,6 +117,7 @@ void install(RestRouter &router, BrokerContext &ctx)
                        : role->permissions;
                    checkGrantable(request.user(), codes, role->permissions);
                    const std::optional<QString> description = body.optionalString(QStringLiteral("description"), 500);
+                   const QJsonObject before = role->toJson(ctx.accounts.permissionCatalogue());
 
                    if (name != role->name) {
                        ctx.accounts.renameRole(role->name, name);
@@ -102,8 +126,9 @@ void install(RestRouter &router, BrokerContext &ctx)
                    if (body.object().contains(QStringLiteral("description")))
                        role->description = description.value_or(QString()).trimmed();
                    role->permissions = codes;
-                   return HttpResult::ok(role->toJson(ctx.accounts.permissionCatalogue()),
-                                         QStringLiteral("Role updated"));
+                   const QJsonObject record = role->toJson(ctx.accounts.permissionCatalogue());
+                   journal(ctx, request, QStringLiteral("ROLE_UPDATE"), id, before, record);
+                   return HttpResult::ok(record, QStringLiteral("Role updated"));
                });
 
     router.add(QStringLiteral("DELETE"), QStringLiteral("/roles/{id}"), RouteAccess::staff(kRoleWriters),
@@ -114,7 +139,9 @@ void install(RestRouter &router, BrokerContext &ctx)
                        throw ApiError{404, QStringLiteral("Role %1 not found").arg(id)};
                    if (isProtectedName(role->name))
                        throw ApiError{409, QStringLiteral("Role %1 cannot be deleted").arg(role->name)};
+                   const QJsonObject before = role->toJson(ctx.accounts.permissionCatalogue());
                    ctx.accounts.removeRole(id);
+                   journal(ctx, request, QStringLiteral("ROLE_DELETE"), id, before, {});
                    return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Role deleted"));
                });
 }

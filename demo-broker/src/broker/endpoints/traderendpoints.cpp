@@ -1,6 +1,7 @@
 #include "broker/endpoints/traderendpoints.h"
 
 #include "broker/brokercontext.h"
+#include "broker/tradingjournal.h"
 #include "common/brokertime.h"
 #include "http/restrouter.h"
 #include "market/marketsimulator.h"
@@ -62,6 +63,16 @@ QJsonObject walletActivity(const QString &type, const ClientAccount &client, con
                             ? QStringLiteral("Deposit request via %1").arg(request.method)
                             : QStringLiteral("Withdrawal request via %1").arg(request.method)},
                        {QStringLiteral("transactionId"), double(request.id)}};
+}
+void journalRequest(BrokerContext &ctx, const RequestContext &request, const QString &action,
+                    const WalletRequest &walletRequest)
+{
+    AuditLog::Entry entry = BrokerContext::auditEntry(request, action, QStringLiteral("FUNDS"));
+    entry.clientId = walletRequest.clientId;
+    entry.entity(QStringLiteral("walletRequest"), walletRequest.id);
+    entry.changes = {
+        QStringLiteral("amount: %1 via %2").arg(walletRequest.amount, 0, 'f', 2).arg(walletRequest.method)};
+    ctx.audit.add(entry);
 }
 } // namespace
 
@@ -160,6 +171,7 @@ void TraderEndpoints::installFunds(RestRouter &router)
                    walletRequest.createdAt = QDateTime::currentDateTime();
                    const WalletRequest &stored = ctx.payments.addRequest(walletRequest);
                    const QJsonObject record = stored.toJson(client.username);
+                   journalRequest(ctx, request, QStringLiteral("DEPOSIT_REQUESTED"), stored);
                    ctx.publish(QStringLiteral("/topic/admin/wallet"), record);
                    ctx.publish(QStringLiteral("/topic/live-activity"),
                                walletActivity(QStringLiteral("DEPOSIT_REQUESTED"), client, stored));
@@ -191,6 +203,7 @@ void TraderEndpoints::installFunds(RestRouter &router)
             walletRequest.createdAt = QDateTime::currentDateTime();
             const WalletRequest &stored = ctx.payments.addRequest(walletRequest);
             const QJsonObject record = stored.toJson(client.username);
+            journalRequest(ctx, request, QStringLiteral("WITHDRAWAL_REQUESTED"), stored);
             ctx.publish(QStringLiteral("/topic/admin/wallet"), record);
             ctx.publish(QStringLiteral("/topic/live-activity"),
                         walletActivity(QStringLiteral("WITHDRAWAL_REQUESTED"), client, stored));
@@ -231,6 +244,7 @@ void TraderEndpoints::installTrading(RestRouter &router)
                    order.clientId = request.user().userId;
                    const QJsonObject placed =
                        BrokerContext::unwrap(ctx.engine->placeOrder(order, ctx.actorOf(request.user())));
+                   TradingJournal::placed(ctx, request, placed);
                    if (placed.value(QStringLiteral("status")).toString() == QLatin1String("REJECTED")) {
                        HttpResult result = HttpResult::ok(placed);
                        result.body = HttpResult::envelope(
@@ -249,18 +263,20 @@ void TraderEndpoints::installTrading(RestRouter &router)
                    TradingResult<OrderChange> change = OrderChange::fromJson(request.body().object());
                    if (!change.ok())
                        throw ApiError{change.httpStatus(), change.message()};
-                   return HttpResult::ok(
-                       BrokerContext::unwrap(ctx.engine->modifyOrder(id, change.value(), ctx.actorOf(request.user()))),
-                       QStringLiteral("Order modified"));
+                   const QJsonObject modified =
+                       BrokerContext::unwrap(ctx.engine->modifyOrder(id, change.value(), ctx.actorOf(request.user())));
+                   TradingJournal::order(ctx, request, QStringLiteral("ORDER_MODIFIED"), modified);
+                   return HttpResult::ok(modified, QStringLiteral("Order modified"));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/trader/orders/{id}/cancel"), RouteAccess::clientOnly(),
                [&ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
                    ctx.requireOwnerReachable(request.user(), ctx.engine->orderOwner(id), QStringLiteral("Order"), id);
-                   return HttpResult::ok(
-                       BrokerContext::unwrap(ctx.engine->cancelOrder(id, ctx.actorOf(request.user()))),
-                       QStringLiteral("Order cancelled"));
+                   const QJsonObject cancelled =
+                       BrokerContext::unwrap(ctx.engine->cancelOrder(id, ctx.actorOf(request.user())));
+                   TradingJournal::order(ctx, request, QStringLiteral("ORDER_CANCELLED"), cancelled);
+                   return HttpResult::ok(cancelled, QStringLiteral("Order cancelled"));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/trader/positions/{id}/close"), RouteAccess::clientOnly(),
@@ -275,9 +291,10 @@ void TraderEndpoints::installTrading(RestRouter &router)
                    const std::optional<QString> type = body.optionalString(QStringLiteral("type"), 16);
                    if (type && type->toUpper() != QLatin1String("MARKET"))
                        JsonBody::fail(QStringLiteral("type"), QStringLiteral("must be MARKET"));
-                   return HttpResult::ok(
-                       BrokerContext::unwrap(ctx.engine->closePosition(id, quantity, ctx.actorOf(request.user()))),
-                       QStringLiteral("Position closed"));
+                   const QJsonObject closing =
+                       BrokerContext::unwrap(ctx.engine->closePosition(id, quantity, ctx.actorOf(request.user())));
+                   TradingJournal::order(ctx, request, QStringLiteral("POSITION_CLOSED"), closing);
+                   return HttpResult::ok(closing, QStringLiteral("Position closed"));
                });
 
     router.add(QStringLiteral("GET"), QStringLiteral("/trader/history/trades"), RouteAccess::clientOnly(),

@@ -1,6 +1,7 @@
 #include "broker/endpoints/tradingendpoints.h"
 
 #include "broker/brokercontext.h"
+#include "broker/tradingjournal.h"
 #include "http/restrouter.h"
 #include "market/marketsimulator.h"
 #include "trading/orderrequest.h"
@@ -70,8 +71,10 @@ void TradingEndpoints::installStaffOrders(RestRouter &router)
                        throw ApiError{
                            404,
                            QStringLiteral("Position %1 not found for client %2").arg(*order.positionId).arg(clientId)};
-                   return orderAnswer(BrokerContext::unwrap(ctx.engine->placeOrder(order, ctx.actorOf(request.user()))),
-                                      QStringLiteral("Order placed"));
+                   const QJsonObject placed =
+                       BrokerContext::unwrap(ctx.engine->placeOrder(order, ctx.actorOf(request.user())));
+                   TradingJournal::placed(ctx, request, placed);
+                   return orderAnswer(placed, QStringLiteral("Order placed"));
                });
 
     router.add(QStringLiteral("PUT"), QStringLiteral("/orders/{id}"), RouteAccess::staff({kTradingExecute}),
@@ -81,27 +84,30 @@ void TradingEndpoints::installStaffOrders(RestRouter &router)
                    TradingResult<OrderChange> change = OrderChange::fromJson(request.body().object());
                    if (!change.ok())
                        throw ApiError{change.httpStatus(), change.message()};
-                   return HttpResult::ok(
-                       BrokerContext::unwrap(ctx.engine->modifyOrder(id, change.value(), ctx.actorOf(request.user()))),
-                       QStringLiteral("Order modified"));
+                   const QJsonObject modified =
+                       BrokerContext::unwrap(ctx.engine->modifyOrder(id, change.value(), ctx.actorOf(request.user())));
+                   TradingJournal::order(ctx, request, QStringLiteral("ORDER_MODIFIED"), modified);
+                   return HttpResult::ok(modified, QStringLiteral("Order modified"));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/orders/{id}/cancel"), RouteAccess::staff({kTradingExecute}),
                [&ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
                    ctx.requireOwnerReachable(request.user(), ctx.engine->orderOwner(id), QStringLiteral("Order"), id);
-                   return HttpResult::ok(
-                       BrokerContext::unwrap(ctx.engine->cancelOrder(id, ctx.actorOf(request.user()))),
-                       QStringLiteral("Order cancelled"));
+                   const QJsonObject cancelled =
+                       BrokerContext::unwrap(ctx.engine->cancelOrder(id, ctx.actorOf(request.user())));
+                   TradingJournal::order(ctx, request, QStringLiteral("ORDER_CANCELLED"), cancelled);
+                   return HttpResult::ok(cancelled, QStringLiteral("Order cancelled"));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/orders/{id}/accept"), RouteAccess::staff({kTradingExecute}),
                [&ctx](RequestContext &request) {
                    const qint64 id = request.idParam(QStringLiteral("id"));
                    ctx.requireOwnerReachable(request.user(), ctx.engine->orderOwner(id), QStringLiteral("Order"), id);
-                   return HttpResult::ok(
-                       BrokerContext::unwrap(ctx.engine->acceptOrder(id, ctx.actorOf(request.user()))),
-                       QStringLiteral("Order accepted and executed"));
+                   const QJsonObject accepted =
+                       BrokerContext::unwrap(ctx.engine->acceptOrder(id, ctx.actorOf(request.user())));
+                   TradingJournal::order(ctx, request, QStringLiteral("ORDER_ACCEPTED"), accepted);
+                   return HttpResult::ok(accepted, QStringLiteral("Order accepted and executed"));
                });
 
     router.add(QStringLiteral("POST"), QStringLiteral("/manual-trade/execute"),
@@ -114,9 +120,11 @@ void TradingEndpoints::installStaffOrders(RestRouter &router)
                        throw ApiError{parsed.httpStatus(), parsed.message()};
                    ManualTradeRequest trade = parsed.value();
                    trade.clientId = clientId;
-                   return HttpResult::ok(
-                       BrokerContext::unwrap(ctx.engine->manualTrade(trade, ctx.actorOf(request.user()))),
-                       QStringLiteral("Manual position created"));
+                   const QJsonObject booked =
+                       BrokerContext::unwrap(ctx.engine->manualTrade(trade, ctx.actorOf(request.user())));
+                   TradingJournal::order(ctx, request, QStringLiteral("MANUAL_TRADE"),
+                                         booked.value(QStringLiteral("order")).toObject());
+                   return HttpResult::ok(booked, QStringLiteral("Manual position created"));
                });
 }
 
