@@ -1,5 +1,6 @@
 #include "workspace/workspaceviewfactory.h"
 
+#include "admin/audit/auditlogsview.h"
 #include "admin/policies/clientpoliciesview.h"
 #include "admin/risk/riskmonitorview.h"
 #include "admin/roles/dealerconfigurationview.h"
@@ -170,6 +171,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         return createSessionsView(sv, parent);
     if (tabId == QLatin1String("risk"))
         return new RiskMonitorView(sv.rest, sv.live, sv.auth, sv.clock, parent);
+    if (tabId == QLatin1String("audit"))
+        return new AuditLogsView(sv.rest, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);
     return placeholder(tab ? tab->label : tabId, parent);
 }

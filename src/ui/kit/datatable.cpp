@@ -111,6 +111,12 @@ void DataTable::setLoading(bool loading)
     viewport()->update();
 }
 
+void DataTable::setLoadingMessage(const QString &message)
+{
+    m_loadingMessage = message;
+    viewport()->update();
+}
+
 void DataTable::setEmptyMessage(const QString &message)
 {
     m_emptyMessage = message;
@@ -134,7 +140,7 @@ QString DataTable::stateText() const
 {
     if (dataRows() > 0)
         return QString();
-    return m_loading ? QStringLiteral("Loading...") : m_emptyMessage.toUpper();
+    return m_loading ? m_loadingMessage : m_emptyMessage.toUpper();
 }
 
 QRect DataTable::stateRect() const

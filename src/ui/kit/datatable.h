@@ -22,10 +22,13 @@ public:
     /// always shown.
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
+    /// Shown beside the spinning mark while loading without rows ("Loading..." by default).
+    void setLoadingMessage(const QString &message);
     /// Shown, upper case, when not loading and without rows ("No data available" by default).
     void setEmptyMessage(const QString &message);
     QString emptyMessage() const { return m_emptyMessage; }
-    /// What the state line shows now: "Loading...", the upper-case empty message, or nothing when rows are shown.
+    /// What the state line shows now: the loading message, the upper-case empty message, or nothing when rows are
+    /// shown.
     QString stateText() const;
 
     /// Uniform height of every row (24 by default; taller when cells have a second line).
@@ -65,6 +68,7 @@ private:
     KitTableModel *m_kitModel = nullptr;
     bool m_loading = false;
     QString m_emptyMessage = QStringLiteral("No data available");
+    QString m_loadingMessage = QStringLiteral("Loading...");
     int m_hoverRow = -1;
     int m_pressRow = -1;
     int m_spinAngle = 0;

@@ -124,6 +124,18 @@ public:
         static QColor rule() { return QColor(255, 255, 255, 18); } // hairlines on the login card
     };
 
+    /// Colour families of category badges on light rows (the audit journal's action types).
+    struct Badge
+    {
+        static QColor indigo() { return QColor(0x4f, 0x46, 0xe5); }
+        static QColor sky() { return QColor(0x02, 0x84, 0xc7); }
+        static QColor amber() { return QColor(0xd9, 0x77, 0x06); }
+        static QColor rose() { return QColor(0xe1, 0x1d, 0x48); }
+        static QColor emerald() { return QColor(0x05, 0x96, 0x69); }
+        static QColor slate() { return QColor(0x47, 0x55, 0x69); }
+        static QColor orange() { return QColor(0xea, 0x58, 0x0c); }
+    };
+
     /// The plain light look of the start screens (splash, update notices).
     struct Screen
     {
