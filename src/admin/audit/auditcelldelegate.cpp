@@ -60,13 +60,15 @@ void AuditCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     x += mark + 6;
     const qreal h = 16;
     const qreal y = r.center().y() - h / 2 + 0.5;
-    const qreal w = std::min<qreal>(fm.horizontalAdvance(text) + 12, r.right() - x - 4);
+    const qreal needed = fm.horizontalAdvance(text) + 12;
+    const qreal w = std::min<qreal>(needed, r.right() - x - 4);
     painter->setPen(QPen(Theme::alpha(color, 90), 1));
     painter->setBrush(Theme::alpha(color, 28));
     painter->drawRoundedRect(QRectF(x, y, w, h), 3, 3);
     painter->setFont(font);
     painter->setPen(color.darker(115));
-    painter->drawText(QRectF(x + 6, y, w - 12, h), Qt::AlignVCenter | Qt::AlignLeft,
-                      fm.elidedText(text, Qt::ElideRight, int(w - 12)));
+    // Cut only when the column is narrower than the badge.
+    painter->drawText(QRectF(x + 6, y, w - 12 + 2, h), Qt::AlignVCenter | Qt::AlignLeft,
+                      w < needed ? fm.elidedText(text, Qt::ElideRight, int(w - 12)) : text);
     painter->restore();
 }
