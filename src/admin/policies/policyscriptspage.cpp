@@ -49,7 +49,8 @@ void PolicyScriptsPage::showResults()
 {
     QList<SuggestionList::Item> items;
     for (const Symbol &s : m_model.symbolResults())
-        items.append({s.displayName(), QStringLiteral("%1 • %2").arg(s.exchange, s.tradingsymbol), QString()});
+        items.append(
+            {s.displayName(), QStringLiteral("%1 • %2").arg(s.exchange, s.tradingsymbol), QString(), QString()});
     m_results->setItems(items);
     m_results->setShown(!items.isEmpty() && m_search->text().trimmed().size() >= SymbolSearch::minimumChars);
 }

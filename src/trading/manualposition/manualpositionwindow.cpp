@@ -272,7 +272,7 @@ void ManualPositionWindow::refresh()
     m_offered = f.offeredClients();
     QList<SuggestionList::Item> clients;
     for (const Client &c : m_offered)
-        clients.append({c.username, QStringLiteral("ID: %1").arg(c.id), QString()});
+        clients.append({c.username, QStringLiteral("ID: %1").arg(c.id), QString(), QString()});
     m_accountList->setItems(clients);
     m_accountList->setShown(f.isAccountListOpen() && isVisible());
 
@@ -281,7 +281,7 @@ void ManualPositionWindow::refresh()
     QList<SuggestionList::Item> symbols;
     for (const Symbol &s : f.instrumentResults()) {
         const std::optional<double> last = f.quotePrice(s);
-        symbols.append({s.tradingsymbol, marketText(s), last ? Format::money(*last) : QString()});
+        symbols.append({s.tradingsymbol, marketText(s), last ? Format::money(*last) : QString(), QString()});
     }
     m_instrumentList->setItems(symbols);
     m_instrumentList->setShown(f.isInstrumentListOpen() && isVisible());
