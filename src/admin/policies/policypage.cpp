@@ -98,3 +98,15 @@ QGridLayout *PolicyPage::addGrid()
     m_column->addWidget(page);
     return g;
 }
+
+void PolicyPage::clearBox(QWidget *box)
+{
+    QLayout *lay = box->layout();
+    while (QLayoutItem *item = lay->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}

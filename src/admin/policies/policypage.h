@@ -41,6 +41,8 @@ protected:
     static QLabel *title(const QString &text);
     static QLabel *tag(const QString &objectName);
     static QLabel *note(const QString &text, const QString &objectName = QString());
+    /// Empties a box's layout; its widgets go once control returns (a button of theirs may be the one clicked).
+    static void clearBox(QWidget *box);
     /// A page of "Label:" rows, added to this page's column.
     QGridLayout *addGrid();
     QVBoxLayout *column() const { return m_column; }

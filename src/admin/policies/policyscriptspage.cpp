@@ -72,13 +72,7 @@ void PolicyScriptsPage::refill()
 void PolicyScriptsPage::rebuildCards()
 {
     auto *lay = static_cast<QVBoxLayout *>(m_cardsBox->layout());
-    while (QLayoutItem *item = lay->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater(); // its button may be the one whose click led here
-        }
-        delete item;
-    }
+    clearBox(m_cardsBox);
     m_shown = m_model.scriptSymbols();
     for (const QString &symbol : std::as_const(m_shown))
         lay->addWidget(buildCard(symbol));

@@ -50,13 +50,7 @@ void PolicySegmentsPage::setCodes(const QStringList &codes)
     m_codes = codes;
     m_rows.clear();
     auto *lay = static_cast<QVBoxLayout *>(m_rowsBox->layout());
-    while (QLayoutItem *item = lay->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater(); // its button may be the one whose click led here
-        }
-        delete item;
-    }
+    clearBox(m_rowsBox);
     m_rows.reserve(codes.size());
     for (const QString &code : codes) {
         m_rows.append(Row{code});
