@@ -121,6 +121,18 @@ private Q_SLOTS:
 
     void emptyCsvIsTheMarkAlone() { QCOMPARE(CsvWriter().bytes(), QByteArray("\xEF\xBB\xBF")); }
 
+    void csvWithoutFinalLineFeed()
+    {
+        CsvWriter csv;
+        csv.setFinalLineFeed(false);
+        csv.addCells({{QStringLiteral("Client"), false}, {QStringLiteral("Qty"), false}});
+        csv.addCells({{QStringLiteral("a,b"), false}, {QStringLiteral("10"), false}});
+        QCOMPARE(csv.bytes(),
+                 QByteArray("\xEF\xBB\xBF"
+                            "Client,Qty\n"
+                            "\"a,b\",10"));
+    }
+
     void safeCell_data()
     {
         QTest::addColumn<QString>("cell");

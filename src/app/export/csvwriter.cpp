@@ -59,9 +59,10 @@ void CsvWriter::addEmptyLine()
 QByteArray CsvWriter::bytes() const
 {
     QByteArray out("\xEF\xBB\xBF");
-    for (const QString &line : m_lines) {
-        out.append(line.toUtf8());
-        out.append('\n');
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        out.append(m_lines[i].toUtf8());
+        if (m_finalLineFeed || i + 1 < m_lines.size())
+            out.append('\n');
     }
     return out;
 }

@@ -28,7 +28,9 @@ public:
     /// An empty line.
     void addEmptyLine();
 
-    /// BOM + lines joined by "\n" (ending with "\n").
+    /// Whether the last line ends with a line feed too (the default); some files want none after the last line.
+    void setFinalLineFeed(bool on) { m_finalLineFeed = on; }
+    /// BOM + lines joined by "\n" (ending with "\n" unless switched off).
     QByteArray bytes() const;
 
     /// A text cell beginning with =, +, - or @ that is not a number gets a leading apostrophe so a spreadsheet
@@ -39,4 +41,5 @@ public:
 
 private:
     QStringList m_lines;
+    bool m_finalLineFeed = true;
 };

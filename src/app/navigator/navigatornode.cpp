@@ -24,6 +24,16 @@ QString NavigatorNode::clientStandaloneId(qint64 clientId)
     return QLatin1String("client-standalone-") + QString::number(clientId);
 }
 
+NavigatorNode NavigatorNode::forClient(qint64 id, const QString &username)
+{
+    NavigatorNode node;
+    node.id = clientId(id);
+    node.label = QStringLiteral("%1: %2").arg(id).arg(username.toUpper());
+    node.type = Type::Client;
+    node.raw = QJsonObject{{QStringLiteral("id"), double(id)}, {QStringLiteral("username"), username}};
+    return node;
+}
+
 QString NavigatorNode::typeText(Type type)
 {
     switch (type) {

@@ -31,6 +31,9 @@ struct NavigatorNode
     static QString dealerHierId(qint64 userId);
     static QString clientId(qint64 clientId);
     static QString clientStandaloneId(qint64 clientId);
+    /// A client's node as a view that lists the client by id and login name makes it: id "client-{id}", label
+    /// "{id}: {USERNAME}", not expanded, raw `id` and `username`.
+    static NavigatorNode forClient(qint64 clientId, const QString &username);
 
     /// "root", "dealer", "client" or "admin".
     static QString typeText(Type type);

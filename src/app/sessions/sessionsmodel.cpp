@@ -274,13 +274,7 @@ bool SessionsModel::forceLogout(const QStringList &sessionIds)
 
 NavigatorNode SessionsModel::clientNode(const Session &session)
 {
-    NavigatorNode node;
-    node.id = NavigatorNode::clientId(session.userId);
-    node.label = QStringLiteral("%1: %2").arg(session.userId).arg(session.username.toUpper());
-    node.type = NavigatorNode::Type::Client;
-    node.raw =
-        QJsonObject{{QStringLiteral("id"), double(session.userId)}, {QStringLiteral("username"), session.username}};
-    return node;
+    return NavigatorNode::forClient(session.userId, session.username);
 }
 
 void SessionsModel::activate(const QString &sessionId)
