@@ -286,6 +286,7 @@ private Q_SLOTS:
         clickAction(1, Action::Edit);
         GatewayFormWindow *form = m_view->form();
         QVERIFY(form && form->isOpen());
+        QTRY_VERIFY(form->isSettled());
         QCOMPARE(form->title(), QStringLiteral("Edit Payment Gateway"));
         QCOMPARE(form->subtitle(), QStringLiteral("Bank Transfer Protocol"));
         QCOMPARE(form->okButton()->text(), QStringLiteral("Save Gateway"));
@@ -294,6 +295,7 @@ private Q_SLOTS:
         QVERIFY(!form->field(GatewayFormModel::Field::UpiId)->isVisible());
         QVERIFY(form->findChild<QCheckBox *>("gatewayActiveBox")->isChecked());
         shoot(m_window.get(), QStringLiteral("banks-form-bank"));
+        const int bankHeight = form->height();
 
         auto *typeSwitch = form->findChild<ChoiceSwitch *>("gatewayTypeSwitch");
         QTest::mouseClick(typeSwitch->button("UPI"), Qt::LeftButton);
@@ -303,6 +305,7 @@ private Q_SLOTS:
         QVERIFY(upi->isVisible());
         type(upi, QStringLiteral("Desk.Pay@YBL"));
         QCOMPARE(upi->text(), QStringLiteral("desk.pay@ybl"));
+        QTRY_VERIFY(form->height() < bankHeight); // two rows fewer
         shoot(m_window.get(), QStringLiteral("banks-form-upi"));
 
         QTest::mouseClick(form->okButton(), Qt::LeftButton);
@@ -324,6 +327,7 @@ private Q_SLOTS:
         QTest::mouseClick(find<KitButton>("addGatewayButton"), Qt::LeftButton);
         GatewayFormWindow *form = m_view->form();
         QVERIFY(form && form->isOpen());
+        QTRY_VERIFY(form->isSettled());
         QCOMPARE(form->title(), QStringLiteral("New Payment Gateway"));
         QCOMPARE(form->okButton()->text(), QStringLiteral("Add Gateway"));
         QLineEdit *name = form->field(GatewayFormModel::Field::Beneficiary);

@@ -121,9 +121,17 @@ QWidget *BankManagerView::buildFooter()
 void BankManagerView::showState()
 {
     using F = BankManagerModel::Filter;
-    m_panel->setTabs({{BankManagerModel::filterId(F::All), m_model->tabLabel(F::All)},
-                      {BankManagerModel::filterId(F::Bank), m_model->tabLabel(F::Bank)},
-                      {BankManagerModel::filterId(F::Upi), m_model->tabLabel(F::Upi)}});
+    const QList<KitTab> tabs{{BankManagerModel::filterId(F::All), m_model->tabLabel(F::All)},
+                             {BankManagerModel::filterId(F::Bank), m_model->tabLabel(F::Bank)},
+                             {BankManagerModel::filterId(F::Upi), m_model->tabLabel(F::Upi)}};
+    // The tab buttons are made again only when a count changed.
+    QStringList labels;
+    for (const KitTab &tab : tabs)
+        labels.append(tab.label);
+    if (labels != m_tabLabels) {
+        m_tabLabels = labels;
+        m_panel->setTabs(tabs);
+    }
     m_panel->setActiveTab(BankManagerModel::filterId(m_model->filter()));
     m_table->setLoading(m_model->loading());
     m_refresh->setSpinning(m_model->loading());

@@ -7,6 +7,7 @@
 #include "admin/banks/gatewaycelldelegate.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -79,4 +80,5 @@ private:
     /// What the open confirmation does when confirmed; empty while it shows an alert.
     std::function<void()> m_onConfirm;
     QPointer<GatewayFormWindow> m_form;
+    QStringList m_tabLabels;
 };

@@ -4,6 +4,7 @@
 #include "ui/kit/formrows.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,7 @@ QWidget *GatewayFormWindow::buildContent()
     connect(m_active, &QCheckBox::toggled, m_model, &GatewayFormModel::setActive);
     FormRows::addWide(grid, m_active);
     lay->addWidget(page);
+    lay->addStretch(1);
     return content;
 }
 
@@ -101,6 +103,8 @@ void GatewayFormWindow::showType()
             caption->setVisible(visible);
     }
     FormRows::showText(m_missing, QString());
+    // Rows hidden deep in the form do not reach the dialog's own layout: ask it to fit its height again.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
 void GatewayFormWindow::showMissing(GatewayFormModel::Field f)
