@@ -16,15 +16,15 @@ namespace {
 QList<KitColumn> columns()
 {
     return {
-        {QStringLiteral("number"), QStringLiteral("#"), Qt::AlignLeft, 40, false, KitTone::Muted},
+        {QStringLiteral("number"), QStringLiteral("#"), Qt::AlignLeft, 36, false, KitTone::Muted},
         {QStringLiteral("beneficiary"), QStringLiteral("Beneficiary"), Qt::AlignLeft, 230, true, KitTone::Default,
          true},
-        {QStringLiteral("type"), QStringLiteral("Type"), Qt::AlignLeft, 70},
-        {QStringLiteral("bankName"), QStringLiteral("Bank / UPI Name"), Qt::AlignLeft, 150},
-        {QStringLiteral("accountNumber"), QStringLiteral("A/C Number"), Qt::AlignLeft, 140},
-        {QStringLiteral("code"), QStringLiteral("IFSC / UPI ID"), Qt::AlignLeft, 170},
-        {QStringLiteral("status"), QStringLiteral("Status"), Qt::AlignLeft, 90},
-        {QStringLiteral("actions"), QStringLiteral("Actions"), Qt::AlignHCenter, 100},
+        {QStringLiteral("type"), QStringLiteral("Type"), Qt::AlignLeft, 76},
+        {QStringLiteral("bankName"), QStringLiteral("Bank / UPI Name"), Qt::AlignLeft, 140},
+        {QStringLiteral("accountNumber"), QStringLiteral("A/C Number"), Qt::AlignLeft, 130},
+        {QStringLiteral("code"), QStringLiteral("IFSC / UPI ID"), Qt::AlignLeft, 160},
+        {QStringLiteral("status"), QStringLiteral("Status"), Qt::AlignLeft, 80},
+        {QStringLiteral("actions"), QStringLiteral("Actions"), Qt::AlignHCenter, 96},
     };
 }
 
