@@ -1,6 +1,7 @@
 #include "workspace/workspaceviewfactory.h"
 
 #include "admin/audit/auditlogsview.h"
+#include "admin/banks/bankmanagerview.h"
 #include "admin/policies/clientpoliciesview.h"
 #include "admin/risk/riskmonitorview.h"
 #include "admin/roles/dealerconfigurationview.h"
@@ -173,6 +174,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         return new RiskMonitorView(sv.rest, sv.live, sv.auth, sv.clock, parent);
     if (tabId == QLatin1String("audit"))
         return new AuditLogsView(sv.rest, parent);
+    if (tabId == QLatin1String("bank-manager"))
+        return new BankManagerView(sv.rest, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);
     return placeholder(tab ? tab->label : tabId, parent);
 }

@@ -25,14 +25,15 @@ private:
     DemoBrokerProcess &broker() { return *m_broker; }
 
     /// What a bad request could have changed: clients, the money of client1, positions, orders, policies, watchlist,
-    /// sessions, settlements.
+    /// sessions, settlements, payment gateways.
     QByteArray stateSnapshot()
     {
         QByteArray snapshot;
         for (const QString &path :
              {QStringLiteral("/clients"), QStringLiteral("/users"), QStringLiteral("/risk/client/101"),
               QStringLiteral("/positions/client/101"), QStringLiteral("/orders/client/101"),
-              QStringLiteral("/policies"), QStringLiteral("/sessions/active"), QStringLiteral("/settlements")}) {
+              QStringLiteral("/policies"), QStringLiteral("/sessions/active"), QStringLiteral("/settlements"),
+              QStringLiteral("/admin/banks")}) {
             QJsonValue data =
                 broker().api("GET", path, QJsonValue(QJsonValue::Undefined), m_tokens.value("admin")).data();
             if (path.startsWith(QLatin1String("/risk")) || path.startsWith(QLatin1String("/positions"))) {
@@ -198,6 +199,35 @@ private Q_SLOTS:
         row("policy: update unknown", "admin", "PUT", "/policies/999", q("{'name':'P'}"), 404, "999");
         row("policy: toggle unknown", "admin", "POST", "/policies/999/toggle-active", "", 404, "999");
         row("policy: delete unknown", "admin", "DELETE", "/policies/999", "", 404, "999");
+        row("gateway: unknown type", "admin", "POST", "/admin/banks",
+            q("{'type':'CARD','accountHolderName':'DESK','upiId':'desk@ybl'}"), 400, "type");
+        row("gateway: no beneficiary", "admin", "POST", "/admin/banks", q("{'type':'UPI','upiId':'desk@ybl'}"), 400,
+            "accountHolderName");
+        row("gateway: beneficiary too long", "admin", "POST", "/admin/banks",
+            QByteArray(q("{'type':'UPI','upiId':'desk@ybl','accountHolderName':'")) + QByteArray(101, 'N') + q("'}"),
+            400, "accountHolderName");
+        row("gateway: IFSC of the wrong form", "admin", "POST", "/admin/banks",
+            q("{'type':'BANK','accountHolderName':'D','bankName':'HDFC BANK','accountNumber':'123456789',"
+              "'ifscCode':'HDFC1234567'}"),
+            400, "ifscCode");
+        row("gateway: account with letters", "admin", "POST", "/admin/banks",
+            q("{'type':'BANK','accountHolderName':'D','bankName':'HDFC BANK','accountNumber':'12AB5678',"
+              "'ifscCode':'HDFC0001234'}"),
+            400, "accountNumber");
+        row("gateway: bank without its name", "admin", "POST", "/admin/banks",
+            q("{'type':'BANK','accountHolderName':'D','accountNumber':'123456789','ifscCode':'HDFC0001234'}"), 400,
+            "bankName");
+        row("gateway: UPI id without a handle", "admin", "POST", "/admin/banks",
+            q("{'type':'UPI','accountHolderName':'D','upiId':'deskybl'}"), 400, "upiId");
+        row("gateway: UPI id listed, other case", "admin", "POST", "/admin/banks",
+            q("{'type':'UPI','accountHolderName':'D','upiId':'QUORVEX.PAY@hdfcbank'}"), 400, "upiId");
+        row("gateway: active as a word", "admin", "POST", "/admin/banks",
+            q("{'type':'UPI','accountHolderName':'D','upiId':'desk@ybl','active':'maybe'}"), 400, "active");
+        row("gateway: bad field keeps the rest", "admin", "PUT", "/admin/banks/3",
+            q("{'type':'UPI','accountHolderName':'RENAMED','upiId':'not an id'}"), 400, "upiId");
+        row("gateway: update unknown", "admin", "PUT", "/admin/banks/999",
+            q("{'type':'UPI','accountHolderName':'D','upiId':'desk@ybl'}"), 404, "999");
+        row("gateway: toggle id not a number", "admin", "PATCH", "/admin/banks/abc/toggle", "", 400, "abc");
         row("policy: assign unknown client", "admin", "POST", "/policies/2/assign/5555", "", 404, "5555");
         row("policy: assign to unknown policy", "admin", "POST", "/policies/999/assign/101", "", 404, "999");
         row("order: unknown side", "client", "POST", "/trader/orders",

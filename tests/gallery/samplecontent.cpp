@@ -541,7 +541,7 @@ QWidget *controls()
 
     section(QStringLiteral("Icons"));
     auto *ic = row();
-    for (int i = 0; i <= int(Icons::Name::Properties); ++i) {
+    for (int i = 0; i <= int(Icons::Name::Power); ++i) {
         auto *l = new QLabel;
         l->setPixmap(Icons::icon(Icons::Name(i), Theme::text()).pixmap(QSize(16, 16), w->devicePixelRatioF()));
         l->setFixedSize(22, 22);

@@ -4,6 +4,7 @@
 #include "auth/sessionregistry.h"
 #include "broker/endpoints/accountendpoints.h"
 #include "broker/endpoints/authendpoints.h"
+#include "broker/endpoints/bankendpoints.h"
 #include "broker/endpoints/historyendpoints.h"
 #include "broker/endpoints/policyendpoints.h"
 #include "broker/endpoints/riskendpoints.h"
@@ -120,6 +121,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     PolicyEndpoints::install(m_router, m_context);
     SettlementEndpoints::install(m_router, m_context);
     RiskEndpoints::install(m_router, m_context);
+    BankEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();

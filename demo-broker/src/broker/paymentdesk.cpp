@@ -59,6 +59,43 @@ QJsonArray PaymentDesk::activeGateways() const
     return list;
 }
 
+const QJsonObject *PaymentDesk::gateway(qint64 id) const
+{
+    for (const QJsonObject &gateway : m_gateways) {
+        if (gateway.value(QStringLiteral("id")).toInteger() == id)
+            return &gateway;
+    }
+    return nullptr;
+}
+
+const QJsonObject &PaymentDesk::addGateway(QJsonObject gateway)
+{
+    // Ids are never given twice, not even those of deleted gateways.
+    for (const QJsonObject &stored : std::as_const(m_gateways))
+        m_nextGatewayId = std::max(m_nextGatewayId, stored.value(QStringLiteral("id")).toInteger() + 1);
+    gateway.insert(QStringLiteral("id"), double(m_nextGatewayId++));
+    m_gateways.append(gateway);
+    return m_gateways.last();
+}
+
+bool PaymentDesk::replaceGateway(qint64 id, QJsonObject gateway)
+{
+    for (QJsonObject &stored : m_gateways) {
+        if (stored.value(QStringLiteral("id")).toInteger() == id) {
+            gateway.insert(QStringLiteral("id"), double(id));
+            stored = gateway;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PaymentDesk::removeGateway(qint64 id)
+{
+    return m_gateways.removeIf([id](const QJsonObject &g) { return g.value(QStringLiteral("id")).toInteger() == id; }) >
+        0;
+}
+
 WalletRequest &PaymentDesk::addRequest(WalletRequest request)
 {
     request.id = m_nextRequestId++;

@@ -19,6 +19,13 @@ public:
     const QList<QJsonObject> &gateways() const { return m_gateways; }
     /// Gateways offered to clients for deposits.
     QJsonArray activeGateways() const;
+    /// The staff's upkeep of the gateways: the stored record, or null when unknown.
+    const QJsonObject *gateway(qint64 id) const;
+    /// Stores a new gateway under the next unused id and returns it.
+    const QJsonObject &addGateway(QJsonObject gateway);
+    /// Replaces a stored gateway (its id stays); false when unknown.
+    bool replaceGateway(qint64 id, QJsonObject gateway);
+    bool removeGateway(qint64 id);
 
     WalletRequest &addRequest(WalletRequest request);
     const QList<WalletRequest> &requests() const { return m_requests; }
@@ -29,6 +36,7 @@ public:
 
 private:
     QList<QJsonObject> m_gateways;
+    qint64 m_nextGatewayId = 1;
     QList<WalletRequest> m_requests;
     qint64 m_nextRequestId = 1;
 };

@@ -77,6 +77,12 @@ const char *source(Icons::Name name)
         return R"(<rect x="2" y="4" width="12" height="9" rx="1.5"/><path d="M2 6.5h12M10.5 9.5h1.5"/>)";
     case N::Properties:
         return R"(<path d="M3 4h10M3 8h10M3 12h6"/>)";
+    case N::Bank:
+        return R"(<path d="M2.5 6.25L8 2.75l5.5 3.5z" stroke-linejoin="round"/><path d="M4.25 8v4M6.75 8v4M9.25 8v4M11.75 8v4M2.25 13.5h11.5"/>)";
+    case N::Phone:
+        return R"(<rect x="4.5" y="1.75" width="7" height="12.5" rx="1.5"/><path d="M7 11.75h2"/>)";
+    case N::Power:
+        return R"(<path d="M5.1 4.4a5 5 0 1 0 5.8 0M8 2.25v5.25"/>)";
     }
     return "";
 }

@@ -41,7 +41,10 @@ public:
         Filter,
         Calendar,
         Wallet,
-        Properties
+        Properties,
+        Bank,
+        Phone,
+        Power
     };
 
     /// An icon in the given colour; the disabled mode is drawn in the theme's disabled colour.
