@@ -9,6 +9,7 @@
 #include "broker/endpoints/riskendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
 #include "broker/endpoints/settlementendpoints.h"
+#include "broker/endpoints/summaryendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
 #include "broker/endpoints/tradingendpoints.h"
 #include "broker/liveaccess.h"
@@ -120,6 +121,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     PolicyEndpoints::install(m_router, m_context);
     SettlementEndpoints::install(m_router, m_context);
     RiskEndpoints::install(m_router, m_context);
+    SummaryEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();
