@@ -20,18 +20,18 @@ namespace {
 QList<KitColumn> columns()
 {
     return {
-        {QStringLiteral("client"), QStringLiteral("Client"), Qt::AlignLeft, 120, false, KitTone::Default, true},
-        {QStringLiteral("ids"), QStringLiteral("Order / Pos ID"), Qt::AlignLeft, 110},
-        {QStringLiteral("symbol"), QStringLiteral("Symbol"), Qt::AlignLeft, 170, true},
+        {QStringLiteral("client"), QStringLiteral("Client"), Qt::AlignLeft, 110, false, KitTone::Default, true},
+        {QStringLiteral("ids"), QStringLiteral("Order / Pos ID"), Qt::AlignLeft, 100},
+        {QStringLiteral("symbol"), QStringLiteral("Symbol"), Qt::AlignLeft, 150, true},
         {QStringLiteral("side"), QStringLiteral("Side"), Qt::AlignHCenter, 64},
-        {QStringLiteral("qty"), QStringLiteral("Qty"), Qt::AlignRight, 76},
-        {QStringLiteral("entry"), QStringLiteral("Entry"), Qt::AlignRight, 96},
-        {QStringLiteral("exit"), QStringLiteral("Exit"), Qt::AlignRight, 96},
-        {QStringLiteral("realizedPnl"), QStringLiteral("Realized P&L"), Qt::AlignRight, 110, false, KitTone::Default,
+        {QStringLiteral("qty"), QStringLiteral("Qty"), Qt::AlignRight, 64},
+        {QStringLiteral("entry"), QStringLiteral("Entry"), Qt::AlignRight, 88},
+        {QStringLiteral("exit"), QStringLiteral("Exit"), Qt::AlignRight, 88},
+        {QStringLiteral("realizedPnl"), QStringLiteral("Realized P&L"), Qt::AlignRight, 104, false, KitTone::Default,
          true},
-        {QStringLiteral("prd"), QStringLiteral("Prd"), Qt::AlignHCenter, 56},
-        {QStringLiteral("closeTime"), QStringLiteral("Close Time"), Qt::AlignLeft, 140},
-        {QStringLiteral("duration"), QStringLiteral("Dur"), Qt::AlignRight, 70},
+        {QStringLiteral("prd"), QStringLiteral("Prd"), Qt::AlignHCenter, 50},
+        {QStringLiteral("closeTime"), QStringLiteral("Close Time"), Qt::AlignLeft, 130},
+        {QStringLiteral("duration"), QStringLiteral("Dur"), Qt::AlignRight, 64},
     };
 }
 

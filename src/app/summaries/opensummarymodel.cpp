@@ -16,16 +16,16 @@ namespace {
 QList<KitColumn> columns()
 {
     return {
-        {QStringLiteral("client"), QStringLiteral("Client"), Qt::AlignLeft, 130, false, KitTone::Default, true},
-        {QStringLiteral("symbol"), QStringLiteral("Symbol"), Qt::AlignLeft, 190, true},
-        {QStringLiteral("side"), QStringLiteral("Side"), Qt::AlignHCenter, 70},
-        {QStringLiteral("qty"), QStringLiteral("Qty"), Qt::AlignRight, 80},
-        {QStringLiteral("avgPrice"), QStringLiteral("Avg Price"), Qt::AlignRight, 100},
-        {QStringLiteral("bid"), QStringLiteral("Bid"), Qt::AlignRight, 100},
-        {QStringLiteral("ask"), QStringLiteral("Ask"), Qt::AlignRight, 100},
-        {QStringLiteral("livePnl"), QStringLiteral("Live P&L"), Qt::AlignRight, 110, false, KitTone::Default, true},
-        {QStringLiteral("prd"), QStringLiteral("Prd"), Qt::AlignHCenter, 60},
-        {QStringLiteral("openedAt"), QStringLiteral("Opened At"), Qt::AlignLeft, 130},
+        {QStringLiteral("client"), QStringLiteral("Client"), Qt::AlignLeft, 120, false, KitTone::Default, true},
+        {QStringLiteral("symbol"), QStringLiteral("Symbol"), Qt::AlignLeft, 180, true},
+        {QStringLiteral("side"), QStringLiteral("Side"), Qt::AlignHCenter, 64},
+        {QStringLiteral("qty"), QStringLiteral("Qty"), Qt::AlignRight, 76},
+        {QStringLiteral("avgPrice"), QStringLiteral("Avg Price"), Qt::AlignRight, 96},
+        {QStringLiteral("bid"), QStringLiteral("Bid"), Qt::AlignRight, 92},
+        {QStringLiteral("ask"), QStringLiteral("Ask"), Qt::AlignRight, 92},
+        {QStringLiteral("livePnl"), QStringLiteral("Live P&L"), Qt::AlignRight, 104, false, KitTone::Default, true},
+        {QStringLiteral("prd"), QStringLiteral("Prd"), Qt::AlignHCenter, 52},
+        {QStringLiteral("openedAt"), QStringLiteral("Opened At"), Qt::AlignLeft, 126},
     };
 }
 
