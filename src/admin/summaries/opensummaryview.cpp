@@ -60,10 +60,6 @@ void OpenSummaryView::buildActions()
     m_panel->setShowSearch(true);
     m_panel->setSearchPlaceholder(OpenSummaryModel::filterPlaceholder());
     connect(m_panel, &PanelFrame::searchChanged, m_vm, &OpenSummaryModel::setFilter);
-    m_updated = new QLabel;
-    m_updated->setObjectName(QStringLiteral("openSummaryUpdated"));
-    m_updated->setProperty("kitRole", QStringLiteral("muted"));
-    m_panel->addAction(m_updated);
     m_refresh = new RefreshButton(QStringLiteral("Refresh"));
     m_refresh->setObjectName(QStringLiteral("openSummaryRefresh"));
     m_refresh->setToolTip(QStringLiteral("Refresh"));
@@ -101,6 +97,7 @@ QWidget *OpenSummaryView::buildFooter()
     QLabel *mtmTitle = footerLabel(footer, "openSummaryMtmTitle", true);
     mtmTitle->setText(QStringLiteral("Total MTM"));
     m_mtm = footerLabel(footer, "openSummaryMtm");
+    m_updated = footerLabel(footer, "openSummaryUpdated", true);
     QLabel *note = footerLabel(footer, "openSummaryNote", true);
     note->setText(OpenSummaryModel::exitPriceNote());
     fl->addWidget(m_count);
@@ -110,6 +107,7 @@ QWidget *OpenSummaryView::buildFooter()
     fl->addWidget(mtmTitle);
     fl->addWidget(m_mtm);
     fl->addStretch(1);
+    fl->addWidget(m_updated);
     fl->addWidget(note);
     return footer;
 }
