@@ -9,6 +9,10 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 Q_LOGGING_CATEGORY(lcOpenSummary, "OpenSummary")
 
 namespace {
