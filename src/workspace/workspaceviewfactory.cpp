@@ -7,6 +7,8 @@
 #include "admin/roles/dealerconfigurationview.h"
 #include "admin/sessions/sessionsview.h"
 #include "admin/settlements/settlementsview.h"
+#include "admin/summaries/closedsummaryview.h"
+#include "admin/summaries/opensummaryview.h"
 #include "app/navigator/navigatoractions.h"
 #include "app/navigator/navigatorstore.h"
 #include "app/sessions/sessionsmodel.h"
@@ -57,6 +59,15 @@ QWidget *createSessionsView(const WorkspaceServices &sv, QWidget *parent)
         trading->setSelectedClient(QJsonValue(node.id), node.label);
     });
     return view;
+}
+
+/// Makes a client chosen in a summary the navigator's node and the active client.
+void selectSummaryClient(const WorkspaceServices &sv, qint64 clientId, const QString &username)
+{
+    const NavigatorNode node = NavigatorNode::forClient(clientId, username);
+    if (sv.navigator)
+        sv.navigator->setSelectedNode(node);
+    sv.trading.setSelectedClient(QJsonValue(node.id), node.label);
 }
 
 } // namespace
@@ -176,6 +187,18 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         return new AuditLogsView(sv.rest, parent);
     if (tabId == QLatin1String("bank-manager"))
         return new BankManagerView(sv.rest, parent);
+    if (tabId == QLatin1String("open-summary")) {
+        auto *view = new OpenSummaryView(sv.rest, sv.quotes, sv.clock, parent);
+        QObject::connect(view->viewModel(), &OpenSummaryModel::clientChosen, view,
+                         [sv](qint64 id, const QString &username) { selectSummaryClient(sv, id, username); });
+        return view;
+    }
+    if (tabId == QLatin1String("closed-summary")) {
+        auto *view = new ClosedSummaryView(sv.rest, sv.clock, sv.downloadsDir, parent);
+        QObject::connect(view->viewModel(), &ClosedSummaryModel::clientChosen, view,
+                         [sv](qint64 id, const QString &username) { selectSummaryClient(sv, id, username); });
+        return view;
+    }
     const auto tab = WorkspaceNavigation::tab(tabId);
     return placeholder(tab ? tab->label : tabId, parent);
 }

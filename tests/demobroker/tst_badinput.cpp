@@ -275,6 +275,12 @@ private Q_SLOTS:
         row("settlements: malformed from", "admin", "GET", "/settlements?from=last-week", "", 400, "from");
         row("settlements: date-time as to", "admin", "GET", "/settlements?to=2026-12-16T09:15:00", "", 400, "to");
         row("settlements: unknown dealer", "admin", "GET", "/settlements/dealer/9999?", "", 404, "9999");
+        row("summary: malformed from", "admin", "GET", "/summary/closed?from=yesterday&to=2026-12-16", "", 400, "from");
+        row("summary: date-time as to", "admin", "GET", "/summary/closed?from=2026-12-01&to=2026-12-16T09:15:00", "",
+            400, "to");
+        row("summary: no such day", "admin", "GET", "/summary/closed?from=2026-02-30&to=2026-03-02", "", 400, "from");
+        row("summary: from after to", "admin", "GET", "/summary/closed?from=2026-12-17&to=2026-12-16", "", 400,
+            "after");
         row("archives: no settlement id", "admin", "GET", "/admin/trades/archives", "", 400, "settlementId");
         row("archives: settlement id text", "admin", "GET", "/admin/trades/archives?settlementId=SET-1001", "", 400,
             "settlementId");

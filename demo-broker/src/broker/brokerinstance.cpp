@@ -10,6 +10,7 @@
 #include "broker/endpoints/riskendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
 #include "broker/endpoints/settlementendpoints.h"
+#include "broker/endpoints/summaryendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
 #include "broker/endpoints/tradingendpoints.h"
 #include "broker/liveaccess.h"
@@ -122,6 +123,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     SettlementEndpoints::install(m_router, m_context);
     RiskEndpoints::install(m_router, m_context);
     BankEndpoints::install(m_router, m_context);
+    SummaryEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();
