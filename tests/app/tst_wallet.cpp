@@ -323,53 +323,52 @@ private Q_SLOTS:
                                        << "Insufficient balance";
         QTest::newRow("success false, no message") << 200 << QByteArray(R"({"success":false})") << "Action failed";
         QTest::newRow("already handled")
-            << 409 << QByteArray(R"({"success":false,"message":"Transaction 42 was already handled (APPROVED)"
-    })")
+            << 409 << QByteArray(R"j({"success":false,"message":"Transaction 42 was already handled (APPROVED)"})j")
             << "Transaction 42 was already handled (APPROVED)";
-    QTest::newRow("failure without a body") << 500 << QByteArray() << "Request failed with status code 500";
-} void aRefusalKeepsTheDecisionWithItsMessage()
-{
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(QString, error);
-    QVERIFY(open(WalletQueueModel::Kind::Withdrawals));
-    f->answerRaw("/wallet/transactions/42/reject", body, status);
-    QSignalSpy closed(m_model.get(), &WalletQueueModel::decisionClosed);
-    QVERIFY(m_model->openDecision(42, false));
-    m_model->setReason(QStringLiteral("Mismatch"));
-    QVERIFY(m_model->sendDecision());
-    QTRY_VERIFY(!m_model->sendingId());
-    QVERIFY(m_model->decision());
-    QCOMPARE(m_model->decision()->id, 42);
-    QCOMPARE(m_model->decision()->approve, false);
-    QCOMPARE(m_model->decision()->reason, QStringLiteral("Mismatch"));
-    QCOMPARE(m_model->decision()->error, error);
-    QCOMPARE(closed.size(), 0);
-    QCOMPARE(loads("/wallet/withdrawals/pending"), 1); // not reloaded
-    QCOMPARE(m_model->table()->index(1, 0).data(KitTableModel::RowStyleRole).toInt(), int(KitRowStyle::Normal));
+        QTest::newRow("failure without a body") << 500 << QByteArray() << "Request failed with status code 500";
+    }
+    void aRefusalKeepsTheDecisionWithItsMessage()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        QVERIFY(open(WalletQueueModel::Kind::Withdrawals));
+        f->answerRaw("/wallet/transactions/42/reject", body, status);
+        QSignalSpy closed(m_model.get(), &WalletQueueModel::decisionClosed);
+        QVERIFY(m_model->openDecision(42, false));
+        m_model->setReason(QStringLiteral("Mismatch"));
+        QVERIFY(m_model->sendDecision());
+        QTRY_VERIFY(!m_model->sendingId());
+        QVERIFY(m_model->decision());
+        QCOMPARE(m_model->decision()->id, 42);
+        QCOMPARE(m_model->decision()->approve, false);
+        QCOMPARE(m_model->decision()->reason, QStringLiteral("Mismatch"));
+        QCOMPARE(m_model->decision()->error, error);
+        QCOMPARE(closed.size(), 0);
+        QCOMPARE(loads("/wallet/withdrawals/pending"), 1); // not reloaded
+        QCOMPARE(m_model->table()->index(1, 0).data(KitTableModel::RowStyleRole).toInt(), int(KitRowStyle::Normal));
 
-    // Another try clears the line while it is sent; cancelling forgets everything.
-    f->answerRaw("/wallet/transactions/42/reject", R"({"success":false,"message":"Still no"})", 200, 200);
-    QVERIFY(m_model->sendDecision());
-    QVERIFY(m_model->decision()->error.isEmpty());
-    QTRY_COMPARE(m_model->decision()->error, QStringLiteral("Still no"));
-    m_model->closeDecision();
-    QVERIFY(!m_model->decision());
-    QCOMPARE(closed.size(), 1);
-}
+        // Another try clears the line while it is sent; cancelling forgets everything.
+        f->answerRaw("/wallet/transactions/42/reject", R"({"success":false,"message":"Still no"})", 200, 200);
+        QVERIFY(m_model->sendDecision());
+        QVERIFY(m_model->decision()->error.isEmpty());
+        QTRY_COMPARE(m_model->decision()->error, QStringLiteral("Still no"));
+        m_model->closeDecision();
+        QVERIFY(!m_model->decision());
+        QCOMPARE(closed.size(), 1);
+    }
 
-void anAnswerAfterTheModelIsGoneDoesNothing()
-{
-    QVERIFY(open(WalletQueueModel::Kind::Deposits));
-    f->answer("/wallet/transactions/51/approve", QJsonObject{}, 200, 200);
-    QVERIFY(m_model->openDecision(51, true));
-    QVERIFY(m_model->sendDecision());
-    m_model.reset();
-    QTest::qWait(400);
-    QCOMPARE(loads("/wallet/deposits/pending"), 1);
-}
-}
-;
+    void anAnswerAfterTheModelIsGoneDoesNothing()
+    {
+        QVERIFY(open(WalletQueueModel::Kind::Deposits));
+        f->answer("/wallet/transactions/51/approve", QJsonObject{}, 200, 200);
+        QVERIFY(m_model->openDecision(51, true));
+        QVERIFY(m_model->sendDecision());
+        m_model.reset();
+        QTest::qWait(400);
+        QCOMPARE(loads("/wallet/deposits/pending"), 1);
+    }
+};
 
 QTEST_GUILESS_MAIN(TestWallet)
 #include "tst_wallet.moc"

@@ -226,72 +226,70 @@ private Q_SLOTS:
     {
         QVERIFY(open(WalletQueueModel::Kind::Deposits));
         f->answerRaw("/wallet/transactions/51/reject",
-                     R"({"success":false,"message":"Transaction 51 was already handled (APPROVED)"
-    })", 409);
+                     R"j({"success":false,"message":"Transaction 51 was already handled (APPROVED)"})j", 409);
         click(51, Action::Reject);
-    WalletDecisionDialog *dialog = settledDialog();
-    QVERIFY(dialog);
-    QCOMPARE(dialog->title(), QStringLiteral("Reject Deposit"));
-    QCOMPARE(dialog->decisionButton()->text(), QStringLiteral("REJECT"));
-    QVERIFY(dialog->reasonField());
-    QCOMPARE(dialog->reasonField()->placeholderText(), QStringLiteral("e.g. Invalid reference ID"));
-    QTRY_VERIFY(dialog->reasonField()->hasFocus());
-    QVERIFY(dialog->reasonField()->text().isEmpty());
-    QVERIFY(!dialog->errorLabel()->isVisible());
+        WalletDecisionDialog *dialog = settledDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Reject Deposit"));
+        QCOMPARE(dialog->decisionButton()->text(), QStringLiteral("REJECT"));
+        QVERIFY(dialog->reasonField());
+        QCOMPARE(dialog->reasonField()->placeholderText(), QStringLiteral("e.g. Invalid reference ID"));
+        QTRY_VERIFY(dialog->reasonField()->hasFocus());
+        QVERIFY(dialog->reasonField()->text().isEmpty());
+        QVERIFY(!dialog->errorLabel()->isVisible());
 
-    QTest::keyClicks(dialog->reasonField(), QStringLiteral("UTR & amount mismatch"));
-    QTest::keyClick(dialog->reasonField(), Qt::Key_Return);
-    QTRY_VERIFY(dialog->errorLabel()->isVisible());
-    QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("Transaction 51 was already handled (APPROVED)"));
-    QVERIFY(dialog->isOpen());
-    QCOMPARE(dialog->decisionButton()->text(), QStringLiteral("REJECT"));
-    QVERIFY(dialog->decisionButton()->isEnabled());
-    QCOMPARE(dialog->reasonField()->text(), QStringLiteral("UTR & amount mismatch"));
-    QCOMPARE(QUrlQuery(QString::fromUtf8(f->requestsTo("/wallet/transactions/51/reject").first().query()))
-                 .queryItemValue(QStringLiteral("reason"), QUrl::FullyDecoded),
-             QStringLiteral("UTR & amount mismatch"));
-    QCOMPARE(loads("/wallet/deposits/pending"), 1);
+        QTest::keyClicks(dialog->reasonField(), QStringLiteral("UTR & amount mismatch"));
+        QTest::keyClick(dialog->reasonField(), Qt::Key_Return);
+        QTRY_VERIFY(dialog->errorLabel()->isVisible());
+        QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("Transaction 51 was already handled (APPROVED)"));
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(dialog->decisionButton()->text(), QStringLiteral("REJECT"));
+        QVERIFY(dialog->decisionButton()->isEnabled());
+        QCOMPARE(dialog->reasonField()->text(), QStringLiteral("UTR & amount mismatch"));
+        QCOMPARE(QUrlQuery(QString::fromUtf8(f->requestsTo("/wallet/transactions/51/reject").first().query()))
+                     .queryItemValue(QStringLiteral("reason"), QUrl::FullyDecoded),
+                 QStringLiteral("UTR & amount mismatch"));
+        QCOMPARE(loads("/wallet/deposits/pending"), 1);
 
-    QPointer<WalletDecisionDialog> gone(dialog);
-    QTest::mouseClick(dialog->dismissButton(), Qt::LeftButton);
-    QTRY_VERIFY(gone.isNull());
-    QVERIFY(!m_view->model()->decision());
-}
+        QPointer<WalletDecisionDialog> gone(dialog);
+        QTest::mouseClick(dialog->dismissButton(), Qt::LeftButton);
+        QTRY_VERIFY(gone.isNull());
+        QVERIFY(!m_view->model()->decision());
+    }
 
     void aReaderSeesNoDecisions()
-{
-    QVERIFY(open(WalletQueueModel::Kind::Withdrawals, {QStringLiteral("FINANCE_READ")}));
-    QVERIFY(m_view->actionRect(41, Action::Approve).isNull());
-    QVERIFY(m_view->actionRect(41, Action::Reject).isNull());
-    QVERIFY(m_view->actionRect(41, Action::Copy).isValid()); // copying reads only
-    m_view->askDecision(41, true);
-    QVERIFY(!m_view->dialog());
-    m_window.reset();
-    f.reset();
+    {
+        QVERIFY(open(WalletQueueModel::Kind::Withdrawals, {QStringLiteral("FINANCE_READ")}));
+        QVERIFY(m_view->actionRect(41, Action::Approve).isNull());
+        QVERIFY(m_view->actionRect(41, Action::Reject).isNull());
+        QVERIFY(m_view->actionRect(41, Action::Copy).isValid()); // copying reads only
+        m_view->askDecision(41, true);
+        QVERIFY(!m_view->dialog());
+        m_window.reset();
+        f.reset();
 
-    init();
-    QVERIFY(open(WalletQueueModel::Kind::Deposits, {QStringLiteral("FINANCE_READ")}));
-    QCOMPARE(m_view->model()->table()->columnCount(), int(WalletQueueModel::ActionsColumn));
-    QVERIFY(m_view->actionRect(51, Action::Approve).isNull());
-}
+        init();
+        QVERIFY(open(WalletQueueModel::Kind::Deposits, {QStringLiteral("FINANCE_READ")}));
+        QCOMPARE(m_view->model()->table()->columnCount(), int(WalletQueueModel::ActionsColumn));
+        QVERIFY(m_view->actionRect(51, Action::Approve).isNull());
+    }
 
-void closingLeavesNothingBehind()
-{
-    QVERIFY(open(WalletQueueModel::Kind::Withdrawals));
-    QCOMPARE(f->live->queuedCount(), 1); // the wallet listener, waiting for the connection
-    click(42, Action::Reject);
-    QPointer<WalletDecisionDialog> dialog = settledDialog();
-    QVERIFY(dialog);
-    f->answer("/wallet/withdrawals/pending", "[]", 200, 300);
-    m_view->model()->walletUpdated();
-    QTRY_COMPARE(loads("/wallet/withdrawals/pending"), 2);
-    delete m_view; // the panel closes the tab
-    QVERIFY(dialog.isNull());
-    QCOMPARE(f->live->queuedCount() + f->live->listenerCount(WalletQueueModel::topic()), 0);
-    QTest::qWait(400); // the late answer finds no view
-}
-}
-;
+    void closingLeavesNothingBehind()
+    {
+        QVERIFY(open(WalletQueueModel::Kind::Withdrawals));
+        QCOMPARE(f->live->queuedCount(), 1); // the wallet listener, waiting for the connection
+        click(42, Action::Reject);
+        QPointer<WalletDecisionDialog> dialog = settledDialog();
+        QVERIFY(dialog);
+        f->answer("/wallet/withdrawals/pending", "[]", 200, 300);
+        m_view->model()->walletUpdated();
+        QTRY_COMPARE(loads("/wallet/withdrawals/pending"), 2);
+        delete m_view; // the panel closes the tab
+        QVERIFY(dialog.isNull());
+        QCOMPARE(f->live->queuedCount() + f->live->listenerCount(WalletQueueModel::topic()), 0);
+        QTest::qWait(400); // the late answer finds no view
+    }
+};
 
 QTEST_MAIN(TestWalletView)
 #include "tst_wallet.moc"

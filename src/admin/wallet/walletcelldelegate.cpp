@@ -203,7 +203,7 @@ bool WalletCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
 {
     if (!isActionsCell(index)) {
         if (event->type() == QEvent::MouseButtonPress)
-            m_actionClick = false; // a click that began elsewhere belongs to the row
+            m_pressInActions = false; // a click that began elsewhere belongs to the row
         return KitTableDelegate::editorEvent(event, model, option, index);
     }
     const auto hit = [&](const QPoint &pos) -> std::optional<Action> {
@@ -215,6 +215,7 @@ bool WalletCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
     };
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
+        m_pressInActions = true;
         auto *me = static_cast<QMouseEvent *>(event);
         const std::optional<Action> action =
             me->button() == Qt::LeftButton ? hit(me->position().toPoint()) : std::nullopt;
@@ -224,14 +225,13 @@ bool WalletCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, c
         return true;
     }
     case QEvent::MouseButtonDblClick:
-        m_actionClick = true;
+        m_pressInActions = true;
         return true;
     case QEvent::MouseButtonRelease: {
         auto *me = static_cast<QMouseEvent *>(event);
         const std::optional<Action> action = hit(me->position().toPoint());
         const bool fire = me->button() == Qt::LeftButton && m_pressed == index && action == m_pressedAction;
         m_pressed = QPersistentModelIndex();
-        m_actionClick = true;
         if (fire) {
             const bool busy = flag(payloadOf(index), "busy");
             if (!(busy && (*action == Action::Approve || *action == Action::Reject)))

@@ -38,10 +38,11 @@ public:
 
     /// The buttons of an actions cell, in the cell's coordinates; `copied`: the copy button reads "Copied!".
     QList<QPair<Action, QRect>> buttons(const QRect &cell, bool copied) const;
-    /// True once after a click or double-click landed in the actions cell (the view then leaves the row alone).
     /// The hover title of a button ("" for the chevron).
     QString hoverTitle(Action action) const;
-    bool takeActionClick() { return std::exchange(m_actionClick, false); }
+    /// The last press landed in an actions cell: the click or double-click it starts belongs to the buttons, and
+    /// the view leaves the row alone.
+    bool pressedInActions() const { return m_pressInActions; }
 
 Q_SIGNALS:
     void actionClicked(const QString &rowId, WalletCellDelegate::Action action);
@@ -56,5 +57,5 @@ private:
     Setup m_setup;
     QPersistentModelIndex m_pressed;
     Action m_pressedAction = Action::Approve;
-    bool m_actionClick = false;
+    bool m_pressInActions = false;
 };

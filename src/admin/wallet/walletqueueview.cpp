@@ -86,7 +86,7 @@ QWidget *WalletQueueView::buildTable()
     m_table->setModel(m_model->table());
     connect(m_delegate, &WalletCellDelegate::actionClicked, this, &WalletQueueView::onAction);
     connect(m_table, &DataTable::rowClicked, this, [this](const QString &rowId) {
-        if (m_delegate->takeActionClick())
+        if (m_delegate->pressedInActions())
             return; // a button's click, not the row's
         bool ok = false;
         const qint64 id = rowId.toLongLong(&ok);
@@ -94,7 +94,7 @@ QWidget *WalletQueueView::buildTable()
             m_model->toggleExpanded(id);
     });
     connect(m_table, &DataTable::rowDoubleClicked, this, [this](const QString &rowId) {
-        if (m_delegate->takeActionClick())
+        if (m_delegate->pressedInActions())
             return;
         bool ok = false;
         const qint64 id = rowId.toLongLong(&ok);
