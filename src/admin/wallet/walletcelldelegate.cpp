@@ -72,9 +72,15 @@ void WalletCellDelegate::paintBase(QPainter *painter, const QRect &r, const QMod
 
 void WalletCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const bool row =
-        KitTableModel::RowKind(index.data(KitTableModel::RowKindRole).toInt()) == KitTableModel::RowKind::Row;
-    if (!row) {
+    const auto kind = KitTableModel::RowKind(index.data(KitTableModel::RowKindRole).toInt());
+    const QString span = index.data(KitTableModel::SpanTextRole).toString();
+    if (kind == KitTableModel::RowKind::SubRow && !span.isEmpty()) {
+        // The expanded line of a withdrawal wraps instead of cutting its details off.
+        paintBase(painter, option.rect, index);
+        paintWrapped(painter, option.rect.adjusted(22, 2, -8, -3), span, Theme::textMuted());
+        return;
+    }
+    if (kind != KitTableModel::RowKind::Row) {
         KitTableDelegate::paint(painter, option, index);
         return;
     }
@@ -92,7 +98,8 @@ void WalletCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
     if (m_setup.withdrawals && index.column() == WalletQueueModel::FifthColumn) {
         paintBase(painter, r, index);
-        paintDetails(painter, r, index);
+        const bool muted = KitRowStyle(index.data(KitTableModel::RowStyleRole).toInt()) == KitRowStyle::Muted;
+        paintWrapped(painter, r.adjusted(8, 2, -8, -3), text, muted ? Theme::textMuted() : Theme::text());
         return;
     }
     if (!m_setup.withdrawals && index.column() == WalletQueueModel::FifthColumn && !text.isEmpty()) {
@@ -121,14 +128,12 @@ void WalletCellDelegate::paintBadge(QPainter *painter, const QRect &r, const QSt
     painter->restore();
 }
 
-void WalletCellDelegate::paintDetails(QPainter *painter, const QRect &r, const QModelIndex &index) const
+void WalletCellDelegate::paintWrapped(QPainter *painter, const QRect &box, const QString &text,
+                                      const QColor &color) const
 {
-    const bool muted = KitRowStyle(index.data(KitTableModel::RowStyleRole).toInt()) == KitRowStyle::Muted;
-    const QRect box = r.adjusted(8, 2, -8, -3);
     const QFont font = Theme::font(Theme::smallFontPx);
     const QFontMetrics fm(font);
-    const QString text = index.data().toString();
-    // At most two lines; the second ends with an ellipsis when the text goes on.
+    // As many lines as the row holds; the last ends with an ellipsis when the text goes on.
     QString shown = text;
     if (fm.boundingRect(box, Qt::TextWordWrap, text).height() > box.height()) {
         int cut = int(text.size());
@@ -139,7 +144,7 @@ void WalletCellDelegate::paintDetails(QPainter *painter, const QRect &r, const Q
     }
     painter->save();
     painter->setFont(font);
-    painter->setPen(muted ? Theme::textMuted() : Theme::text());
+    painter->setPen(color);
     painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, shown);
     painter->restore();
 }

@@ -52,7 +52,8 @@ private:
     void paintBase(QPainter *painter, const QRect &r, const QModelIndex &index) const;
     void paintBadge(QPainter *painter, const QRect &r, const QString &text, const QColor &color) const;
     void paintActions(QPainter *painter, const QRect &r, const QModelIndex &index) const;
-    void paintDetails(QPainter *painter, const QRect &r, const QModelIndex &index) const;
+    /// Small text wrapped within the box, cut with an ellipsis after the lines that fit.
+    void paintWrapped(QPainter *painter, const QRect &box, const QString &text, const QColor &color) const;
 
     Setup m_setup;
     QPersistentModelIndex m_pressed;

@@ -32,19 +32,20 @@ WalletQueueModel::WalletQueueModel(RestClient &rest, LiveChannel &live, AuthStor
     , m_table(new KitTableModel(this))
 {
     const bool w = isWithdrawals();
+    // Sized so that the buttons still fit a 1024-pixel window; the details wrap within about 280 pixels.
     QList<KitColumn> columns{
-        {QStringLiteral("number"), QStringLiteral("#"), Qt::AlignHCenter, 40, false, KitTone::Muted},
-        {QStringLiteral("user"), QStringLiteral("User"), Qt::AlignLeft, 170, false, KitTone::Default, true},
-        {QStringLiteral("amount"), QStringLiteral("Amount"), Qt::AlignRight, 120, false,
+        {QStringLiteral("number"), QStringLiteral("#"), Qt::AlignHCenter, 36, false, KitTone::Muted},
+        {QStringLiteral("user"), QStringLiteral("User"), Qt::AlignLeft, w ? 140 : 170, false, KitTone::Default, true},
+        {QStringLiteral("amount"), QStringLiteral("Amount"), Qt::AlignRight, w ? 100 : 120, false,
          w ? KitTone::Loss : KitTone::Profit, true},
-        w ? KitColumn{QStringLiteral("method"), QStringLiteral("Method"), Qt::AlignLeft, 90}
+        w ? KitColumn{QStringLiteral("method"), QStringLiteral("Method"), Qt::AlignLeft, 76}
           : KitColumn{QStringLiteral("referenceId"), QStringLiteral("Reference ID"), Qt::AlignLeft, 170},
         w ? KitColumn{QStringLiteral("details"), QStringLiteral("Withdrawal Details"), Qt::AlignLeft, 280}
           : KitColumn{QStringLiteral("status"), QStringLiteral("Status"), Qt::AlignLeft, 100},
-        {QStringLiteral("date"), QStringLiteral("Date"), Qt::AlignLeft, 140, !hasActions(), KitTone::Muted},
+        {QStringLiteral("date"), QStringLiteral("Date"), Qt::AlignLeft, 130, !hasActions(), KitTone::Muted},
     };
     if (hasActions())
-        columns.append({QStringLiteral("actions"), QStringLiteral("Actions"), Qt::AlignLeft, 260, true});
+        columns.append({QStringLiteral("actions"), QStringLiteral("Actions"), Qt::AlignLeft, 220, true});
     m_table->setColumns(columns);
     m_copiedTimer.setSingleShot(true);
     m_copiedTimer.setInterval(kCopiedMs);
