@@ -1,17 +1,26 @@
-// The pending withdrawals and deposits views offscreen, in a window as the bottom panel hosts them, against a
-// loopback REST server: the frame, table and footer; the actions cell (its clicks stay out of the row), the
+// The pending withdrawals and deposits views offscreen, built by the workspace's view factory and hosted in the
+// bottom panel of a window, against a loopback REST server: the frame, table and footer; the actions cell (its clicks stay out of the row), the
 // expanded row and the copy button; the decision dialog sent, refused and cancelled; the view of a user who may
-// only read; and closing, which leaves nothing behind.
+// only read; a double-clicked request's client made the active client; and closing, which leaves nothing behind.
 
 #include "admin/wallet/walletcelldelegate.h"
 #include "admin/wallet/walletdecisiondialog.h"
 #include "admin/wallet/walletqueueview.h"
+#include "app/navigator/navigatorstore.h"
 #include "app/table/kittablemodel.h"
+#include "app/workspace/workspacenavigation.h"
+#include "app/workspace/workspacewindows.h"
+#include "core/brokerstore.h"
+#include "core/directoryfetch.h"
+#include "core/updatechecker.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/refreshbutton.h"
 #include "ui/kit/theme.h"
+#include "workspace/bottompanel.h"
+#include "workspace/workspaceservices.h"
+#include "workspace/workspaceviewfactory.h"
 
 #include "scriptedrun.h"
 
@@ -23,6 +32,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QUrlQuery>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -49,22 +59,53 @@ class TestWalletView : public QObject
     Q_OBJECT
 
     std::unique_ptr<ScriptedRun<>> f;
+    std::unique_ptr<DirectoryFetch> m_directory;
+    std::unique_ptr<BrokerStore> m_brokers;
+    std::unique_ptr<UpdateChecker> m_updates;
+    std::unique_ptr<WorkspaceWindows> m_windows;
+    std::unique_ptr<NavigatorStore> m_navigator;
+    std::unique_ptr<WorkspaceViewFactory> m_factory;
+    std::unique_ptr<WorkspaceNavigation> m_nav;
     std::unique_ptr<QWidget> m_window;
+    BottomPanel *m_panel = nullptr;
     QPointer<WalletQueueView> m_view;
 
-    /// Signs in with these codes and opens the view in a window as the bottom panel hosts it.
-    bool open(WalletQueueModel::Kind kind, const QStringList &codes = kManage, QSize size = QSize(1024, 420))
+    /// Signs in with these codes and opens the queue's tab in the bottom panel of a window like the workspace's.
+    bool open(WalletQueueModel::Kind kind, const QStringList &codes = kManage)
     {
         if (!f->signIn(QStringLiteral("ROLE_MANAGER"), 2, QStringLiteral("manager1"), codes))
             return false;
+        m_directory = std::make_unique<DirectoryFetch>(f->network, f->server.url(QStringLiteral("/directory.json")));
+        m_brokers = std::make_unique<BrokerStore>(*m_directory, *f->settings);
+        m_updates = std::make_unique<UpdateChecker>(*m_directory, f->clock, 60 * 60 * 1000, QStringLiteral("1.0.0"));
+        m_windows = std::make_unique<WorkspaceWindows>();
+        m_navigator = std::make_unique<NavigatorStore>(*f->rest, *f->auth, *f->accounts);
+        WorkspaceServices services{
+            *f->rest,  *f->live, *f->auth,   *f->store,  *f->quotes, *f->settings, *f->settings.preferences,
+            f->sounds, f->clock, *m_brokers, *m_updates, *m_windows, *f->accounts};
+        services.navigator = m_navigator.get();
+        m_factory = std::make_unique<WorkspaceViewFactory>(services);
+
+        m_nav = std::make_unique<WorkspaceNavigation>(*f->auth->user(), *f->settings.preferences);
         m_window = std::make_unique<QWidget>();
-        m_window->resize(size);
-        m_view = new WalletQueueView(*f->rest, *f->live, *f->auth, kind, m_window.get(), 0);
-        m_view->setGeometry(m_window->rect());
+        m_window->resize(1024, 700);
+        auto *lay = new QVBoxLayout(m_window.get());
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->addWidget(new QWidget(m_window.get()), 1);
+        m_panel = new BottomPanel(*m_nav, m_window.get());
+        m_panel->setFixedHeight(360);
+        lay->addWidget(m_panel);
+        const QString tab = kind == WalletQueueModel::Kind::Deposits ? QStringLiteral("pending-deposit")
+                                                                     : QStringLiteral("pending-withdrawal");
+        m_view = qobject_cast<WalletQueueView *>(m_factory->createBottomView(tab, m_panel));
+        if (!m_view)
+            return false;
+        m_panel->setView(m_view);
         new QAbstractItemModelTester(m_view->model()->table(), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                      m_view);
         m_window->show();
-        return QTest::qWaitForWindowExposed(m_window.get()) &&
+        m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window.get()) &&
             QTest::qWaitFor([this] { return !m_view->model()->loading(); }, 10000);
     }
     QString text(const char *name) const
@@ -102,6 +143,12 @@ private Q_SLOTS:
     void cleanup()
     {
         m_window.reset();
+        m_factory.reset();
+        m_navigator.reset();
+        m_windows.reset();
+        m_updates.reset();
+        m_brokers.reset();
+        m_directory.reset();
         f.reset();
     }
 
@@ -185,10 +232,13 @@ private Q_SLOTS:
         QCOMPARE(chosen.size(), 1);
         QCOMPARE(chosen.first().at(0).toLongLong(), 102);
         QCOMPARE(chosen.first().at(1).toString(), QStringLiteral("client2"));
+        QCOMPARE(f->store->selectedClientId(), QStringLiteral("102"));
+        QCOMPARE(f->store->selectedClientName(), QStringLiteral("client2"));
         // Not from the buttons' cell.
         QTest::mouseDClick(m_view->table()->viewport(), Qt::LeftButton, {},
                            m_view->actionRect(51, Action::Approve).center());
         QCOMPARE(chosen.size(), 1);
+        QCOMPARE(f->store->selectedClientId(), QStringLiteral("102"));
     }
 
     void approvingAWithdrawal()
@@ -265,8 +315,7 @@ private Q_SLOTS:
         QVERIFY(m_view->actionRect(41, Action::Copy).isValid()); // copying reads only
         m_view->askDecision(41, true);
         QVERIFY(!m_view->dialog());
-        m_window.reset();
-        f.reset();
+        cleanup();
 
         init();
         QVERIFY(open(WalletQueueModel::Kind::Deposits, {QStringLiteral("FINANCE_READ")}));
@@ -284,7 +333,8 @@ private Q_SLOTS:
         f->answer("/wallet/withdrawals/pending", "[]", 200, 300);
         m_view->model()->walletUpdated();
         QTRY_COMPARE(loads("/wallet/withdrawals/pending"), 2);
-        delete m_view; // the panel closes the tab
+        m_panel->setView(nullptr); // the tab closes
+        QTRY_VERIFY(m_view.isNull());
         QVERIFY(dialog.isNull());
         QCOMPARE(f->live->queuedCount() + f->live->listenerCount(WalletQueueModel::topic()), 0);
         QTest::qWait(400); // the late answer finds no view
