@@ -110,8 +110,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!byReference(queue, reference).has_value(), kWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(metrics.figures().balance, before + 7500.25, kWaitMs);
 
-        // A second decision on the handled request is refused and the dialog state keeps the broker's message.
-        QVERIFY(!queue.openDecision(pending.id, false)); // no longer listed
+        // The handled request is gone from the queue, so no second decision can start on it.
+        QVERIFY(!queue.openDecision(pending.id, false));
         QCOMPARE(client.forcedLogouts(), 0);
         QCOMPARE(manager.forcedLogouts(), 0);
     }
