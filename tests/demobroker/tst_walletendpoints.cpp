@@ -10,6 +10,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 const QJsonValue kNoBody(QJsonValue::Undefined);
 
@@ -193,16 +196,23 @@ private Q_SLOTS:
 
     void aWithdrawalTheClientCanNoLongerCoverIsRefused()
     {
-        // Staff take most of the money out first.
-        const double wallet = balance(131);
-        const auto drained = broker().api("POST", QStringLiteral("/clients/131/transactions"),
-                                          QJsonObject{{"type", "WITHDRAWAL"}, {"amount", wallet - 5000}}, m_admin);
+        // Staff take out all but about 1,000 of what the client could withdraw (the wallet, limited by the free
+        // margin of the open positions).
+        const QJsonObject risk =
+            broker().api("GET", QStringLiteral("/risk/client/131"), kNoBody, m_admin).data().toObject();
+        const double wallet = risk.value("walletBalance").toDouble();
+        const double available = std::min(wallet, risk.value("freeMargin").toDouble(wallet));
+        QVERIFY(available > 8250.5);
+        const auto drained =
+            broker().api("POST", QStringLiteral("/clients/131/transactions"),
+                         QJsonObject{{"type", "WITHDRAWAL"}, {"amount", std::floor(available) - 1000}}, m_admin);
         QCOMPARE(drained.status, 200);
+        const double before = balance(131);
         const auto reply = decide(kWithdrawal131, QStringLiteral("approve?type=WITHDRAWAL"), m_admin);
         QCOMPARE(reply.status, 422);
         QVERIFY(!reply.success());
         QVERIFY2(reply.message().contains(QStringLiteral("cover")), qPrintable(reply.message()));
-        QCOMPARE(balance(131), 5000.0);
+        QCOMPARE(balance(131), before);
         QCOMPARE(byId(pending("withdrawals", m_admin), kWithdrawal131).value("status").toString(),
                  QStringLiteral("PENDING"));
     }
