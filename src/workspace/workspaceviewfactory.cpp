@@ -9,6 +9,7 @@
 #include "admin/settlements/settlementsview.h"
 #include "admin/summaries/closedsummaryview.h"
 #include "admin/summaries/opensummaryview.h"
+#include "admin/wallet/walletqueueview.h"
 #include "app/navigator/navigatoractions.h"
 #include "app/navigator/navigatorstore.h"
 #include "app/sessions/sessionsmodel.h"
@@ -68,6 +69,18 @@ void selectSummaryClient(const WorkspaceServices &sv, qint64 clientId, const QSt
     if (sv.navigator)
         sv.navigator->setSelectedNode(node);
     sv.trading.setSelectedClient(QJsonValue(node.id), node.label);
+}
+
+/// A pending withdrawals or deposits queue; a request double-clicked there makes its client the active client.
+QWidget *createWalletQueueView(const WorkspaceServices &sv, WalletQueueModel::Kind kind, QWidget *parent)
+{
+    auto *view = new WalletQueueView(sv.rest, sv.live, sv.auth, kind, parent);
+    TradingStore *trading = &sv.trading;
+    QObject::connect(view->model(), &WalletQueueModel::clientChosen, view,
+                     [trading](qint64 clientId, const QString &requester) {
+                         trading->setSelectedClient(QJsonValue(double(clientId)), requester);
+                     });
+    return view;
 }
 
 } // namespace
@@ -183,6 +196,10 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         return createSessionsView(sv, parent);
     if (tabId == QLatin1String("risk"))
         return new RiskMonitorView(sv.rest, sv.live, sv.auth, sv.clock, parent);
+    if (tabId == QLatin1String("pending-withdrawal"))
+        return createWalletQueueView(sv, WalletQueueModel::Kind::Withdrawals, parent);
+    if (tabId == QLatin1String("pending-deposit"))
+        return createWalletQueueView(sv, WalletQueueModel::Kind::Deposits, parent);
     if (tabId == QLatin1String("audit"))
         return new AuditLogsView(sv.rest, parent);
     if (tabId == QLatin1String("bank-manager"))

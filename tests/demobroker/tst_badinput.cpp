@@ -25,7 +25,7 @@ private:
     DemoBrokerProcess &broker() { return *m_broker; }
 
     /// What a bad request could have changed: clients, the money of client1, positions, orders, policies, watchlist,
-    /// sessions, settlements, payment gateways.
+    /// sessions, settlements, payment gateways, pending wallet requests.
     QByteArray stateSnapshot()
     {
         QByteArray snapshot;
@@ -33,7 +33,8 @@ private:
              {QStringLiteral("/clients"), QStringLiteral("/users"), QStringLiteral("/risk/client/101"),
               QStringLiteral("/positions/client/101"), QStringLiteral("/orders/client/101"),
               QStringLiteral("/policies"), QStringLiteral("/sessions/active"), QStringLiteral("/settlements"),
-              QStringLiteral("/admin/banks")}) {
+              QStringLiteral("/admin/banks"), QStringLiteral("/wallet/deposits/pending"),
+              QStringLiteral("/wallet/withdrawals/pending")}) {
             QJsonValue data =
                 broker().api("GET", path, QJsonValue(QJsonValue::Undefined), m_tokens.value("admin")).data();
             if (path.startsWith(QLatin1String("/risk")) || path.startsWith(QLatin1String("/positions"))) {
@@ -317,6 +318,20 @@ private Q_SLOTS:
         row("run: notes not text", "admin", "POST", run,
             q("{'clientIds':[101],'settlementType':'FULL','fromBeginning':true,'tilNow':true,'notes':{}}"), 400,
             "notes");
+        // Seeded request 1 is client2's pending deposit.
+        row("wallet approve: no type", "admin", "POST", "/wallet/transactions/1/approve", "", 400, "type");
+        row("wallet approve: unknown type", "admin", "POST", "/wallet/transactions/1/approve?type=GIFT", "", 400,
+            "type");
+        row("wallet approve: the other kind", "admin", "POST", "/wallet/transactions/1/approve?type=WITHDRAWAL", "",
+            400, "DEPOSIT");
+        row("wallet approve: id not a number", "admin", "POST", "/wallet/transactions/abc/approve?type=DEPOSIT", "",
+            400, "abc");
+        row("wallet approve: unknown id", "admin", "POST", "/wallet/transactions/99999/approve?type=DEPOSIT", "", 404,
+            "99999");
+        row("wallet reject: unknown id", "admin", "POST", "/wallet/transactions/99999/reject?reason=x", "", 404,
+            "99999");
+        static const QByteArray longReason = "/wallet/transactions/1/reject?reason=" + QByteArray(600, 'x');
+        row("wallet reject: reason too long", "admin", "POST", longReason.constData(), "", 400, "reason");
     }
 
     void rejectedWithClearMessage()

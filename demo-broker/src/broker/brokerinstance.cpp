@@ -13,6 +13,7 @@
 #include "broker/endpoints/summaryendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
 #include "broker/endpoints/tradingendpoints.h"
+#include "broker/endpoints/walletendpoints.h"
 #include "broker/liveaccess.h"
 #include "broker/livebridge.h"
 #include "broker/sessionjournal.h"
@@ -124,6 +125,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     RiskEndpoints::install(m_router, m_context);
     BankEndpoints::install(m_router, m_context);
     SummaryEndpoints::install(m_router, m_context);
+    WalletEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();

@@ -103,6 +103,12 @@ WalletRequest &PaymentDesk::addRequest(WalletRequest request)
     return m_requests.last();
 }
 
+WalletRequest *PaymentDesk::request(qint64 id)
+{
+    auto it = std::find_if(m_requests.begin(), m_requests.end(), [id](const WalletRequest &r) { return r.id == id; });
+    return it == m_requests.end() ? nullptr : &*it;
+}
+
 QList<WalletRequest> PaymentDesk::requestsOf(qint64 clientId) const
 {
     QList<WalletRequest> list;

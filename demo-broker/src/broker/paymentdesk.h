@@ -29,6 +29,8 @@ public:
 
     WalletRequest &addRequest(WalletRequest request);
     const QList<WalletRequest> &requests() const { return m_requests; }
+    /// The request `id`, or null.
+    WalletRequest *request(qint64 id);
     QList<WalletRequest> requestsOf(qint64 clientId) const;
     /// Sum of the client's withdrawal requests still waiting for a decision.
     double pendingWithdrawals(qint64 clientId) const;
