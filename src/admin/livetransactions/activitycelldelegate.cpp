@@ -72,7 +72,7 @@ void ActivityCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
             break;
         // the names keep clear of the side badge at the cell's right
         QStyleOptionViewItem narrowed(option);
-        narrowed.rect.setRight(option.rect.right() - 40);
+        narrowed.rect.setRight(option.rect.right() - 44);
         paintFrame(painter, option.rect, index);
         KitTableDelegate::paint(painter, narrowed, index);
         paintSide(painter, option.rect, side);
@@ -102,8 +102,10 @@ void ActivityCellDelegate::paintBadge(QPainter *painter, const QRectF &box, cons
     painter->drawRoundedRect(box, 3, 3);
     painter->setFont(badgeFont());
     painter->setPen(colors.text);
-    painter->drawText(box.adjusted(5, 0, -5, 0), Qt::AlignCenter,
-                      fm.elidedText(text, Qt::ElideRight, int(box.width()) - 10));
+    // cut only when the column is narrower than the badge
+    const int room = int(box.width()) - 8;
+    painter->drawText(box, Qt::AlignCenter,
+                      fm.horizontalAdvance(text) <= room ? text : fm.elidedText(text, Qt::ElideRight, room));
     painter->restore();
 }
 
@@ -124,7 +126,7 @@ void ActivityCellDelegate::paintSide(QPainter *painter, const QRect &r, const QS
 {
     const QColor color = side == QLatin1String("BUY") ? Theme::profit() : Theme::loss();
     const QFontMetrics fm(badgeFont());
-    const qreal width = fm.horizontalAdvance(side) + 10;
+    const qreal width = fm.horizontalAdvance(side) + 12;
     const QRectF box(r.right() - 8 - width, r.center().y() - kBadgeHeight / 2 + 0.5, width, kBadgeHeight);
     paintBadge(painter, box, side, {color, Theme::alpha(color, kFaceAlpha)});
 }
