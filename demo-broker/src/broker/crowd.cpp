@@ -3,6 +3,7 @@
 #include "broker/brokercontext.h"
 #include "common/brokertime.h"
 #include "market/marketsimulator.h"
+#include "market/quote.h"
 #include "trading/orderrequest.h"
 #include "trading/tradingengine.h"
 
@@ -206,11 +207,22 @@ double Crowd::roundToTick(double price, double tick) const
 
 QString Crowd::placeOrder(const ClientAccount &client, bool limit)
 {
-    const Instrument *in = pickInstrument(now());
+    // People trade what their money allows: an instrument whose lot needs more than a fifth of its value in free
+    // margin is passed over (a refusal now and then still happens, as it does in life).
+    const auto risk = m_context.engine->risk(client.id);
+    const double freeMargin = risk ? risk.value().value(QStringLiteral("freeMargin")).toDouble() : 0;
+    const Instrument *in = nullptr;
+    std::optional<Quote> quote;
+    for (int attempt = 0; attempt < 6 && !in; ++attempt) {
+        const Instrument *candidate = pickInstrument(now());
+        if (!candidate)
+            return {};
+        quote = m_context.market->quote(candidate->instrumentToken);
+        const double lot = candidate->lotSize > 0 ? candidate->lotSize : 1;
+        if (quote && quote->ltp > 0 && lot * quote->ltp / 5.0 <= freeMargin)
+            in = candidate;
+    }
     if (!in)
-        return {};
-    const auto quote = m_context.market->quote(in->instrumentToken);
-    if (!quote || !(quote->ltp > 0))
         return {};
     std::bernoulli_distribution buys(0.55);
     OrderRequest r;
