@@ -6,6 +6,8 @@
 
 #include <QJsonObject>
 
+#include <algorithm>
+
 LiveTransactionsModel::LiveTransactionsModel(LiveChannel &live, const Clock &clock, int rereadMs, QObject *parent)
     : QObject(parent)
     , m_live(live)
