@@ -79,7 +79,16 @@ int main(int argc, char *argv[])
                                                       "today in India), so that tests see the same contract names "
                                                       "whatever day they run."),
                                        QStringLiteral("date"));
-    parser.addOptions({host, publicHost, port, seed, testControl, tick, firehose, firehoseRate, heartbeat, marketDay});
+    const QCommandLineOption crowd(QStringLiteral("crowd"),
+                                   QStringLiteral("Let seeded clients trade now and then during market hours "
+                                                  "(India), so that the views show life."));
+    const QCommandLineOption crowdAllHours(QStringLiteral("crowd-all-hours"),
+                                           QStringLiteral("With --crowd: trade whatever the hour."));
+    const QCommandLineOption crowdGap(QStringLiteral("crowd-gap-ms"),
+                                      QStringLiteral("With --crowd: one action on average this often."),
+                                      QStringLiteral("ms"), QStringLiteral("4000"));
+    parser.addOptions({host, publicHost, port, seed, testControl, tick, firehose, firehoseRate, heartbeat, marketDay,
+                       crowd, crowdAllHours, crowdGap});
     parser.process(app);
 
     ServerOptions options;
@@ -122,6 +131,13 @@ int main(int argc, char *argv[])
                          qPrintable(parser.value(marketDay)));
             return 2;
         }
+    }
+    options.crowd = parser.isSet(crowd);
+    options.crowdAllHours = parser.isSet(crowdAllHours);
+    options.crowdGapMs = parser.value(crowdGap).toInt(&ok);
+    if (!ok || options.crowdGapMs < 10) {
+        std::fprintf(stderr, "Invalid --crowd-gap-ms %s (10 or more)\n", qPrintable(parser.value(crowdGap)));
+        return 2;
     }
     options.stompHeartbeatSendMs = beats.captured(1).toInt();
     options.stompHeartbeatReceiveMs = beats.captured(2).toInt();

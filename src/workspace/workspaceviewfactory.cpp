@@ -2,6 +2,7 @@
 
 #include "admin/audit/auditlogsview.h"
 #include "admin/banks/bankmanagerview.h"
+#include "admin/livetransactions/livetransactionsview.h"
 #include "admin/policies/clientpoliciesview.h"
 #include "admin/risk/riskmonitorview.h"
 #include "admin/roles/dealerconfigurationview.h"
@@ -216,6 +217,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
                          [sv](qint64 id, const QString &username) { selectSummaryClient(sv, id, username); });
         return view;
     }
+    if (tabId == QLatin1String("live-transactions"))
+        return new LiveTransactionsView(sv.live, sv.clock, sv.sounds, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);
     return placeholder(tab ? tab->label : tabId, parent);
 }

@@ -2,6 +2,7 @@
 
 #include "auth/authservice.h"
 #include "auth/sessionregistry.h"
+#include "broker/crowd.h"
 #include "broker/endpoints/accountendpoints.h"
 #include "broker/endpoints/authendpoints.h"
 #include "broker/endpoints/bankendpoints.h"
@@ -155,6 +156,14 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
             m_context.market->firehoseBodies(qMax(1000, 4 * m_context.market->catalog().size())));
     else
         m_context.market->start();
+
+    if (options.crowd) {
+        Crowd::Options crowd;
+        crowd.meanGapMs = options.crowdGapMs;
+        crowd.allHours = options.crowdAllHours;
+        m_crowd = new Crowd(m_context, crowd, this);
+        m_crowd->start();
+    }
 }
 
 BrokerInstance::~BrokerInstance()

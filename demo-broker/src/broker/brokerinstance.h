@@ -17,6 +17,7 @@ class QHttpServer;
 class QTimer;
 class AccountEndpoints;
 class AuthEndpoints;
+class Crowd;
 class HistoryEndpoints;
 class LiveAccess;
 class LiveBridge;
@@ -37,6 +38,9 @@ public:
         int tickIntervalMs = 250;
         bool firehose = false;
         int sessionSweepMs = 30000; // how often expired sessions are ended
+        bool crowd = false;         // seeded clients trade now and then
+        bool crowdAllHours = false;
+        int crowdGapMs = 4000;
     };
 
     /// Creates the live gateway on `server` first, then everything else from the seed.
@@ -71,4 +75,5 @@ private:
     std::unique_ptr<LiveAccess> m_liveAccess;
     LiveBridge *m_bridge = nullptr;
     QTimer *m_sweepTimer = nullptr;
+    Crowd *m_crowd = nullptr;
 };

@@ -136,3 +136,18 @@ int PaymentDesk::pendingCount(qint64 clientId, const QString &type) const
         return request.clientId == clientId && request.type == type && request.status == QLatin1String("PENDING");
     }));
 }
+
+QJsonObject PaymentDesk::activityOf(const QString &type, const ClientAccount &client, const WalletRequest &request)
+{
+    return QJsonObject{{QStringLiteral("type"), type},
+                       {QStringLiteral("timestamp"), BrokerTime::text(QDateTime::currentDateTimeUtc())},
+                       {QStringLiteral("clientId"), double(client.id)},
+                       {QStringLiteral("clientName"), client.username.toUpper()},
+                       {QStringLiteral("actorName"), client.username},
+                       {QStringLiteral("amount"), request.amount},
+                       {QStringLiteral("description"),
+                        type == QLatin1String("DEPOSIT_REQUESTED")
+                            ? QStringLiteral("Deposit request via %1").arg(request.method)
+                            : QStringLiteral("Withdrawal request via %1").arg(request.method)},
+                       {QStringLiteral("transactionId"), double(request.id)}};
+}

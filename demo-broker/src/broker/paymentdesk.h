@@ -36,6 +36,9 @@ public:
     double pendingWithdrawals(qint64 clientId) const;
     int pendingCount(qint64 clientId, const QString &type) const;
 
+    /// The /topic/live-activity event of a client's own request (DEPOSIT_REQUESTED or WITHDRAWAL_REQUESTED).
+    static QJsonObject activityOf(const QString &type, const ClientAccount &client, const WalletRequest &request);
+
 private:
     QList<QJsonObject> m_gateways;
     qint64 m_nextGatewayId = 1;

@@ -61,4 +61,25 @@ QDateTime at(QDate day, QTime time)
     return QDateTime(day, time, zone());
 }
 
+std::pair<QTime, QTime> sessionOf(const QString &exchange)
+{
+    if (exchange == QLatin1String("MCX"))
+        return {QTime(9, 0), QTime(23, 30)};
+    if (exchange == QLatin1String("CDS"))
+        return {QTime(9, 0), QTime(17, 0)};
+    return {QTime(9, 15), QTime(15, 30)};
+}
+
+bool isTradingDay(QDate day)
+{
+    return day.dayOfWeek() <= 5;
+}
+
+bool isOpen(const QString &exchange, const QDateTime &moment)
+{
+    const QDateTime local = moment.toTimeZone(zone());
+    const auto [opens, closes] = sessionOf(exchange);
+    return isTradingDay(local.date()) && local.time() >= opens && local.time() < closes;
+}
+
 } // namespace BrokerTime

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <utility>
+
 /// The broker's wall clock. Like the Indian brokers it imitates, the broker keeps Indian Standard Time whatever
 /// the machine's zone: the date-times it writes are IST wall times without a zone ("2026-12-16T09:15:00"), and
 /// texts it reads without a zone are IST too.
@@ -26,5 +28,12 @@ QDate dateOf(const QDateTime &moment);
 QDate today();
 /// The moment of an IST wall time.
 QDateTime at(QDate day, QTime time);
+
+/// The trading hours (IST) of an exchange: MCX 09:00–23:30, CDS 09:00–17:00, the cash and F&O markets 09:15–15:30.
+std::pair<QTime, QTime> sessionOf(const QString &exchange);
+/// Monday to Friday.
+bool isTradingDay(QDate day);
+/// Whether the exchange trades at `moment`.
+bool isOpen(const QString &exchange, const QDateTime &moment);
 
 } // namespace BrokerTime

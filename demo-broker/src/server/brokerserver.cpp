@@ -126,6 +126,9 @@ bool BrokerServer::setUp(QString *error)
         options.live = live;
         options.tickIntervalMs = m_options.tickIntervalMs;
         options.firehose = m_options.firehose;
+        options.crowd = m_options.crowd && !m_options.firehose;
+        options.crowdAllHours = m_options.crowdAllHours;
+        options.crowdGapMs = m_options.crowdGapMs;
         m_brokers.insert(key, new BrokerInstance(m_server, std::move(options), this));
         m_brokerOrder.append(key);
     }

@@ -18,6 +18,9 @@ struct ServerOptions
     int stompHeartbeatReceiveMs = 0;
     int maxBodyBytes = 1024 * 1024; // larger request bodies answer 413
     QDate marketDay;                // the day contracts are rolled to and expiries counted from; invalid: today
+    bool crowd = false;             // seeded clients trade now and then (see Crowd)
+    bool crowdAllHours = false;     // ... whatever the hour
+    int crowdGapMs = 4000;          // ... one action on average this often
 
     /// The host to put in addresses handed out (the directory's apiUrl and pages): `publicHost` when set,
     /// otherwise the listen address, or loopback when that is a wildcard. Never a request's Host header,

@@ -39,16 +39,12 @@ QString quantityText(double value)
 /// Trading hours of the instrument's exchange (IST).
 std::pair<QTime, QTime> sessionOf(const Instrument &in)
 {
-    if (in.exchange == QLatin1String("MCX"))
-        return {QTime(9, 0), QTime(23, 30)};
-    if (in.exchange == QLatin1String("CDS"))
-        return {QTime(9, 0), QTime(17, 0)};
-    return {QTime(9, 15), QTime(15, 30)};
+    return BrokerTime::sessionOf(in.exchange);
 }
 
 bool isTradingDay(const QDate &date)
 {
-    return date.dayOfWeek() <= 5;
+    return BrokerTime::isTradingDay(date);
 }
 
 } // namespace

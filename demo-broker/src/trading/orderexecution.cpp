@@ -58,29 +58,35 @@ void OrderExecution::pushRisk(qint64 clientId)
     Q_EMIT q->riskChanged(clientId, risk.riskJson(clientId, now()));
 }
 
-void OrderExecution::pushActivity(const QString &type, qint64 clientId, const QString &actor, const QString &symbol,
-                                  const QString &side, double quantity, double price, const QString &description,
-                                  qint64 orderId, qint64 positionId)
+void OrderExecution::pushActivity(const QString &type, qint64 clientId, const TradingActor &actor,
+                                  const QString &symbol, const QString &side, double quantity, double price,
+                                  const QString &description, qint64 orderId, qint64 positionId)
 {
     QJsonObject e{
         {QStringLiteral("type"), type},
         {QStringLiteral("timestamp"), BrokerTime::text(now())},
         {QStringLiteral("clientId"), clientId},
         {QStringLiteral("clientName"), clientName(clientId)},
-        {QStringLiteral("actorName"), actor},
-        {QStringLiteral("symbol"), symbol},
-        {QStringLiteral("side"), side},
-        {QStringLiteral("quantity"), quantity},
-        {QStringLiteral("price"), std::round(price * 10000.0) / 10000.0},
-        {QStringLiteral("amount"), QJsonValue()},
         {QStringLiteral("description"), description},
-        {QStringLiteral("orderId"), orderId ? QJsonValue(orderId) : QJsonValue()},
-        {QStringLiteral("positionId"), positionId ? QJsonValue(positionId) : QJsonValue()},
     };
+    if (!actor.isBroker())
+        e.insert(QStringLiteral("actorName"), actor.name);
+    if (!symbol.isEmpty())
+        e.insert(QStringLiteral("symbol"), symbol);
+    if (!side.isEmpty())
+        e.insert(QStringLiteral("side"), side);
+    if (quantity > 0)
+        e.insert(QStringLiteral("quantity"), quantity);
+    if (price > 0)
+        e.insert(QStringLiteral("price"), std::round(price * 10000.0) / 10000.0);
+    if (orderId)
+        e.insert(QStringLiteral("orderId"), orderId);
+    if (positionId)
+        e.insert(QStringLiteral("positionId"), positionId);
     Q_EMIT q->activity(e);
 }
 
-void OrderExecution::reject(EngineOrder &o, const QString &reason, const QString &actor)
+void OrderExecution::reject(EngineOrder &o, const QString &reason, const TradingActor &actor)
 {
     o.status = kRejected;
     o.rejectionReason = reason;
@@ -181,13 +187,13 @@ OrderExecution::Fill OrderExecution::fill(qint64 orderId, double price, const Tr
         accounts.find(filled.clientId) ? accounts.find(filled.clientId)->profile.username : QString();
     for (const LedgerEntry &e : entries)
         Q_EMIT q->ledgerChanged(filled.clientId, e.toJson(username));
-    pushActivity(QStringLiteral("ORDER_FILLED"), filled.clientId, actor.name, filled.symbol, filled.side, quantity,
-                 price, QStringLiteral("Filled %1").arg(what), filled.id, outcome.positionId);
+    pushActivity(QStringLiteral("ORDER_FILLED"), filled.clientId, actor, filled.symbol, filled.side, quantity, price,
+                 QStringLiteral("Filled %1").arg(what), filled.id, outcome.positionId);
     for (const ClosedTrade &t : outcome.closedTrades) {
         const EnginePosition *still = positions.open(t.positionId);
         if (still)
             continue; // a partial close: the position stays open
-        pushActivity(QStringLiteral("POSITION_CLOSED"), t.clientId, actor.name, t.symbol,
+        pushActivity(QStringLiteral("POSITION_CLOSED"), t.clientId, actor, t.symbol,
                      t.side == QLatin1String("BUY") ? QStringLiteral("SELL") : QStringLiteral("BUY"), t.quantity,
                      t.exitPrice,
                      QStringLiteral("Closed %1 %2 @ %3, P&L ₹%4")
@@ -224,8 +230,7 @@ void OrderExecution::fillOrReject(qint64 orderId, double price, const TradingAct
     if (result == Fill::Done)
         return;
     EngineOrder *o = orders.find(orderId);
-    reject(*o, result == Fill::NoMargin ? kInsufficientMargin : QStringLiteral("No market price available"),
-           actor.name);
+    reject(*o, result == Fill::NoMargin ? kInsufficientMargin : QStringLiteral("No market price available"), actor);
     pushRisk(o->clientId);
 }
 
@@ -303,7 +308,7 @@ void OrderExecution::liquidateIfNeeded(qint64 clientId)
         fill(id, marketPrice(p.token, o.side == QLatin1String("BUY")), system, now(), false,
              QStringLiteral("Liquidation of %1 %2").arg(quantityText(o.quantity), p.symbol));
     }
-    pushActivity(QStringLiteral("LIQUIDATION"), clientId, system.name, {}, {}, 0, 0,
+    pushActivity(QStringLiteral("LIQUIDATION"), clientId, system, {}, {}, 0, 0,
                  QStringLiteral("Account liquidated: equity ₹%1 at or below maintenance margin ₹%2")
                      .arg(amountText(f.equity), amountText(threshold)));
     pushRisk(clientId);

@@ -72,11 +72,13 @@ public:
     // ---- pushes ----
     void pushOrder(const EngineOrder &o);
     void pushRisk(qint64 clientId);
-    void pushActivity(const QString &type, qint64 clientId, const QString &actor, const QString &symbol,
+    /// A /topic/live-activity event. Members without a value (no symbol, no quantity, no price) are left out, and
+    /// so is actorName when the broker itself acted.
+    void pushActivity(const QString &type, qint64 clientId, const TradingActor &actor, const QString &symbol,
                       const QString &side, double quantity, double price, const QString &description,
                       qint64 orderId = 0, qint64 positionId = 0);
 
-    void reject(EngineOrder &o, const QString &reason, const QString &actor);
+    void reject(EngineOrder &o, const QString &reason, const TradingActor &actor);
 
     /// Policy and account rules; an empty text when the order may go ahead. Margin is checked separately.
     QString ruleViolation(const EngineAccount &account, const Instrument &in, const EngineOrder &o,

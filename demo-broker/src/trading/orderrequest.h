@@ -67,8 +67,10 @@ struct TradingActor
     qint64 userId = 0;
     QString name; // shown as actorName in live activity
     bool isClient = false;
+    bool broker = false; // the broker itself (liquidation, resting orders filling): no actorName in live activity
 
-    static TradingActor client(qint64 id, const QString &name) { return {id, name, true}; }
-    static TradingActor staff(qint64 id, const QString &name) { return {id, name, false}; }
-    static TradingActor system() { return {0, QStringLiteral("SYSTEM"), false}; }
+    static TradingActor client(qint64 id, const QString &name) { return {id, name, true, false}; }
+    static TradingActor staff(qint64 id, const QString &name) { return {id, name, false, false}; }
+    static TradingActor system() { return {0, QStringLiteral("SYSTEM"), false, true}; }
+    bool isBroker() const { return broker; }
 };

@@ -220,7 +220,7 @@ TradingResult<QJsonObject> TradingEngine::placeOrder(const OrderRequest &request
     const qint64 id = d->orders.add(o);
     EngineOrder *placed = d->orders.find(id);
     if (!violation.isEmpty()) {
-        d->reject(*placed, violation, actor.name);
+        d->reject(*placed, violation, actor);
         return R::success(placed->toJson());
     }
 
@@ -232,7 +232,7 @@ TradingResult<QJsonObject> TradingEngine::placeOrder(const OrderRequest &request
     // a resting order must find its margin now; it stays blocked while the order works. The order is stored as
     // PENDING, which counts as working, so the free margin below already has its block taken off.
     if (d->risk.orderBlock(*placed) > kEpsilon && d->risk.figures(r.clientId, d->now()).freeMargin < -kEpsilon) {
-        d->reject(*placed, kInsufficientMargin, actor.name);
+        d->reject(*placed, kInsufficientMargin, actor);
         return R::success(placed->toJson());
     }
     placed->status = isStop(r.type) ? kTriggerPending : kOpen;
@@ -241,8 +241,8 @@ TradingResult<QJsonObject> TradingEngine::placeOrder(const OrderRequest &request
     if (placed->isWorking()) {
         d->pushOrder(*placed);
         d->pushActivity(
-            QStringLiteral("ORDER_PLACED"), placed->clientId, actor.name, placed->symbol, placed->side,
-            placed->quantity, placed->price,
+            QStringLiteral("ORDER_PLACED"), placed->clientId, actor, placed->symbol, placed->side, placed->quantity,
+            placed->price,
             QStringLiteral("%1 %2 %3 %4 @ %5")
                 .arg(placed->type, placed->side, quantityText(placed->quantity), placed->symbol,
                      QString::number(placed->price > 0 ? placed->price : placed->triggerPrice.value_or(0), 'f', 2)),
@@ -335,7 +335,7 @@ TradingResult<QJsonObject> TradingEngine::cancelOrder(qint64 orderId, const Trad
     const EngineOrder cancelled = *o;
     qCInfo(lcTrading) << "Order" << orderId << "cancelled by" << actor.name;
     d->pushOrder(cancelled);
-    d->pushActivity(QStringLiteral("ORDER_CANCELLED"), cancelled.clientId, actor.name, cancelled.symbol, cancelled.side,
+    d->pushActivity(QStringLiteral("ORDER_CANCELLED"), cancelled.clientId, actor, cancelled.symbol, cancelled.side,
                     cancelled.quantity, cancelled.price,
                     QStringLiteral("Cancelled %1 %2 %3 %4")
                         .arg(cancelled.type, cancelled.side, quantityText(cancelled.quantity), cancelled.symbol),

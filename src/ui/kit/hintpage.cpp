@@ -18,10 +18,10 @@ HintPage::HintPage(const QString &text, const QString &labelName, QWidget *paren
     l->setContentsMargins(16, 16, 16, 16);
     l->setSpacing(8);
     l->addStretch(1);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(Icons::icon(Icons::Name::User, Theme::textDisabled()).pixmap(QSize(26, 26)));
-    icon->setAlignment(Qt::AlignCenter);
-    l->addWidget(icon);
+    m_icon = new QLabel(this);
+    m_icon->setAlignment(Qt::AlignCenter);
+    setIcon(Icons::Name::User);
+    l->addWidget(m_icon);
     m_label = new QLabel(text, this);
     m_label->setObjectName(labelName);
     m_label->setAlignment(Qt::AlignCenter);
@@ -31,5 +31,26 @@ HintPage::HintPage(const QString &text, const QString &labelName, QWidget *paren
     lp.setColor(QPalette::WindowText, Theme::textMuted());
     m_label->setPalette(lp);
     l->addWidget(m_label);
+    m_detail = new QLabel(this);
+    m_detail->setObjectName(labelName + QStringLiteral("Detail"));
+    m_detail->setAlignment(Qt::AlignCenter);
+    m_detail->setWordWrap(true);
+    m_detail->setFont(Theme::font(Theme::smallFontPx));
+    QPalette dp = m_detail->palette();
+    dp.setColor(QPalette::WindowText, Theme::textDisabled());
+    m_detail->setPalette(dp);
+    m_detail->hide();
+    l->addWidget(m_detail);
     l->addStretch(1);
+}
+
+void HintPage::setIcon(Icons::Name icon)
+{
+    m_icon->setPixmap(Icons::icon(icon, Theme::textDisabled()).pixmap(QSize(26, 26)));
+}
+
+void HintPage::setDetail(const QString &text)
+{
+    m_detail->setText(text);
+    m_detail->setVisible(!text.isEmpty());
 }

@@ -50,20 +50,6 @@ QString fundingMethod(const JsonBody &body)
     return method;
 }
 
-QJsonObject walletActivity(const QString &type, const ClientAccount &client, const WalletRequest &request)
-{
-    return QJsonObject{{QStringLiteral("type"), type},
-                       {QStringLiteral("timestamp"), BrokerTime::text(QDateTime::currentDateTimeUtc())},
-                       {QStringLiteral("clientId"), double(client.id)},
-                       {QStringLiteral("clientName"), client.username.toUpper()},
-                       {QStringLiteral("actorName"), client.username},
-                       {QStringLiteral("amount"), request.amount},
-                       {QStringLiteral("description"),
-                        type == QLatin1String("DEPOSIT_REQUESTED")
-                            ? QStringLiteral("Deposit request via %1").arg(request.method)
-                            : QStringLiteral("Withdrawal request via %1").arg(request.method)},
-                       {QStringLiteral("transactionId"), double(request.id)}};
-}
 void journalRequest(BrokerContext &ctx, const RequestContext &request, const QString &action,
                     const WalletRequest &walletRequest)
 {
@@ -174,7 +160,7 @@ void TraderEndpoints::installFunds(RestRouter &router)
                    journalRequest(ctx, request, QStringLiteral("DEPOSIT_REQUESTED"), stored);
                    ctx.publish(QStringLiteral("/topic/admin/wallet"), record);
                    ctx.publish(QStringLiteral("/topic/live-activity"),
-                               walletActivity(QStringLiteral("DEPOSIT_REQUESTED"), client, stored));
+                               PaymentDesk::activityOf(QStringLiteral("DEPOSIT_REQUESTED"), client, stored));
                    return HttpResult::ok(record, QStringLiteral("Deposit request submitted"));
                });
 
@@ -206,7 +192,7 @@ void TraderEndpoints::installFunds(RestRouter &router)
             journalRequest(ctx, request, QStringLiteral("WITHDRAWAL_REQUESTED"), stored);
             ctx.publish(QStringLiteral("/topic/admin/wallet"), record);
             ctx.publish(QStringLiteral("/topic/live-activity"),
-                        walletActivity(QStringLiteral("WITHDRAWAL_REQUESTED"), client, stored));
+                        PaymentDesk::activityOf(QStringLiteral("WITHDRAWAL_REQUESTED"), client, stored));
             return HttpResult::ok(record, QStringLiteral("Withdrawal request submitted"));
         });
 }
