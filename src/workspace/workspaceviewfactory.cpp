@@ -3,6 +3,7 @@
 #include "admin/audit/auditlogsview.h"
 #include "admin/banks/bankmanagerview.h"
 #include "admin/policies/clientpoliciesview.h"
+#include "admin/reports/reportsview.h"
 #include "admin/risk/riskmonitorview.h"
 #include "admin/roles/dealerconfigurationview.h"
 #include "admin/sessions/sessionsview.h"
@@ -216,6 +217,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
                          [sv](qint64 id, const QString &username) { selectSummaryClient(sv, id, username); });
         return view;
     }
+    if (tabId == QLatin1String("reports"))
+        return new ReportsView(sv.rest, sv.clock, sv.navigator, sv.trading, sv.downloadsDir, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);
     return placeholder(tab ? tab->label : tabId, parent);
 }

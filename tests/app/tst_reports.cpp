@@ -140,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(config.requestPath(), path);
     }
 
-    void anEmptyQueryIsSentAsABareQuestionMark()
+    void theRequestIsSentAsBuilt()
     {
         ReportsRig rig;
         ReportsModel model(rig.rest, rig.clock);
@@ -149,6 +149,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!model.loading());
         QCOMPARE(rig.server.requests().size(), 1);
         QCOMPARE(rig.server.requests().first().target, QByteArray("/api/reports/money?"));
+
+        ReportConfig all{ReportType::Deleted, 12, QStringLiteral("a&b c"), QStringLiteral("2026-12-01T18:30:00.000Z")};
+        model.load(all);
+        QTRY_VERIFY(!model.loading());
+        QCOMPARE(rig.server.requests().last().target, ("/api" + all.requestPath()).toLatin1());
+        QCOMPARE(rig.server.requests().last().target,
+                 QByteArray("/api/reports/deleted?dealerId=12&targetUsername=a%26b%20c"
+                            "&startDate=2026-12-01T18%3A30%3A00.000Z"));
     }
 
     void presets_data()

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "model/jsonreader.h"
 #include "net/rest/errortext.h"
+#include "net/rest/queryparams.h"
 #include "net/rest/restclient.h"
 
 #include <QJsonArray>
@@ -104,22 +105,26 @@ void ReportsModel::load(const ReportConfig &config)
         Q_EMIT shownTypeChanged();
     }
     rebuild();
-    m_rest.get(RestPath(config.requestPath()), this, [this, seq](const RestResult &r) {
-        if (seq != m_loadSeq)
-            return;
-        m_loading = false;
-        if (r.accepted()) {
-            QList<QJsonObject> rows;
-            for (const QJsonValue &v : JsonReader::toArray(r.data())) {
-                if (v.isObject())
-                    rows.append(v.toObject());
-            }
-            m_rows = rows;
-        } else {
-            qCWarning(lcReports) << "Failed to fetch report:" << errorText(r, r.errorString);
-        }
-        rebuild();
-    });
+    // The path carries the "?" itself only when no parameter is set; parameters are encoded by the client.
+    const QueryParams query = config.query();
+    const QString path = ReportTypeInfo::of(*config.type).path;
+    m_rest.get(RestPath(query.isEmpty() ? path + QLatin1Char('?') : path), query, this,
+               [this, seq](const RestResult &r) {
+                   if (seq != m_loadSeq)
+                       return;
+                   m_loading = false;
+                   if (r.accepted()) {
+                       QList<QJsonObject> rows;
+                       for (const QJsonValue &v : JsonReader::toArray(r.data())) {
+                           if (v.isObject())
+                               rows.append(v.toObject());
+                       }
+                       m_rows = rows;
+                   } else {
+                       qCWarning(lcReports) << "Failed to fetch report:" << errorText(r, r.errorString);
+                   }
+                   rebuild();
+               });
 }
 
 void ReportsModel::setSearch(const QString &text)
