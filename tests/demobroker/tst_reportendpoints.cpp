@@ -125,7 +125,7 @@ private Q_SLOTS:
             QCOMPARE(row.value("deletedReason").toString(), QStringLiteral("Posted twice"));
             QCOMPARE(row.value("performedBy").toString(), QStringLiteral("admin"));
             QCOMPARE(row.value("clientUsername").toString(), QStringLiteral("client1"));
-            QVERIFY(row.value("amount").isDouble());
+            QVERIFY(row.value("amount").toDouble() > 0); // the size removed, whatever the entry's sign
         }
         if (path == QLatin1String("trade-book")) {
             for (const QJsonValue &v : list)

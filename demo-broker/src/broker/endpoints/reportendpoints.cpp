@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -285,6 +286,8 @@ QJsonArray deletedRows(const BrokerContext &ctx, const ReportScope &scope)
         if (!kind || !e.clientId || !scope.coversClient(*e.clientId) || !scope.within(e.timestamp.toUTC()))
             continue;
         const QJsonObject record = ctx.engine->historyRecord(*kind, e.entityId);
+        if (record.isEmpty()) // a journal entry of the seed whose record the broker never held
+            continue;
         const ClientAccount *c = ctx.accounts.clientById(*e.clientId);
         QJsonObject row{{QStringLiteral("id"), e.entityId},
                         {QStringLiteral("createdAt"), orNull(record.value(QStringLiteral("createdAt")))},
@@ -295,11 +298,12 @@ QJsonArray deletedRows(const BrokerContext &ctx, const ReportScope &scope)
                         {QStringLiteral("deletedReason"), e.reason}};
         if (*kind == HistoryKind::Transaction) {
             row.insert(QStringLiteral("type"), orNull(record.value(QStringLiteral("type"))));
-            row.insert(QStringLiteral("amount"), orNull(record.value(QStringLiteral("amount"))));
+            // The size of what was removed: the view writes it after a minus of its own.
+            row.insert(QStringLiteral("amount"), std::abs(record.value(QStringLiteral("amount")).toDouble()));
         } else {
             row.insert(QStringLiteral("type"),
                        *kind == HistoryKind::Trade ? QStringLiteral("TRADE") : QStringLiteral("ORDER"));
-            row.insert(QStringLiteral("quantity"), orNull(record.value(QStringLiteral("quantity"))));
+            row.insert(QStringLiteral("quantity"), std::abs(record.value(QStringLiteral("quantity")).toDouble()));
         }
         rows.append(row);
     }
