@@ -150,7 +150,9 @@ private Q_SLOTS:
         QCOMPARE(rig.server.requests().size(), 1);
         QCOMPARE(rig.server.requests().first().target, QByteArray("/api/reports/money?"));
 
-        ReportConfig all{ReportType::Deleted, 12, QStringLiteral("a&b c"), QStringLiteral("2026-12-01T18:30:00.000Z")};
+        ReportConfig all = ReportConfig::of(ReportType::Deleted, 12);
+        all.targetUsername = QStringLiteral("a&b c");
+        all.startDate = QStringLiteral("2026-12-01T18:30:00.000Z");
         model.load(all);
         QTRY_VERIFY(!model.loading());
         QCOMPARE(rig.server.requests().last().target, ("/api" + all.requestPath()).toLatin1());
@@ -214,7 +216,7 @@ private Q_SLOTS:
 
         model.applyPreset(ReportDatePreset::Yesterday);
         model.chooseType(ReportType::Users);
-        QCOMPARE(model.config(), ReportConfig{ReportType::Users});
+        QCOMPARE(model.config(), ReportConfig::of(ReportType::Users));
         QCOMPARE(model.preset(), std::optional(ReportDatePreset::Yesterday));
     }
 
@@ -331,7 +333,7 @@ private Q_SLOTS:
         QVERIFY(!model.loading()); // no type: nothing
         QCOMPARE(rig.server.requestCount(), 0);
 
-        model.load(ReportConfig{ReportType::TradeBook});
+        model.load(ReportConfig::of(ReportType::TradeBook));
         QVERIFY(model.loading());
         QCOMPARE(model.subtitle(), QStringLiteral("Trade Book (Order Execution)"));
         QCOMPARE(model.footerText(), QStringLiteral("Status: Syncing Data... [0 records found]"));
@@ -340,7 +342,7 @@ private Q_SLOTS:
 
         rig.answer = LoopbackResponse{500, envelope(QJsonValue(), false, QStringLiteral("Report unavailable"))};
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to fetch report:")));
-        model.load(ReportConfig{ReportType::Login});
+        model.load(ReportConfig::of(ReportType::Login));
         QCOMPARE(model.shownType(), std::optional(ReportType::Login));
         QCOMPARE(typeChanged.size(), 2);
         QTRY_VERIFY(!model.loading());
@@ -358,9 +360,9 @@ private Q_SLOTS:
             return LoopbackResponse{200, envelope(rowsOf(kLogins))};
         });
         ReportsModel model(rig.rest, rig.clock);
-        model.load(ReportConfig{ReportType::TradeBook});
+        model.load(ReportConfig::of(ReportType::TradeBook));
         QTRY_COMPARE(rig.server.requestCount(), 1);
-        model.load(ReportConfig{ReportType::Login});
+        model.load(ReportConfig::of(ReportType::Login));
         QTRY_VERIFY(!model.loading());
         QCOMPARE(model.rows().size(), 2);
         QTRY_COMPARE(rig.server.answeredCount(), 2);
@@ -374,7 +376,7 @@ private Q_SLOTS:
         ReportsRig rig;
         rig.answer = LoopbackResponse{200, envelope(rowsOf(kLogins))};
         ReportsModel model(rig.rest, rig.clock);
-        model.load(ReportConfig{ReportType::Login});
+        model.load(ReportConfig::of(ReportType::Login));
         QTRY_VERIFY(!model.loading());
         QCOMPARE(model.table()->index(0, 1).data().toString(), QStringLiteral("2026-12-16 09:01:00"));
         const QByteArray expected = "\xEF\xBB\xBF"
@@ -423,7 +425,7 @@ private Q_SLOTS:
         ReportsRig rig;
         rig.answer = LoopbackResponse{200, envelope(QJsonArray{QJsonDocument::fromJson(row).object()})};
         ReportsModel model(rig.rest, rig.clock);
-        model.load(ReportConfig{ReportType::Users});
+        model.load(ReportConfig::of(ReportType::Users));
         QTRY_VERIFY(!model.loading());
         QSignalSpy nodes(&model, &ReportsModel::nodeChosen);
         QSignalSpy clients(&model, &ReportsModel::clientChosen);

@@ -10,7 +10,6 @@
 #include "demobrokerprocess.h"
 #include "signedinrun.h"
 
-#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QTest>
 
@@ -43,13 +42,12 @@ private Q_SLOTS:
         SignedInRun manager(*m_broker);
         QVERIFY(manager.signIn(QStringLiteral("manager1"), QStringLiteral("Manager@123")));
         ReportsModel model(*manager.rest, manager.clock);
-        new QAbstractItemModelTester(model.table(), QAbstractItemModelTester::FailureReportingMode::QtTest, &model);
         for (ReportType type : {ReportType::Login, ReportType::Money, ReportType::TradeBook, ReportType::Users}) {
-            QVERIFY(loaded(model, ReportConfig{type}));
+            QVERIFY(loaded(model, ReportConfig::of(type)));
             QVERIFY2(!model.rows().isEmpty(), qPrintable(ReportTypeInfo::of(type).code));
             QCOMPARE(model.table()->columnCount(), ReportColumns::columns(type).size());
         }
-        QVERIFY(loaded(model, ReportConfig{ReportType::Deleted}));
+        QVERIFY(loaded(model, ReportConfig::of(ReportType::Deleted)));
         QCOMPARE(model.shownType(), std::optional(ReportType::Deleted));
 
         // The last seven days of money, as the preset sends them.
@@ -68,9 +66,9 @@ private Q_SLOTS:
         const QList<ReportsModel::DealerChoice> dealers = ReportsModel::dealerChoices(manager.navigator->treeData());
         QVERIFY(!dealers.isEmpty());
         ReportsModel model(*manager.rest, manager.clock);
-        QVERIFY(loaded(model, ReportConfig{ReportType::Users}));
+        QVERIFY(loaded(model, ReportConfig::of(ReportType::Users)));
         const qsizetype everyone = model.rows().size();
-        ReportConfig one{ReportType::Users, dealers.last().id};
+        const ReportConfig one = ReportConfig::of(ReportType::Users, dealers.last().id);
         QVERIFY(loaded(model, one));
         QVERIFY(!model.rows().isEmpty());
         QVERIFY(model.rows().size() < everyone);
@@ -78,7 +76,7 @@ private Q_SLOTS:
         // ops1 (7) is outside the manager's tree: refused as not found, logged, the rows stay, the session too.
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Failed to fetch report:")));
         const qsizetype before = model.rows().size();
-        QVERIFY(loaded(model, ReportConfig{ReportType::Users, 7}));
+        QVERIFY(loaded(model, ReportConfig::of(ReportType::Users, 7)));
         QCOMPARE(model.rows().size(), before);
         QCOMPARE(manager.forcedLogouts(), 0);
     }

@@ -3,6 +3,14 @@
 #include "model/format.h"
 #include "net/rest/queryparams.h"
 
+ReportConfig ReportConfig::of(ReportType type, std::optional<qint64> dealerId)
+{
+    ReportConfig config;
+    config.type = type;
+    config.dealerId = dealerId;
+    return config;
+}
+
 QueryParams ReportConfig::query() const
 {
     QueryParams q;

@@ -22,6 +22,9 @@ struct ReportConfig
     QString startDate;
     QString endDate;
 
+    /// A configuration of that type with every filter null but the dealer given.
+    static ReportConfig of(ReportType type, std::optional<qint64> dealerId = std::nullopt);
+
     /// dealerId, targetUsername, startDate, endDate in this order, each only when set (not null, empty or 0).
     QueryParams query() const;
     /// "{path}?{query}": the path of the type with the query, ending in "?" when nothing is set. Empty without a
