@@ -4,6 +4,7 @@
 #include "admin/banks/bankmanagerview.h"
 #include "admin/livetransactions/livetransactionsview.h"
 #include "admin/policies/clientpoliciesview.h"
+#include "admin/reports/reportsview.h"
 #include "admin/risk/riskmonitorview.h"
 #include "admin/roles/dealerconfigurationview.h"
 #include "admin/sessions/sessionsview.h"
@@ -219,6 +220,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
     }
     if (tabId == QLatin1String("live-transactions"))
         return new LiveTransactionsView(sv.live, sv.clock, sv.sounds, parent);
+    if (tabId == QLatin1String("reports"))
+        return new ReportsView(sv.rest, sv.clock, sv.navigator, sv.trading, sv.downloadsDir, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);
     return placeholder(tab ? tab->label : tabId, parent);
 }

@@ -244,6 +244,13 @@ private Q_SLOTS:
             "424242");
         row("staff order: no client", "admin", "POST", "/orders/place",
             q("{'symbol':'SBIN','side':'BUY','orderType':'MARKET','quantity':1}"), 400, "clientId");
+        row("report: dealer id not a number", "admin", "GET", "/reports/money?dealerId=abc", "", 400, "dealerId");
+        row("report: unknown dealer", "admin", "GET", "/reports/users?dealerId=999", "", 404, "999");
+        row("report: start without zone", "admin", "GET", "/reports/login?startDate=2025-12-01T18:30:00", "", 400,
+            "startDate");
+        row("report: end not a date", "admin", "GET", "/reports/trade-book?endDate=yesterday", "", 400, "endDate");
+        row("report: impossible day", "admin", "GET", "/reports/deleted?startDate=2025-02-30T00:00:00.000Z", "", 400,
+            "startDate");
         row("staff order: unknown client", "admin", "POST", "/orders/place",
             q("{'clientId':5555,'symbol':'SBIN','side':'BUY','orderType':'MARKET','quantity':1}"), 404, "5555");
         row("manual trade: unknown client", "admin", "POST", "/manual-trade/execute",

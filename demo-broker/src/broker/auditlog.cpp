@@ -146,3 +146,13 @@ QJsonArray AuditLog::toJson(const std::function<bool(const Entry &)> &visible) c
     }
     return rows;
 }
+
+QList<AuditLog::Entry> AuditLog::entries(const std::function<bool(const Entry &)> &wanted) const
+{
+    QList<Entry> out;
+    for (const Entry &entry : m_entries) {
+        if (!wanted || wanted(entry))
+            out.append(entry);
+    }
+    return out;
+}

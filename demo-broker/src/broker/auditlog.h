@@ -58,6 +58,8 @@ public:
     const Entry &add(Entry entry);
     /// The entries `visible` lets through, newest first.
     QJsonArray toJson(const std::function<bool(const Entry &)> &visible) const;
+    /// The entries `wanted` lets through, oldest first.
+    QList<Entry> entries(const std::function<bool(const Entry &)> &wanted) const;
     int size() const { return int(m_entries.size()); }
 
 private:

@@ -8,6 +8,7 @@
 #include "broker/endpoints/bankendpoints.h"
 #include "broker/endpoints/historyendpoints.h"
 #include "broker/endpoints/policyendpoints.h"
+#include "broker/endpoints/reportendpoints.h"
 #include "broker/endpoints/riskendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
 #include "broker/endpoints/settlementendpoints.h"
@@ -127,6 +128,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     BankEndpoints::install(m_router, m_context);
     SummaryEndpoints::install(m_router, m_context);
     WalletEndpoints::install(m_router, m_context);
+    ReportEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();

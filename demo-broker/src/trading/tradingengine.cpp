@@ -618,6 +618,24 @@ std::optional<qint64> TradingEngine::historyOwner(HistoryKind kind, qint64 id) c
     return HistoryDesk(*d).owner(kind, id);
 }
 
+QJsonObject TradingEngine::historyRecord(HistoryKind kind, qint64 id) const
+{
+    const std::optional<qint64> owner = historyOwner(kind, id);
+    if (!owner)
+        return {};
+    const EngineAccount *a = d->accounts.find(*owner);
+    const QString username = a ? a->profile.username : QString();
+    switch (kind) {
+    case HistoryKind::Order:
+        return d->orders.find(id)->toJson();
+    case HistoryKind::Trade:
+        return d->positions.closedTrade(id)->toJson(username);
+    case HistoryKind::Transaction:
+        return d->accounts.entry(id)->toJson(username);
+    }
+    return {};
+}
+
 TradingResult<HistoryChange> TradingEngine::correctHistory(HistoryKind kind, qint64 id, const HistoryCorrection &change)
 {
     return HistoryDesk(*d).correct(kind, id, change);

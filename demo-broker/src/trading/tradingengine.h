@@ -128,6 +128,8 @@ public:
     // ---- history corrections -----------------------------------------------------------------------------------
     /// The client a history record belongs to (soft-deleted records included); none for an unknown id.
     std::optional<qint64> historyOwner(HistoryKind kind, qint64 id) const;
+    /// A history record as its list shows it, soft-deleted ones included; empty for an unknown id.
+    QJsonObject historyRecord(HistoryKind kind, qint64 id) const;
     /// Staff correction of one record. A closed trade's P&L is recomputed from side, quantity, entry and exit;
     /// P&L and brokerage differences, and a ledger entry's new amount, move the client's balance (pushes risk).
     TradingResult<HistoryChange> correctHistory(HistoryKind kind, qint64 id, const HistoryCorrection &change);
