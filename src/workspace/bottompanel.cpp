@@ -37,8 +37,15 @@ void PanelResizeBar::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    // The workspace may show the panel lower than asked (a short window); a drag starts from what is shown.
+    m_nav.setPanelHeight(shownHeight());
     m_nav.beginPanelResize(qRound(event->globalPosition().y()));
     update();
+}
+
+int PanelResizeBar::shownHeight() const
+{
+    return parentWidget() && parentWidget()->isVisible() ? parentWidget()->height() : m_nav.panelHeight();
 }
 
 void PanelResizeBar::mouseMoveEvent(QMouseEvent *event)
@@ -58,9 +65,9 @@ void PanelResizeBar::mouseReleaseEvent(QMouseEvent *event)
 void PanelResizeBar::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Up)
-        m_nav.setPanelHeight(m_nav.panelHeight() + kKeyStep);
+        m_nav.setPanelHeight(shownHeight() + kKeyStep);
     else if (event->key() == Qt::Key_Down)
-        m_nav.setPanelHeight(m_nav.panelHeight() - kKeyStep);
+        m_nav.setPanelHeight(shownHeight() - kKeyStep);
     else
         QWidget::keyPressEvent(event);
 }

@@ -25,6 +25,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    int shownHeight() const;
+
     WorkspaceNavigation &m_nav;
     bool m_hover = false;
 };

@@ -46,6 +46,7 @@ Workspace::Workspace(const WorkspaceServices &services, std::unique_ptr<Workspac
     buildHeader(user);
     buildStrip();
     QWidget *middle = buildMiddle();
+    m_middle = middle;
     // 4. bottom panel, 5. bottom tab bar
     m_panel = new BottomPanel(*m_nav, this);
     m_panel->hide();
@@ -131,7 +132,7 @@ void Workspace::connectState()
         syncBottomPanel();
     });
     connect(m_nav.get(), &WorkspaceNavigation::pinnedTabsChanged, m_bar, &BottomTabBar::refresh);
-    connect(m_nav.get(), &WorkspaceNavigation::panelHeightChanged, this, [this](int h) { m_panel->setFixedHeight(h); });
+    connect(m_nav.get(), &WorkspaceNavigation::panelHeightChanged, this, &Workspace::applyPanelHeight);
 
     TradingStore &trading = m_services.trading;
     connect(&trading, &TradingStore::selectedClientChanged, this, &Workspace::syncActiveClient);
@@ -176,8 +177,26 @@ void Workspace::syncBottomPanel()
         m_shownTab = open;
         m_panel->setView(m_factory->createBottomView(open, m_panel));
     }
-    m_panel->setFixedHeight(m_nav->panelHeight());
+    applyPanelHeight();
     m_panel->show();
+}
+
+void Workspace::applyPanelHeight()
+{
+    int others = 0;
+    for (int i = 0; i < layout()->count(); ++i) {
+        QWidget *w = layout()->itemAt(i)->widget();
+        if (w && w != m_panel && w != m_middle && !w->isHidden())
+            others += qMax(w->sizeHint().height(), w->minimumHeight());
+    }
+    const int room = height() - others - kMinMiddleHeight;
+    m_panel->setFixedHeight(qMax(WorkspaceNavigation::kMinPanelHeight, qMin(m_nav->panelHeight(), room)));
+}
+
+void Workspace::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyPanelHeight();
 }
 
 void Workspace::syncActiveClient()

@@ -46,12 +46,21 @@ public:
     /// The id whose view the bottom panel shows now (empty while closed).
     QString shownBottomView() const { return m_shownTab; }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    /// The space the middle band keeps however tall the bottom panel is asked to be: the navigator's and the
+    /// market watch's headings and a few rows.
+    static constexpr int kMinMiddleHeight = 140;
+
     void buildHeader(const User &user);
     void buildStrip();
     QWidget *buildMiddle();
     void connectState();
     void syncBottomPanel();
+    /// Gives the panel the height asked for, or less when the window leaves no room for it beside the rest.
+    void applyPanelHeight();
     void syncActiveClient();
     void syncPositions();
     void syncUpdate();
@@ -67,6 +76,7 @@ private:
     WorkspaceHeader *m_header = nullptr;
     WorkspaceTabStrip *m_strip = nullptr;
     NavigatorArea *m_navigator = nullptr;
+    QWidget *m_middle = nullptr;
     QPointer<QWidget> m_main;
     BottomPanel *m_panel = nullptr;
     BottomTabBar *m_bar = nullptr;

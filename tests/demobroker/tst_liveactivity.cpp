@@ -163,7 +163,8 @@ private Q_SLOTS:
             10000));
         QCOMPARE(event.value("actorName").toString(), actor);
         QCOMPARE(event.value("clientId").toInteger(), 101);
-        QCOMPARE(event.value("clientName").toString(), QStringLiteral("CLIENT1"));
+        // the client is named by its login name, as the actor is, so a client acting for itself reads "Client"
+        QCOMPARE(event.value("clientName").toString(), QStringLiteral("client1"));
         QVERIFY(!event.value("timestamp").toString().isEmpty());
         QVERIFY(!event.value("description").toString().isEmpty());
         if (type.startsWith(QLatin1String("DEPOSIT")) || type.startsWith(QLatin1String("WITHDRAWAL"))) {
@@ -236,8 +237,7 @@ private Q_SLOTS:
         // the crowd's clients act for themselves; the broker fills their resting orders
         for (const QJsonObject &e : activities(*desk)) {
             const QString actor = e.value("actorName").toString();
-            QVERIFY2(!e.contains("actorName") || actor.toUpper() == e.value("clientName").toString(),
-                     qPrintable(actor));
+            QVERIFY2(!e.contains("actorName") || actor == e.value("clientName").toString(), qPrintable(actor));
         }
     }
 };

@@ -279,6 +279,19 @@ private Q_SLOTS:
         QVERIFY(m_view->contextMenu()->shownEntries().last().danger);
     }
 
+    void aCryptoGatewayIsNotEditedAsABank()
+    {
+        f->answer("/admin/banks", R"([{"id":9,"type":"CRYPTO","accountHolderName":"QUORVEX DIGITAL",
+            "bankName":"USDT","accountNumber":"TQ7Xw1","ifscCode":"TRC20","upiId":null,"active":true}])");
+        QVERIFY(open());
+        clickAction(9, Action::Edit);
+        QVERIFY(!m_view->form());
+        ConfirmDialog *confirm = m_view->confirmDialog();
+        QVERIFY(confirm->isOpen() && confirm->isAlertOnly());
+        QCOMPARE(confirm->title(), QStringLiteral("Edit Gateway"));
+        QVERIFY(confirm->message().contains(QStringLiteral("CRYPTO")));
+    }
+
     void editingSwitchesBankToUpi()
     {
         answerMethod("PUT", "/admin/banks/1", 200, envelope(QJsonObject{{"id", 1}}));

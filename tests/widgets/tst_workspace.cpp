@@ -303,6 +303,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, moves);
         QFETCH(int, height);
         QVERIFY(open(kClientClaims));
+        m_workspace->resize(1400, 1100); // room for the tallest panel
         clickTab(QStringLiteral("positions"));
         PanelResizeBar *handle = m_workspace->bottomPanel()->resizeBar();
         const QPoint start(handle->width() / 2, 2);
@@ -316,6 +317,35 @@ private Q_SLOTS:
         // Released: moving no longer resizes.
         sendMove(handle, start, global + QPoint(0, -50));
         QCOMPARE(nav().panelHeight(), height);
+    }
+
+    void aShortWindowKeepsThePanelInside()
+    {
+        QVERIFY(open(kClientClaims));
+        m_workspace->resize(1024, 700);
+        clickTab(QStringLiteral("positions"));
+        nav().setPanelHeight(WorkspaceNavigation::kMaxPanelHeight);
+        BottomPanel *panel = m_workspace->bottomPanel();
+        // The panel gives way so that everything below it stays on screen and the middle band keeps some rows.
+        QTRY_VERIFY(panel->geometry().bottom() < bar()->geometry().top());
+        QVERIFY(bar()->geometry().bottom() < m_workspace->height());
+        QVERIFY(panel->height() < WorkspaceNavigation::kMaxPanelHeight);
+        QVERIFY(panel->geometry().top() - m_workspace->tabStrip()->geometry().bottom() >= 140);
+
+        // A drag starts from the height shown, so the first pixels move the edge at once.
+        PanelResizeBar *handle = panel->resizeBar();
+        const int shown = panel->height();
+        const QPoint start(handle->width() / 2, 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        sendMove(handle, start + QPoint(0, 30), handle->mapToGlobal(start) + QPoint(0, 30));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, 30));
+        QCOMPARE(nav().panelHeight(), shown - 30);
+        QTRY_COMPARE(panel->height(), shown - 30);
+
+        // A taller window gives the asked height back.
+        nav().setPanelHeight(600);
+        m_workspace->resize(1400, 1100);
+        QTRY_COMPARE(panel->height(), 600);
     }
 
     void unpinFromTheContextMenu()

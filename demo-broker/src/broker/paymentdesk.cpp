@@ -142,7 +142,7 @@ QJsonObject PaymentDesk::activityOf(const QString &type, const ClientAccount &cl
     return QJsonObject{{QStringLiteral("type"), type},
                        {QStringLiteral("timestamp"), BrokerTime::text(QDateTime::currentDateTimeUtc())},
                        {QStringLiteral("clientId"), double(client.id)},
-                       {QStringLiteral("clientName"), client.username.toUpper()},
+                       {QStringLiteral("clientName"), client.username},
                        {QStringLiteral("actorName"), client.username},
                        {QStringLiteral("amount"), request.amount},
                        {QStringLiteral("description"),

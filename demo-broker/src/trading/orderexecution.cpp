@@ -48,6 +48,12 @@ QString OrderExecution::clientName(qint64 clientId) const
     return a ? a->clientName() : QString();
 }
 
+QString OrderExecution::loginName(qint64 clientId) const
+{
+    const EngineAccount *a = accounts.find(clientId);
+    return a ? a->profile.username : QString();
+}
+
 void OrderExecution::pushOrder(const EngineOrder &o)
 {
     Q_EMIT q->ordersChanged(o.clientId, o.toJson());
@@ -66,7 +72,7 @@ void OrderExecution::pushActivity(const QString &type, qint64 clientId, const Tr
         {QStringLiteral("type"), type},
         {QStringLiteral("timestamp"), BrokerTime::text(now())},
         {QStringLiteral("clientId"), clientId},
-        {QStringLiteral("clientName"), clientName(clientId)},
+        {QStringLiteral("clientName"), loginName(clientId)},
         {QStringLiteral("description"), description},
     };
     if (!actor.isBroker())

@@ -68,6 +68,8 @@ public:
     double marketPrice(qint64 token, bool buy) const;
 
     QString clientName(qint64 clientId) const;
+    /// The account's login name: activity events name the client by it, as they name the actor.
+    QString loginName(qint64 clientId) const;
 
     // ---- pushes ----
     void pushOrder(const EngineOrder &o);

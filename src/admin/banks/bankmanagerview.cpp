@@ -188,6 +188,10 @@ void BankManagerView::openForm(std::optional<qint64> gatewayId)
         editing = m_model->gateway(*gatewayId);
         if (!editing)
             return;
+        if (!BankManagerModel::editable(*editing)) {
+            alert(BankManagerModel::notEditableTitle(), BankManagerModel::notEditableText(*editing));
+            return;
+        }
     }
     if (m_form) {
         m_form->disconnect(this);

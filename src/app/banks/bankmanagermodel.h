@@ -97,6 +97,15 @@ public:
     static QString toggleFailedTitle() { return QStringLiteral("Status Toggle Failed"); }
     static QString toggleFailedText() { return QStringLiteral("Failed to update gateway status. Please try again."); }
     static QString deleteFailedTitle() { return QStringLiteral("Deletion Failed"); }
+    /// The form edits bank and UPI gateways only; saving another kind (a crypto wallet) through it would turn it
+    /// into a bank account, so such a gateway is switched or deleted here but not edited.
+    static bool editable(const PaymentGateway &g) { return g.isBank() || g.isUpi(); }
+    static QString notEditableTitle() { return QStringLiteral("Edit Gateway"); }
+    static QString notEditableText(const PaymentGateway &g)
+    {
+        return QStringLiteral("A %1 gateway cannot be edited here. It can be enabled, disabled or deleted.")
+            .arg(g.type);
+    }
 
 Q_SIGNALS:
     /// The list, filter, busy marks or loading state changed (the table rows are already updated).

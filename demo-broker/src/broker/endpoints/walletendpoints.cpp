@@ -54,7 +54,7 @@ QJsonObject activity(const QString &type, const WalletRequest &r, const QString 
     return QJsonObject{{QStringLiteral("type"), type},
                        {QStringLiteral("timestamp"), BrokerTime::text(QDateTime::currentDateTimeUtc())},
                        {QStringLiteral("clientId"), double(r.clientId)},
-                       {QStringLiteral("clientName"), clientName.toUpper()},
+                       {QStringLiteral("clientName"), clientName},
                        {QStringLiteral("actorName"), actor},
                        {QStringLiteral("amount"), r.amount},
                        {QStringLiteral("description"), description},
