@@ -268,6 +268,16 @@ private Q_SLOTS:
         QCOMPARE(m_model->snapshotSucceeded(), ok);
     }
 
+    void snapshotMessageGoesAway()
+    {
+        QVERIFY(open());
+        f->answer("/market/snapshot/trigger", QJsonValue(3));
+        m_model->triggerSnapshot("NSE");
+        QVERIFY(QTest::qWaitFor([this] { return !m_model->snapshotMessage().isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([this] { return m_model->snapshotMessage().isEmpty(); },
+                                BrokerSettingsModel::kSnapshotMessageMs + 2000));
+    }
+
     void notificationBodies()
     {
         QVERIFY(open());

@@ -3,6 +3,7 @@
 // overrides added from the composing fields, a notification edited, and a reader's view with every write disabled.
 
 #include "admin/settings/brokersettingsview.h"
+#include "admin/settings/notificationrow.h"
 #include "app/settings/brokersettingsmodel.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/datefield.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -152,6 +154,18 @@ private Q_SLOTS:
     {
         f->answer("/public/notifications/admin/7", QJsonObject{});
         QVERIFY(open());
+        auto *row = find<NotificationRow>("settingsNotif_7");
+        QTRY_VERIFY(row->isVisible());
+        QVERIFY(!button("settingsNotifEdit_7")->isVisibleTo(row)); // the actions wait for the pointer
+        QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+        QApplication::sendEvent(row, &enter);
+        QVERIFY(button("settingsNotifEdit_7")->isVisible());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(row, &leave);
+        QVERIFY(!button("settingsNotifEdit_7")->isVisible());
+        QApplication::sendEvent(row, &enter);
+        QCOMPARE(button("settingsNotifToggle_7")->text(), QStringLiteral("Deactivate"));
+        QCOMPARE(button("settingsNotifToggle_8")->text(), QStringLiteral("Activate"));
         QTest::mouseClick(button("settingsNotifEdit_7"), Qt::LeftButton);
         QCOMPARE(find<QLineEdit>("settingsNotifContent")->text(), QStringLiteral("Markets open at 09:15"));
         QCOMPARE(button("settingsNotifSave")->text(), QStringLiteral("Update"));

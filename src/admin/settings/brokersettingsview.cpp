@@ -1,5 +1,8 @@
 #include "admin/settings/brokersettingsview.h"
 
+#include "admin/risk/livedot.h"
+#include "admin/settings/notificationrow.h"
+
 #include "app/settings/brokersettingsmodel.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/datefield.h"
@@ -64,8 +67,7 @@ void clearLayout(QLayout *layout)
             w->hide();
             w->setParent(nullptr);
             w->deleteLater();
-        }
-        else if (QLayout *inner = item->layout())
+        } else if (QLayout *inner = item->layout())
             clearLayout(inner);
         delete item;
     }
@@ -115,7 +117,10 @@ BrokerSettingsView::BrokerSettingsView(RestClient &rest, AuthStore &auth, QWidge
     m_refresh->setObjectName(QStringLiteral("settingsRefresh"));
     connect(m_refresh, &QToolButton::clicked, m_vm, &BrokerSettingsModel::load);
     m_panel->addAction(m_refresh);
-    m_panel->addAction(toneLabel(QStringLiteral("● ENGINE CONNECTED"), QStringLiteral("profit"),
+    auto *dot = new LiveDot;
+    dot->setObjectName(QStringLiteral("settingsEngineDot"));
+    m_panel->addAction(dot);
+    m_panel->addAction(toneLabel(QStringLiteral("ENGINE CONNECTED"), QStringLiteral("profit"),
                                  QStringLiteral("settingsEngineConnected")));
 
     m_stack = new QStackedWidget;
@@ -568,7 +573,7 @@ void BrokerSettingsView::refreshNotifications()
         return;
     }
     for (const PublicNotification &n : m_vm->notifications()) {
-        auto *row = new QFrame;
+        auto *row = new NotificationRow;
         row->setObjectName(QStringLiteral("settingsNotif_%1").arg(n.id));
         row->setProperty("kitRole", QStringLiteral("card"));
         row->setProperty("kitTone", m_vm->editingId() == n.id ? QStringLiteral("accent") : QString());
@@ -590,7 +595,9 @@ void BrokerSettingsView::refreshNotifications()
             m_notifList->addWidget(row);
             continue;
         }
-        auto *actions = new QHBoxLayout;
+        auto *actionBox = new QWidget;
+        auto *actions = new QHBoxLayout(actionBox);
+        actions->setContentsMargins(0, 0, 0, 0);
         const qint64 id = n.id;
         const auto action = [&](const QString &text, const QString &name, std::function<void()> run) {
             auto *b = new KitButton(text, KitButton::Variant::Flat);
@@ -607,7 +614,8 @@ void BrokerSettingsView::refreshNotifications()
                QStringLiteral("settingsNotifToggle_%1"), [this, id] { m_vm->toggleNotification(id); });
         action(QStringLiteral("Delete"), QStringLiteral("settingsNotifDelete_%1"),
                [this, id] { m_vm->deleteNotification(id); });
-        layout->addLayout(actions, 0, 2, 2, 1);
+        row->setActions(actionBox);
+        layout->addWidget(actionBox, 0, 2, 2, 1);
         m_notifList->addWidget(row);
     }
 }
