@@ -10,6 +10,7 @@
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/refreshbutton.h"
+#include "ui/kit/theme.h"
 #include "ui/kit/toggleswitch.h"
 
 #include <QCheckBox>
@@ -517,8 +518,8 @@ void BrokerSettingsView::refreshRuns()
         time->setProperty("kitRole", QStringLiteral("muted"));
         row->addWidget(time);
         row->addStretch(1);
-        row->addWidget(new QLabel(QStringLiteral("<span style='color:#16a34a'>%1</span>/<span "
-                                                 "style='color:#dc2626'>%2</span>")
+        row->addWidget(new QLabel(QStringLiteral("<span style='color:%1'>%3</span>/<span style='color:%2'>%4</span>")
+                                      .arg(Theme::profit().name(), Theme::loss().name())
                                       .arg(run.successCount)
                                       .arg(run.failCount)));
         m_runs->addLayout(row);
@@ -579,7 +580,7 @@ void BrokerSettingsView::refreshNotifications()
         row->setProperty("kitTone", m_vm->editingId() == n.id ? QStringLiteral("accent") : QString());
         auto *layout = new QGridLayout(row);
         auto *dot = new QLabel(QStringLiteral("●"));
-        dot->setStyleSheet(n.active ? QStringLiteral("color:#16a34a") : QStringLiteral("color:#9ca3af"));
+        dot->setStyleSheet(QStringLiteral("color:%1").arg((n.active ? Theme::profit() : Theme::textDisabled()).name()));
         layout->addWidget(dot, 0, 0);
         auto *content = new QLabel(n.active ? n.content.toHtmlEscaped()
                                             : QStringLiteral("<s>%1</s>").arg(n.content.toHtmlEscaped()));
