@@ -4,6 +4,7 @@
 #include "admin/settings/notificationrow.h"
 
 #include "app/settings/brokersettingsmodel.h"
+#include "model/jsonreader.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/datefield.h"
 #include "ui/kit/formrows.h"
@@ -513,7 +514,7 @@ void BrokerSettingsView::refreshRuns()
     for (const SquareOffRun &run : m_vm->recentRuns()) {
         auto *row = new QHBoxLayout;
         row->addWidget(toneLabel(run.exchange, runTone(run.tone()), QStringLiteral("settingsRunBadge")));
-        const QDateTime at = QDateTime::fromString(run.createdAt, Qt::ISODate);
+        const QDateTime at = JsonReader::toDateTime(QJsonValue(run.createdAt));
         auto *time = new QLabel(at.isValid() ? QLocale().toString(at.time(), QLocale::ShortFormat) : QString());
         time->setProperty("kitRole", QStringLiteral("muted"));
         row->addWidget(time);
@@ -586,7 +587,7 @@ void BrokerSettingsView::refreshNotifications()
                                             : QStringLiteral("<s>%1</s>").arg(n.content.toHtmlEscaped()));
         content->setObjectName(QStringLiteral("settingsNotifContentLabel"));
         layout->addWidget(content, 0, 1);
-        const QDateTime created = QDateTime::fromString(n.createdAt, Qt::ISODate);
+        const QDateTime created = JsonReader::toDateTime(QJsonValue(n.createdAt));
         auto *meta = new QLabel(QStringLiteral("Priority: %1 • %2")
                                     .arg(n.priority)
                                     .arg(QLocale().toString(created.date(), QLocale::ShortFormat)));

@@ -329,8 +329,11 @@ void BrokerSettingsModel::saveNotification(const QString &content, const QString
         load();
     };
     m_notificationSaving = true;
-    if (const PublicNotification *edited = editing() ? notification(m_editingId) : nullptr) {
-        PublicNotification n = *edited;
+    if (editing()) {
+        // a reload may have dropped the row being edited: its id still names what to update
+        const PublicNotification *edited = notification(m_editingId);
+        PublicNotification n = edited ? *edited : PublicNotification{};
+        n.id = m_editingId;
         n.content = content;
         n.priority = priority;
         m_editingId = 0;
@@ -338,7 +341,6 @@ void BrokerSettingsModel::saveNotification(const QString &content, const QString
         m_rest.put(RestClient::path(u"/public/notifications/admin/%1", n.id), n.toJson(), this, finished);
         return;
     }
-    m_editingId = 0;
     Q_EMIT changed();
     m_rest.post(QStringLiteral("/public/notifications/admin"),
                 QJsonObject{{QStringLiteral("content"), content}, {QStringLiteral("priority"), double(priority)}}, this,
