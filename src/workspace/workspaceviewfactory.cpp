@@ -8,6 +8,7 @@
 #include "admin/risk/riskmonitorview.h"
 #include "admin/roles/dealerconfigurationview.h"
 #include "admin/sessions/sessionsview.h"
+#include "admin/settings/brokersettingsview.h"
 #include "admin/settlements/settlementsview.h"
 #include "admin/summaries/closedsummaryview.h"
 #include "admin/summaries/opensummaryview.h"
@@ -220,6 +221,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
     }
     if (tabId == QLatin1String("live-transactions"))
         return new LiveTransactionsView(sv.live, sv.clock, sv.sounds, parent);
+    if (tabId == QLatin1String("settings"))
+        return new BrokerSettingsView(sv.rest, sv.auth, parent);
     if (tabId == QLatin1String("reports"))
         return new ReportsView(sv.rest, sv.clock, sv.navigator, sv.trading, sv.downloadsDir, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);

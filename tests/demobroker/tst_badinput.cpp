@@ -34,7 +34,8 @@ private:
               QStringLiteral("/positions/client/101"), QStringLiteral("/orders/client/101"),
               QStringLiteral("/policies"), QStringLiteral("/sessions/active"), QStringLiteral("/settlements"),
               QStringLiteral("/admin/banks"), QStringLiteral("/wallet/deposits/pending"),
-              QStringLiteral("/wallet/withdrawals/pending")}) {
+              QStringLiteral("/wallet/withdrawals/pending"), QStringLiteral("/settings"),
+              QStringLiteral("/public/notifications/admin"), QStringLiteral("/risk/square-off/logs")}) {
             QJsonValue data =
                 broker().api("GET", path, QJsonValue(QJsonValue::Undefined), m_tokens.value("admin")).data();
             if (path.startsWith(QLatin1String("/risk")) || path.startsWith(QLatin1String("/positions"))) {
@@ -198,6 +199,22 @@ private Q_SLOTS:
         row("policy: bad field keeps the rest", "admin", "PUT", "/policies/1",
             q("{'name':'Renamed','brokerageValue':25,'deductionType':'x'}"), 400, "deductionType");
         row("policy: update unknown", "admin", "PUT", "/policies/999", q("{'name':'P'}"), 404, "999");
+        row("settings: value a number", "admin", "POST", "/settings",
+            q("{'market_open_NSE':'09:00','global_leverage_cap':500}"), 400, "global_leverage_cap");
+        row("settings: empty map", "admin", "POST", "/settings", q("{}"), 400, "settings");
+        row("kill switch: unknown action", "admin", "POST", "/risk/kill-switch?action=PAUSE", "", 400, "action");
+        row("kill switch: no action", "admin", "POST", "/risk/kill-switch", "", 400, "action");
+        row("square-off: unknown scope", "admin", "POST", "/risk/square-off/bse", "", 400, "scope");
+        row("snapshot: unknown exchange", "admin", "POST", "/market/snapshot/trigger?exchange=lse", "", 400,
+            "exchange");
+        row("notification: blank content", "admin", "POST", "/public/notifications/admin",
+            q("{'content':'   ','priority':1}"), 400, "content");
+        row("notification: fractional priority", "admin", "POST", "/public/notifications/admin",
+            q("{'content':'Hi','priority':1.5}"), 400, "priority");
+        row("notification: update unknown", "admin", "PUT", "/public/notifications/admin/9999", q("{'content':'Hi'}"),
+            404, "not found");
+        row("notification: active as text", "admin", "PUT", "/public/notifications/admin/1",
+            q("{'content':'Hi','active':'no'}"), 400, "active");
         row("policy: toggle unknown", "admin", "POST", "/policies/999/toggle-active", "", 404, "999");
         row("policy: delete unknown", "admin", "DELETE", "/policies/999", "", 404, "999");
         row("gateway: unknown type", "admin", "POST", "/admin/banks",

@@ -11,6 +11,7 @@
 #include "broker/endpoints/reportendpoints.h"
 #include "broker/endpoints/riskendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
+#include "broker/endpoints/settingsendpoints.h"
 #include "broker/endpoints/settlementendpoints.h"
 #include "broker/endpoints/summaryendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
@@ -129,6 +130,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     SummaryEndpoints::install(m_router, m_context);
     WalletEndpoints::install(m_router, m_context);
     ReportEndpoints::install(m_router, m_context);
+    SettingsEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();
@@ -291,6 +293,10 @@ void BrokerInstance::seedAuditJournal(const QJsonArray &entries)
 
 bool BrokerInstance::isPublicPath(const QString &apiPath)
 {
+    // the notifications' administration sits below /public/ but is staff-only
+    if (apiPath == QLatin1String("/public/notifications/admin") ||
+        apiPath.startsWith(QLatin1String("/public/notifications/admin/")))
+        return false;
     return apiPath == QLatin1String("/auth/login") || apiPath.startsWith(QLatin1String("/public/"));
 }
 

@@ -28,6 +28,48 @@ void NoticeBoard::load(const QJsonObject &seed, QStringList *problems)
         m_notifications.append(notification);
     }
     m_settings = seed.value(QStringLiteral("settings")).toObject();
+    m_nextId = nextId;
+}
+
+void NoticeBoard::updateSettings(const QJsonObject &keys)
+{
+    for (auto it = keys.begin(); it != keys.end(); ++it)
+        m_settings.insert(it.key(), it.value());
+}
+
+QJsonObject NoticeBoard::addNotification(const QString &content, int priority, const QString &createdAt)
+{
+    const QJsonObject notification{{QStringLiteral("id"), double(m_nextId++)},
+                                   {QStringLiteral("content"), content},
+                                   {QStringLiteral("priority"), priority},
+                                   {QStringLiteral("active"), true},
+                                   {QStringLiteral("createdAt"), createdAt}};
+    m_notifications.append(notification);
+    return notification;
+}
+
+QJsonObject NoticeBoard::updateNotification(qint64 id, const QString &content, int priority, bool active)
+{
+    for (QJsonObject &notification : m_notifications) {
+        if (notification.value(QStringLiteral("id")).toInteger() != id)
+            continue;
+        notification.insert(QStringLiteral("content"), content);
+        notification.insert(QStringLiteral("priority"), priority);
+        notification.insert(QStringLiteral("active"), active);
+        return notification;
+    }
+    return {};
+}
+
+bool NoticeBoard::removeNotification(qint64 id)
+{
+    for (qsizetype i = 0; i < m_notifications.size(); ++i) {
+        if (m_notifications[i].value(QStringLiteral("id")).toInteger() == id) {
+            m_notifications.removeAt(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 QJsonArray NoticeBoard::activeNotifications() const

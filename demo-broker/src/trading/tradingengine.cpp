@@ -133,6 +133,8 @@ TradingResult<QJsonObject> TradingEngine::postLedger(qint64 clientId, const QStr
 TradingResult<QJsonObject> TradingEngine::placeOrder(const OrderRequest &request, const TradingActor &actor)
 {
     using R = TradingResult<QJsonObject>;
+    if (m_halted)
+        return R::failure(QStringLiteral("Trading is halted by the broker"), TradingError::Conflict);
     OrderRequest r = request;
     if (actor.isClient) {
         if (r.clientId == 0)

@@ -87,6 +87,9 @@ public:
     /// margin, frozen account...): a refusal of that kind is a successful answer. Failures are malformed input,
     /// unknown account/instrument/position, or a client acting on another account.
     TradingResult<QJsonObject> placeOrder(const OrderRequest &request, const TradingActor &actor);
+    /// The kill switch: while halted every new order is refused (exits by the broker and staff closes still run).
+    void setTradingHalted(bool halted) { m_halted = halted; }
+    bool tradingHalted() const { return m_halted; }
     /// Changes a working order (OPEN, PENDING, TRIGGER_PENDING); may fill it at once when it becomes marketable.
     TradingResult<QJsonObject> modifyOrder(qint64 orderId, const OrderChange &change, const TradingActor &actor);
     TradingResult<QJsonObject> cancelOrder(qint64 orderId, const TradingActor &actor);
@@ -178,4 +181,5 @@ private:
 
     struct Impl;
     std::unique_ptr<Impl> d;
+    bool m_halted = false;
 };

@@ -25,6 +25,8 @@ inline constexpr QLatin1StringView SessionRead("SESSION_READ");
 /// Ending other users' sessions (force logout).
 inline constexpr QLatin1StringView SessionManage("SESSION_MANAGE");
 inline constexpr QLatin1StringView SettingsRead("SETTINGS_READ");
+/// Writing broker settings, the kill switch, square-offs, snapshots and public notifications.
+inline constexpr QLatin1StringView SettingsManage("SETTINGS_MANAGE");
 inline constexpr QLatin1StringView SettlementRead("SETTLEMENT_READ");
 /// Running settlements (POST /settlements/run-bulk).
 inline constexpr QLatin1StringView SettlementManage("SETTLEMENT_MANAGE");

@@ -264,6 +264,7 @@ QLabel[kitRole="errorLine"] { color: @danger; background: @dangerSoft; border: 1
 QLabel[kitRole="banner"] { border-radius: 3px; padding: 4px 6px; font-size: 11px; font-weight: bold; }
 QLabel[kitRole="banner"][kitTone="loss"] { color: @danger; background: @dangerSoft; }
 QLabel[kitRole="banner"][kitTone="profit"] { color: @profit; background: @profitSoft; }
+QLabel[kitRole="banner"][kitTone="warning"] { color: @warning; background: @warningSoft; }
 QLabel[kitRole="banner"][kitTone="muted"] { color: @muted; background: @alt; font-weight: normal; }
 QLabel[kitRole="message"] { background: transparent; }
 QLabel[kitRole="message"][kitTone="loss"] { color: @danger; }
