@@ -11,6 +11,7 @@
 #include "broker/endpoints/reportendpoints.h"
 #include "broker/endpoints/riskendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
+#include "broker/endpoints/scriptendpoints.h"
 #include "broker/endpoints/settlementendpoints.h"
 #include "broker/endpoints/summaryendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
@@ -129,6 +130,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     SummaryEndpoints::install(m_router, m_context);
     WalletEndpoints::install(m_router, m_context);
     ReportEndpoints::install(m_router, m_context);
+    ScriptEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();
