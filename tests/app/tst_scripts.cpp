@@ -163,7 +163,7 @@ private Q_SLOTS:
     void typingLotSizeSavesMaxQtyInOnePut()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QVERIFY(loaded(model));
         ScriptGridModel &grid = *model.grid();
         QVERIFY(grid.beginEdit(0, ScriptField::LotSize));
@@ -317,7 +317,7 @@ private Q_SLOTS:
     {
         ScriptsRig rig;
         rig.writeAnswer = {500, envelope(QJsonValue(), false, QStringLiteral("boom"))};
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QVERIFY(loaded(model));
         ScriptGridModel &grid = *model.grid();
         QVERIFY(grid.beginEdit(0, ScriptField::LotSize));
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, value);
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QVERIFY(loaded(model));
         QCOMPARE(rig.lastQuery().toString(), QStringLiteral("page=0&size=50&status=ALL"));
         model.nextPage();
@@ -379,7 +379,7 @@ private Q_SLOTS:
     void searchWaitsForTheLastKeystroke()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QVERIFY(loaded(model));
         const int before = rig.loads();
         model.setSearchText(QStringLiteral("N"));
@@ -395,7 +395,7 @@ private Q_SLOTS:
     void pagerAndCountLine()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QVERIFY(loaded(model));
         QCOMPARE(model.pagerText(), QStringLiteral("1/3"));
         QVERIFY(!model.canGoBack());
@@ -421,7 +421,7 @@ private Q_SLOTS:
     void failedLoadKeepsThePage()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QVERIFY(loaded(model));
         rig.page = envelope(QJsonValue(), false, QStringLiteral("no"));
         model.setStatus(QStringLiteral("ACTIVE"));
@@ -433,7 +433,7 @@ private Q_SLOTS:
     void deactivateExpiredOnlyOnExpiredTabs()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         const QList<QPair<QString, QString>> tabs = ScriptManagementModel::statusTabs();
         QCOMPARE(tabs.size(), 6);
         QCOMPARE(tabs.at(4).second, QStringLiteral("EXPIRED (ACTIVE)"));
@@ -446,7 +446,7 @@ private Q_SLOTS:
     void newScriptExchange()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QCOMPARE(model.newForm().exchange, QStringLiteral("NSE")); // before the list arrives
         QTRY_COMPARE(model.exchanges(), QStringList({QStringLiteral("NSE"), QStringLiteral("MCX")}));
         model.setExchange(QStringLiteral("MCX"));
@@ -478,7 +478,7 @@ private Q_SLOTS:
     void cloneNeedsTheSelectedScriptOnThePage()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QVERIFY(!model.cloneForm());
         QVERIFY(loaded(model));
         QCOMPARE(model.cloneForm()->tradingsymbol, QStringLiteral("NIFTY25DECFUT_COPY"));
@@ -510,7 +510,7 @@ private Q_SLOTS:
     {
         ScriptsRig rig;
         rig.writeAnswer = {400, envelope(QJsonValue(), false, QStringLiteral("Symbol exists"))};
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QSignalSpy done(&model, &ScriptManagementModel::createDone);
         QSignalSpy failed(&model, &ScriptManagementModel::failed);
         model.create(model.newForm());
@@ -523,7 +523,7 @@ private Q_SLOTS:
     void bulkStatusCyclesWithoutReturning()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QCOMPARE(model.bulkStatusText(), QStringLiteral("Set Status"));
         QVERIFY(!model.hasBulkChanges());
         const QStringList seen = {QStringLiteral("Inactive"), QStringLiteral("Active"), QStringLiteral("Inactive")};
@@ -536,7 +536,7 @@ private Q_SLOTS:
     void bulkBodyAndSet()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QVERIFY(loaded(model));
         QSignalSpy noChanges(&model, &ScriptManagementModel::noChanges);
         QSignalSpy told(&model, &ScriptManagementModel::told);
@@ -573,7 +573,7 @@ private Q_SLOTS:
     {
         ScriptsRig rig;
         rig.writeAnswer = {200, envelope(QJsonValue(), true, QStringLiteral("2 removed"))};
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QVERIFY(loaded(model));
         QSignalSpy told(&model, &ScriptManagementModel::told);
         model.grid()->setAllTicked(true);
@@ -589,7 +589,7 @@ private Q_SLOTS:
     void removeClearsTheSelection()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QVERIFY(loaded(model));
         model.grid()->select(12);
         const int before = rig.loads();
@@ -600,10 +600,33 @@ private Q_SLOTS:
         QCOMPARE(model.grid()->selectedId(), std::optional<qint64>(11)); // the reload selects the first row
     }
 
+    void readerSendsNoWrites()
+    {
+        ScriptsRig rig;
+        ScriptManagementModel model(rig.rest, false);
+        QVERIFY(loaded(model));
+        ScriptGridModel &grid = *model.grid();
+        QVERIFY(!(grid.flags(grid.index(0, ScriptGridModel::LotColumn)) & Qt::ItemIsEditable));
+        QVERIFY(!grid.beginEdit(0, ScriptField::LotSize));
+        grid.toggleActive(0);
+        grid.setAllTicked(true);
+        model.cycleBulkStatus();
+        model.applyBulk();
+        model.deleteTicked();
+        model.removeSelected();
+        model.deactivateExpired();
+        model.create(model.newForm());
+        model.setStatus(QStringLiteral("ACTIVE")); // a read after the refused writes, to wait on
+        QVERIFY(loaded(model));
+        QTRY_COMPARE(rig.server.answeredCount(), rig.server.requestCount());
+        for (const LoopbackRequest &r : rig.server.requests())
+            QCOMPARE(r.method, QByteArray("GET"));
+    }
+
     void deactivateExpiredTellsTheMessage()
     {
         ScriptsRig rig;
-        ScriptManagementModel model(rig.rest);
+        ScriptManagementModel model(rig.rest, true);
         QSignalSpy told(&model, &ScriptManagementModel::told);
         model.deactivateExpired();
         QVERIFY(told.wait(5000));

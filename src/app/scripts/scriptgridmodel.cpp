@@ -135,7 +135,7 @@ Qt::ItemFlags ScriptGridModel::flags(const QModelIndex &index) const
     if (index.column() == CheckColumn)
         f |= Qt::ItemIsUserCheckable;
     const auto field = fieldOf(index.column());
-    if (field && *field != ScriptField::Active)
+    if (m_editable && field && *field != ScriptField::Active)
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -262,7 +262,7 @@ void ScriptGridModel::openEdit(int row, ScriptField field)
 
 bool ScriptGridModel::beginEdit(int row, ScriptField field)
 {
-    if (row < 0 || row >= m_rows.size() || editablePosition(field) < 0)
+    if (!m_editable || row < 0 || row >= m_rows.size() || editablePosition(field) < 0)
         return false;
     openEdit(row, field);
     select(m_rows.at(row).id);
@@ -338,7 +338,7 @@ void ScriptGridModel::moveEdit(bool forward)
 
 void ScriptGridModel::toggleActive(int row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (!m_editable || row < 0 || row >= m_rows.size())
         return;
     const Symbol &s = m_rows.at(row);
     if (const auto body =

@@ -45,6 +45,10 @@ public:
     /// Ticks a row through Qt::CheckStateRole on the check column.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+    /// A reader's grid: no cell opens an editor and the status does not flip.
+    void setEditable(bool editable) { m_editable = editable; }
+    bool isEditable() const { return m_editable; }
+
     static std::optional<ScriptField> fieldOf(int column);
     static int columnOf(ScriptField field);
 
@@ -110,4 +114,5 @@ private:
     QSet<qint64> m_ticked;
     std::optional<qint64> m_selected;
     std::optional<Edit> m_edit;
+    bool m_editable = true;
 };

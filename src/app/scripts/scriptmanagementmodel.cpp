@@ -31,11 +31,13 @@ QString messageOr(const RestResult &r, const QString &fallback)
 
 } // namespace
 
-ScriptManagementModel::ScriptManagementModel(RestClient &rest, QObject *parent)
+ScriptManagementModel::ScriptManagementModel(RestClient &rest, bool canManage, QObject *parent)
     : QObject(parent)
     , m_rest(rest)
+    , m_canManage(canManage)
     , m_grid(new ScriptGridModel(this))
 {
+    m_grid->setEditable(canManage);
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(kSearchDelayMs);
     connect(&m_searchTimer, &QTimer::timeout, this, [this] {
@@ -180,6 +182,8 @@ void ScriptManagementModel::loadExchanges()
 
 void ScriptManagementModel::save(const Symbol &body)
 {
+    if (!m_canManage)
+        return;
     m_rest.put(RestClient::path(u"/symbols/%1", body.id), body.toJson(), this, [this, body](const RestResult &r) {
         if (r.accepted())
             m_grid->replace(body);
@@ -210,6 +214,8 @@ std::optional<ScriptForm> ScriptManagementModel::cloneForm() const
 
 void ScriptManagementModel::create(const ScriptForm &form)
 {
+    if (!m_canManage)
+        return;
     m_rest.post("/symbols", form.body(), this, [this](const RestResult &r) {
         if (!r.accepted()) {
             Q_EMIT failed(QStringLiteral("Creation Failed"), failureText(r));
@@ -222,6 +228,8 @@ void ScriptManagementModel::create(const ScriptForm &form)
 
 void ScriptManagementModel::removeSelected()
 {
+    if (!m_canManage)
+        return;
     const std::optional<qint64> id = m_grid->selectedId();
     if (!id)
         return;
@@ -238,6 +246,8 @@ void ScriptManagementModel::removeSelected()
 
 void ScriptManagementModel::deactivateExpired()
 {
+    if (!m_canManage)
+        return;
     m_rest.post("/symbols/deactivate-expired", QJsonValue(QJsonValue::Undefined), this, [this](const RestResult &r) {
         if (!r.accepted()) {
             Q_EMIT failed(QStringLiteral("Deactivation Failed"), failureText(r));
@@ -323,6 +333,8 @@ void ScriptManagementModel::clearBulk()
 
 void ScriptManagementModel::applyBulk()
 {
+    if (!m_canManage)
+        return;
     if (!checkBulk())
         return;
     m_rest.put("/symbols/bulk", bulkBody(), this, [this](const RestResult &r) {
@@ -339,6 +351,8 @@ void ScriptManagementModel::applyBulk()
 
 void ScriptManagementModel::deleteTicked()
 {
+    if (!m_canManage)
+        return;
     const QList<qint64> ticked = m_grid->tickedIds();
     if (ticked.isEmpty())
         return;

@@ -27,8 +27,10 @@ public:
     /// The bulk bar's status: none until first pressed, then Inactive and Active in turn.
     enum class BulkStatus { None, Inactive, Active };
 
-    /// Loads the exchange list and the first page at once.
-    explicit ScriptManagementModel(RestClient &rest, QObject *parent = nullptr);
+    /// Loads the exchange list and the first page at once. Without `canManage` (SYMBOL_MANAGE) the grid is read-only
+    /// and every write is refused before it is sent.
+    ScriptManagementModel(RestClient &rest, bool canManage, QObject *parent = nullptr);
+    bool canManage() const { return m_canManage; }
 
     static QString title() { return QStringLiteral("Script Management"); }
     static QString searchHint() { return QStringLiteral("Filter scripts..."); }
@@ -126,6 +128,7 @@ private:
     void clearBulk();
 
     RestClient &m_rest;
+    const bool m_canManage;
     ScriptGridModel *m_grid;
     QTimer m_searchTimer;
     QString m_typed;
