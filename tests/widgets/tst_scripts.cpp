@@ -2,10 +2,13 @@
 // the in-place editor walking the cells with Tab and Shift+Tab across rows and saving once per cell, Escape
 // restoring what the row showed before, and the read-only view of a user who may only read scripts.
 
+#include "admin/scripts/scriptformwindow.h"
 #include "admin/scripts/scriptmanagementview.h"
 #include "app/scripts/scriptgridmodel.h"
 #include "app/scripts/scriptmanagementmodel.h"
+#include "ui/kit/confirmdialog.h"
 #include "ui/kit/datatable.h"
+#include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
 
 #include "fixedclock.h"
@@ -13,6 +16,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -56,6 +60,11 @@ class TestScriptsView : public QObject
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                           table->visualRect(grid()->index(row, column)).center());
     }
+    template <typename T = QWidget>
+    T *child(const char *name) const
+    {
+        return m_window->findChild<T *>(QLatin1String(name));
+    }
     QString shown(int row, int column) const { return grid()->index(row, column).data().toString(); }
 
 private Q_SLOTS:
@@ -67,6 +76,7 @@ private Q_SLOTS:
         f->answer("/market/exchanges", R"(["NSE","NFO","MCX"])");
         f->answer("/symbols/11", QJsonValue());
         f->answer("/symbols/12", QJsonValue());
+        f->answer("/symbols/bulk", QJsonValue());
     }
     void cleanup()
     {
@@ -119,6 +129,70 @@ private Q_SLOTS:
         QCOMPARE(shown(0, ScriptGridModel::MaxQtyColumn), QStringLiteral("10000"));
         QTest::qWait(100);
         QVERIFY(f->requestsTo("/symbols/11").isEmpty());
+    }
+
+    void bulkBarAsksBeforeSetting()
+    {
+        QVERIFY(open({QStringLiteral("SYMBOL_READ"), QStringLiteral("SYMBOL_MANAGE")}));
+        QVERIFY(!child("scriptDeactivateExpired")->isVisible());
+        m_view->viewModel()->setStatus(QStringLiteral("ACTIVE_EXPIRED"));
+        QVERIFY(child("scriptDeactivateExpired")->isVisible());
+        QVERIFY(child("scriptAddButton")->isVisible());
+
+        grid()->setTicked(12, true);
+        QVERIFY(!child("scriptAddButton")->isVisible());
+        QCOMPARE(child<KitButton>("scriptBulkDelete")->text(), QStringLiteral(" DELETE (1)"));
+        auto *status = child<KitButton>("scriptBulkStatus");
+        QCOMPARE(status->text(), QStringLiteral("Set Status"));
+        QVERIFY(!child("scriptBulkSet")->isEnabled());
+        QTest::mouseClick(status, Qt::LeftButton);
+        QCOMPARE(status->text(), QStringLiteral("Inactive"));
+        QTest::keyClicks(child<QLineEdit>("scriptBulkFieldMaxL"), QStringLiteral("300"));
+        QTest::mouseClick(child<KitButton>("scriptBulkSet"), Qt::LeftButton);
+        auto *confirm = child<ConfirmDialog>("scriptConfirm");
+        QVERIFY(confirm);
+        QTRY_VERIFY(confirm->isOpen());
+        QCOMPARE(confirm->message(),
+                 QStringLiteral("Are you sure you want to update 1 symbols with the specified values?"));
+        QVERIFY(f->requestsTo("/symbols/bulk").isEmpty());
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(f->requestsTo("/symbols/bulk").size(), 1);
+        QCOMPARE(f->lastBody("/symbols/bulk"),
+                 QJsonDocument::fromJson(R"({"ids":[12],"details":{"active":false,"maxLot":300}})").object());
+        QTRY_VERIFY(child("scriptAddButton")->isVisible()); // the ticks are cleared
+    }
+
+    void createDialogFollowsLotSizeAndMaxLot()
+    {
+        QVERIFY(open({QStringLiteral("SYMBOL_READ"), QStringLiteral("SYMBOL_MANAGE")}));
+        QTRY_COMPARE(m_view->viewModel()->exchanges().size(), 3);
+        QTest::mouseClick(child<KitButton>("scriptAddButton"), Qt::LeftButton);
+        auto *form = child<ScriptFormWindow>("scriptFormWindow");
+        QVERIFY(form);
+        QTRY_VERIFY(form->isOpen());
+        QCOMPARE(form->form().exchange, QStringLiteral("NSE"));
+        QTest::keyClicks(child<QLineEdit>("scriptFormSymbol"), QStringLiteral("crudeoil"));
+        QCOMPARE(child<QLineEdit>("scriptFormSymbol")->text(), QStringLiteral("CRUDEOIL"));
+        auto *lot = child<QLineEdit>("scriptFormLotSize");
+        lot->selectAll();
+        QTest::keyClicks(lot, QStringLiteral("75"));
+        auto *maxLot = child<QLineEdit>("scriptFormMaxLot");
+        maxLot->selectAll();
+        QTest::keyClicks(maxLot, QStringLiteral("200"));
+        QCOMPARE(child<QLineEdit>("scriptFormMaxQty")->text(), QStringLiteral("15000"));
+        const int loads = int(f->requestsTo("/symbols").size());
+        QVERIFY(form->submit());
+        QTRY_VERIFY(!form->isOpen());
+        QList<LoopbackRequest> posts;
+        for (const LoopbackRequest &r : f->requestsTo("/symbols")) {
+            if (r.method == "POST")
+                posts.append(r);
+        }
+        QCOMPARE(posts.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(posts.constFirst().body).object();
+        QCOMPARE(body.value(QLatin1String("tradingsymbol")).toString(), QStringLiteral("CRUDEOIL"));
+        QCOMPARE(body.value(QLatin1String("maxQty")).toDouble(), 15000.0);
+        QTRY_COMPARE(int(f->requestsTo("/symbols").size()), loads + 2); // the create and the reload
     }
 
     void aReaderSeesTheGridReadOnly()
