@@ -9,6 +9,7 @@
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/kitbutton.h"
+#include "ui/kit/selectallheader.h"
 #include "ui/kit/theme.h"
 
 #include "fixedclock.h"
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -138,8 +140,16 @@ private Q_SLOTS:
         m_view->viewModel()->setStatus(QStringLiteral("ACTIVE_EXPIRED"));
         QVERIFY(child("scriptDeactivateExpired")->isVisible());
         QVERIFY(child("scriptAddButton")->isVisible());
+        QTRY_VERIFY(!m_view->viewModel()->loading()); // a new page clears the ticks
 
-        grid()->setTicked(12, true);
+        auto *header = child<SelectAllHeader>("scriptHeader");
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->boxRect().center());
+        QCOMPARE(grid()->tickedIds(), (QList<qint64>{11, 12}));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->boxRect().center());
+        QVERIFY(grid()->tickedIds().isEmpty());
+        clickCell(1, ScriptGridModel::CheckColumn);
+        QCOMPARE(grid()->tickedIds(), QList<qint64>{12});
+        QCOMPARE(grid()->selectedId(), std::optional<qint64>(11)); // the box does not select
         QVERIFY(!child("scriptAddButton")->isVisible());
         QCOMPARE(child<KitButton>("scriptBulkDelete")->text(), QStringLiteral(" DELETE (1)"));
         auto *status = child<KitButton>("scriptBulkStatus");
@@ -160,6 +170,11 @@ private Q_SLOTS:
         QCOMPARE(f->lastBody("/symbols/bulk"),
                  QJsonDocument::fromJson(R"({"ids":[12],"details":{"active":false,"maxLot":300}})").object());
         QTRY_VERIFY(child("scriptAddButton")->isVisible()); // the ticks are cleared
+
+        QTRY_COMPARE(confirm->message(), QStringLiteral("Bulk update successful"));
+        QVERIFY(confirm->isAlertOnly());
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!confirm->isOpen() && !confirm->isVisible());
     }
 
     void createDialogFollowsLotSizeAndMaxLot()
@@ -193,6 +208,21 @@ private Q_SLOTS:
         QCOMPARE(body.value(QLatin1String("tradingsymbol")).toString(), QStringLiteral("CRUDEOIL"));
         QCOMPARE(body.value(QLatin1String("maxQty")).toDouble(), 15000.0);
         QTRY_COMPARE(int(f->requestsTo("/symbols").size()), loads + 2); // the create and the reload
+    }
+
+    void navigatorSetsTheExchange()
+    {
+        QVERIFY(open({QStringLiteral("SYMBOL_READ")}));
+        auto *navigator = child<QTreeWidget>("scriptNavigator");
+        QTRY_COMPARE(m_view->viewModel()->exchanges().size(), 3);
+        QCOMPARE(navigator->currentItem()->text(0), QStringLiteral("Unified Feed"));
+        const QList<QTreeWidgetItem *> mcx = navigator->findItems(QStringLiteral("MCX"), Qt::MatchRecursive);
+        QCOMPARE(mcx.size(), 1);
+        QTest::mouseClick(navigator->viewport(), Qt::LeftButton, {}, navigator->visualItemRect(mcx.first()).center());
+        QCOMPARE(m_view->viewModel()->exchange(), QStringLiteral("MCX"));
+        QCOMPARE(m_view->viewModel()->subtitle(), QStringLiteral("MCX Feed"));
+        QCOMPARE(navigator->currentItem(), mcx.first());
+        QTRY_VERIFY(f->requestsTo("/symbols").constLast().query().contains("exchange=MCX"));
     }
 
     void aReaderSeesTheGridReadOnly()

@@ -1,5 +1,6 @@
 #include "admin/scripts/scriptmanagementview.h"
 
+#include "admin/scripts/scriptcelldelegate.h"
 #include "admin/scripts/scriptformwindow.h"
 #include "app/scripts/scriptgridmodel.h"
 #include "app/scripts/scriptmanagementmodel.h"
@@ -7,6 +8,7 @@
 #include "ui/kit/datatable.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
+#include "ui/kit/selectallheader.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,7 +112,14 @@ QWidget *ScriptManagementView::buildBody()
     col->addWidget(buildPager());
     m_table = new DataTable(right);
     m_table->setObjectName(QStringLiteral("scriptTable"));
+    auto *header =
+        new SelectAllHeader([this] { return m_model->grid()->allTicked() ? Qt::Checked : Qt::Unchecked; }, m_table);
+    header->setObjectName(QStringLiteral("scriptHeader"));
+    m_table->setHorizontalHeader(header);
+    m_table->setItemDelegate(new ScriptCellDelegate(m_table));
     m_table->setModel(m_model->grid());
+    connect(header, &SelectAllHeader::boxClicked, this,
+            [this] { m_model->grid()->setAllTicked(!m_model->grid()->allTicked()); });
     m_table->setEmptyMessage(QStringLiteral("No scripts found"));
     connect(m_table, &QAbstractItemView::clicked, this, &ScriptManagementView::cellClicked);
     col->addWidget(m_table, 1);
@@ -158,6 +168,8 @@ void ScriptManagementView::fillNavigator()
     new QTreeWidgetItem(root, {QStringLiteral("Permissions")});
     root->setExpanded(true);
     exchanges->setExpanded(true);
+    if (m_count)
+        showState();
 }
 
 QWidget *ScriptManagementView::buildPager()
@@ -270,6 +282,12 @@ QWidget *ScriptManagementView::buildFooter()
 void ScriptManagementView::showState()
 {
     m_panel->setSubtitle(m_model->subtitle());
+    // The row of the filter in force is the navigator's current row.
+    const QString filter = m_model->exchange().isEmpty() ? kUnified : m_model->exchange();
+    for (QTreeWidgetItemIterator it(m_navigator); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toString() == filter)
+            m_navigator->setCurrentItem(*it);
+    }
     m_count->setText(m_model->countText());
     m_pager->setText(m_model->pagerText());
     m_previous->setEnabled(m_model->canGoBack());
@@ -297,8 +315,11 @@ void ScriptManagementView::showState()
 void ScriptManagementView::cellClicked(const QModelIndex &index)
 {
     ScriptGridModel *grid = m_model->grid();
-    if (index.column() == ScriptGridModel::CheckColumn)
+    if (index.column() == ScriptGridModel::CheckColumn) {
+        const qint64 id = grid->rows().at(index.row()).id;
+        grid->setTicked(id, !grid->isTicked(id));
         return;
+    }
     const auto field = ScriptGridModel::fieldOf(index.column());
     if (field == ScriptField::Active) {
         grid->toggleActive(index.row());
