@@ -10,6 +10,4 @@ public:
     using KitTableDelegate::KitTableDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    /// Where a row's tick box is drawn inside its cell.
-    static QRect boxRect(const QRect &cell);
 };
