@@ -7,6 +7,7 @@
 #include "admin/reports/reportsview.h"
 #include "admin/risk/riskmonitorview.h"
 #include "admin/roles/dealerconfigurationview.h"
+#include "admin/scripts/scriptmanagementview.h"
 #include "admin/sessions/sessionsview.h"
 #include "admin/settings/brokersettingsview.h"
 #include "admin/settlements/settlementsview.h"
@@ -24,6 +25,7 @@
 #include "clients/history/historyview.h"
 #include "clients/navigator/navigatorpanel.h"
 #include "net/auth/authstore.h"
+#include "net/auth/permissions.h"
 #include "screens/alerts/alertstack.h"
 #include "screens/ticker/newsticker.h"
 #include "screens/ticker/newstickerbar.h"
@@ -223,6 +225,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         return new LiveTransactionsView(sv.live, sv.clock, sv.sounds, parent);
     if (tabId == QLatin1String("settings"))
         return new BrokerSettingsView(sv.rest, sv.auth, parent);
+    if (tabId == QLatin1String("script-management"))
+        return new ScriptManagementView(sv.rest, sv.auth.hasPermission(Permission::SymbolManage), parent);
     if (tabId == QLatin1String("reports"))
         return new ReportsView(sv.rest, sv.clock, sv.navigator, sv.trading, sv.downloadsDir, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);

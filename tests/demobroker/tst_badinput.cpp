@@ -25,7 +25,7 @@ private:
     DemoBrokerProcess &broker() { return *m_broker; }
 
     /// What a bad request could have changed: clients, the money of client1, positions, orders, policies, watchlist,
-    /// sessions, settlements, payment gateways, pending wallet requests.
+    /// sessions, settlements, payment gateways, pending wallet requests, the script table.
     QByteArray stateSnapshot()
     {
         QByteArray snapshot;
@@ -35,7 +35,8 @@ private:
               QStringLiteral("/policies"), QStringLiteral("/sessions/active"), QStringLiteral("/settlements"),
               QStringLiteral("/admin/banks"), QStringLiteral("/wallet/deposits/pending"),
               QStringLiteral("/wallet/withdrawals/pending"), QStringLiteral("/settings"),
-              QStringLiteral("/public/notifications/admin"), QStringLiteral("/risk/square-off/logs")}) {
+              QStringLiteral("/public/notifications/admin"), QStringLiteral("/risk/square-off/logs"),
+              QStringLiteral("/symbols?size=5000")}) {
             QJsonValue data =
                 broker().api("GET", path, QJsonValue(QJsonValue::Undefined), m_tokens.value("admin")).data();
             if (path.startsWith(QLatin1String("/risk")) || path.startsWith(QLatin1String("/positions"))) {
@@ -356,6 +357,16 @@ private Q_SLOTS:
             "99999");
         static const QByteArray longReason = "/wallet/transactions/1/reject?reason=" + QByteArray(600, 'x');
         row("wallet reject: reason too long", "admin", "POST", longReason.constData(), "", 400, "reason");
+        row("script: malformed JSON", "admin", "PUT", "/symbols/1", "{", 400, "Malformed JSON");
+        row("script: lot size as words", "admin", "PUT", "/symbols/1",
+            q("{'tradingsymbol':'RELIANCE','exchange':'NSE','lotSize':'many'}"), 400, "lotSize");
+        row("script: max lot below min lot", "admin", "POST", "/symbols",
+            q("{'tradingsymbol':'NEWSCRIPT','exchange':'NSE','minLot':5,'maxLot':2}"), 400, "maxLot");
+        row("scripts bulk: ids not a list", "admin", "PUT", "/symbols/bulk", q("{'ids':5,'details':{'active':true}}"),
+            400, "ids");
+        row("scripts bulk: negative lot size", "admin", "PUT", "/symbols/bulk",
+            q("{'ids':[1],'details':{'lotSize':-5}}"), 400, "lotSize");
+        row("scripts bulk delete: empty list", "admin", "DELETE", "/symbols/bulk", "[]", 400, "ids");
     }
 
     void rejectedWithClearMessage()

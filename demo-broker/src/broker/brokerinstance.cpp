@@ -12,6 +12,7 @@
 #include "broker/endpoints/riskendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
 #include "broker/endpoints/settingsendpoints.h"
+#include "broker/endpoints/scriptendpoints.h"
 #include "broker/endpoints/settlementendpoints.h"
 #include "broker/endpoints/summaryendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
@@ -131,6 +132,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     WalletEndpoints::install(m_router, m_context);
     ReportEndpoints::install(m_router, m_context);
     SettingsEndpoints::install(m_router, m_context);
+    ScriptEndpoints::install(m_router, m_context);
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();

@@ -53,8 +53,8 @@ QJsonObject Instrument::toJson() const
         {QStringLiteral("tickSize"), tickSize},
         {QStringLiteral("minLot"), minLot},
         {QStringLiteral("maxLot"), maxLot},
-        {QStringLiteral("minQty"), lotSize * minLot},
-        {QStringLiteral("maxQty"), lotSize * maxLot},
+        {QStringLiteral("minQty"), minQty.value_or(lotSize * minLot)},
+        {QStringLiteral("maxQty"), maxQty.value_or(lotSize * maxLot)},
         {QStringLiteral("active"), active},
         {QStringLiteral("basePrice"), basePrice},
     };
@@ -87,6 +87,10 @@ Instrument Instrument::fromJson(const QJsonObject &json)
         in.basePrice = readNumber(json.value(QStringLiteral("lastPrice")));
     in.minLot = qMax(1.0, readNumber(json.value(QStringLiteral("minLot")), 1));
     in.maxLot = qMax(in.minLot, readNumber(json.value(QStringLiteral("maxLot")), 100));
+    if (json.value(QStringLiteral("minQty")).isDouble())
+        in.minQty = json.value(QStringLiteral("minQty")).toDouble();
+    if (json.value(QStringLiteral("maxQty")).isDouble())
+        in.maxQty = json.value(QStringLiteral("maxQty")).toDouble();
     in.active = json.value(QStringLiteral("active")).toBool(true);
     in.expiryRule = json.value(QStringLiteral("expiryRule")).toString().trimmed().toUpper();
     in.series = int(qMax<qint64>(0, readInteger(json.value(QStringLiteral("series")))));

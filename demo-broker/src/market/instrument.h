@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 /// One tradable script of the broker's table: a trading symbol on an exchange with its contract figures.
 struct Instrument
 {
@@ -20,6 +22,9 @@ struct Instrument
     double basePrice = 0; // the previous close the simulator starts from
     double minLot = 1;
     double maxLot = 100;
+    // Order quantity limits as the script table sets them; unset: lotSize x minLot and lotSize x maxLot.
+    std::optional<double> minQty;
+    std::optional<double> maxQty;
     bool active = true;
     // A contract seeded relative to the day the broker starts: its expiry rule, which contract of that rule it is
     // (0: the nearest still trading) and its symbol with the date code open ("NIFTY{MONTH}FUT"). Empty rule: the

@@ -17,6 +17,8 @@ inline constexpr QLatin1StringView PolicyRead("POLICY_READ");
 /// Creating, changing, activating, deleting and assigning trading policies.
 inline constexpr QLatin1StringView PolicyManage("POLICY_MANAGE");
 inline constexpr QLatin1StringView SymbolRead("SYMBOL_READ");
+/// Adding, changing, activating and deleting scripts of the broker's script table.
+inline constexpr QLatin1StringView SymbolManage("SYMBOL_MANAGE");
 inline constexpr QLatin1StringView BankManage("BANK_MANAGE");
 inline constexpr QLatin1StringView FinanceRead("FINANCE_READ");
 inline constexpr QLatin1StringView KiteRead("KITE_READ");
