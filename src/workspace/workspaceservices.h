@@ -57,5 +57,5 @@ struct WorkspaceServices
     NavigatorStore *navigator = nullptr;
     AlertStore *alerts = nullptr;
     /// Where exports are saved: the user's Downloads folder (a test's own folder in tests).
-    QString downloadsDir;
+    QString downloadsDir = {};
 };

@@ -26,6 +26,7 @@
 #include "workspace/workspaceservices.h"
 #include "workspace/workspaceviewfactory.h"
 
+#include "bottomviewhost.h"
 #include "scriptedrun.h"
 
 #include <QAbstractItemModelTester>
@@ -70,15 +71,7 @@ class TestBanksView : public QObject
     Q_OBJECT
 
     std::unique_ptr<ScriptedRun<>> f;
-    std::unique_ptr<DirectoryFetch> m_directory;
-    std::unique_ptr<BrokerStore> m_brokers;
-    std::unique_ptr<UpdateChecker> m_updates;
-    std::unique_ptr<WorkspaceWindows> m_windows;
-    std::unique_ptr<NavigatorStore> m_navigator;
-    std::unique_ptr<WorkspaceViewFactory> m_factory;
-    std::unique_ptr<WorkspaceNavigation> m_nav;
-    std::unique_ptr<QWidget> m_window;
-    BottomPanel *m_panel = nullptr;
+    BottomViewHost<> m_host;
     BankManagerView *m_view = nullptr;
     /// Answers by method and path ("POST /api/admin/banks"), before the run's answers by path.
     QHash<QByteArray, LoopbackResponse> m_byMethod;
@@ -87,37 +80,12 @@ class TestBanksView : public QObject
     {
         if (!f->signIn(QStringLiteral("ROLE_ADMIN"), 1, QStringLiteral("admin"), {QStringLiteral("BANK_MANAGE")}))
             return false;
-        m_directory = std::make_unique<DirectoryFetch>(f->network, f->server.url(QStringLiteral("/directory.json")));
-        m_brokers = std::make_unique<BrokerStore>(*m_directory, *f->settings);
-        m_updates = std::make_unique<UpdateChecker>(*m_directory, f->clock, 60 * 60 * 1000, QStringLiteral("1.0.0"));
-        m_windows = std::make_unique<WorkspaceWindows>();
-        m_navigator = std::make_unique<NavigatorStore>(*f->rest, *f->auth, *f->accounts);
-        WorkspaceServices services{
-            *f->rest,  *f->live, *f->auth,   *f->store,  *f->quotes, *f->settings, *f->settings.preferences,
-            f->sounds, f->clock, *m_brokers, *m_updates, *m_windows, *f->accounts};
-        services.navigator = m_navigator.get();
-        m_factory = std::make_unique<WorkspaceViewFactory>(services);
-
-        // A window like the workspace's: something above, the bottom panel below.
-        m_nav = std::make_unique<WorkspaceNavigation>(*f->auth->user(), *f->settings.preferences);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 700);
-        auto *lay = new QVBoxLayout(m_window.get());
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->addWidget(new QWidget(m_window.get()), 1);
-        m_panel = new BottomPanel(*m_nav, m_window.get());
-        m_panel->setFixedHeight(360);
-        lay->addWidget(m_panel);
-        m_view = qobject_cast<BankManagerView *>(m_factory->createBottomView(QStringLiteral("bank-manager"), m_panel));
+        m_view = qobject_cast<BankManagerView *>(m_host.open(*f, QStringLiteral("bank-manager")));
         if (!m_view)
             return false;
-        m_panel->setView(m_view);
         new QAbstractItemModelTester(m_view->model()->table(), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                      m_view);
-        m_window->show();
-        m_window->activateWindow();
-        return QTest::qWaitForWindowActive(m_window.get()) &&
-            QTest::qWaitFor([this] { return !m_view->model()->loading(); }, 10000);
+        return QTest::qWaitFor([this] { return !m_view->model()->loading(); }, 10000);
     }
     void answerMethod(const QByteArray &method, const QByteArray &path, int status, const QByteArray &body,
                       int delayMs = 0)
@@ -143,7 +111,7 @@ class TestBanksView : public QObject
     template <typename T>
     T *find(const QString &name) const
     {
-        return m_window->findChild<T *>(name);
+        return m_host.window->findChild<T *>(name);
     }
     int rowOf(qint64 id) const { return m_view->model()->table()->rowOf(QString::number(id)); }
     QString cell(qint64 id, int column) const
@@ -200,14 +168,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_window.reset();
-        m_nav.reset();
-        m_factory.reset();
-        m_navigator.reset();
-        m_windows.reset();
-        m_updates.reset();
-        m_brokers.reset();
-        m_directory.reset();
+        m_host.close();
         f.reset();
     }
 
@@ -242,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(find<QLabel>("bankAccountCount")->text(), QStringLiteral("2 bank accounts"));
         QCOMPARE(find<QLabel>("bankUpiCount")->text(), QStringLiteral("2 UPI IDs"));
         QCOMPARE(find<QLabel>("bankManagerHint")->text(), QStringLiteral("Right-click for actions"));
-        shoot(m_window.get(), QStringLiteral("banks"));
+        shoot(m_host.window.get(), QStringLiteral("banks"));
 
         QTest::mouseClick(tabs->tabButton("UPI"), Qt::LeftButton);
         QCOMPARE(m_view->model()->table()->dataRowCount(), 2);
@@ -307,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(form->field(GatewayFormModel::Field::IfscCode)->text(), QStringLiteral("HDFC0001234"));
         QVERIFY(!form->field(GatewayFormModel::Field::UpiId)->isVisible());
         QVERIFY(form->findChild<QCheckBox *>("gatewayActiveBox")->isChecked());
-        shoot(m_window.get(), QStringLiteral("banks-form-bank"));
+        shoot(m_host.window.get(), QStringLiteral("banks-form-bank"));
         const int bankHeight = form->height();
 
         auto *typeSwitch = form->findChild<ChoiceSwitch *>("gatewayTypeSwitch");
@@ -319,7 +280,7 @@ private Q_SLOTS:
         type(upi, QStringLiteral("Desk.Pay@YBL"));
         QCOMPARE(upi->text(), QStringLiteral("desk.pay@ybl"));
         QTRY_VERIFY(form->height() < bankHeight); // two rows fewer
-        shoot(m_window.get(), QStringLiteral("banks-form-upi"));
+        shoot(m_host.window.get(), QStringLiteral("banks-form-upi"));
 
         QTest::mouseClick(form->okButton(), Qt::LeftButton);
         QTRY_VERIFY(!m_view->form());
@@ -366,7 +327,7 @@ private Q_SLOTS:
         QCOMPARE(alert->severity(), ConfirmDialog::Severity::Danger);
         QVERIFY(m_view->form() && m_view->form()->isOpen());
         QCOMPARE(form->field(GatewayFormModel::Field::IfscCode)->text(), QStringLiteral("UTIB1"));
-        shoot(m_window.get(), QStringLiteral("banks-form-refused"));
+        shoot(m_host.window.get(), QStringLiteral("banks-form-refused"));
         QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY(!alert->isOpen());
         QVERIFY(m_view->form()->isOpen());
@@ -402,7 +363,7 @@ private Q_SLOTS:
         QCOMPARE(confirm->message(), message);
         QCOMPARE(int(confirm->severity()), severity);
         QVERIFY(!confirm->isAlertOnly());
-        shoot(m_window.get(), QStringLiteral("banks-confirm-") + QTest::currentDataTag());
+        shoot(m_host.window.get(), QStringLiteral("banks-confirm-") + QTest::currentDataTag());
         QCOMPARE(sent("PATCH", path), 0);
         QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
         QVERIFY(m_view->model()->isBusy(id));
@@ -461,7 +422,7 @@ private Q_SLOTS:
         m_view->askDelete(1);
         QPointer<ConfirmDialog> confirm = m_view->confirmDialog();
         QVERIFY(form && confirm && confirm->isOpen());
-        m_panel->setView(nullptr); // the tab closes
+        m_host.panel->setView(nullptr); // the tab closes
         QTRY_VERIFY(!form && !confirm);
         QCOMPARE(sent("DELETE", "/admin/banks/1"), 0);
     }

@@ -21,6 +21,7 @@
 #include "workspace/workspaceservices.h"
 #include "workspace/workspaceviewfactory.h"
 
+#include "bottomviewhost.h"
 #include "scriptedrun.h"
 
 #include <QAbstractItemModelTester>
@@ -56,57 +57,24 @@ class TestSessionsView : public QObject
     Q_OBJECT
 
     std::unique_ptr<ScriptedRun<>> f;
-    std::unique_ptr<DirectoryFetch> m_directory;
-    std::unique_ptr<BrokerStore> m_brokers;
-    std::unique_ptr<UpdateChecker> m_updates;
-    std::unique_ptr<WorkspaceWindows> m_windows;
-    std::unique_ptr<NavigatorStore> m_navigator;
-    std::unique_ptr<WorkspaceViewFactory> m_factory;
-    std::unique_ptr<WorkspaceNavigation> m_nav;
-    std::unique_ptr<QWidget> m_window;
-    BottomPanel *m_panel = nullptr;
+    BottomViewHost<> m_host;
     SessionsView *m_view = nullptr;
 
     bool open(const QStringList &codes)
     {
         if (!f->signIn(QStringLiteral("ROLE_ADMIN"), 1, QStringLiteral("admin"), codes))
             return false;
-        m_directory = std::make_unique<DirectoryFetch>(f->network, f->server.url(QStringLiteral("/directory.json")));
-        m_brokers = std::make_unique<BrokerStore>(*m_directory, *f->settings);
-        m_updates = std::make_unique<UpdateChecker>(*m_directory, f->clock, 60 * 60 * 1000, QStringLiteral("1.0.0"));
-        m_windows = std::make_unique<WorkspaceWindows>();
-        m_navigator = std::make_unique<NavigatorStore>(*f->rest, *f->auth, *f->accounts);
-        WorkspaceServices services{
-            *f->rest,  *f->live, *f->auth,   *f->store,  *f->quotes, *f->settings, *f->settings.preferences,
-            f->sounds, f->clock, *m_brokers, *m_updates, *m_windows, *f->accounts};
-        services.navigator = m_navigator.get();
-        m_factory = std::make_unique<WorkspaceViewFactory>(services);
-
-        // A window like the workspace's: something above, the bottom panel below.
-        m_nav = std::make_unique<WorkspaceNavigation>(*f->auth->user(), *f->settings.preferences);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 700);
-        auto *lay = new QVBoxLayout(m_window.get());
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->addWidget(new QWidget(m_window.get()), 1);
-        m_panel = new BottomPanel(*m_nav, m_window.get());
-        m_panel->setFixedHeight(360);
-        lay->addWidget(m_panel);
-        m_view = qobject_cast<SessionsView *>(m_factory->createBottomView(QStringLiteral("live-sessions"), m_panel));
+        m_view = qobject_cast<SessionsView *>(m_host.open(*f, QStringLiteral("live-sessions")));
         if (!m_view)
             return false;
-        m_panel->setView(m_view);
         new QAbstractItemModelTester(m_view->model()->table(), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                      m_view);
-        m_window->show();
-        m_window->activateWindow();
-        return QTest::qWaitForWindowActive(m_window.get()) &&
-            QTest::qWaitFor([this] { return !m_view->model()->loading(); }, 10000);
+        return QTest::qWaitFor([this] { return !m_view->model()->loading(); }, 10000);
     }
     template <typename T>
     T *find(const QString &name) const
     {
-        return m_window->findChild<T *>(name);
+        return m_host.window->findChild<T *>(name);
     }
     QPoint cellPoint(const QString &id, int column) const
     {
@@ -149,14 +117,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_window.reset();
-        m_nav.reset();
-        m_factory.reset();
-        m_navigator.reset();
-        m_windows.reset();
-        m_updates.reset();
-        m_brokers.reset();
-        m_directory.reset();
+        m_host.close();
         f.reset();
     }
 
@@ -176,8 +137,8 @@ private Q_SLOTS:
         QCOMPARE(find<QLabel>("sessionsCount")->text(), QStringLiteral("Active Users: 3"));
         QVERIFY(!find<QLabel>("sessionsSelected")->isVisible());
         QVERIFY(!find<KitButton>("forceLogoutButton")->isVisible());
-        QVERIFY(!find<QLabel>("sessionsError")->isVisibleTo(m_window.get()));
-        shoot(m_window.get(), QStringLiteral("sessions"));
+        QVERIFY(!find<QLabel>("sessionsError")->isVisibleTo(m_host.window.get()));
+        shoot(m_host.window.get(), QStringLiteral("sessions"));
     }
 
     void emptyList()
@@ -203,7 +164,7 @@ private Q_SLOTS:
         QVERIFY(force->isVisible());
         QCOMPARE(force->text(), QStringLiteral(" FORCE LOGOUT (2)"));
         QCOMPARE(find<QLabel>("sessionsSelected")->text(), QStringLiteral("2 sessions selected"));
-        shoot(m_window.get(), QStringLiteral("sessions-selected"));
+        shoot(m_host.window.get(), QStringLiteral("sessions-selected"));
         click("s-dealer1", SessionsModel::SelectColumn);
         QCOMPARE(force->text(), QStringLiteral(" FORCE LOGOUT (1)"));
     }
@@ -251,7 +212,7 @@ private Q_SLOTS:
                  QStringLiteral("Critical: This will immediately invalidate the user's secure token."));
         QCOMPARE(dialog->okButton()->text(), QStringLiteral("CONFIRM TERMINATE"));
         QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("CANCEL"));
-        shoot(m_window.get(), QStringLiteral("sessions-confirm"));
+        shoot(m_host.window.get(), QStringLiteral("sessions-confirm"));
 
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
         QVERIFY(m_view->model()->isBusy("s-client1") && m_view->model()->isBusy("s-client2"));
@@ -279,7 +240,7 @@ private Q_SLOTS:
         QTRY_VERIFY(error->isVisible());
         QCOMPARE(error->text(), QStringLiteral("Session not found or already ended"));
         QTRY_VERIFY(!m_view->dialog() || !m_view->dialog()->isOpen());
-        shoot(m_window.get(), QStringLiteral("sessions-error"));
+        shoot(m_host.window.get(), QStringLiteral("sessions-error"));
     }
 
     void aClientRowBecomesTheActiveClient()
@@ -287,12 +248,12 @@ private Q_SLOTS:
         QVERIFY(open({"SESSION_READ"}));
         QTest::mouseDClick(m_view->table()->viewport(), Qt::LeftButton, {},
                            cellPoint("s-dealer1", SessionsModel::UsernameColumn));
-        QVERIFY(!m_navigator->selectedNode());
+        QVERIFY(!m_host.navigator->selectedNode());
         QTest::mouseDClick(m_view->table()->viewport(), Qt::LeftButton, {},
                            cellPoint("s-client1", SessionsModel::UsernameColumn));
-        QVERIFY(m_navigator->selectedNode());
-        QCOMPARE(m_navigator->selectedNode()->id, QStringLiteral("client-101"));
-        QCOMPARE(m_navigator->selectedNode()->label, QStringLiteral("101: CLIENT1"));
+        QVERIFY(m_host.navigator->selectedNode());
+        QCOMPARE(m_host.navigator->selectedNode()->id, QStringLiteral("client-101"));
+        QCOMPARE(m_host.navigator->selectedNode()->label, QStringLiteral("101: CLIENT1"));
         QCOMPARE(f->store->selectedClientId(), QStringLiteral("101"));
         QCOMPARE(f->store->selectedClientName(), QStringLiteral("101: CLIENT1"));
     }
@@ -303,7 +264,7 @@ private Q_SLOTS:
         m_view->confirmForceLogout({"s-client1"}, false);
         QPointer<ForceLogoutDialog> dialog = m_view->dialog();
         QVERIFY(dialog && dialog->isOpen());
-        m_panel->setView(nullptr); // the tab closes
+        m_host.panel->setView(nullptr); // the tab closes
         QTRY_VERIFY(!dialog);
     }
 };

@@ -22,6 +22,7 @@
 #include "workspace/workspaceservices.h"
 #include "workspace/workspaceviewfactory.h"
 
+#include "bottomviewhost.h"
 #include "fixedclock.h"
 #include "scriptedrun.h"
 
@@ -73,47 +74,15 @@ class TestSummariesView : public QObject
     Q_OBJECT
 
     std::unique_ptr<ScriptedRun<FixedClock>> f;
+    BottomViewHost<FixedClock> m_host;
     QTemporaryDir m_downloads;
-    std::unique_ptr<DirectoryFetch> m_directory;
-    std::unique_ptr<BrokerStore> m_brokers;
-    std::unique_ptr<UpdateChecker> m_updates;
-    std::unique_ptr<WorkspaceWindows> m_windows;
-    std::unique_ptr<NavigatorStore> m_navigator;
-    std::unique_ptr<WorkspaceViewFactory> m_factory;
-    std::unique_ptr<WorkspaceNavigation> m_nav;
-    std::unique_ptr<QWidget> m_window;
-    BottomPanel *m_panel = nullptr;
 
     /// Signs in as staff with TRADING_READ and opens the tab in the bottom panel of a workspace-like window.
     QWidget *open(const QString &tabId)
     {
         if (!f->signIn(QStringLiteral("ROLE_ADMIN"), 1, QStringLiteral("admin"), {QStringLiteral("TRADING_READ")}))
             return nullptr;
-        m_directory = std::make_unique<DirectoryFetch>(f->network, f->server.url(QStringLiteral("/directory.json")));
-        m_brokers = std::make_unique<BrokerStore>(*m_directory, *f->settings);
-        m_updates = std::make_unique<UpdateChecker>(*m_directory, f->clock, 60 * 60 * 1000, QStringLiteral("1.0.0"));
-        m_windows = std::make_unique<WorkspaceWindows>();
-        m_navigator = std::make_unique<NavigatorStore>(*f->rest, *f->auth, *f->accounts);
-        WorkspaceServices services{
-            *f->rest,  *f->live, *f->auth,   *f->store,  *f->quotes,        *f->settings, *f->settings.preferences,
-            f->sounds, f->clock, *m_brokers, *m_updates, *m_windows,        *f->accounts, {},
-            {},        {},       {},         {},         m_navigator.get(), nullptr,      m_downloads.path()};
-        m_factory = std::make_unique<WorkspaceViewFactory>(services);
-
-        m_nav = std::make_unique<WorkspaceNavigation>(*f->auth->user(), *f->settings.preferences);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 700);
-        auto *lay = new QVBoxLayout(m_window.get());
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->addWidget(new QWidget(m_window.get()), 1);
-        m_panel = new BottomPanel(*m_nav, m_window.get());
-        m_panel->setFixedHeight(380);
-        lay->addWidget(m_panel);
-        QWidget *view = m_factory->createBottomView(tabId, m_panel);
-        m_panel->setView(view);
-        m_window->show();
-        m_window->activateWindow();
-        return QTest::qWaitForWindowActive(m_window.get()) ? view : nullptr;
+        return m_host.open(*f, tabId, 380, m_downloads.path());
     }
     OpenSummaryView *openSummary()
     {
@@ -136,7 +105,7 @@ class TestSummariesView : public QObject
     template <typename T>
     T *find(const QString &name) const
     {
-        return m_window->findChild<T *>(name);
+        return m_host.window->findChild<T *>(name);
     }
     QString text(const char *name) const
     {
@@ -171,9 +140,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_window.reset();
-        m_factory.reset();
-        m_navigator.reset();
+        m_host.close();
         f.reset();
         QDir(m_downloads.path()).removeRecursively();
     }
@@ -199,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(text("openSummaryMtm"), QStringLiteral("▲ +₹887.50"));
         QCOMPARE(text("openSummaryUpdated"), QStringLiteral("15:40:12"));
         QCOMPARE(text("openSummaryNote"), QStringLiteral("Exit Price = BID for LONG / ASK for SHORT"));
-        shoot(m_window.get(), QStringLiteral("open-summary"));
+        shoot(m_host.window.get(), QStringLiteral("open-summary"));
 
         // HDFCBANK's ask jumps: the short loses, the total turns red.
         QVERIFY(f->quotes->ingest(QJsonObject{{"token", 341249}, {"ltp", 1030}, {"bid", 1029.9}, {"ask", 1030.1}}));
@@ -232,10 +199,11 @@ private Q_SLOTS:
         auto *table = view->findChild<DataTable *>();
         QTRY_VERIFY(table->model()->rowCount() >= 2);
         doubleClickRow(table, 1);
-        QVERIFY(m_navigator->selectedNode());
+        QVERIFY(m_host.navigator->selectedNode());
         const bool open = tabId == QLatin1String("open-summary");
-        QCOMPARE(m_navigator->selectedNode()->id, open ? QStringLiteral("client-112") : QStringLiteral("client-102"));
-        QCOMPARE(m_navigator->selectedNode()->label,
+        QCOMPARE(m_host.navigator->selectedNode()->id,
+                 open ? QStringLiteral("client-112") : QStringLiteral("client-102"));
+        QCOMPARE(m_host.navigator->selectedNode()->label,
                  open ? QStringLiteral("112: CLIENT12") : QStringLiteral("102: CLIENT2"));
         QCOMPARE(f->store->selectedClientId(), open ? QStringLiteral("112") : QStringLiteral("102"));
     }
@@ -288,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(find<QLabel>(QStringLiteral("closedSummaryMultiFilter"))->isVisible());
         QCOMPARE(text("closedSummaryCount"), QStringLiteral("Closed Trades: 1"));
         QCOMPARE(text("closedSummaryNet"), QStringLiteral("-₹411.00"));
-        shoot(m_window.get(), QStringLiteral("closed-summary-filtered"));
+        shoot(m_host.window.get(), QStringLiteral("closed-summary-filtered"));
 
         QTest::keyClicks(view->panel()->searchField(), QStringLiteral("tata"));
         QTRY_VERIFY(find<QWidget>(QStringLiteral("closedSummaryEmptyPage"))->isVisible());
@@ -318,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(lines.at(1),
                  QByteArray("client1,101,4401,TATAMOTORS,BUY,200,690.65,704.9,2850,NSE,2026-12-09T09:20:00,"
                             "2026-12-09T14:55:00,5h 35m"));
-        shoot(m_window.get(), QStringLiteral("closed-summary-export"));
+        shoot(m_host.window.get(), QStringLiteral("closed-summary-export"));
         // A second export never overwrites the first.
         QVERIFY(view->exportCsv());
         QCOMPARE(view->downloadCard()->fileName(), QStringLiteral("closed_summary_2026-12-18 (1).csv"));
@@ -332,7 +300,7 @@ private Q_SLOTS:
         QPointer<OpenSummaryModel> model = view->viewModel();
         f->answer("/summary/open", kOpenRows, 200, 300);
         model->load();
-        m_panel->setView(nullptr); // the tab closes
+        m_host.panel->setView(nullptr); // the tab closes
         QTRY_VERIFY(model.isNull());
         QCOMPARE(f->quotes->holders(738561), 0);
         QVERIFY(f->quotes->ingest(QJsonObject{{"token", 738561}, {"bid", 1}}));

@@ -22,6 +22,7 @@
 #include "workspace/workspaceservices.h"
 #include "workspace/workspaceviewfactory.h"
 
+#include "bottomviewhost.h"
 #include "scriptedrun.h"
 
 #include <QAbstractItemModelTester>
@@ -59,15 +60,7 @@ class TestWalletView : public QObject
     Q_OBJECT
 
     std::unique_ptr<ScriptedRun<>> f;
-    std::unique_ptr<DirectoryFetch> m_directory;
-    std::unique_ptr<BrokerStore> m_brokers;
-    std::unique_ptr<UpdateChecker> m_updates;
-    std::unique_ptr<WorkspaceWindows> m_windows;
-    std::unique_ptr<NavigatorStore> m_navigator;
-    std::unique_ptr<WorkspaceViewFactory> m_factory;
-    std::unique_ptr<WorkspaceNavigation> m_nav;
-    std::unique_ptr<QWidget> m_window;
-    BottomPanel *m_panel = nullptr;
+    BottomViewHost<> m_host;
     QPointer<WalletQueueView> m_view;
 
     /// Signs in with these codes and opens the queue's tab in the bottom panel of a window like the workspace's.
@@ -75,42 +68,18 @@ class TestWalletView : public QObject
     {
         if (!f->signIn(QStringLiteral("ROLE_MANAGER"), 2, QStringLiteral("manager1"), codes))
             return false;
-        m_directory = std::make_unique<DirectoryFetch>(f->network, f->server.url(QStringLiteral("/directory.json")));
-        m_brokers = std::make_unique<BrokerStore>(*m_directory, *f->settings);
-        m_updates = std::make_unique<UpdateChecker>(*m_directory, f->clock, 60 * 60 * 1000, QStringLiteral("1.0.0"));
-        m_windows = std::make_unique<WorkspaceWindows>();
-        m_navigator = std::make_unique<NavigatorStore>(*f->rest, *f->auth, *f->accounts);
-        WorkspaceServices services{
-            *f->rest,  *f->live, *f->auth,   *f->store,  *f->quotes, *f->settings, *f->settings.preferences,
-            f->sounds, f->clock, *m_brokers, *m_updates, *m_windows, *f->accounts};
-        services.navigator = m_navigator.get();
-        m_factory = std::make_unique<WorkspaceViewFactory>(services);
-
-        m_nav = std::make_unique<WorkspaceNavigation>(*f->auth->user(), *f->settings.preferences);
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1024, 700);
-        auto *lay = new QVBoxLayout(m_window.get());
-        lay->setContentsMargins(0, 0, 0, 0);
-        lay->addWidget(new QWidget(m_window.get()), 1);
-        m_panel = new BottomPanel(*m_nav, m_window.get());
-        m_panel->setFixedHeight(360);
-        lay->addWidget(m_panel);
         const QString tab = kind == WalletQueueModel::Kind::Deposits ? QStringLiteral("pending-deposit")
                                                                      : QStringLiteral("pending-withdrawal");
-        m_view = qobject_cast<WalletQueueView *>(m_factory->createBottomView(tab, m_panel));
+        m_view = qobject_cast<WalletQueueView *>(m_host.open(*f, tab));
         if (!m_view)
             return false;
-        m_panel->setView(m_view);
         new QAbstractItemModelTester(m_view->model()->table(), QAbstractItemModelTester::FailureReportingMode::QtTest,
                                      m_view);
-        m_window->show();
-        m_window->activateWindow();
-        return QTest::qWaitForWindowActive(m_window.get()) &&
-            QTest::qWaitFor([this] { return !m_view->model()->loading(); }, 10000);
+        return QTest::qWaitFor([this] { return !m_view->model()->loading(); }, 10000);
     }
     QString text(const char *name) const
     {
-        auto *label = m_window->findChild<QLabel *>(QLatin1String(name));
+        auto *label = m_host.window->findChild<QLabel *>(QLatin1String(name));
         return label ? label->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
     }
     QPoint rowPoint(const QString &rowId, int column) const
@@ -142,13 +111,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        m_window.reset();
-        m_factory.reset();
-        m_navigator.reset();
-        m_windows.reset();
-        m_updates.reset();
-        m_brokers.reset();
-        m_directory.reset();
+        m_host.close();
         f.reset();
     }
 
@@ -181,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(m_view->panel()->maximizeButton()->isVisible());
         QCOMPARE(text("walletQueueCount"), count);
         QCOMPARE(text("walletQueueTotal"), total);
-        auto *refresh = m_window->findChild<RefreshButton *>(QStringLiteral("walletQueueRefresh"));
+        auto *refresh = m_host.window->findChild<RefreshButton *>(QStringLiteral("walletQueueRefresh"));
         QVERIFY(refresh->isEnabled());
         QVERIFY(!refresh->isSpinning());
 
@@ -333,7 +296,7 @@ private Q_SLOTS:
         f->answer("/wallet/withdrawals/pending", "[]", 200, 300);
         m_view->model()->walletUpdated();
         QTRY_COMPARE(loads("/wallet/withdrawals/pending"), 2);
-        m_panel->setView(nullptr); // the tab closes
+        m_host.panel->setView(nullptr); // the tab closes
         QTRY_VERIFY(m_view.isNull());
         QVERIFY(dialog.isNull());
         QCOMPARE(f->live->queuedCount() + f->live->listenerCount(WalletQueueModel::topic()), 0);
