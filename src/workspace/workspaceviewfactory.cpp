@@ -52,28 +52,26 @@
 
 namespace {
 
+/// Makes a client chosen in a view that lists clients by id and login name the navigator's node and the active
+/// client. Only the stores are captured: a view's connection must not copy the whole services bundle.
+auto clientSelector(const WorkspaceServices &sv)
+{
+    return [navigator = sv.navigator, trading = &sv.trading](qint64 clientId, const QString &username) {
+        const NavigatorNode node = NavigatorNode::forClient(clientId, username);
+        if (navigator)
+            navigator->setSelectedNode(node);
+        trading->setSelectedClient(QJsonValue(node.id), node.label);
+    };
+}
+
 /// The Live Sessions view; a client double-clicked there becomes the navigator's node and the active client.
 QWidget *createSessionsView(const WorkspaceServices &sv, QWidget *parent)
 {
     auto *view = new SessionsView(sv.rest, sv.live, sv.auth, parent);
-    NavigatorStore *navigator = sv.navigator;
-    TradingStore *trading = &sv.trading;
-    QObject::connect(view->model(), &SessionsModel::clientChosen, view, [navigator, trading](const Session &session) {
-        const NavigatorNode node = SessionsModel::clientNode(session);
-        if (navigator)
-            navigator->setSelectedNode(node);
-        trading->setSelectedClient(QJsonValue(node.id), node.label);
-    });
+    QObject::connect(
+        view->model(), &SessionsModel::clientChosen, view,
+        [select = clientSelector(sv)](const Session &session) { select(session.userId, session.username); });
     return view;
-}
-
-/// Makes a client chosen in a summary the navigator's node and the active client.
-void selectSummaryClient(const WorkspaceServices &sv, qint64 clientId, const QString &username)
-{
-    const NavigatorNode node = NavigatorNode::forClient(clientId, username);
-    if (sv.navigator)
-        sv.navigator->setSelectedNode(node);
-    sv.trading.setSelectedClient(QJsonValue(node.id), node.label);
 }
 
 /// A pending withdrawals or deposits queue; a request double-clicked there makes its client the active client.
@@ -211,14 +209,12 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         return new BankManagerView(sv.rest, parent);
     if (tabId == QLatin1String("open-summary")) {
         auto *view = new OpenSummaryView(sv.rest, sv.quotes, sv.clock, parent);
-        QObject::connect(view->viewModel(), &OpenSummaryModel::clientChosen, view,
-                         [sv](qint64 id, const QString &username) { selectSummaryClient(sv, id, username); });
+        QObject::connect(view->viewModel(), &OpenSummaryModel::clientChosen, view, clientSelector(sv));
         return view;
     }
     if (tabId == QLatin1String("closed-summary")) {
         auto *view = new ClosedSummaryView(sv.rest, sv.clock, sv.downloadsDir, parent);
-        QObject::connect(view->viewModel(), &ClosedSummaryModel::clientChosen, view,
-                         [sv](qint64 id, const QString &username) { selectSummaryClient(sv, id, username); });
+        QObject::connect(view->viewModel(), &ClosedSummaryModel::clientChosen, view, clientSelector(sv));
         return view;
     }
     if (tabId == QLatin1String("live-transactions"))
