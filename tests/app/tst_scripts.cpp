@@ -153,6 +153,11 @@ private Q_SLOTS:
 
         // A new page clears the ticks and keeps the selection, even when the script is not on it.
         grid.select(13);
+        // The grid is drawn by the kit's delegate: the selected row takes the selected style and keeps its text tone.
+        const QModelIndex selectedCell = grid.index(2, ScriptGridModel::SymbolColumn);
+        QCOMPARE(selectedCell.data(KitTableModel::RowStyleRole).toInt(), int(KitRowStyle::Selected));
+        QCOMPARE(selectedCell.data(KitTableModel::ToneRole).toInt(), int(KitTone::Default));
+        QCOMPARE(grid.index(0, 1).data(KitTableModel::RowStyleRole).toInt(), int(KitRowStyle::Normal));
         grid.setAllTicked(true);
         grid.setPage({});
         QVERIFY(!grid.allTicked());

@@ -77,6 +77,8 @@ QVariant ScriptGridModel::data(const QModelIndex &index, int role) const
         return s.id;
     case SelectedRole:
         return m_selected == s.id;
+    case KitTableModel::RowStyleRole:
+        return int(m_selected == s.id ? KitRowStyle::Selected : KitRowStyle::Normal);
     case Qt::CheckStateRole:
         return column == CheckColumn ? QVariant(m_ticked.contains(s.id) ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole:
@@ -195,7 +197,7 @@ void ScriptGridModel::select(std::optional<qint64> id)
     for (const auto &changed : {old, id}) {
         const int r = changed ? rowOf(*changed) : -1;
         if (r >= 0)
-            Q_EMIT dataChanged(index(r, 0), index(r, ColumnCount - 1), {SelectedRole});
+            Q_EMIT dataChanged(index(r, 0), index(r, ColumnCount - 1), {SelectedRole, KitTableModel::RowStyleRole});
     }
     Q_EMIT selectionChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/scripts/scriptfield.h"
+#include "app/table/kittablemodel.h"
 #include "model/symbol.h"
 
 #include <QAbstractTableModel>
@@ -30,10 +31,10 @@ public:
         ExpiryColumn,
         ColumnCount
     };
-    /// The script's id, for every cell.
-    static constexpr int IdRole = Qt::UserRole + 1;
-    /// True on the selected row.
-    static constexpr int SelectedRole = Qt::UserRole + 2;
+    /// The script's id, for every cell (the kit table's id role, so its delegate reads the same value).
+    static constexpr int IdRole = KitTableModel::IdRole;
+    /// True on the selected row; kept clear of the kit table's roles, which the grid's delegate also reads.
+    static constexpr int SelectedRole = Qt::UserRole + 64;
 
     explicit ScriptGridModel(QObject *parent = nullptr);
 

@@ -149,6 +149,12 @@ QWidget#navigatorFooter { background: @surfaceAlt; border-top: 1px solid @border
 QLabel#navigatorScope { color: @muted; font-size: 10px; }
 QLabel#navigatorScopeDot[kitTone="profit"] { background: @profit; border-radius: 3px; }
 QLabel#navigatorScopeDot[kitTone="danger"] { background: @danger; border-radius: 3px; }
+QTreeView#scriptNavigator { background: @surfaceAlt; border: 0; border-right: 1px solid @border; outline: 0; }
+QTreeView#scriptNavigator::item { padding: 3px 2px; color: @text; }
+QTreeView#scriptNavigator::item:hover { background: @hover; }
+QTreeView#scriptNavigator::item:selected { background: @accentSoft; color: @accent; font-weight: bold; }
+QTreeView#scriptNavigator QHeaderView::section { background: @headerFace; color: @muted; border: 0;
+  border-bottom: 1px solid @borderLight; padding: 5px 8px; font-size: 10px; font-weight: bold; }
 )");
     // Longer names first, so that no name is replaced inside a longer one.
     QList<std::pair<QString, QString>> vars = {{QStringLiteral("@dangerSoft"), Theme::dangerSoft().name()},
