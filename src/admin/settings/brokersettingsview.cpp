@@ -351,10 +351,15 @@ QWidget *BrokerSettingsView::buildOverrides()
         m_overrideStart->setEnabled(!on);
         m_overrideEnd->setEnabled(!on);
     });
-    for (QWidget *w : std::initializer_list<QWidget *>{m_overrideExchange, m_overrideDate, m_overrideStart,
-                                                       m_overrideEnd, m_overrideHoliday})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_overrideExchange, m_overrideDate, m_overrideStart, m_overrideEnd})
         row->addWidget(w);
+    row->addStretch(1);
     layout->addLayout(row);
+    // the holiday mark and the button share a second row, so the card fits half of a 1024-pixel window
+    auto *actions = new QHBoxLayout;
+    actions->addWidget(m_overrideHoliday);
+    actions->addStretch(1);
     m_addOverride = new KitButton(QStringLiteral("Add Session Override"));
     m_addOverride->setObjectName(QStringLiteral("settingsAddOverride"));
     connect(m_addOverride, &QAbstractButton::clicked, this, [this] {
@@ -362,7 +367,8 @@ QWidget *BrokerSettingsView::buildOverrides()
         m_vm->addOverride(m_overrideExchange->currentText(), date.isValid() ? date.toString(Qt::ISODate) : QString(),
                           m_overrideStart->text(), m_overrideEnd->text(), m_overrideHoliday->isChecked());
     });
-    layout->addWidget(m_addOverride, 0, Qt::AlignLeft);
+    actions->addWidget(m_addOverride);
+    layout->addLayout(actions);
     auto *listBox = new QWidget;
     listBox->setObjectName(QStringLiteral("settingsOverrideList"));
     m_overrideList = new QVBoxLayout(listBox);
@@ -586,7 +592,12 @@ void BrokerSettingsView::refreshNotifications()
         auto *content = new QLabel(n.active ? n.content.toHtmlEscaped()
                                             : QStringLiteral("<s>%1</s>").arg(n.content.toHtmlEscaped()));
         content->setObjectName(QStringLiteral("settingsNotifContentLabel"));
+        // long ticker texts wrap inside the card instead of widening the whole column
+        content->setWordWrap(true);
+        content->setMinimumWidth(120);
         layout->addWidget(content, 0, 1);
+        layout->setColumnStretch(1, 1);
+        layout->setAlignment(dot, Qt::AlignTop);
         const QDateTime created = JsonReader::toDateTime(QJsonValue(n.createdAt));
         auto *meta = new QLabel(QStringLiteral("Priority: %1 • %2")
                                     .arg(n.priority)
@@ -616,8 +627,12 @@ void BrokerSettingsView::refreshNotifications()
                QStringLiteral("settingsNotifToggle_%1"), [this, id] { m_vm->toggleNotification(id); });
         action(QStringLiteral("Delete"), QStringLiteral("settingsNotifDelete_%1"),
                [this, id] { m_vm->deleteNotification(id); });
+        // the hidden actions keep their room, so the text does not reflow as the pointer passes
+        QSizePolicy keep = actionBox->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        actionBox->setSizePolicy(keep);
         row->setActions(actionBox);
-        layout->addWidget(actionBox, 0, 2, 2, 1);
+        layout->addWidget(actionBox, 0, 2, 2, 1, Qt::AlignTop);
         m_notifList->addWidget(row);
     }
 }
