@@ -457,9 +457,10 @@ void BrokerSettingsView::refresh()
     m_refresh->setSpinning(m_vm->loading());
     const bool halted = m_vm->halted();
     m_statusBadge->setText(halted ? QStringLiteral("SYSTEM HALTED") : QStringLiteral("SYSTEM LIVE"));
-    m_statusBadge->setProperty("kitTone", halted ? QStringLiteral("loss") : QStringLiteral("profit"));
-    m_statusBadge->setStyleSheet(QString()); // re-polish for the new tone
+    Theme::setStyleProperty(m_statusBadge, "kitTone", halted ? QStringLiteral("loss") : QStringLiteral("profit"));
     m_killSwitch->setText(halted ? QStringLiteral("Enable All Trading") : QStringLiteral("Halt Global Trading"));
+    // resuming is not a destructive act: it takes the accent colour, halting keeps the danger colour
+    m_killSwitch->setVariant(halted ? KitButton::Variant::Primary : KitButton::Variant::Danger);
     m_killSwitch->setEnabled(manage && !m_vm->killSwitchRunning());
     m_applyRisk->setEnabled(manage);
     m_sync->setEnabled(manage && !m_vm->saving());
@@ -478,9 +479,8 @@ void BrokerSettingsView::refresh()
     m_notifSave->setEnabled(manage);
     m_notifCancel->setVisible(m_vm->editing());
     m_snapshotMessage->setText(m_vm->snapshotMessage());
-    m_snapshotMessage->setProperty("kitTone",
-                                   m_vm->snapshotSucceeded() ? QStringLiteral("profit") : QStringLiteral("loss"));
-    m_snapshotMessage->setStyleSheet(QString());
+    Theme::setStyleProperty(m_snapshotMessage, "kitTone",
+                            m_vm->snapshotSucceeded() ? QStringLiteral("profit") : QStringLiteral("loss"));
     m_snapshotMessage->setVisible(!m_vm->snapshotMessage().isEmpty());
     refreshFields();
     refreshRuns();

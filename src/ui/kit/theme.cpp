@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QWidget>
 
 bool Theme::loadFonts()
 {
@@ -644,4 +646,14 @@ void Theme::paintSpinner(QPainter &p, const QRectF &rect, int angle, const QColo
     p.setPen(QPen(color, pen, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(r, -angle * 16, 100 * 16);
     p.restore();
+}
+
+void Theme::setStyleProperty(QWidget *widget, const char *name, const QVariant &value)
+{
+    if (widget->property(name) == value)
+        return;
+    widget->setProperty(name, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
 }

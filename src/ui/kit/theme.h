@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QVariant>
+
+class QWidget;
 
 class QApplication;
 class QPainter;
@@ -198,6 +201,8 @@ public:
 
     /// A 13 px tick box centred in rect, green when ticked.
     static void paintTickBox(QPainter &p, const QRect &rect, Qt::CheckState state, bool enabled);
+    /// Sets a style property (such as "kitTone") and re-applies the style sheet, which reads properties only on polish.
+    static void setStyleProperty(QWidget *widget, const char *name, const QVariant &value);
     /// A spinning mark (an open arc) of the given size centred in rect, at angle degrees.
     static void paintSpinner(QPainter &p, const QRectF &rect, int angle, const QColor &color);
 
