@@ -125,6 +125,28 @@ private Q_SLOTS:
         QTRY_COMPARE(posts("/settings"), 1);
         QTRY_COMPARE(text("settingsStatusBadge"), QStringLiteral("SYSTEM HALTED"));
         QCOMPARE(button("settingsKillSwitch")->text(), QStringLiteral("Enable All Trading"));
+        // the style sheet reads the tone on polish: the badge really turns red
+        auto *badge = find<QLabel>("settingsStatusBadge");
+        QCOMPARE(badge->palette().color(badge->foregroundRole()), Theme::danger());
+    }
+
+    void squareOffShowsItsRunAndTheLoggedResult()
+    {
+        f->answer("/risk/square-off/mcx", QJsonValue("ok"), 200, 300);
+        QVERIFY(open());
+        QTest::mouseClick(button("settingsSquareOff_mcx"), Qt::LeftButton);
+        ConfirmDialog *confirm = m_view->confirmDialog();
+        QTRY_VERIFY(confirm->isVisible());
+        QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+        // while the run starts, the pressed scope reads "..." and no scope can be pressed
+        QTRY_COMPARE(button("settingsSquareOff_mcx")->text(), QStringLiteral("..."));
+        for (const char *name : {"settingsSquareOff_nse", "settingsSquareOff_mcx", "settingsSquareOff_all"})
+            QVERIFY2(!button(name)->isEnabled(), name);
+        f->answer("/risk/square-off/logs", R"([{"id":3,"exchange":"MCX","successCount":4,"failCount":1,
+                                                "status":"PARTIAL","createdAt":"2025-12-18T15:20:00"}])");
+        QTRY_COMPARE_WITH_TIMEOUT(button("settingsSquareOff_mcx")->text(), QStringLiteral("MCX"), 5000);
+        QVERIFY(button("settingsSquareOff_nse")->isEnabled());
+        QCOMPARE(text("settingsRunBadge"), QStringLiteral("MCX"));
     }
 
     void snapshotShowsItsCount()
