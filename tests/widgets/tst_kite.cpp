@@ -38,8 +38,10 @@ const QByteArray kClosed = R"({"apiStatus":"DISCONNECTED","websocketStatus":"DIS
 void shoot(QWidget *widget, const QString &name)
 {
     const QString dir = qEnvironmentVariable("QUORVEX_SCREENSHOTS");
-    if (!dir.isEmpty())
-        widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(50); // the layout of what was shown last
+    widget->grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
 QByteArray statusBody(const QByteArray &data)

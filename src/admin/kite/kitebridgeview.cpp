@@ -213,8 +213,8 @@ QWidget *KiteBridgeView::buildTickerCard()
     m_feedLine->setWordWrap(true);
     layout->addWidget(m_feedLine);
     m_streamWarning = banner(QStringLiteral("kiteStreamWarning"));
-    setTone(m_streamWarning, QStringLiteral("Session exists but WebSocket not connected. Check logs."),
-            QStringLiteral("warning"));
+    m_streamWarning->setProperty("kitTone", QStringLiteral("warning"));
+    m_streamWarning->setText(QStringLiteral("Session exists but WebSocket not connected. Check logs."));
     m_streamWarning->setWordWrap(true);
     layout->addWidget(m_streamWarning);
     return box;
