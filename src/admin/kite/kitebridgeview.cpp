@@ -15,7 +15,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStyle>
 #include <QVariantAnimation>
 
 namespace {
@@ -49,15 +48,11 @@ QLabel *banner(const QString &objectName)
     return label;
 }
 
-/// Sets a label's text and tone, polished again so that the style sheet's tone applies.
+/// Sets a label's text and its tone in the style sheet.
 void setTone(QLabel *label, const QString &text, const QString &tone)
 {
     label->setText(text);
-    if (label->property("kitTone").toString() == tone)
-        return;
-    label->setProperty("kitTone", tone);
-    label->style()->unpolish(label);
-    label->style()->polish(label);
+    Theme::setStyleProperty(label, "kitTone", tone);
 }
 
 QLabel *tag(const QString &text, const QString &tone)
