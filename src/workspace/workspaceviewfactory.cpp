@@ -2,6 +2,7 @@
 
 #include "admin/audit/auditlogsview.h"
 #include "admin/banks/bankmanagerview.h"
+#include "admin/kite/kitebridgeview.h"
 #include "admin/livetransactions/livetransactionsview.h"
 #include "admin/policies/clientpoliciesview.h"
 #include "admin/reports/reportsview.h"
@@ -225,6 +226,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         return new ScriptManagementView(sv.rest, sv.auth.hasPermission(Permission::SymbolManage), parent);
     if (tabId == QLatin1String("reports"))
         return new ReportsView(sv.rest, sv.clock, sv.navigator, sv.trading, sv.downloadsDir, parent);
+    if (tabId == QLatin1String("kite"))
+        return new KiteBridgeView(sv.rest, sv.auth, sv.openUrl, parent);
     const auto tab = WorkspaceNavigation::tab(tabId);
     return placeholder(tab ? tab->label : tabId, parent);
 }

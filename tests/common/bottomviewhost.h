@@ -38,6 +38,7 @@ public:
             f.sounds, f.clock, *brokers, *updates, *windows,  *f.accounts};
         services.navigator = navigator.get();
         services.downloadsDir = downloadsDir;
+        services.openUrl = openUrl;
         factory = std::make_unique<WorkspaceViewFactory>(services);
 
         nav = std::make_unique<WorkspaceNavigation>(*f.auth->user(), *f.settings.preferences);
@@ -72,6 +73,8 @@ public:
         directory.reset();
     }
 
+    /// The workspace's hook to the system browser; set it before open() to see what a view opens.
+    std::function<void(const QUrl &url)> openUrl;
     std::unique_ptr<DirectoryFetch> directory;
     std::unique_ptr<BrokerStore> brokers;
     std::unique_ptr<UpdateChecker> updates;

@@ -25,7 +25,7 @@ private:
     DemoBrokerProcess &broker() { return *m_broker; }
 
     /// What a bad request could have changed: clients, the money of client1, positions, orders, policies, watchlist,
-    /// sessions, settlements, payment gateways, pending wallet requests, the script table.
+    /// sessions, settlements, payment gateways, pending wallet requests, the script table, the Kite bridge.
     QByteArray stateSnapshot()
     {
         QByteArray snapshot;
@@ -36,7 +36,7 @@ private:
               QStringLiteral("/admin/banks"), QStringLiteral("/wallet/deposits/pending"),
               QStringLiteral("/wallet/withdrawals/pending"), QStringLiteral("/settings"),
               QStringLiteral("/public/notifications/admin"), QStringLiteral("/risk/square-off/logs"),
-              QStringLiteral("/symbols?size=5000")}) {
+              QStringLiteral("/symbols?size=5000"), QStringLiteral("/kite/status")}) {
             QJsonValue data =
                 broker().api("GET", path, QJsonValue(QJsonValue::Undefined), m_tokens.value("admin")).data();
             if (path.startsWith(QLatin1String("/risk")) || path.startsWith(QLatin1String("/positions"))) {
@@ -367,6 +367,20 @@ private Q_SLOTS:
         row("scripts bulk: negative lot size", "admin", "PUT", "/symbols/bulk",
             q("{'ids':[1],'details':{'lotSize':-5}}"), 400, "lotSize");
         row("scripts bulk delete: empty list", "admin", "DELETE", "/symbols/bulk", "[]", 400, "ids");
+        row("kite: malformed JSON", "admin", "POST", "/kite/settings", q("{'apiKey':'kq7',"), 400, "Malformed JSON");
+        row("kite: no key", "admin", "POST", "/kite/settings", q("{'apiSecret':'s3cr3t'}"), 400, "apiKey");
+        row("kite: key as number", "admin", "POST", "/kite/settings", q("{'apiKey':7,'apiSecret':'s3cr3t'}"), 400,
+            "apiKey");
+        row("kite: blank key", "admin", "POST", "/kite/settings", q("{'apiKey':'','apiSecret':'s3cr3t'}"), 400,
+            "apiKey");
+        row("kite: key with blanks", "admin", "POST", "/kite/settings", q("{'apiKey':'kq7 x','apiSecret':'s3cr3t'}"),
+            400, "apiKey");
+        static const QByteArray longKey = q("{'apiKey':'") + QByteArray(200, 'k') + q("','apiSecret':'s3cr3t'}");
+        row("kite: huge key", "admin", "POST", "/kite/settings", longKey, 400, "apiKey");
+        row("kite: secret as object", "admin", "POST", "/kite/settings", q("{'apiKey':'kq7','apiSecret':{}}"), 400,
+            "apiSecret");
+        row("kite: client", "client", "POST", "/kite/settings", q("{'apiKey':'kq7','apiSecret':'s'}"), 403,
+            "Access denied");
     }
 
     void rejectedWithClearMessage()

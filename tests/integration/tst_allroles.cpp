@@ -2,9 +2,11 @@
 // its permissions let it reach, and the terminal's own calls never end its session (a 401 or 403 restarts the
 // program). The remembered client of one user must not sign the next one out.
 
+#include "admin/kite/kitebridgeview.h"
 #include "admin/policies/clientpoliciesview.h"
 #include "admin/roles/dealerconfigurationview.h"
 #include "app/history/historymodel.h"
+#include "app/kite/kitebridgemodel.h"
 #include "app/marketwatch/marketwatchmodel.h"
 #include "app/policies/policiesmodel.h"
 #include "app/ticket/ticketmodel.h"
@@ -143,6 +145,19 @@ class TestAllRoles : public QObject
         return true;
     }
 
+    /// The Kite bridge view shows the backend's bridge status.
+    bool kiteLoaded(Workspace *workspace, const QString &who)
+    {
+        auto *view = workspace->findChild<KiteBridgeView *>();
+        if (!view || !QTest::qWaitFor([view] { return !view->viewModel()->loading(); }, kWaitMs))
+            return false;
+        if (!view->viewModel()->status()) {
+            qWarning().noquote() << who << "Kite: no status";
+            return false;
+        }
+        return true;
+    }
+
     /// The policy views: the first policy's editor (which reads its assigned clients) and the margins mode.
     bool walkPolicies(Program &program, Workspace *workspace, const QString &tabId, const QString &who)
     {
@@ -182,6 +197,8 @@ class TestAllRoles : public QObject
             if (tab.id == QLatin1String("client-history") && !historyLoaded(workspace, who))
                 return false;
             if (!walkPolicies(program, workspace, tab.id, who))
+                return false;
+            if (tab.id == QLatin1String("kite") && !kiteLoaded(workspace, who))
                 return false;
             nav.closeBottomPanel();
         }

@@ -7,12 +7,13 @@
 #include "broker/endpoints/authendpoints.h"
 #include "broker/endpoints/bankendpoints.h"
 #include "broker/endpoints/historyendpoints.h"
+#include "broker/endpoints/kiteendpoints.h"
 #include "broker/endpoints/policyendpoints.h"
 #include "broker/endpoints/reportendpoints.h"
 #include "broker/endpoints/riskendpoints.h"
 #include "broker/endpoints/roleendpoints.h"
-#include "broker/endpoints/settingsendpoints.h"
 #include "broker/endpoints/scriptendpoints.h"
+#include "broker/endpoints/settingsendpoints.h"
 #include "broker/endpoints/settlementendpoints.h"
 #include "broker/endpoints/summaryendpoints.h"
 #include "broker/endpoints/traderendpoints.h"
@@ -133,6 +134,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     ReportEndpoints::install(m_router, m_context);
     SettingsEndpoints::install(m_router, m_context);
     ScriptEndpoints::install(m_router, m_context);
+    KiteEndpoints::install(m_router, m_context, seed.value(QStringLiteral("kite")).toObject());
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();

@@ -22,6 +22,8 @@ inline constexpr QLatin1StringView SymbolManage("SYMBOL_MANAGE");
 inline constexpr QLatin1StringView BankManage("BANK_MANAGE");
 inline constexpr QLatin1StringView FinanceRead("FINANCE_READ");
 inline constexpr QLatin1StringView KiteRead("KITE_READ");
+/// Storing the Kite Connect credentials and starting the Kite login (POST /kite/settings, GET /kite/auth/login).
+inline constexpr QLatin1StringView KiteManage("KITE_MANAGE");
 inline constexpr QLatin1StringView AppUpdateRead("APP_UPDATE_READ");
 inline constexpr QLatin1StringView SessionRead("SESSION_READ");
 /// Ending other users' sessions (force logout).
