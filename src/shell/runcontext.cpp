@@ -57,7 +57,7 @@ RunContext::RunContext(const ShellServices &shell, QObject *parent)
         [brokers] { return brokers->selectedBroker() ? brokers->selectedBroker()->name : QString(); },
         [settings] { return settings->readToken(); }, liveOptions);
     AuthStore *auth = m_auth.get();
-    m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live);
+    m_quotes = std::make_unique<QuoteBook>(*m_rest, *m_live, *m_clock);
     m_accounts = std::make_unique<AccountList>(*m_rest);
     m_trading = std::make_unique<TradingStore>(*m_rest, *m_live, *m_quotes, *m_accounts, *m_settings, *m_clock,
                                                [auth] { return auth->user(); });

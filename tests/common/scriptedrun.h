@@ -56,7 +56,7 @@ public:
         auth->initialize();
         live =
             std::make_unique<LiveChannel>([] { return QString(); }, [] { return QString(); }, [] { return QString(); });
-        quotes = std::make_unique<QuoteBook>(*rest, *live);
+        quotes = std::make_unique<QuoteBook>(*rest, *live, clock);
         accounts = std::make_unique<AccountList>(*rest);
         store = std::make_unique<TradingStore>(
             *rest, *live, *quotes, *accounts, *settings, clock, [this] { return auth->user(); }, tickBatchMs);

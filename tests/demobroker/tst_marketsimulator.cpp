@@ -68,6 +68,7 @@ private Q_SLOTS:
     void walkStaysOnTheTickGridWithBidBelowAsk();
     void sameSeedSameWalk();
     void injectedPriceReachesListeners();
+    void frozenInstrumentSendsNoTick();
     void timerStreamsTicks();
     void firehoseBodiesAreReadyTicks();
     void seedTableLoads();
@@ -159,6 +160,39 @@ void TestMarketSimulator::ticksFollowTheUnionOfSubscribers()
     QCOMPARE(tokensOver(300), QSet<qint64>({2, 4})); // 2 is still b's
     sim.unsubscribe("b", {2, 4});
     QCOMPARE(tokensOver(300), QSet<qint64>());
+}
+
+void TestMarketSimulator::frozenInstrumentSendsNoTick()
+{
+    MarketSimulator sim(catalog(), seeded());
+    QVERIFY(!sim.setFrozen(999, true)); // unknown
+    QVERIFY(sim.setFrozen(3, true));
+    QVERIFY(sim.isFrozen(3));
+    sim.subscribe("a", {3, 4}); // frozen before it is subscribed: not even its first quote goes out
+    const double price = sim.quote(3)->ltp;
+    QSignalSpy ticks(&sim, &MarketSimulator::tick);
+    auto tokensOver = [&](int steps) {
+        ticks.clear();
+        for (int i = 0; i < steps; ++i)
+            sim.step();
+        QSet<qint64> tokens;
+        for (const QList<QVariant> &args : ticks)
+            tokens.insert(args.at(0).toLongLong());
+        return tokens;
+    };
+    QCOMPARE(tokensOver(300), QSet<qint64>({4}));
+    QCOMPARE(sim.quote(3)->ltp, price); // it stood still
+    // A price set by hand moves it, silently.
+    ticks.clear();
+    QVERIFY(sim.setQuote(3, 1600));
+    QCOMPARE(ticks.count(), 0);
+    QCOMPARE(sim.quote(3)->ltp, 1600.0);
+
+    QVERIFY(sim.setFrozen(3, false));
+    QCOMPARE(tokensOver(300), QSet<qint64>({3, 4}));
+    sim.setFrozen(4, true);
+    sim.thawAll();
+    QVERIFY(!sim.isFrozen(4));
 }
 
 void TestMarketSimulator::newSubscriberHearsTheQuoteAtOnce()

@@ -370,6 +370,46 @@ private Q_SLOTS:
         QVERIFY(second.waitClosed());
     }
 
+    void frozenInstrumentSendsNoTicksUntilThawed()
+    {
+        const QString client = broker().login(QStringLiteral("client2"), QStringLiteral("Client@123"));
+        StompProbe probe(websocketUrl(broker()));
+        QVERIFY(probe.connectWith(client));
+        QVERIFY(probe.subscribe(QStringLiteral("/topic/ticks")));
+        constexpr qint64 kFrozen = 256001; // RELIANCE
+        constexpr qint64 kLive = 9024482;  // the nearest NIFTY future, which trades at nearly every step
+        broker().control(QStringLiteral("freeze"), {{"token", kFrozen}});
+        QCOMPARE(broker()
+                     .api("POST", QStringLiteral("/market/subscribe"),
+                          QJsonObject{{"tokens", QJsonArray{kFrozen, kLive}}}, client)
+                     .status,
+                 200);
+        // Tick after tick of the live one (each trade adds to its volume), none of the frozen one.
+        qint64 volume = -1;
+        for (int round = 0; round < 40; ++round) {
+            const StompMessage m = probe.waitMessage(QStringLiteral("/topic/ticks"), [&](const QJsonObject &t) {
+                return t.value("token").toInteger() == kLive && t.value("volume").toInteger() > volume;
+            });
+            QVERIFY(!m.body.isEmpty());
+            volume = m.json().value(QStringLiteral("volume")).toInteger();
+        }
+        QVERIFY(settle(broker(), probe));
+        QVERIFY(!probe.got(QStringLiteral("/topic/ticks"),
+                           [&](const QJsonObject &t) { return t.value("token").toInteger() == kFrozen; }));
+
+        broker().control(QStringLiteral("freeze"), {{"token", kFrozen}, {"frozen", false}});
+        const StompMessage thawed = probe.waitMessage(QStringLiteral("/topic/ticks"), [&](const QJsonObject &t) {
+            return t.value("token").toInteger() == kFrozen;
+        });
+        QVERIFY(thawed.json().value(QStringLiteral("ltp")).toDouble() > 0);
+
+        // An unknown instrument is refused.
+        QCOMPARE(broker()
+                     .request("POST", broker().baseUrl() + QStringLiteral("/test-control/freeze"), R"({"token":1})")
+                     .status,
+                 404);
+    }
+
     void topicsFollowPermissionCodes_data()
     {
         QTest::addColumn<QString>("username");

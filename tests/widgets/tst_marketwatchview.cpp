@@ -4,6 +4,7 @@
 
 #include "app/marketwatch/marketwatchmodel.h"
 #include "app/marketwatch/marketwatchtablemodel.h"
+#include "app/trading/feedstate.h"
 #include "app/trading/quotebook.h"
 #include "app/trading/symbolsearch.h"
 #include "app/workspace/workspacewindows.h"
@@ -20,12 +21,14 @@
 #include "ui/kit/theme.h"
 
 #include "envelope.h"
+#include "fixedclock.h"
 #include "loopbackserver.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +37,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QUrlQuery>
 
 namespace {
@@ -127,7 +131,7 @@ struct Run
               network, [&backend] { return QStringLiteral("http://127.0.0.1:%1/api").arg(backend.server.port()); },
               [this] { return token; }, [] {})
         , live([] { return QString(); }, [] { return QString(); }, [] { return QString(); })
-        , quotes(rest, live)
+        , quotes(rest, live, clock)
         , view(rest, live, quotes, prefs, windows, nullptr, 40, 60)
     {
         view.resize(1100, 420);
@@ -151,6 +155,7 @@ struct Run
     QNetworkAccessManager network;
     RestClient rest;
     LiveChannel live;
+    FixedClock clock{QDateTime(QDate(2026, 1, 5), QTime(10, 15, 0))};
     QuoteBook quotes;
     WorkspaceWindows windows;
     MarketWatchView view;
@@ -411,12 +416,73 @@ private Q_SLOTS:
         QTRY_COMPARE(backend.requests("POST", "/api/market/subscribe").size(), 1); // after the load
         auto *badge = run.view.findChild<FeedBadge *>(QStringLiteral("marketWatchFeedBadge"));
         QCOMPARE(badge->text(), QStringLiteral("LIVE"));
+        run.clock.at = run.clock.at.addSecs(7);
         Q_EMIT run.live.wsDisconnected();
-        QCOMPARE(badge->text(), QStringLiteral("OFFLINE"));
+        QCOMPARE(badge->text(), QStringLiteral("OFFLINE since 10:15:07"));
         const qsizetype before = backend.requests("POST", "/api/market/subscribe").size();
         Q_EMIT run.live.wsConnected();
         QCOMPARE(badge->text(), QStringLiteral("LIVE"));
         QTRY_COMPARE(backend.requests("POST", "/api/market/subscribe").size(), before + 1);
+    }
+
+    void staleRowsDimmedWithTheirAge()
+    {
+        Backend backend;
+        PreferencesStorage prefs(nullptr);
+        Run run(backend, prefs);
+        run.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&run.view));
+        QVERIFY(run.loaded());
+        MarketWatchTableModel *table = run.model().table();
+        const QDateTime start = run.clock.at;
+        QVERIFY(run.quotes.ingest(QJsonObject{{QStringLiteral("token"), 11}, {QStringLiteral("ltp"), 1546}}));
+        run.clock.at = start.addSecs(42);
+        QVERIFY(run.quotes.ingest(QJsonObject{{QStringLiteral("token"), 12}, {QStringLiteral("ltp"), 24100}}));
+        run.quotes.feedState().evaluate();
+        QVERIFY(table->isStale(0));
+        QVERIFY(!table->isStale(1));
+
+        // The stale row's figures are drawn faded, the live row's in full ink.
+        MarketWatchTable *view = run.view.table();
+        QTRY_VERIFY(view->viewport()->isVisible());
+        auto darkest = [&](int row) {
+            const QRect cell = view->visualRect(table->index(row, MarketWatchColumns::Ltp));
+            const QImage image = view->viewport()->grab(cell).toImage();
+            int least = 255;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    least = std::min(least, qGray(image.pixel(x, y)));
+            return least;
+        };
+        QVERIFY2(darkest(0) > darkest(1) + 60, qPrintable(QStringLiteral("%1 vs %2").arg(darkest(0)).arg(darkest(1))));
+
+        // Its tooltip tells the age; the live row has none.
+        const QRect staleCell = view->visualRect(table->index(0, MarketWatchColumns::Bid));
+        QHelpEvent help(QEvent::ToolTip, staleCell.center(), view->viewport()->mapToGlobal(staleCell.center()));
+        QApplication::sendEvent(view->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("last quote 42 s ago"));
+        QToolTip::hideText();
+        QVERIFY(!table->index(1, MarketWatchColumns::Bid).data(Qt::ToolTipRole).isValid());
+
+        // While the channel is down every quoted row is stale and the badge says since when.
+        Q_EMIT run.live.wsDisconnected();
+        QVERIFY(table->isStale(1));
+        QCOMPARE(run.view.feedBadge()->text(), QStringLiteral("OFFLINE since 10:15:42"));
+        Q_EMIT run.live.wsConnected();
+        QVERIFY(!table->isStale(1));
+        QVERIFY(table->isStale(0));
+    }
+
+    void staleThresholdIsAViewPreference()
+    {
+        Backend backend;
+        PreferencesStorage prefs(nullptr);
+        prefs.setValue(QStringLiteral("mw_stale_after_seconds"), QStringLiteral("30"));
+        Run run(backend, prefs);
+        QVERIFY(run.loaded());
+        QCOMPARE(run.quotes.feedState().staleAfterMs(), 30000);
+        prefs.setValue(QStringLiteral("mw_stale_after_seconds"), QStringLiteral("not a number"));
+        QCOMPARE(run.quotes.feedState().staleAfterMs(), FeedState::kStaleAfterMs);
     }
 
     void liveQuotesUpdateFooterAndRows()

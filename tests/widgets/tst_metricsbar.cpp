@@ -201,6 +201,28 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 1);
     }
 
+    void figuresDimmedWhileTheChannelIsDown()
+    {
+        AccountMetricsBar bar(*m_store, m_clock);
+        bar.resize(1300, AccountMetricsBar::kHeight);
+        m_store->handleRiskMessage(json(kRisk));
+        using Figure = AccountMetricsModel::Figure;
+        QCOMPARE(bar.valueColour(Figure::FloatingPnl), Theme::profit());
+        QSignalSpy dimmed(&bar.model(), &AccountMetricsModel::dimmedChanged);
+
+        Q_EMIT m_live->wsDisconnected();
+        QCOMPARE(dimmed.count(), 1);
+        QVERIFY(bar.model().figuresDimmed());
+        for (const Figure figure : {Figure::Balance, Figure::FloatingPnl, Figure::Equity, Figure::MarginLevel})
+            QCOMPARE(bar.valueColour(figure), Theme::textDisabled());
+        // The figures themselves stay as they were: only their ink tells they are not live.
+        QCOMPARE(values(bar.model()).first(), QStringLiteral("100,000.00"));
+
+        Q_EMIT m_live->wsConnected();
+        QCOMPARE(dimmed.count(), 2);
+        QCOMPARE(bar.valueColour(Figure::FloatingPnl), Theme::profit());
+    }
+
     void negativeEquityTurnsTheStripRed()
     {
         AccountMetricsBar bar(*m_store, m_clock);

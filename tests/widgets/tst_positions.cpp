@@ -3,6 +3,8 @@
 // hint, context menu and confirmation.
 
 #include "app/positions/positionsmodel.h"
+#include "app/trading/feedstate.h"
+#include "trading/positions/positionsdelegate.h"
 #include "trading/positions/positionsview.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
@@ -163,6 +165,61 @@ private Q_SLOTS:
             {reliance, VM::CurrentPriceColumn}, {reliance, VM::PnlColumn}, {totals, VM::PnlColumn}};
         QCOMPARE(touched, expected);
         QCOMPARE(cell("1", VM::PnlColumn), QStringLiteral("+110.00"));
+    }
+
+    void pnlDimmedWhilePricedFromAStaleQuote_data()
+    {
+        QTest::addColumn<int>("ageMs");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("stale");
+        QTest::newRow("9.9 s: fresh") << 9900 << false << false;
+        QTest::newRow("10.1 s: stale") << 10100 << false << true;
+        QTest::newRow("channel down: every P&L dimmed") << 1000 << true << true;
+    }
+    void pnlDimmedWhilePricedFromAStaleQuote()
+    {
+        QFETCH(int, ageMs);
+        QFETCH(bool, offline);
+        QFETCH(bool, stale);
+        QVERIFY(f->clientWithPositions(kThree));
+        makeModel();
+        const QDateTime start = f->clock.at;
+        // RELIANCE is quoted now and then goes quiet; TCS keeps being quoted; RELCAP has no quote (nothing shown).
+        f->quotes->ingest(QJsonObject{{"token", 11}, {"ltp", 110}});
+        f->quotes->ingest(QJsonObject{{"token", 12}, {"ltp", 190}});
+        QTRY_COMPARE(cell("1", VM::PnlColumn), QStringLiteral("+100.00"));
+        f->clock.at = start.addMSecs(ageMs);
+        f->quotes->ingest(QJsonObject{{"token", 12}, {"ltp", 191}});
+        QTRY_COMPARE(cell("2", VM::PnlColumn), QStringLiteral("+45.00"));
+        FeedState &feed = f->quotes->feedState();
+        if (offline)
+            Q_EMIT f->live->wsDisconnected();
+        feed.evaluate();
+
+        const KitTableModel &table = *vm->table();
+        auto staleAt = [&](const QString &row, int column) {
+            return table.index(table.rowOf(row), column).data(VM::StaleRole).toBool();
+        };
+        QCOMPARE(staleAt("1", VM::PnlColumn), stale);
+        // The delegate dims the figures priced from the quote, not the position's own.
+        auto dimmed = [&](const QString &row, int column) {
+            return PositionsDelegate::isStaleFigure(table.index(table.rowOf(row), column));
+        };
+        QCOMPARE(dimmed("1", VM::PnlColumn), stale);
+        QCOMPARE(dimmed("1", VM::CurrentPriceColumn), stale);
+        QCOMPARE(dimmed("1", VM::AveragePriceColumn), false);
+        QCOMPARE(dimmed("1", VM::NetValueColumn), false);
+        QCOMPARE(staleAt("2", VM::PnlColumn), offline);
+        QCOMPARE(staleAt("3", VM::PnlColumn), false); // "—": nothing priced
+        QCOMPARE(table.index(table.dataRowCount(), VM::PnlColumn).data(VM::StaleRole).toBool(), stale);
+        QCOMPARE(vm->totalPnlStale(), stale);
+        if (offline)
+            return;
+        // A new quote makes the position live again.
+        f->quotes->ingest(QJsonObject{{"token", 11}, {"ltp", 111}});
+        QTRY_COMPARE(cell("1", VM::PnlColumn), QStringLiteral("+110.00"));
+        QCOMPARE(staleAt("1", VM::PnlColumn), false);
+        QCOMPARE(vm->totalPnlStale(), false);
     }
 
     void totals_data()

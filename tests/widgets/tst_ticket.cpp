@@ -818,6 +818,36 @@ private Q_SLOTS:
         QCOMPARE(ticket.findChild<QWidget *>(QStringLiteral("ticketSuccess"))->isVisible(), true);
     }
 
+    void stalePriceIsALineNotABlock()
+    {
+        QVERIFY(signInClient());
+        QWidget host;
+        host.resize(1300, 800);
+        host.show();
+        TicketWindow ticket(&host, *m_rig->rest, *m_rig->store, *m_rig->auth, *m_rig->accounts, m_rig->windows,
+                            m_rig->sounds, 10, 60000);
+        m_rig->windows.openTicket(niftyFuture());
+        m_rig->quotes->ingest(QJsonObject{{"token", 13001}, {"ltp", 24150}, {"bid", 24149}, {"ask", 24151}});
+        auto *bid = ticket.findChild<QLabel *>(QStringLiteral("ticketBid"));
+        QTRY_VERIFY(!bid->text().isEmpty());
+        auto *stale = ticket.findChild<QLabel *>(QStringLiteral("ticketStalePrice"));
+        QVERIFY(!stale->isVisible());
+
+        // The live channel goes down: the price only looks live, and the ticket says so.
+        Q_EMIT m_rig->live->wsDisconnected();
+        QVERIFY(stale->isVisible());
+        QVERIFY2(stale->text().startsWith(QStringLiteral("Stale price: last quote ")), qPrintable(stale->text()));
+        QVERIFY(stale->text().endsWith(QStringLiteral(" s ago")));
+
+        // It warns; the order still goes.
+        QTest::keyClicks(ticket.findChild<QLineEdit *>(QStringLiteral("ticketQuantity")), QStringLiteral("75"));
+        QTest::mouseClick(ticket.findChild<QPushButton *>(QStringLiteral("ticketBuy")), Qt::LeftButton);
+        QTRY_COMPARE(m_rig->requestsTo("/trader/orders").size(), 1);
+
+        Q_EMIT m_rig->live->wsConnected();
+        QVERIFY(!stale->isVisible());
+    }
+
     void staffPicksAnAccountInTheWindow()
     {
         QVERIFY(signInDealer());

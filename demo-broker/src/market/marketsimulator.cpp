@@ -152,6 +152,8 @@ void MarketSimulator::step()
     std::normal_distribution<double> normal(0.0, 1.0);
     QList<qint64> touched;
     for (const Instrument &in : m_catalog.all()) {
+        if (m_frozen.contains(in.instrumentToken))
+            continue;
         Activity &activity = activityFor(in);
         bool trades = false;
         if (activity.quietLeft > 0)
@@ -187,7 +189,7 @@ void MarketSimulator::step()
     for (const Instrument &in : m_catalog.all()) {
         const qint64 token = in.instrumentToken;
         const bool snapshot = m_snapshotDue.remove(token);
-        if ((moved.contains(token) || snapshot) && isSubscribed(token))
+        if ((moved.contains(token) || snapshot) && isSubscribed(token) && !m_frozen.contains(token))
             Q_EMIT tick(token, ensureQuote(token).toTickBody());
     }
     m_snapshotDue.clear(); // tokens subscribed and dropped again before the step
@@ -257,8 +259,19 @@ bool MarketSimulator::setQuote(qint64 token, double ltp, double bid, double ask)
     q.lastQuantity = qint64(in->lotSize);
     q.volume += q.lastQuantity;
     Q_EMIT quotesUpdated({token});
-    if (isSubscribed(token))
+    if (isSubscribed(token) && !m_frozen.contains(token))
         Q_EMIT tick(token, q.toTickBody());
+    return true;
+}
+
+bool MarketSimulator::setFrozen(qint64 token, bool frozen)
+{
+    if (!m_catalog.byToken(token))
+        return false;
+    if (frozen)
+        m_frozen.insert(token);
+    else
+        m_frozen.remove(token);
     return true;
 }
 

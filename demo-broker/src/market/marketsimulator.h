@@ -78,6 +78,12 @@ public:
     /// an unknown token or ltp <= 0.
     bool setQuote(qint64 token, double ltp, double bid = 0, double ask = 0);
 
+    /// A frozen instrument sends no tick until thawed (its price stands still; setQuote still moves it, silently),
+    /// as a feed does when one instrument's quotes stop. False for an unknown token.
+    bool setFrozen(qint64 token, bool frozen);
+    bool isFrozen(qint64 token) const { return m_frozen.contains(token); }
+    void thawAll() { m_frozen.clear(); }
+
     /// Benchmark mode: `count` distinct ready-to-send tick bodies, cycling over the instruments with a walk of
     /// their own (the live state is not moved).
     QList<QByteArray> firehoseBodies(int count = 1000) const;
@@ -115,5 +121,6 @@ private:
     QHash<qint64, int> m_refCount;
     QHash<qint64, Activity> m_activity;
     QSet<qint64> m_snapshotDue; // newly subscribed: their quote goes out at the next step
+    QSet<qint64> m_frozen;
     QTimer *m_timer = nullptr;
 };

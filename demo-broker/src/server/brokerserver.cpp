@@ -5,6 +5,7 @@
 #include "http/jsonbody.h"
 #include "live/livegateway.h"
 #include "market/instrumentcatalog.h"
+#include "market/marketsimulator.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <cmath>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcServer, "Server")
@@ -363,8 +365,10 @@ HttpResult BrokerServer::testControl(const HttpRequest &request, const QString &
     }
     if (action == QLatin1String("reset")) {
         m_control.clear();
-        for (BrokerInstance *instance : brokersNamed({}))
+        for (BrokerInstance *instance : brokersNamed({})) {
             instance->gateway()->setHeartbeatsStopped(false);
+            instance->context().market->thawAll();
+        }
         return HttpResult::ok(QJsonValue(QJsonValue::Undefined), QStringLiteral("Test controls reset"));
     }
     if (action == QLatin1String("drop-connections")) {
@@ -380,6 +384,18 @@ HttpResult BrokerServer::testControl(const HttpRequest &request, const QString &
             instance->gateway()->setHeartbeatsStopped(*stopped);
         return HttpResult::ok(QJsonValue(QJsonValue::Undefined),
                               *stopped ? QStringLiteral("Heart-beats stopped") : QStringLiteral("Heart-beats running"));
+    }
+    if (action == QLatin1String("freeze")) {
+        const double token = body.requiredNumber(QStringLiteral("token"));
+        const bool frozen = body.optionalBool(QStringLiteral("frozen")).value_or(true);
+        if (token != std::floor(token) || token <= 0)
+            JsonBody::fail(QStringLiteral("token"), QStringLiteral("must be an instrument token"));
+        for (BrokerInstance *instance : brokersNamed(body.object())) {
+            if (!instance->context().market->setFrozen(qint64(token), frozen))
+                throw ApiError{404, QStringLiteral("Unknown instrument %1").arg(qint64(token))};
+        }
+        return HttpResult::ok(QJsonValue(QJsonValue::Undefined),
+                              frozen ? QStringLiteral("Instrument frozen") : QStringLiteral("Instrument thawed"));
     }
     if (action == QLatin1String("stomp-error")) {
         const QString message =

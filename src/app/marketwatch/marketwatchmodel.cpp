@@ -3,7 +3,9 @@
 #include "app/marketwatch/marketwatchcolumns.h"
 #include "app/marketwatch/marketwatchlog.h"
 #include "app/marketwatch/marketwatchtablemodel.h"
+#include "app/trading/feedstate.h"
 #include "app/trading/symbolsearch.h"
+#include "core/preferencesstorage.h"
 #include "model/format.h"
 #include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
@@ -39,6 +41,14 @@ MarketWatchModel::MarketWatchModel(RestClient &rest, LiveChannel &live, QuoteBoo
             Q_EMIT lastSyncChanged();
         }
     });
+
+    FeedState &feed = m_quotes.feedState();
+    feed.setStaleAfterMs(m_storage.staleAfterMs(FeedState::kStaleAfterMs));
+    connect(&storage, &PreferencesStorage::changed, this, [this](const QString &key) {
+        if (key == QLatin1StringView(MarketWatchStorage::staleAfterKey))
+            m_quotes.feedState().setStaleAfterMs(m_storage.staleAfterMs(FeedState::kStaleAfterMs));
+    });
+    connect(&feed, &FeedState::ticked, this, [this] { m_table->updateFreshness(m_quotes.feedState()); });
 
     m_quoteListener = m_quotes.addListener([this](const QuoteBook::Quote &q) { onLiveQuote(q); }, this);
     connect(&m_liveChannel, &LiveChannel::wsConnected, this, [this] {
@@ -140,12 +150,19 @@ void MarketWatchModel::loadInitialQuotes()
             return;
         }
         m_table->setInitialQuotes(r.data());
+        m_table->updateFreshness(m_quotes.feedState());
     });
+}
+
+const FeedState &MarketWatchModel::feedState() const
+{
+    return m_quotes.feedState();
 }
 
 void MarketWatchModel::setWatchlist(const QList<WatchlistItem> &items)
 {
     m_table->setWatchlist(items);
+    m_table->updateFreshness(m_quotes.feedState());
     Q_EMIT watchlistChanged();
     Q_EMIT columnWidthsChanged();
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 
+class FeedState;
 class MarketWatchTableModel;
 class PreferencesStorage;
 class RestClient;
@@ -44,6 +45,8 @@ public:
 
     /// "LIVE" from the start and after every (re)connection, "OFFLINE" after a disconnect.
     bool isLive() const { return m_live; }
+    /// The run's feed state (the badge's text, each quote's age); its threshold is this view's preference.
+    const FeedState &feedState() const;
     /// Milliseconds since the epoch of the last live quote; 0 before the first.
     qint64 lastLiveQuoteMs() const { return m_lastLiveMs; }
     QString symbolsText() const;

@@ -69,3 +69,10 @@ void MarketWatchStorage::setColumnWidths(const QHash<QString, int> &widths)
     m_storage.setValue(QLatin1StringView(columnWidthsKey),
                        QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
+
+int MarketWatchStorage::staleAfterMs(int fallbackMs) const
+{
+    bool ok = false;
+    const int seconds = m_storage.value(QLatin1StringView(staleAfterKey)).trimmed().toInt(&ok);
+    return ok && seconds > 0 && seconds <= 24 * 3600 ? seconds * 1000 : fallbackMs;
+}

@@ -16,6 +16,8 @@ class MarketWatchStorage
 public:
     static constexpr const char *localWatchlistKey = "mw_local_watchlist";
     static constexpr const char *columnWidthsKey = "mw_admin_col_widths";
+    /// Seconds after which a quote counts as stale (whole seconds above 0; anything else means the default).
+    static constexpr const char *staleAfterKey = "mw_stale_after_seconds";
 
     explicit MarketWatchStorage(PreferencesStorage &storage)
         : m_storage(storage)
@@ -31,6 +33,9 @@ public:
     /// Column key -> width; unreadable text or entries that are not positive numbers are ignored.
     QHash<QString, int> columnWidths() const;
     void setColumnWidths(const QHash<QString, int> &widths);
+
+    /// The staleness threshold in milliseconds: the stored seconds, else `fallbackMs`.
+    int staleAfterMs(int fallbackMs) const;
 
 private:
     PreferencesStorage &m_storage;

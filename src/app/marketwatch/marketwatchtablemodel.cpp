@@ -1,6 +1,7 @@
 #include "app/marketwatch/marketwatchtablemodel.h"
 
 #include "app/marketwatch/marketwatchrowvalues.h"
+#include "app/trading/feedstate.h"
 #include "model/format.h"
 #include "model/jsonreader.h"
 #include "model/symboldisplayname.h"
@@ -15,6 +16,8 @@ namespace Col = MarketWatchColumns;
 
 namespace {
 constexpr quint32 kAllColumns = (1u << Col::Count) - 1;
+// The cells a stale quote dims: every figure of the row, not the instrument's name and expiry.
+constexpr quint32 kPriceColumns = kAllColumns & ~(1u << Col::Script) & ~(1u << Col::Expiry);
 // Flashes that end within this many milliseconds of each other end together (one repaint, not several).
 constexpr int kFlashSlackMs = 15;
 
@@ -179,6 +182,8 @@ void MarketWatchTableModel::setWatchlist(const QList<WatchlistItem> &items)
         if (const Row *before = previous.value(row.token)) {
             row.flashDir = before->flashDir;
             row.flashUntil = before->flashUntil;
+            row.stale = before->stale;
+            row.ageMs = before->ageMs;
         }
         refresh(row);
         m_rows.push_back(std::move(row));
@@ -264,6 +269,11 @@ bool MarketWatchTableModel::applyLiveQuote(const QuoteBook::Quote &quote)
     for (int r : *rows) {
         Row &row = m_rows[size_t(r)];
         quint32 changed = refresh(row);
+        row.ageMs = 0;
+        if (row.stale) { // a new quote is fresh at once, not at the next freshness update
+            row.stale = false;
+            changed |= kPriceColumns;
+        }
         if (direction) {
             if (row.flashDir != direction)
                 changed = kAllColumns; // the whole row changes colour
@@ -294,6 +304,20 @@ void MarketWatchTableModel::expireFlashes()
     }
     if (next != std::numeric_limits<qint64>::max())
         m_flashTimer.start(int(std::max<qint64>(next - t, kFlashSlackMs)));
+}
+
+void MarketWatchTableModel::updateFreshness(const FeedState &feed)
+{
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        Row &row = m_rows[size_t(r)];
+        const std::optional<qint64> age = m_quotes.contains(row.token) ? feed.quoteAgeMs(row.token) : std::nullopt;
+        row.ageMs = age.value_or(-1);
+        const bool stale = age && feed.isStale(row.token);
+        if (stale != row.stale) {
+            row.stale = stale;
+            emitChanged(r, kPriceColumns);
+        }
+    }
 }
 
 const Tick *MarketWatchTableModel::quote(qint64 token) const
@@ -346,6 +370,14 @@ QVariant MarketWatchTableModel::data(const QModelIndex &index, int role) const
         return flash(row);
     case TokenRole:
         return m_rows[size_t(row)].item.instrumentToken;
+    case StaleRole:
+        return m_rows[size_t(row)].stale;
+    case QuoteAgeRole: {
+        const qint64 age = m_rows[size_t(row)].ageMs;
+        return age < 0 ? QVariant() : QVariant(age);
+    }
+    case Qt::ToolTipRole:
+        return m_rows[size_t(row)].stale ? QVariant(FeedState::quoteAgeText(m_rows[size_t(row)].ageMs)) : QVariant();
     default:
         return QVariant();
     }

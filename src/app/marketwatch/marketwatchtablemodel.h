@@ -21,6 +21,8 @@
 /// once per change (dataChanged only for the cells that changed) and price flashes kept as timestamps.
 ///
 /// A flash lasts `flashMs` after the latest price move of its token; one timer ends the flashes that are due.
+class FeedState;
+
 class MarketWatchTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ public:
         SubTextRole = KitTableModel::SubTextRole,
         BoldRole = KitTableModel::BoldRole,
         FlashRole = KitTableModel::FlashRole, ///< +1 flashing up, -1 flashing down, 0
+        StaleRole = Qt::UserRole + 64,        ///< bool: the row's prices come from a quote that stopped updating
+        QuoteAgeRole,                         ///< milliseconds since the row's last quote (invalid: none)
     };
 
     explicit MarketWatchTableModel(int flashMs = 600, QObject *parent = nullptr);
@@ -65,6 +69,13 @@ public:
 
     int flashMs() const { return m_flashMs; }
 
+    /// Marks the rows whose prices are stale by `feed` (a row without any quote shows nothing to mark) and keeps
+    /// each row's quote age for its tooltip ("last quote 42 s ago").
+    void updateFreshness(const FeedState &feed);
+    bool isStale(int row) const { return m_rows[size_t(row)].stale; }
+    /// Milliseconds since the row's last quote as of the last update; -1 when it has none.
+    qint64 quoteAge(int row) const { return m_rows[size_t(row)].ageMs; }
+
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -83,6 +94,8 @@ private:
         QString timeKey;                                       ///< the quote time the Time cell was made from
         qint64 flashUntil = 0;
         qint8 flashDir = 0;
+        bool stale = false;
+        qint64 ageMs = -1;
     };
 
     Row makeRow(const WatchlistItem &item) const;

@@ -1,5 +1,6 @@
 #include "app/metrics/accountmetricsmodel.h"
 
+#include "app/trading/feedstate.h"
 #include "app/trading/tradingstore.h"
 #include "core/clock.h"
 #include "model/format.h"
@@ -13,6 +14,15 @@ AccountMetricsModel::AccountMetricsModel(TradingStore &store, const Clock &clock
     m_clockTimer.setSingleShot(true);
     connect(&m_clockTimer, &QTimer::timeout, this, &AccountMetricsModel::tickClock);
     connect(&m_store, &TradingStore::changed, this, &AccountMetricsModel::recompute);
+    const FeedState &feed = m_store.feedState();
+    connect(&feed, &FeedState::changed, this, [this] {
+        const bool dimmed = m_store.feedState().isOffline();
+        if (dimmed != m_dimmed) {
+            m_dimmed = dimmed;
+            Q_EMIT dimmedChanged(dimmed);
+        }
+    });
+    m_dimmed = feed.isOffline();
     m_loading = m_store.loading();
     m_figures = AccountFigures::compute(m_store.balance(), !m_store.positions().isEmpty(), m_store.positionsPnl());
     tickClock();

@@ -37,6 +37,8 @@ public:
     bool loading() const { return m_loading; }
     /// The items in the order shown.
     QList<Item> items() const;
+    /// While the live channel is down every figure only looks live: the bar draws them dimmed.
+    bool figuresDimmed() const { return m_dimmed; }
     /// Local date and time, "YYYY-MM-DD HH:MM:SS".
     QString clockText() const { return m_clockText; }
 
@@ -48,6 +50,7 @@ public:
 Q_SIGNALS:
     void figuresChanged();
     void loadingChanged(bool loading);
+    void dimmedChanged(bool dimmed);
     void clockChanged(const QString &text);
 
 private:
@@ -59,6 +62,7 @@ private:
     int m_clockIntervalMs;
     AccountFigures m_figures;
     bool m_loading = false;
+    bool m_dimmed = false;
     QString m_clockText;
     QTimer m_clockTimer;
 };

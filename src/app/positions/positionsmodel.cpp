@@ -1,6 +1,7 @@
 #include "app/positions/positionsmodel.h"
 
 #include "app/table/kittablemodel.h"
+#include "app/trading/feedstate.h"
 #include "app/trading/tradingstore.h"
 #include "model/format.h"
 #include "model/symboldisplayname.h"
@@ -70,6 +71,11 @@ PositionsModel::PositionsModel(RestClient &rest, TradingStore &store, AuthStore 
         rebuild();
     });
     connect(&m_auth, &AuthStore::userChanged, this, &PositionsModel::rebuild);
+    // Ages move on without any change of the store: the rows are rebuilt only when a stale mark changes.
+    connect(&m_store.feedState(), &FeedState::ticked, this, [this] {
+        if (staleTokens() != m_staleTokens)
+            rebuild();
+    });
     rebuild();
 }
 
@@ -225,6 +231,22 @@ QString PositionsModel::totalPnlText() const
     return Format::signedMoney(totalPnl());
 }
 
+bool PositionsModel::isPriceStale(const Position &position) const
+{
+    const Tick *quote = m_store.tick(position.instrumentToken);
+    return quote && quote->ltp > 0.0 && m_store.feedState().isStale(position.instrumentToken);
+}
+
+QSet<qint64> PositionsModel::staleTokens() const
+{
+    QSet<qint64> out;
+    for (const Position &p : m_store.positions()) {
+        if (isOpen(p) && isPriceStale(p))
+            out.insert(p.instrumentToken);
+    }
+    return out;
+}
+
 QString PositionsModel::bulkCloseMessage() const
 {
     return QStringLiteral("Are you sure you want to close %1 selected positions at market price?")
@@ -239,6 +261,9 @@ void PositionsModel::refresh()
 
 void PositionsModel::rebuild()
 {
+    QSet<qint64> stale = staleTokens();
+    const bool staleChanged = stale != m_staleTokens;
+    m_staleTokens = std::move(stale);
     const QList<Position> shown = shownPositions();
     QList<KitRow> rows;
     rows.reserve(shown.size());
@@ -271,6 +296,7 @@ void PositionsModel::rebuild()
             const double pnl = p.pnlAt(quote);
             row.cells[CurrentPriceColumn] = KitCell(Format::inr(current, 2));
             row.cells[PnlColumn] = KitCell(Format::signedInr(pnl), signTone(pnl));
+            row.payload = m_staleTokens.contains(p.instrumentToken);
         } else {
             row.cells[CurrentPriceColumn] = KitCell(Format::missing(), KitTone::Muted);
             row.cells[PnlColumn] = KitCell(Format::missing(), KitTone::Muted);
@@ -288,8 +314,11 @@ void PositionsModel::rebuild()
     footer.cells[ScriptColumn] = KitCell(QStringLiteral("Total Positions"));
     footer.cells[NetQuantityColumn] = KitCell(Format::inr(quantityTotal, 2, 3));
     footer.cells[PnlColumn] = KitCell(Format::signedInr(pnl), signTone(pnl));
+    footer.payload = totalPnlStale();
     footer.cells[NetValueColumn] = KitCell(Format::inr(valueTotal, 2));
     m_table->setFooterRow(footer);
+    if (staleChanged)
+        Q_EMIT staleMarksChanged();
     Q_EMIT changed();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/table/kittablemodel.h"
 #include "model/position.h"
 
 #include <QList>
@@ -11,7 +12,6 @@
 #include <optional>
 
 class AuthStore;
-class KitTableModel;
 class RestClient;
 class TradingStore;
 struct RestResult;
@@ -36,6 +36,10 @@ public:
     };
     /// The state of the heading's tick box over the shown rows that have an id.
     enum class HeaderBox { Unchecked, Partial, Checked };
+
+    /// A row's payload (KitTableModel::PayloadRole) is true while its price and P&L come from a stale quote, or
+    /// the live channel is down; the footer's while the P&L total includes such a position.
+    static constexpr int StaleRole = KitTableModel::PayloadRole;
 
     /// The text of the tick-box cell of a selected row (empty when not selected).
     static constexpr QStringView selectedMark = u"\u2713";
@@ -92,6 +96,10 @@ public:
     QString openCountText() const;
     /// "+₹1,234.50" or "-₹12.00".
     QString totalPnlText() const;
+    /// Whether a position is priced from a stale quote (or the live channel is down): its P&L is drawn dimmed.
+    bool isPriceStale(const Position &position) const;
+    /// The total P&L includes a position priced from a stale quote.
+    bool totalPnlStale() const { return !m_staleTokens.isEmpty(); }
 
     /// Reloads the store for the account.
     void refresh();
@@ -102,11 +110,15 @@ Q_SIGNALS:
     void toastRequested(const QString &text, bool success);
     /// A close, single or bulk, closed at least one position (the view plays the closing sound).
     void positionsClosed();
+    /// Some row's stale mark (its payload) changed: the view repaints the rows.
+    void staleMarksChanged();
 
 private:
     using Done = std::function<void(bool ok, const QString &error)>;
 
     void rebuild();
+    /// The tokens of open positions priced from stale quotes now.
+    QSet<qint64> staleTokens() const;
     void pruneSelection();
     void sendClose(const Position &position, const QString &account, Done done);
     void endClosing(const QList<qint64> &ids);
@@ -118,5 +130,6 @@ private:
     QString m_filter;
     QSet<qint64> m_selection;
     QSet<qint64> m_closingIds;
+    QSet<qint64> m_staleTokens; ///< as of the last rebuild
     int m_closingOperations = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/ticket/ticketmodel.h"
 
 #include "app/trading/accountlist.h"
+#include "app/trading/feedstate.h"
 #include "app/trading/symbolsearch.h"
 #include "app/trading/tradingstore.h"
 #include "model/format.h"
@@ -58,7 +59,15 @@ TicketModel::TicketModel(RestClient &rest, TradingStore &store, AuthStore &auth,
 
     connect(&m_store, &TradingStore::ticksChanged, this, [this] {
         followPrice();
+        m_shownStaleText = staleText();
         Q_EMIT changed();
+    });
+    connect(&m_store.feedState(), &FeedState::ticked, this, [this] {
+        const QString text = staleText();
+        if (text != m_shownStaleText) {
+            m_shownStaleText = text;
+            Q_EMIT changed();
+        }
     });
 }
 
@@ -330,6 +339,16 @@ QString TicketModel::askText() const
     return q ? Format::money(q->ask != 0 ? q->ask : q->ltp) : QString();
 }
 
+QString TicketModel::staleText() const
+{
+    if (!m_instrument || !quote())
+        return QString();
+    const FeedState &feed = m_store.feedState();
+    if (!feed.isStale(m_instrument->instrumentToken))
+        return QString();
+    return QStringLiteral("Stale price: ") + feed.ageText(m_instrument->instrumentToken);
+}
+
 void TicketModel::followPrice()
 {
     const Tick *q = quote();
@@ -449,6 +468,8 @@ void TicketModel::place(const QString &side)
     const QString type = m_orderType;
     qCInfo(lcOrderTicket).noquote() << "Placing" << type << m_side << m_instrument->tradingsymbol << "for"
                                     << m_account->id;
+    if (const QString stale = staleText(); !stale.isEmpty())
+        qCInfo(lcOrderTicket).noquote() << "The ticket warned of a stale price:" << stale;
     Q_EMIT changed();
     m_rest.post(placePath(), placeBody(m_side, requestId), this,
                 [this, type](const RestResult &r) { finishPlace(r, type); });

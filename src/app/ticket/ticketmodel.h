@@ -105,6 +105,9 @@ public:
     /// Bid (or last price when the bid is 0) and ask (or the last price) as shown: "₹1,532.65"; empty without quote.
     QString bidText() const;
     QString askText() const;
+    /// "Stale price: last quote 42 s ago" while the chosen instrument's quote is stale (or the live channel is
+    /// down); empty otherwise. A warning beside the prices: the order can still be sent.
+    QString staleText() const;
 
     // --- Editing ---
     void setOrderType(const QString &type);
@@ -176,4 +179,5 @@ private:
     QString m_successType;
     quint64 m_accountsGeneration = 0;
     quint64 m_instrumentGeneration = 0;
+    QString m_shownStaleText;
 };

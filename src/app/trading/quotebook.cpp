@@ -1,5 +1,7 @@
 #include "app/trading/quotebook.h"
 
+#include "app/trading/feedstate.h"
+#include "core/clock.h"
 #include "model/jsonreader.h"
 #include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <typeinfo>
 
 Q_LOGGING_CATEGORY(lcQuoteBook, "QuoteBook")
 
@@ -235,11 +238,27 @@ void QuoteBook::Quote::mergeInto(Tick &into, bool keepPositiveBidAsk) const
 }
 
 QuoteBook::QuoteBook(RestClient &rest, LiveChannel &live, int unsubscribeDelayMs, QObject *parent)
+    : QuoteBook(rest, live, std::make_unique<Clock>(), nullptr, unsubscribeDelayMs, parent)
+{
+}
+
+QuoteBook::QuoteBook(RestClient &rest, LiveChannel &live, const Clock &clock, int unsubscribeDelayMs, QObject *parent)
+    : QuoteBook(rest, live, nullptr, &clock, unsubscribeDelayMs, parent)
+{
+}
+
+QuoteBook::QuoteBook(RestClient &rest, LiveChannel &live, std::unique_ptr<Clock> ownClock, const Clock *clock,
+                     int unsubscribeDelayMs, QObject *parent)
     : QObject(parent)
+    , m_ownClock(std::move(ownClock))
+    , m_clock(clock ? *clock : *m_ownClock)
     , m_rest(rest)
     , m_live(live)
     , m_parser(std::make_unique<Parser>())
 {
+    // The system's own clock (not a test's): quotes are stamped without the local-time conversion now() makes.
+    m_systemClock = typeid(m_clock) == typeid(Clock);
+    m_feedState = new FeedState(*this, live, m_clock, this);
     m_releaseTimer.setSingleShot(true);
     m_releaseTimer.setInterval(unsubscribeDelayMs);
     connect(&m_releaseTimer, &QTimer::timeout, this, &QuoteBook::flushReleases);
@@ -251,7 +270,10 @@ QuoteBook::QuoteBook(RestClient &rest, LiveChannel &live, int unsubscribeDelayMs
     });
 }
 
-QuoteBook::~QuoteBook() = default;
+QuoteBook::~QuoteBook()
+{
+    delete m_feedState; // before the clock it reads
+}
 
 const QuoteBook::Quote *QuoteBook::quote(qint64 token) const
 {
@@ -444,13 +466,18 @@ const QuoteBook::Quote *QuoteBook::ingest(const QJsonObject &message)
 
 const QuoteBook::Quote *QuoteBook::store(Quote &&quote)
 {
+    quote.arrivedMs = nowMs();
+    m_lastArrivalMs = quote.arrivedMs;
     auto it = m_quotes.find(quote.tick.token);
     if (it == m_quotes.end()) {
+        m_awaitedSince.remove(quote.tick.token);
         it = m_quotes.insert(quote.tick.token, std::move(quote));
     } else {
         it.value() = std::move(quote);
     }
     const Quote &stored = it.value();
+    if (stored.fields & TimestampField)
+        m_feedState->quoteArrived(stored.arrivedMs, stored.tick.timestamp);
     ++m_dispatchDepth;
     const size_t count = m_listeners.size();
     for (size_t i = 0; i < count && i < m_listeners.size(); ++i) {
@@ -460,6 +487,11 @@ const QuoteBook::Quote *QuoteBook::store(Quote &&quote)
     if (--m_dispatchDepth == 0)
         std::erase_if(m_listeners, [](const Entry &e) { return !e.fn; });
     return &stored;
+}
+
+qint64 QuoteBook::nowMs() const
+{
+    return m_systemClock ? QDateTime::currentMSecsSinceEpoch() : m_clock.msecsSinceEpoch();
 }
 
 void QuoteBook::follow()
@@ -517,11 +549,16 @@ void QuoteBook::acquire(const QList<qint64> &tokens, const QList<qint64> &askAga
         }
     }
     QSet<qint64> seen;
+    const qint64 now = nowMs();
+    if (m_holders.isEmpty())
+        m_holdingSinceMs = now;
     for (qint64 token : tokens) {
         if (token == 0 || seen.contains(token))
             continue;
         seen.insert(token);
         m_released.removeAll(token);
+        if (m_holders.value(token) == 0 && !m_quotes.contains(token))
+            m_awaitedSince.insert(token, now);
         if (++m_holders[token] == 1 && !asked.contains(token)) {
             asked.insert(token);
             ask.append(token);
@@ -543,9 +580,12 @@ void QuoteBook::release(const QList<qint64> &tokens)
             continue;
         if (--it.value() <= 0) {
             m_holders.erase(it);
+            m_awaitedSince.remove(token);
             m_released.append(token);
         }
     }
+    if (m_holders.isEmpty())
+        m_holdingSinceMs = 0;
     if (!m_released.isEmpty() && !m_releaseTimer.isActive())
         m_releaseTimer.start();
 }

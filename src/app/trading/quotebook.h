@@ -15,12 +15,15 @@
 #include <optional>
 #include <vector>
 
+class Clock;
+class FeedState;
 class RestClient;
 class LiveChannel;
 
 /// The latest quote of every instrument heard on `/topic/ticks`, each message read once straight from its bytes,
 /// and the one place that asks the server to stream instruments: counts per token, subscribed on the first
-/// holder, unsubscribed after the last one lets go.
+/// holder, unsubscribed after the last one lets go. It stamps each quote with its arrival, so its feed state can
+/// tell how fresh every instrument's quote is.
 class QuoteBook : public QObject
 {
     Q_OBJECT
@@ -48,6 +51,7 @@ public:
     {
         Tick tick;
         quint32 fields = 0;
+        qint64 arrivedMs = 0; ///< when the book took it in (milliseconds since the epoch, from the book's clock)
         bool has(Field f) const { return fields & f; }
         /// Writes the carried members over `into`; with `keepPositiveBidAsk` a bid or ask of exactly 0 keeps a
         /// stored one above 0 (as Tick::mergeJson does).
@@ -55,7 +59,10 @@ public:
     };
     using Listener = std::function<void(const Quote &quote)>;
 
-    /// `unsubscribeDelayMs`: releases are collected this long and sent as one request.
+    /// `unsubscribeDelayMs`: releases are collected this long and sent as one request. Arrivals are stamped by
+    /// `clock`; without one, by the system's.
+    QuoteBook(RestClient &rest, LiveChannel &live, const Clock &clock, int unsubscribeDelayMs = 0,
+              QObject *parent = nullptr);
     QuoteBook(RestClient &rest, LiveChannel &live, int unsubscribeDelayMs = 0, QObject *parent = nullptr);
     ~QuoteBook() override;
 
@@ -89,6 +96,19 @@ public:
     int holders(qint64 token) const { return m_holders.value(token); }
     /// The tokens held now.
     QList<qint64> heldTokens() const { return m_holders.keys(); }
+    bool holdsAny() const { return !m_holders.isEmpty(); }
+
+    // Freshness, from the book's clock (milliseconds since the epoch; 0 when never).
+    /// The arrival of the latest quote of any instrument.
+    qint64 lastArrivalMs() const { return m_lastArrivalMs; }
+    /// Since when some instrument is held without a break.
+    qint64 holdingSinceMs() const { return m_holdingSinceMs; }
+    /// Since when a held instrument that has had no quote yet is held.
+    qint64 awaitedSinceMs(qint64 token) const { return m_awaitedSince.value(token); }
+    const Clock &clock() const { return m_clock; }
+    /// How fresh the quotes are, judged once a second.
+    FeedState &feedState() { return *m_feedState; }
+    const FeedState &feedState() const { return *m_feedState; }
 
 private:
     struct Entry
@@ -99,17 +119,27 @@ private:
     };
 
     struct Parser;
+    QuoteBook(RestClient &rest, LiveChannel &live, std::unique_ptr<Clock> ownClock, const Clock *clock,
+              int unsubscribeDelayMs, QObject *parent);
     /// Reads `body` with `parser`; `known` lends the stored quotes whose unchanged texts are shared.
     static std::optional<Quote> parse(Parser &parser, QByteArrayView body, const QHash<qint64, Quote> *known,
                                       QString *error);
     void follow();
+    qint64 nowMs() const;
     const Quote *store(Quote &&quote);
     void post(const char *path, const QList<qint64> &tokens);
     void flushReleases();
 
+    std::unique_ptr<Clock> m_ownClock;
+    const Clock &m_clock;
+    bool m_systemClock = false;
     RestClient &m_rest;
     LiveChannel &m_live;
     QHash<qint64, Quote> m_quotes;
+    QHash<qint64, qint64> m_awaitedSince;
+    qint64 m_lastArrivalMs = 0;
+    qint64 m_holdingSinceMs = 0;
+    FeedState *m_feedState = nullptr;
     QHash<qint64, int> m_holders;
     QList<qint64> m_released;
     QTimer m_releaseTimer;

@@ -73,6 +73,8 @@ public:
     double positionsPnl() const;
     /// The quote stored for a token, or nullptr.
     const Tick *tick(qint64 token) const;
+    /// How fresh the quotes are (the quote book's feed state).
+    const FeedState &feedState() const { return m_quotes.feedState(); }
 
     /// The bare id of a navigator node id ("client-7", "client-standalone-7") or a plain id (number or text).
     static QString cleanId(const QJsonValue &id);

@@ -2,6 +2,8 @@
 
 #include "ui/kit/theme.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cmath>
@@ -9,6 +11,8 @@
 namespace {
 constexpr int kPulsePeriodMs = 1600;
 constexpr int kPulseFrameMs = 80; // a slow pulse needs few frames
+constexpr int kTextLeft = 20;
+constexpr int kTextRight = 8;
 } // namespace
 
 FeedBadge::FeedBadge(QWidget *parent)
@@ -21,21 +25,26 @@ FeedBadge::FeedBadge(QWidget *parent)
     connect(&m_pulse, &QTimer::timeout, this, [this] { update(QRect(4, 0, 14, height())); });
 }
 
-QString FeedBadge::text() const
-{
-    return m_live ? QStringLiteral("LIVE") : QStringLiteral("OFFLINE");
-}
-
 QSize FeedBadge::sizeHint() const
 {
-    return QSize(70, 20);
+    // "LIVE" keeps the badge's usual width; longer states widen it to their text.
+    const int text = QFontMetrics(Theme::font(Theme::smallFontPx, true)).horizontalAdvance(m_text);
+    return QSize(std::max(70, kTextLeft + text + kTextRight), 20);
 }
 
-void FeedBadge::setLive(bool live)
+void FeedBadge::setFeed(const FeedState &feed)
 {
-    if (live == m_live)
+    display(feed.status(), feed.badgeText());
+    setToolTip(feed.delayText());
+}
+
+void FeedBadge::display(FeedState::Status status, const QString &text)
+{
+    if (status == m_status && text == m_text)
         return;
-    m_live = live;
+    m_status = status;
+    m_text = text;
+    setFixedSize(sizeHint());
     updatePulse();
     update();
 }
@@ -52,9 +61,16 @@ void FeedBadge::hideEvent(QHideEvent *event)
     updatePulse();
 }
 
+void FeedBadge::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        setFixedSize(sizeHint());
+}
+
 void FeedBadge::updatePulse()
 {
-    if (m_live && isVisible())
+    if (isLive() && isVisible())
         m_pulse.start();
     else
         m_pulse.stop();
@@ -64,14 +80,25 @@ void FeedBadge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = m_live ? Theme::profit() : Theme::loss();
-    p.setPen(QPen(m_live ? Theme::liveEdge() : Theme::downEdge(), 1));
-    p.setBrush(m_live ? Theme::profitSoft() : Theme::lossSoft());
+    QColor c = Theme::profit();
+    QColor edge = Theme::liveEdge();
+    QColor face = Theme::profitSoft();
+    if (m_status == FeedState::Status::Delayed) {
+        c = Theme::warning();
+        edge = Theme::alpha(Theme::warning(), 110);
+        face = Theme::warningSoft();
+    } else if (m_status == FeedState::Status::Offline) {
+        c = Theme::loss();
+        edge = Theme::downEdge();
+        face = Theme::lossSoft();
+    }
+    p.setPen(QPen(edge, 1));
+    p.setBrush(face);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::radius, Theme::radius);
 
     const QPointF centre(11, height() / 2.0);
     p.setPen(Qt::NoPen);
-    if (m_live) {
+    if (isLive()) {
         // A halo that grows and fades around the dot.
         const double t = double(m_phase.elapsed() % kPulsePeriodMs) / kPulsePeriodMs;
         QColor halo = c;
@@ -83,5 +110,5 @@ void FeedBadge::paintEvent(QPaintEvent *)
     p.drawEllipse(centre, 3, 3);
     p.setPen(c);
     p.setFont(Theme::font(Theme::smallFontPx, true));
-    p.drawText(rect().adjusted(20, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(rect().adjusted(kTextLeft, 0, -kTextRight + 2, 0), Qt::AlignVCenter | Qt::AlignLeft, m_text);
 }

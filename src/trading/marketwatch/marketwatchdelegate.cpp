@@ -62,7 +62,9 @@ void MarketWatchDelegate::paint(QPainter *painter, const QStyleOptionViewItem &o
         return;
     }
     painter->setFont(column == Col::Ltp ? m_bold : m_font);
-    painter->setPen(Theme::toneColor(m_model->cellTone(row, column)));
+    const QColor colour = Theme::toneColor(m_model->cellTone(row, column));
+    // A stale quote's figures take the palette's disabled ink: they no longer read as live.
+    painter->setPen(m_model->isStale(row) && column != Col::Expiry ? Theme::textDisabled() : colour);
     const Qt::Alignment align = Col::definition(column).leftAligned ? Qt::AlignLeft : Qt::AlignRight;
     // Numbers are clipped, not elided: a cut price would read as another price.
     painter->drawText(textRect, int(align | Qt::AlignVCenter), text);

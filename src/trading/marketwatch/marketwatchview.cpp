@@ -60,7 +60,7 @@ MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook 
     m_frame->addAction(m_searchField);
 
     m_badge = new FeedBadge;
-    m_badge->setLive(m_model->isLive());
+    m_badge->setFeed(m_model->feedState());
     m_frame->addAction(m_badge);
 
     m_sync = m_frame->addActionButton(QStringLiteral("Sync Watchlist"), Icons::Name::Refresh);
@@ -107,7 +107,7 @@ MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook 
     connect(search, &SymbolSearch::openChanged, this, &MarketWatchView::updatePopup);
     connect(m_sync, &QPushButton::clicked, m_model, &MarketWatchModel::loadWatchlist);
     connect(m_model, &MarketWatchModel::ticketRequested, &windows, &WorkspaceWindows::openTicket);
-    connect(m_model, &MarketWatchModel::liveChanged, m_badge, &FeedBadge::setLive);
+    connect(&m_model->feedState(), &FeedState::changed, m_badge, [this] { m_badge->setFeed(m_model->feedState()); });
     connect(m_model, &MarketWatchModel::loadingChanged, m_table, &DataTable::setLoading);
     connect(m_model, &MarketWatchModel::columnWidthsChanged, this, &MarketWatchView::applyColumnWidths);
     connect(m_model, &MarketWatchModel::watchlistChanged, this, [this] {

@@ -121,6 +121,7 @@ AccountMetricsBar::AccountMetricsBar(TradingStore &store, const Clock &clock, QW
     connect(&m_model, &AccountMetricsModel::figuresChanged, this, &AccountMetricsBar::onFigures);
     connect(&m_model, &AccountMetricsModel::loadingChanged, this, &AccountMetricsBar::onLoading);
     connect(&m_model, &AccountMetricsModel::clockChanged, this, &AccountMetricsBar::onClock);
+    connect(&m_model, &AccountMetricsModel::dimmedChanged, this, qOverload<>(&QWidget::update));
     rebuild();
     onLoading(m_model.loading());
 }
@@ -149,11 +150,13 @@ QColor AccountMetricsBar::stripTarget() const
 QColor AccountMetricsBar::valueColour(Figure figure) const
 {
     const AccountFigures &f = m_model.figures();
+    QColor colour = Theme::text();
     if (figure == Figure::FloatingPnl)
-        return f.floatingPnl < 0.0 ? Theme::loss() : Theme::profit();
-    if (figure == Figure::Equity)
-        return f.equity < 0.0 ? darkRed() : darkGreen();
-    return Theme::text();
+        colour = f.floatingPnl < 0.0 ? Theme::loss() : Theme::profit();
+    else if (figure == Figure::Equity)
+        colour = f.equity < 0.0 ? darkRed() : darkGreen();
+    // While the live channel is down the figures take the palette's disabled ink: they only look live.
+    return m_model.figuresDimmed() ? Theme::textDisabled() : colour;
 }
 
 QString AccountMetricsBar::text() const

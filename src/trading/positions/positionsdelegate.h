@@ -4,8 +4,8 @@
 
 class QPainter;
 
-/// Cells of the positions table: the tick box of the first column, a green tint over selected rows and a pulse
-/// over rows being closed; everything else as every data table draws it.
+/// Cells of the positions table: the tick box of the first column, a green tint over selected rows, a pulse over
+/// rows being closed and stale prices and P&L dimmed; everything else as every data table draws it.
 class PositionsDelegate : public KitTableDelegate
 {
     Q_OBJECT
@@ -21,6 +21,11 @@ public:
     /// The selected-row tint.
     static QColor selectedTint();
 
+    /// A current price or P&L priced from a stale quote (drawn in the palette's disabled ink).
+    static bool isStaleFigure(const QModelIndex &index);
+
 private:
+    void paintStale(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
     qreal m_pulse = 0.0;
 };

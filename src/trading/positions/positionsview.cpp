@@ -171,6 +171,8 @@ void PositionsView::connectView(TradingStore &store)
         m_toast->showMessage(success ? Toast::Kind::Success : Toast::Kind::Error, text);
     });
     connect(m_vm, &PositionsModel::changed, this, &PositionsView::refresh);
+    // A stale mark is the row's payload, which reports no cell change: the rows are drawn again.
+    connect(m_vm, &PositionsModel::staleMarksChanged, m_table->viewport(), qOverload<>(&QWidget::update));
     connect(&store, &TradingStore::loadingChanged, m_refresh, &RefreshButton::setSpinning);
     m_refresh->setSpinning(store.loading());
 }
@@ -204,7 +206,8 @@ void PositionsView::refresh()
     m_openCount->setText(m_vm->openCountText());
     if (open > 0) {
         const double pnl = m_vm->totalPnl();
-        const QColor c = Format::shownSign(pnl) < 0 ? Theme::loss() : Theme::profit();
+        const QColor live = Format::shownSign(pnl) < 0 ? Theme::loss() : Theme::profit();
+        const QColor c = m_vm->totalPnlStale() ? Theme::textDisabled() : live;
         m_totalPnl->setText(
             QStringLiteral("TOTAL P&amp;L: <b style=\"color:%1\">%2</b>").arg(c.name(), m_vm->totalPnlText()));
     }

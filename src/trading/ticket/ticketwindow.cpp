@@ -220,6 +220,14 @@ QWidget *TicketWindow::buildQuoteBox(QWidget *body)
     grid->addWidget(m_bid, 1, 0);
     grid->addWidget(m_ask, 1, 1);
     quoteLay->addWidget(m_quoteValues);
+    // A warning, not a block: the order can still be sent on it.
+    m_stalePrice = new QLabel(quoteBox);
+    m_stalePrice->setObjectName(QStringLiteral("ticketStalePrice"));
+    m_stalePrice->setProperty("kitRole", QStringLiteral("banner"));
+    m_stalePrice->setProperty("kitTone", QStringLiteral("warning"));
+    m_stalePrice->setAlignment(Qt::AlignCenter);
+    m_stalePrice->hide();
+    quoteLay->addWidget(m_stalePrice);
     return quoteBox;
 }
 
@@ -387,6 +395,9 @@ void TicketWindow::refresh()
     m_quoteValues->setVisible(hasQuote);
     m_bid->setText(m.bidText());
     m_ask->setText(m.askText());
+    const QString stale = m.staleText();
+    m_stalePrice->setText(stale);
+    m_stalePrice->setVisible(hasQuote && !stale.isEmpty());
 
     showNumber(m_quantity, m.quantity(), -1);
     const bool limit = m.orderType() == QLatin1String("LIMIT");

@@ -84,6 +84,7 @@ private:
     QLabel *m_noQuote = nullptr;
     QLabel *m_bid = nullptr;
     QLabel *m_ask = nullptr;
+    QLabel *m_stalePrice = nullptr;
     QLineEdit *m_quantity = nullptr;
     QLabel *m_lotHint = nullptr;
     QLabel *m_priceLabel = nullptr;
