@@ -1,11 +1,13 @@
 // Trading data store under a quote storm: 2,000 open positions, quotes for all their instruments fed at
 // 50,000 per second through the quote path of the live channel (the quote book reads each body's bytes and hands
 // the quote to the store), batched every 150 ms. Prints the cost of one batch (timer, revaluation of every position
-// and the account, signals) beside the revaluation alone on a prepared batch, and the store's CPU share of one
-// core. Costs are CPU time of the thread, so a busy machine stretches the wall time but not the figures.
+// and the account, signals) beside the revaluation alone on a prepared batch, the same batch with the positions
+// table's model following the store, and the store's CPU share of one core. Costs are CPU time of the thread, so
+// a busy machine stretches the wall time but not the figures.
 //
 //   bench_tradingstore [seconds=5] [quotes-per-second=50000]
 
+#include "app/positions/positionsmodel.h"
 #include "app/trading/accountlist.h"
 #include "app/trading/quotebook.h"
 #include "app/trading/tradingstore.h"
@@ -14,6 +16,7 @@
 #include "core/memorycredentialstore.h"
 #include "core/preferencesstorage.h"
 #include "core/settingsstorage.h"
+#include "net/auth/authstore.h"
 #include "net/live/livechannel.h"
 #include "net/rest/restclient.h"
 
@@ -230,6 +233,26 @@ int main(int argc, char *argv[])
         pnlMicros.push_back(double(part.nsecsElapsed()) / 1000.0);
     }
 
+    // The same batches with the positions table's model following the store, as the open Positions tab does.
+    std::vector<double> tableMicros;
+    {
+        AuthStore auth(rest, settings);
+        PositionsModel table(rest, store, auth);
+        for (int r = 0; r < 200; ++r) {
+            QHash<qint64, Tick> batch;
+            for (int i = 0; i < kPositions; ++i) {
+                Tick t;
+                t.token = kFirstToken + i;
+                t.ltp = 100.0 + i % 50 + (r % kVariants - kVariants / 2) * 0.35;
+                batch.insert(t.token, t);
+            }
+            CpuTimer cpu;
+            cpu.start();
+            store.updateTicks(batch);
+            tableMicros.push_back(cpu.nsecsElapsed() / 1000.0);
+        }
+    }
+    const Stats table = stats(tableMicros);
     const Stats batch = stats(batchMicros);
     const Stats apply = stats(applyMicros);
     const Stats pnl = stats(pnlMicros);
@@ -245,6 +268,8 @@ int main(int argc, char *argv[])
                 apply.p99);
     std::printf("  reading %d quotes from JSON (Tick::fromJson): median %.0f us, p99 %.0f us\n", kPositions,
                 decode.median, decode.p99);
+    std::printf("  batch of %d quotes with the positions table following (CPU): median %.0f us, p99 %.0f us\n",
+                kPositions, table.median, table.p99);
     std::printf("  positions P&L pass (metrics bar): median %.1f us, p99 %.1f us\n", pnl.median, pnl.p99);
     std::printf("  store CPU share of one core: %.2f %% (reading %.2f %%, batches %.2f %%)\n", storeShare,
                 queueNs / (wallSeconds * 1e9) * 100.0, batchNs / (wallSeconds * 1e9) * 100.0);

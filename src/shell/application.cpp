@@ -1,5 +1,6 @@
 #include "shell/application.h"
 
+#include "app/diagnostics/lagmeter.h"
 #include "core/filestoreprovider.h"
 #include "core/keychaincredentialstore.h"
 #include "core/logging.h"
@@ -9,6 +10,7 @@
 #include "shell/desktopservices.h"
 #include "shell/mainwindow.h"
 #include "shell/runcontext.h"
+#include "shell/terminalapplication.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,8 +19,13 @@
 Application::Application(const Options &options, QObject *parent)
     : QObject(parent)
     , m_options(options)
+    , m_lagMeter(std::make_unique<LagMeter>())
     , m_files(std::make_unique<FileStoreProvider>(options.dataDir))
 {
+    // The lag meter runs for the whole process; the program's own QApplication also times single events for it.
+    m_lagMeter->start();
+    if (auto *app = qobject_cast<TerminalApplication *>(QCoreApplication::instance()))
+        app->setLagMeter(m_lagMeter.get());
     QString error;
     m_preferences = std::make_unique<PreferencesStorage>(m_files->open(QStringLiteral("preferences.json"), &error));
     if (!error.isEmpty())
@@ -44,6 +51,8 @@ Application::~Application()
 {
     m_window->setContent(nullptr);
     m_run.reset();
+    if (auto *app = qobject_cast<TerminalApplication *>(QCoreApplication::instance()))
+        app->setLagMeter(nullptr);
 }
 
 QString Application::defaultDataDir()
@@ -62,6 +71,7 @@ void Application::startRun(const QString &signOutReason)
     ++m_runCount;
     ShellServices services{*m_files,   *m_preferences,         *m_credentials,
                            *m_desktop, m_options.directoryUrl, m_options.readyDelayMs};
+    services.lagMeter = m_lagMeter.get();
     m_run = std::make_unique<RunContext>(services);
     // Why the previous run signed the user out: the new login screen says it.
     m_run->auth().setSignOutReason(signOutReason);

@@ -9,6 +9,7 @@
 class CredentialStore;
 class DesktopServices;
 class FileStoreProvider;
+class LagMeter;
 class MainWindow;
 class PreferencesStorage;
 class RunContext;
@@ -35,6 +36,7 @@ public:
     MainWindow &window() { return *m_window; }
     RunContext &run() { return *m_run; }
     int runCount() const { return m_runCount; }
+    LagMeter &lagMeter() { return *m_lagMeter; }
 
     /// The per-user data folder: "com.quorvex.desktop" in the platform's application data location.
     static QString defaultDataDir();
@@ -49,6 +51,7 @@ private:
     bool holdCloseForSignOut();
 
     Options m_options;
+    std::unique_ptr<LagMeter> m_lagMeter;
     std::unique_ptr<FileStoreProvider> m_files;
     std::unique_ptr<PreferencesStorage> m_preferences;
     std::unique_ptr<CredentialStore> m_ownCredentials;

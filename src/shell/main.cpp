@@ -1,6 +1,7 @@
 #include "core/logging.h"
 #include "shell/appidentity.h"
 #include "shell/application.h"
+#include "shell/terminalapplication.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@
 int main(int argc, char *argv[])
 {
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    QApplication app(argc, argv);
+    TerminalApplication app(argc, argv);
     QApplication::setApplicationName(AppIdentity::productName);
     QApplication::setApplicationDisplayName(AppIdentity::productName);
     QApplication::setApplicationVersion(AppIdentity::version);

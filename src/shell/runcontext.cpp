@@ -144,6 +144,7 @@ QWidget *RunContext::createWorkspace(QWidget *parent)
     };
     services.navigator = m_navigator.get();
     services.alerts = m_alerts.get();
+    services.lagMeter = m_shell.lagMeter;
     services.downloadsDir = m_shell.downloadsDir.isEmpty()
         ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
         : m_shell.downloadsDir;

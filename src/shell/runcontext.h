@@ -22,6 +22,7 @@ class DesktopServices;
 class DirectoryFetch;
 class FileStoreProvider;
 class InputGuard;
+class LagMeter;
 class NavigatorStore;
 class PreferencesStorage;
 class QNetworkAccessManager;
@@ -51,8 +52,9 @@ struct ShellServices
     int liveReconnectMs = 5000;
     int sessionLogoutDelayMs = SessionMonitor::kLogoutDelayMs;
     int alertDurationMs = Alert::kDefaultDurationMs;
-    SoundSink *sounds = nullptr; // nullptr: the run's own sound player
-    QString downloadsDir;        // empty: the user's Downloads folder
+    SoundSink *sounds = nullptr;  // nullptr: the run's own sound player
+    QString downloadsDir;         // empty: the user's Downloads folder
+    LagMeter *lagMeter = nullptr; // the process's event-loop meter; nullptr: the status strip shows none
 };
 
 /// One run of the terminal: every store, service and screen, built together and dropped together on restart.

@@ -10,6 +10,7 @@
 #include "net/auth/roles.h"
 #include "workspace/bottompanel.h"
 #include "workspace/bottomtabbar.h"
+#include "workspace/lagmark.h"
 #include "workspace/navigatorarea.h"
 #include "workspace/workspaceheader.h"
 #include "workspace/workspacestyle.h"
@@ -51,6 +52,8 @@ Workspace::Workspace(const WorkspaceServices &services, std::unique_ptr<Workspac
     m_panel = new BottomPanel(*m_nav, this);
     m_panel->hide();
     m_bar = new BottomTabBar(*m_nav, this);
+    if (m_services.lagMeter)
+        new LagMark(*m_services.lagMeter, m_bar);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -22,6 +22,7 @@ class TradingStore;
 class UpdateChecker;
 class WorkspaceWindows;
 class LiveChannel;
+class LagMeter;
 
 /// The run's objects the signed-in screen and its views work with, lent by reference for the workspace's life.
 struct WorkspaceServices
@@ -58,4 +59,6 @@ struct WorkspaceServices
     AlertStore *alerts = nullptr;
     /// Where exports are saved: the user's Downloads folder (a test's own folder in tests).
     QString downloadsDir = {};
+    /// The process's event-loop meter, whose mark the status strip shows while the screen lags; may be null.
+    LagMeter *lagMeter = nullptr;
 };

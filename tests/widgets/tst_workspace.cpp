@@ -2,6 +2,7 @@
 // strip's actions, the bottom tab bar (toggle, close mark, unpin menu, drag to reorder), the panel and navigator
 // resize handles, the header's buttons.
 
+#include "app/diagnostics/lagmeter.h"
 #include "app/trading/accountlist.h"
 #include "app/trading/tradingstore.h"
 #include "app/workspace/workspacefunding.h"
@@ -114,6 +115,8 @@ class TestWorkspace : public QObject
     QList<QPointer<QWidget>> m_views;
     int m_minimized = 0;
     int m_closed = 0;
+    qint64 m_lagNowNs = 0;
+    std::unique_ptr<LagMeter> m_lagMeter;
     std::unique_ptr<Workspace> m_workspace;
 
     /// Signs in with the claims and builds the workspace at 1400x860.
@@ -143,6 +146,7 @@ class TestWorkspace : public QObject
             m_sounds, m_clock, *m_brokers, *m_updates, *m_windows, *m_accounts};
         services.minimize = [this] { ++m_minimized; };
         services.close = [this] { ++m_closed; };
+        services.lagMeter = m_lagMeter.get();
         auto factory = std::make_unique<TestFactory>(services);
         factory->created = &m_views;
         m_workspace = std::make_unique<Workspace>(services, std::move(factory));
@@ -202,11 +206,14 @@ private Q_SLOTS:
         m_windows = std::make_unique<WorkspaceWindows>();
         m_views.clear();
         m_minimized = m_closed = 0;
+        m_lagNowNs = 0;
+        m_lagMeter = std::make_unique<LagMeter>([this] { return m_lagNowNs; });
     }
 
     void cleanup()
     {
         m_workspace.reset();
+        m_lagMeter.reset();
         m_trading.reset();
         m_accounts.reset();
         m_quotes.reset();
@@ -535,6 +542,44 @@ private Q_SLOTS:
         QTest::mouseClick(m_workspace->header()->settingsButton(), Qt::LeftButton);
         QVERIFY(!m_workspace->header()->settingsButton()->isHighlighted());
         QCOMPARE(nav().activeTab(), QStringLiteral("app-update"));
+    }
+
+    void lagMarkShowsWhileTheScreenLags()
+    {
+        QVERIFY(open(staffClaims(QStringLiteral("ROLE_ADMIN"), {})));
+        auto *mark = find(QStringLiteral("lagMark"));
+        QVERIFY(mark);
+        QVERIFY(!mark->isVisible());
+        // A minute of probes (five a second) of which a few are very late: the p99 goes above 50 ms.
+        auto probe = [this](qint64 delayMs) {
+            m_lagNowNs += 200LL * 1000 * 1000;
+            m_lagMeter->recordDelay(m_lagNowNs, delayMs * 1000);
+        };
+        for (int i = 0; i < 290; ++i)
+            probe(4);
+        for (int i = 0; i < 10; ++i)
+            probe(80);
+        QVERIFY(mark->isVisible());
+        // On the status strip, at its right end, clear of the tabs.
+        QCOMPARE(mark->parentWidget(), static_cast<QWidget *>(bar()));
+        QVERIFY(bar()->rect().contains(mark->geometry()));
+        QVERIFY(mark->geometry().right() > bar()->width() - 40);
+        for (const QString &id : bar()->tabIds())
+            QVERIFY(!bar()->tabRect(id).intersects(mark->geometry()));
+        QHelpEvent help(QEvent::ToolTip, mark->rect().center(), mark->mapToGlobal(mark->rect().center()));
+        QApplication::sendEvent(mark, &help);
+        QCOMPARE(mark->toolTip(),
+                 QStringLiteral("The screen is slow to respond. Event-loop delay over the last "
+                                "minute: p50 4 ms, p99 80 ms, max 80 ms."));
+        shoot(m_workspace.get(), QStringLiteral("workspace-lag-mark"));
+        // It follows the bar when the window is resized.
+        m_workspace->resize(1100, 860);
+        QTRY_VERIFY(mark->geometry().right() > bar()->width() - 40);
+
+        // A quiet minute later it goes.
+        for (int i = 0; i < 300; ++i)
+            probe(4);
+        QVERIFY(!mark->isVisible());
     }
 
     void navigatorEdgeDrag_data()

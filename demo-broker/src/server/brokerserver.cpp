@@ -128,7 +128,7 @@ bool BrokerServer::setUp(QString *error)
         options.live = live;
         options.tickIntervalMs = m_options.tickIntervalMs;
         options.firehose = m_options.firehose;
-        options.crowd = m_options.crowd && !m_options.firehose;
+        options.crowd = m_options.crowd; // with the firehose too: a benchmark's busiest screen has its activity
         options.crowdAllHours = m_options.crowdAllHours;
         options.crowdGapMs = m_options.crowdGapMs;
         m_brokers.insert(key, new BrokerInstance(m_server, std::move(options), this));
