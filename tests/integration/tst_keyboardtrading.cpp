@@ -10,9 +10,11 @@
 #include "app/trading/tradingstore.h"
 #include "app/workspace/workspacewindows.h"
 #include "core/memorycredentialstore.h"
+#include "core/settingsstorage.h"
 #include "shell/application.h"
 #include "shell/mainwindow.h"
 #include "shell/runcontext.h"
+#include "trading/marketwatch/marketwatchtable.h"
 #include "trading/marketwatch/marketwatchview.h"
 #include "trading/orders/ordersview.h"
 #include "trading/positions/positionsview.h"
@@ -21,6 +23,7 @@
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/datatable.h"
 #include "ui/kit/dialogwindow.h"
+#include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
 #include "workspace/workspace.h"
 
@@ -216,11 +219,13 @@ private Q_SLOTS:
             kWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<DialogWindow *>(QStringLiteral("modifyOrderWindow")), kWaitMs);
 
-        // 4. Delete on the order asks; Enter confirms the cancel.
+        // 4. Delete on the order asks, with the keyboard on the safe "Cancel"; Tab to the confirm button, Enter.
         QTRY_VERIFY_WITH_TIMEOUT(focused() == orders->table(), kWaitMs);
         QVERIFY(walkTo(orders->table(), orderRow));
         press(Qt::Key_Delete);
         QTRY_VERIFY_WITH_TIMEOUT(orders->confirmDialog()->isSettled(), kWaitMs);
+        QCOMPARE(focused(), orders->confirmDialog()->dialogCancelButton());
+        QVERIFY(pressUntil(Qt::Key_Tab, [&] { return focused() == orders->confirmDialog()->confirmButton(); }));
         press(Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(orderRecord(*m_broker, token, working->id).value(QLatin1String("status")).toString(),
                                   QStringLiteral("CANCELLED"), kWaitMs);
