@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -89,6 +90,10 @@ MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook 
             m_model->setUserColumnWidth(column, size);
     });
     m_frame->setContent(m_table);
+    // Tab from the search goes along the title row and into the rows, as the panel reads.
+    setTabOrder(m_searchField, m_sync);
+    setTabOrder(m_sync, m_frame->maximizeButton());
+    setTabOrder(m_frame->maximizeButton(), m_table);
 
     auto *footer = new QWidget;
     auto *fl = new QHBoxLayout(footer);
