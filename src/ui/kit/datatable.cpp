@@ -148,6 +148,9 @@ void DataTable::setModel(QAbstractItemModel *model)
             m_hoverRow = -1;
             refreshSpans();
             updateSpinner();
+            // Rows that arrive while the keyboard waits in the table: it starts on the first.
+            if (hasFocus() && !currentIndex().isValid() && dataRows() > 0)
+                setCurrentIndex(this->model()->index(0, 0));
             viewport()->update();
         };
         connect(model, &QAbstractItemModel::modelReset, this, structural);
