@@ -24,6 +24,7 @@
 #include "ui/kit/datatable.h"
 #include "ui/kit/dialogwindow.h"
 #include "ui/kit/kitbutton.h"
+#include "ui/kit/overlaylayer.h"
 #include "ui/kit/theme.h"
 #include "workspace/workspace.h"
 
@@ -231,10 +232,12 @@ private Q_SLOTS:
                                   QStringLiteral("CANCELLED"), kWaitMs);
 
         // 5. Alt+1: the positions view; the menu key on INFY's row, Down to "Close Position (Market)", Enter.
-        QTRY_VERIFY_WITH_TIMEOUT(!orders->confirmDialog()->isOpen(), kWaitMs);
+        // The question fades out first; its layer takes every key until it is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!orders->confirmDialog()->layer()->isVisible(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(focused() == orders->table(), kWaitMs);
         press(Qt::Key_1, Qt::AltModifier);
-        auto *positions = workspace->findChild<PositionsView *>();
-        QVERIFY(positions);
+        PositionsView *positions = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((positions = workspace->findChild<PositionsView *>()) != nullptr, kWaitMs);
         QCOMPARE(focused(), positions->table());
         QVERIFY(walkTo(positions->table(), [positions](int row) {
             const auto p = positions->viewModel()->positionForRow(positions->viewModel()->table()->rowId(row));
