@@ -1,6 +1,7 @@
 #include "workspace/workspace.h"
 
 #include "app/trading/tradingstore.h"
+#include "app/workspace/keymap.h"
 #include "app/workspace/workspacefunding.h"
 #include "app/workspace/workspacenavigation.h"
 #include "app/workspace/workspacewindows.h"
@@ -10,6 +11,7 @@
 #include "net/auth/roles.h"
 #include "workspace/bottompanel.h"
 #include "workspace/bottomtabbar.h"
+#include "workspace/keyboardshortcutswindow.h"
 #include "workspace/lagmark.h"
 #include "workspace/navigatorarea.h"
 #include "workspace/workspaceheader.h"
@@ -17,7 +19,9 @@
 #include "workspace/workspacetabstrip.h"
 #include "workspace/workspaceviewfactory.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 Workspace::Workspace(const WorkspaceServices &services, std::unique_ptr<WorkspaceViewFactory> factory, QWidget *parent)
@@ -70,6 +74,7 @@ Workspace::Workspace(const WorkspaceServices &services, std::unique_ptr<Workspac
         layout->addWidget(ticker);
 
     connectState();
+    installKeys();
 
     // Over the layout: alerts and the workspace-wide windows.
     m_factory->createOverlays(this);
@@ -100,6 +105,71 @@ void Workspace::buildStrip()
     connect(m_strip, &WorkspaceTabStrip::withdrawClicked, this, [this] { startFunding(false); });
     connect(m_strip, &WorkspaceTabStrip::manualPositionClicked, this,
             [this] { m_services.windows.openManualPosition(); });
+    connect(m_strip, &WorkspaceTabStrip::shortcutsClicked, this, &Workspace::showShortcuts);
+}
+
+void Workspace::installKeys()
+{
+    // Window-wide: they work wherever the focus is in the window, except under an open dialog (its layer drops
+    // them). Places with keys of their own (a market-watch row, the ticket) take F1/F2 before these see them.
+    for (const KeyBinding &b : KeyMap::bindings()) {
+        if (b.context != KeyContext::Workspace)
+            continue;
+        std::function<void()> act;
+        switch (b.action) {
+        case KeyAction::BuyTicket:
+        case KeyAction::SellTicket: {
+            const QString side = b.action == KeyAction::SellTicket ? QStringLiteral("SELL") : QStringLiteral("BUY");
+            act = [this, side] { m_services.windows.openTicketForSide(std::nullopt, side); };
+            break;
+        }
+        case KeyAction::BottomTab:
+            act = [this, index = b.argument] { chooseBottomTab(index); };
+            break;
+        case KeyAction::ShowShortcuts:
+            act = [this] { showShortcuts(); };
+            break;
+        default:
+            continue; // Tab and the like are the widgets' own
+        }
+        auto *shortcut = new QShortcut(QKeySequence(b.key), this);
+        connect(shortcut, &QShortcut::activated, this, act);
+    }
+}
+
+void Workspace::showShortcuts()
+{
+    if (!m_shortcuts) {
+        m_shortcuts = new KeyboardShortcutsWindow(this);
+        m_shortcuts->setOpen(true);
+    }
+}
+
+void Workspace::chooseBottomTab(int index)
+{
+    const QStringList shown = m_nav->shownBottomTabs();
+    if (index < 0 || index >= shown.size())
+        return;
+    if (m_nav->openBottomTab() != shown.at(index))
+        m_nav->toggleBottomTab(shown.at(index));
+    QWidget *view = m_panel->view();
+    if (!view)
+        return;
+    // The keyboard goes to the view's table when it has one, else to its first control.
+    QWidget *target = nullptr;
+    for (auto *table : view->findChildren<QAbstractItemView *>()) {
+        if (table->isVisibleTo(view) && (table->focusPolicy() & Qt::TabFocus)) {
+            target = table;
+            break;
+        }
+    }
+    for (QWidget *w = view->nextInFocusChain(); !target && w && w != view; w = w->nextInFocusChain()) {
+        if (!view->isAncestorOf(w))
+            break;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(view) && w->isEnabled())
+            target = w;
+    }
+    (target ? target : view)->setFocus(Qt::ShortcutFocusReason);
 }
 
 QWidget *Workspace::buildMiddle()

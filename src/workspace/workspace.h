@@ -4,6 +4,7 @@
 //
 //     auto *workspace = new Workspace(services, std::make_unique<WorkspaceViewFactory>(services), parent);
 
+#include "workspace/keyboardshortcutswindow.h"
 #include "workspace/workspaceservices.h"
 #include "workspace/workspaceviewfactory.h"
 
@@ -45,6 +46,12 @@ public:
     BottomTabBar *bottomTabBar() const { return m_bar; }
     /// The id whose view the bottom panel shows now (empty while closed).
     QString shownBottomView() const { return m_shownTab; }
+    /// The "Keyboard Shortcuts" window while it is open.
+    KeyboardShortcutsWindow *shortcutsWindow() const { return m_shortcuts; }
+    /// Opens the "Keyboard Shortcuts" window (or raises the open one).
+    void showShortcuts();
+    /// Alt+1…9: opens the n-th tab of the bottom tab bar (0 for the first) and puts the keyboard in its view.
+    void chooseBottomTab(int index);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -65,6 +72,8 @@ private:
     void syncPositions();
     void syncUpdate();
     void startFunding(bool deposit);
+    /// The workspace's own keys of the key map (the ticket's side keys, bottom tabs, the shortcuts window).
+    void installKeys();
 
     WorkspaceServices m_services;
     std::unique_ptr<WorkspaceViewFactory> m_factory;
@@ -81,4 +90,5 @@ private:
     BottomPanel *m_panel = nullptr;
     BottomTabBar *m_bar = nullptr;
     QString m_shownTab;
+    QPointer<KeyboardShortcutsWindow> m_shortcuts;
 };

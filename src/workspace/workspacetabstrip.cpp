@@ -105,6 +105,11 @@ void WorkspaceTabStrip::rebuild()
         b->setIcon(Icons::icon(Icons::Name::Edit, WorkspaceStyle::textSoft()));
         connect(b, &QPushButton::clicked, this, &WorkspaceTabStrip::manualPositionClicked);
         actions.append(b);
+    } else if (m_group == QLatin1String("help")) {
+        auto *b = actionButton(QStringLiteral(" KEYBOARD SHORTCUTS"), "shortcutsButton", QString());
+        b->setIcon(Icons::icon(Icons::Name::Help, WorkspaceStyle::textSoft()));
+        connect(b, &QPushButton::clicked, this, &WorkspaceTabStrip::shortcutsClicked);
+        actions.append(b);
     }
     if (!actions.isEmpty()) {
         m_layout->addSpacing(10);

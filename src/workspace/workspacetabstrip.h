@@ -28,6 +28,8 @@ Q_SIGNALS:
     void depositClicked();
     void withdrawClicked();
     void manualPositionClicked();
+    /// " KEYBOARD SHORTCUTS" of the help group.
+    void shortcutsClicked();
 
 private:
     void rebuild();

@@ -1,4 +1,5 @@
 #include "ui/kit/confirmdialog.h"
+#include "ui/kit/dialogedits.h"
 #include "ui/kit/dialogwindow.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/overlaylayer.h"
@@ -89,6 +90,84 @@ private Q_SLOTS:
         QTest::mouseClick(d->findChild<KitButton *>(QStringLiteral("okButton")), Qt::LeftButton);
         QCOMPARE(submitted.count(), submits);
         QVERIFY(d->isOpen()); // the view closes it
+        delete d;
+    }
+
+    void keysOfTheFooter_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("submits");
+        QTest::addColumn<int>("cancels");
+        QTest::addColumn<bool>("openAfter");
+        QTest::newRow("Enter in a field submits") << "qtyField" << int(Qt::Key_Return) << 1 << 0 << true;
+        QTest::newRow("keypad Enter in a field") << "qtyField" << int(Qt::Key_Enter) << 1 << 0 << true;
+        QTest::newRow("Enter on OK submits") << "okButton" << int(Qt::Key_Return) << 1 << 0 << true;
+        QTest::newRow("Enter on Cancel presses it") << "cancelButton" << int(Qt::Key_Return) << 0 << 1 << false;
+        QTest::newRow("Escape in a field cancels") << "qtyField" << int(Qt::Key_Escape) << 0 << 0 << false;
+        QTest::newRow("Escape on OK cancels") << "okButton" << int(Qt::Key_Escape) << 0 << 0 << false;
+    }
+    void keysOfTheFooter()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, submits);
+        QFETCH(int, cancels);
+        QFETCH(bool, openAfter);
+        DialogWindow *d = makeDialog();
+        QSignalSpy submitted(d, &DialogWindow::submitted);
+        QSignalSpy cancelled(d, &DialogWindow::cancelClicked);
+        d->setOpen(true);
+        auto *target = d->findChild<QWidget *>(focus);
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(submitted.count(), submits);
+        QCOMPARE(cancelled.count(), cancels);
+        QCOMPARE(d->isOpen(), openAfter);
+        delete d;
+    }
+
+    void escapeAsksBeforeDroppingChangedEntries()
+    {
+        DialogWindow *d = makeDialog();
+        DialogEdits &edits = DialogEdits::of(*d);
+        edits.watch();
+        d->setOpen(true);
+        auto *field = d->findChild<QLineEdit *>(QStringLiteral("qtyField"));
+        // Unchanged: Escape closes at once. A field filled by the form itself changes nothing either.
+        field->setText(QStringLiteral("75"));
+        QVERIFY(!edits.isDirty());
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!d->isOpen());
+
+        d->setOpen(true);
+        // A field the form adds later counts too.
+        auto *late = new QLineEdit(d->content());
+        late->setObjectName(QStringLiteral("lateField"));
+        d->content()->layout()->addWidget(late);
+        QTRY_VERIFY(late->isVisible());
+        QTest::keyClicks(late, QStringLiteral("5"));
+        QVERIFY(edits.isDirty());
+        QTest::keyClick(late, Qt::Key_Escape);
+        QVERIFY(d->isOpen());
+        ConfirmDialog *ask = edits.question();
+        QVERIFY(ask && ask->isOpen());
+        QCOMPARE(ask->severity(), ConfirmDialog::Severity::Warning);
+        // Escape again only answers the question: the form stays, with what was typed.
+        QTRY_VERIFY(ask->isSettled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(d->isOpen());
+        QTRY_VERIFY(!edits.question());
+        QCOMPARE(late->text(), QStringLiteral("5"));
+        // Asked again and confirmed with Enter on its button: the form goes.
+        late->setFocus();
+        QTest::keyClick(late, Qt::Key_Escape);
+        ask = edits.question();
+        QVERIFY(ask);
+        QTRY_VERIFY(ask->isSettled());
+        ask->confirmButton()->setFocus();
+        QTest::keyClick(ask->confirmButton(), Qt::Key_Return);
+        QVERIFY(!d->isOpen());
         delete d;
     }
 

@@ -463,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(m_windows->isTicketOpen());
         create->click();
         QVERIFY(!m_windows->isTicketOpen());
-        // Help has no actions; a client never gets the Administration group.
+        // Help has no trading actions; a client never gets the Administration group.
         // The funds window fades out over the workspace before the strip takes clicks again.
         QWidget *help = find(QStringLiteral("group_help"));
         QTRY_COMPARE(QApplication::widgetAt(help->mapToGlobal(help->rect().center())), help);

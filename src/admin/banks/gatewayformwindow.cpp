@@ -1,6 +1,7 @@
 #include "admin/banks/gatewayformwindow.h"
 
 #include "ui/kit/choiceswitch.h"
+#include "ui/kit/dialogedits.h"
 #include "ui/kit/formrows.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@ GatewayFormWindow::GatewayFormWindow(QWidget *host, RestClient &rest, BankManage
     setTitle(m_model->title());
     setOkLabel(m_model->okLabel());
     setContent(buildContent());
+    DialogEdits::of(*this).watch(); // Escape asks before dropping what was typed
     setInitialFocus(field(GatewayFormModel::Field::Beneficiary));
     showType();
 

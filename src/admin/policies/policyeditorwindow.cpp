@@ -11,6 +11,7 @@
 #include "app/policies/policiesmodel.h"
 #include "app/policies/policyassignments.h"
 #include "app/policies/policysegments.h"
+#include "ui/kit/dialogedits.h"
 #include "ui/kit/formrows.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/reservedslot.h"
@@ -65,6 +66,7 @@ PolicyEditorWindow::PolicyEditorWindow(QWidget *host, RestClient &rest, Policies
     m_tabs->addWidget(buildConfiguration(content));
     lay->addWidget(m_tabs);
     setContent(content);
+    DialogEdits::of(*this).watch(); // Escape asks before dropping what was typed
     setInitialFocus(m_name);
 
     bool known = false;

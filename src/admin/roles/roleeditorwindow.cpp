@@ -1,6 +1,7 @@
 #include "admin/roles/roleeditorwindow.h"
 
 #include "app/roles/permissiongroups.h"
+#include "ui/kit/dialogedits.h"
 #include "ui/kit/formrows.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/theme.h"
@@ -47,6 +48,7 @@ RoleEditorWindow::RoleEditorWindow(QWidget *host, RestClient &rest, std::functio
     m_stack->addWidget(buildPermissions());
     lay->addWidget(m_stack);
     setContent(content);
+    DialogEdits::of(*this).watch(); // Escape asks before dropping what was typed
     setInitialFocus(m_name);
 
     const QString tab = initialTab == QLatin1String("permissions") ? initialTab : QStringLiteral("config");

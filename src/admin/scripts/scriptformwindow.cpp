@@ -1,5 +1,7 @@
 #include "admin/scripts/scriptformwindow.h"
 
+#include "ui/kit/dialogedits.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -64,6 +66,7 @@ ScriptFormWindow::ScriptFormWindow(QWidget *host, const ScriptForm &form, const 
     rows->addRow(QStringLiteral("Max Qty:"), m_maxQty);
     rows->addRow(m_active);
     setContent(content);
+    DialogEdits::of(*this).watch(); // Escape asks before dropping what was typed
     setInitialFocus(m_symbol);
     showForm();
     connect(this, &DialogWindow::submitted, this, [this] { Q_EMIT createRequested(m_form); });

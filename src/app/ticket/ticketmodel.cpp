@@ -15,6 +15,9 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+#include <algorithm>
+#include <cmath>
+
 Q_LOGGING_CATEGORY(lcOrderTicket, "OrderTicket")
 
 namespace {
@@ -394,6 +397,47 @@ void TicketModel::setTriggerPrice(double price)
         return;
     m_triggerPrice = price;
     Q_EMIT changed();
+}
+
+void TicketModel::setSide(const QString &side)
+{
+    const QString s = side == QLatin1String("SELL") ? QStringLiteral("SELL") : QStringLiteral("BUY");
+    if (s == m_side)
+        return;
+    m_side = s;
+    Q_EMIT changed();
+}
+
+double TicketModel::stepped(double value, double step, int direction)
+{
+    if (!(step > 0) || direction == 0)
+        return value;
+    // A tolerance of a millionth of a step keeps 1532.65 on its tick although 1532.65 / 0.05 is not exact.
+    const double steps = value / step;
+    const double next = direction > 0 ? std::floor(steps + 1e-6) + 1 : std::ceil(steps - 1e-6) - 1;
+    const double result = std::round(next * step * 100.0) / 100.0;
+    return std::max(0.0, result);
+}
+
+double TicketModel::quantityStep() const
+{
+    const auto lot = m_instrument ? m_instrument->lotSize : std::nullopt;
+    return lot && *lot > 0 ? *lot : 1.0;
+}
+
+void TicketModel::stepQuantity(int direction)
+{
+    setQuantity(stepped(m_quantity, quantityStep(), direction));
+}
+
+void TicketModel::stepPrice(int direction)
+{
+    setPrice(stepped(m_price, kPriceTick, direction));
+}
+
+void TicketModel::stepTriggerPrice(int direction)
+{
+    setTriggerPrice(stepped(m_triggerPrice, kPriceTick, direction));
 }
 
 void TicketModel::setProduct(const QString &product)

@@ -39,6 +39,8 @@ class TicketModel : public QObject
     Q_OBJECT
 public:
     static constexpr int kAccountsShown = 15;
+    /// The price step of the keyboard: one tick of the Indian exchanges.
+    static constexpr double kPriceTick = 0.05;
 
     TicketModel(RestClient &rest, TradingStore &store, AuthStore &auth, AccountList &accountList,
                 int searchDebounceMs = 250, int successMs = 1000, QObject *parent = nullptr);
@@ -121,9 +123,23 @@ public:
     void setPrice(double price);
     void setTriggerPrice(double price);
     void setProduct(const QString &product);
+    /// Chooses the side without placing ("BUY" unless "SELL"): the keyboard's F1 and F2.
+    void setSide(const QString &side);
+
+    // --- Keyboard steps (Up/Down): to the next whole step in that direction, never below 0 ---
+    /// One lot of the chosen instrument, else 1.
+    double quantityStep() const;
+    void stepQuantity(int direction);
+    void stepPrice(int direction);
+    void stepTriggerPrice(int direction);
+    /// The value `steps` whole multiples of `step` away from `value`; a value between two multiples first goes to
+    /// the next one in that direction. Never below 0.
+    static double stepped(double value, double step, int direction);
 
     /// SELL or BUY pressed: checks the fields and sends the order with that side and a fresh request id.
     void place(const QString &side);
+    /// Enter in the ticket: places with the side chosen now; refused like a press while a field is missing.
+    void submit() { place(m_side); }
 
     /// The request for placing with `side`: POST /orders/place for staff, /trader/orders otherwise.
     RestPath placePath() const;

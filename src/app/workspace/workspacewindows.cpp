@@ -9,6 +9,15 @@ void WorkspaceWindows::openTicket(const std::optional<Symbol> &symbol)
 {
     m_tradeOpen = true;
     m_preselected = symbol;
+    m_side.clear();
+    Q_EMIT ticketOpenChanged();
+}
+
+void WorkspaceWindows::openTicketForSide(const std::optional<Symbol> &symbol, const QString &side)
+{
+    m_tradeOpen = true;
+    m_preselected = symbol;
+    m_side = side;
     Q_EMIT ticketOpenChanged();
 }
 
@@ -16,6 +25,7 @@ void WorkspaceWindows::closeTicket()
 {
     m_tradeOpen = false;
     m_preselected.reset();
+    m_side.clear();
     Q_EMIT ticketOpenChanged();
 }
 
@@ -23,6 +33,7 @@ void WorkspaceWindows::toggleTicket()
 {
     m_tradeOpen = !m_tradeOpen;
     m_preselected.reset();
+    m_side.clear();
     Q_EMIT ticketOpenChanged();
 }
 

@@ -17,6 +17,10 @@ public:
     bool isTicketOpen() const { return m_tradeOpen; }
     const std::optional<Symbol> &preselectedSymbol() const { return m_preselected; }
     void openTicket(const std::optional<Symbol> &symbol = std::nullopt);
+    /// The keyboard's way in: opens the ticket with a side chosen ("BUY" or "SELL"), for the instrument or empty.
+    void openTicketForSide(const std::optional<Symbol> &symbol, const QString &side);
+    /// The side the last opening chose; empty when it chose none (the ticket keeps its own).
+    QString preselectedSide() const { return m_side; }
     void closeTicket();
     /// Flips the ticket open or closed; the preselected symbol is cleared either way.
     void toggleTicket();
@@ -39,6 +43,7 @@ Q_SIGNALS:
 private:
     bool m_tradeOpen = false;
     std::optional<Symbol> m_preselected;
+    QString m_side;
     bool m_manualOpen = false;
     bool m_fundsOpen = false;
     QString m_fundsType;

@@ -1,5 +1,6 @@
 #include "clients/editors/clienteditorwindow.h"
 
+#include "ui/kit/dialogedits.h"
 #include "ui/kit/formrows.h"
 
 #include <QCheckBox>
@@ -41,6 +42,7 @@ ClientEditorWindow::ClientEditorWindow(QWidget *host, RestClient &rest, std::opt
     setActiveTab(QStringLiteral("common"));
 
     setContent(FormRows::pagedBody(&m_error, &m_stack, {buildCommon(), buildSecurity(), buildTrading()}));
+    DialogEdits::of(*this).watch(); // Escape asks before dropping what was typed
     setInitialFocus(m_model->isNew() ? static_cast<QWidget *>(m_username) : m_email);
 
     connect(this, &DialogWindow::tabChanged, this, &ClientEditorWindow::showTab);

@@ -1,6 +1,7 @@
 #include "clients/editors/dealereditorwindow.h"
 
 #include "ui/kit/confirmdialog.h"
+#include "ui/kit/dialogedits.h"
 #include "ui/kit/formrows.h"
 #include "ui/kit/kitbutton.h"
 
@@ -34,6 +35,7 @@ DealerEditorWindow::DealerEditorWindow(QWidget *host, RestClient &rest, std::opt
     setActiveTab(QStringLiteral("common"));
 
     setContent(FormRows::pagedBody(&m_error, &m_stack, {buildGeneral(), buildSecurity(), buildPermissions()}));
+    DialogEdits::of(*this).watch(); // Escape asks before dropping what was typed
     setFooter(buildFooter());
     setInitialFocus(m_model->isNew() ? m_username : m_email);
 

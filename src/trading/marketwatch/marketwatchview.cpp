@@ -4,11 +4,13 @@
 #include "app/marketwatch/marketwatchmodel.h"
 #include "app/marketwatch/marketwatchtablemodel.h"
 #include "app/trading/symbolsearch.h"
+#include "app/workspace/keymap.h"
 #include "app/workspace/workspacewindows.h"
 #include "trading/marketwatch/feedbadge.h"
 #include "trading/marketwatch/marketwatchdelegate.h"
 #include "trading/marketwatch/marketwatchtable.h"
 #include "trading/marketwatch/symbolsearchpopup.h"
+#include "ui/kit/confirmdialog.h"
 #include "ui/kit/contextmenu.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
@@ -20,6 +22,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,6 +40,7 @@ QLabel *footerLabel(const QString &text, const QString &name)
 MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook &quotes, PreferencesStorage &storage,
                                  WorkspaceWindows &windows, QWidget *parent, int debounceMs, int flashMs)
     : QWidget(parent)
+    , m_windows(windows)
     , m_model(new MarketWatchModel(rest, live, quotes, storage, debounceMs, flashMs, this))
 {
     setObjectName(QStringLiteral("marketWatch"));
@@ -67,6 +72,7 @@ MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook 
     m_sync->setObjectName(QStringLiteral("marketWatchSync"));
 
     m_table = new MarketWatchTable;
+    m_table->installEventFilter(this);
     m_table->setModel(m_model->table());
     m_delegate = new MarketWatchDelegate(m_table, m_model->table());
     m_table->setItemDelegate(m_delegate);
@@ -84,6 +90,10 @@ MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook 
             m_model->setUserColumnWidth(column, size);
     });
     m_frame->setContent(m_table);
+    // Tab from the search goes along the title row and into the rows, as the panel reads.
+    setTabOrder(m_searchField, m_sync);
+    setTabOrder(m_sync, m_frame->maximizeButton());
+    setTabOrder(m_frame->maximizeButton(), m_table);
 
     auto *footer = new QWidget;
     auto *fl = new QHBoxLayout(footer);
@@ -122,6 +132,16 @@ MarketWatchView::MarketWatchView(RestClient &rest, LiveChannel &live, QuoteBook 
         openContextMenu(m_model->table()->rowOfToken(token.toLongLong()), windowPos);
     });
     connect(m_table, &MarketWatchTable::rowMoveRequested, m_model, &MarketWatchModel::moveItem);
+
+    // Ctrl+F from anywhere in the window: the symbol search. Owned by the field, so it also works while the panel
+    // is maximised over the window (the layer lets through only what lies on it).
+    for (const KeyBinding &b : KeyMap::bindingsOf(KeyAction::FocusSymbolSearch)) {
+        auto *focusSearch = new QShortcut(QKeySequence(b.key), m_searchField);
+        connect(focusSearch, &QShortcut::activated, this, [this] {
+            m_searchField->setFocus(Qt::ShortcutFocusReason);
+            m_searchField->selectAll();
+        });
+    }
 
     applyColumnWidths();
     updateFooter();
@@ -189,13 +209,92 @@ void MarketWatchView::updatePopup(bool open)
     }
 }
 
+int MarketWatchView::rowInFocus() const
+{
+    const int row = m_table->currentIndex().row();
+    return row >= 0 && row < m_model->watchlist().size() ? row : -1;
+}
+
+void MarketWatchView::confirmRemove(int row)
+{
+    if (row < 0 || row >= m_model->watchlist().size())
+        return;
+    const QString token = m_model->watchlist().at(row).instrumentToken;
+    auto *confirm = new ConfirmDialog(this);
+    confirm->setObjectName(QStringLiteral("marketWatchRemoveConfirm"));
+    connect(confirm, &ConfirmDialog::confirmed, m_model, [this, token] { m_model->removeInstrument(token); });
+    connect(confirm, &DialogWindow::closed, confirm, &QObject::deleteLater);
+    confirm->ask(QStringLiteral("Remove Script"),
+                 QStringLiteral("Remove %1 from the watchlist?").arg(m_model->symbolAt(row).displayName()),
+                 ConfirmDialog::Severity::Danger, QStringLiteral("Remove"));
+}
+
+bool MarketWatchView::handleTableKey(QKeyEvent *event)
+{
+    const auto b = KeyMap::find(KeyContext::MarketWatch, event->keyCombination());
+    const int row = rowInFocus();
+    if (!b || b->context != KeyContext::MarketWatch || row < 0)
+        return false;
+    switch (b->action) {
+    case KeyAction::BuyTicket:
+    case KeyAction::SellTicket:
+        m_windows.openTicketForSide(m_model->symbolAt(row),
+                                    b->action == KeyAction::SellTicket ? QStringLiteral("SELL")
+                                                                       : QStringLiteral("BUY"));
+        return true;
+    case KeyAction::OpenTicketForRow:
+        m_model->openTicket(row);
+        return true;
+    case KeyAction::RemoveRow:
+        confirmRemove(row);
+        return true;
+    default:
+        return false; // the arrows move the table's own current row
+    }
+}
+
+bool MarketWatchView::handleSearchKey(QKeyEvent *event)
+{
+    const auto b = KeyMap::find(KeyContext::SymbolSearch, event->keyCombination());
+    if (!b || b->context != KeyContext::SymbolSearch)
+        return false;
+    const bool listed = m_popup && m_popup->isVisible();
+    switch (b->action) {
+    case KeyAction::PreviousResult:
+    case KeyAction::NextResult:
+        if (listed)
+            m_popup->moveHighlight(b->action == KeyAction::NextResult ? 1 : -1);
+        return listed;
+    case KeyAction::ChooseResult:
+        return listed && m_popup->chooseHighlighted();
+    case KeyAction::CloseResults:
+        m_model->search()->close();
+        return listed; // a closed list lets Escape go on (out of a maximised panel)
+    default:
+        return false;
+    }
+}
+
 bool MarketWatchView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_table && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        // F1/F2 on a row are the row's: the workspace's shortcuts for them open the ticket empty.
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto b = KeyMap::find(KeyContext::MarketWatch, ke->keyCombination());
+            if (b && b->context == KeyContext::MarketWatch && rowInFocus() >= 0) {
+                event->accept();
+                return true;
+            }
+        } else if (handleTableKey(ke)) {
+            return true;
+        }
+    }
     if (watched == m_searchField) {
         if (event->type() == QEvent::FocusIn)
             m_model->search()->reopen();
-        else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-            m_model->search()->close();
+        else if (event->type() == QEvent::KeyPress && handleSearchKey(static_cast<QKeyEvent *>(event)))
+            return true;
     }
     if (m_watchingClicks && event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(watched);

@@ -22,6 +22,7 @@ class SearchField;
 class SymbolSearchPopup;
 class WorkspaceWindows;
 class LiveChannel;
+class QKeyEvent;
 
 /// The quote board: the watchlist with live quotes in a panel, its symbol search, feed badge and footer.
 class MarketWatchView : public QWidget
@@ -43,6 +44,10 @@ public:
     ContextMenu *contextMenu() const;
     /// Opens the row menu of a row at a window position (what a right click does).
     void openContextMenu(int row, const QPoint &windowPos);
+    /// The row the keyboard is on (the table's current row), or -1.
+    int rowInFocus() const;
+    /// Delete on a row: asks, then removes the row's instrument.
+    void confirmRemove(int row);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -51,7 +56,10 @@ private:
     void applyColumnWidths();
     void updateFooter();
     void updatePopup(bool open);
+    bool handleTableKey(QKeyEvent *event);
+    bool handleSearchKey(QKeyEvent *event);
 
+    WorkspaceWindows &m_windows;
     MarketWatchModel *m_model = nullptr;
     PanelFrame *m_frame = nullptr;
     SearchField *m_searchField = nullptr;

@@ -70,6 +70,29 @@ void SymbolResultList::mouseMoveEvent(QMouseEvent *event)
     }
 }
 
+bool SymbolResultList::moveHighlight(int direction)
+{
+    const int step = direction < 0 ? -1 : 1;
+    for (int i = m_hover < 0 && step < 0 ? int(m_results.size()) - 1 : m_hover + step; i >= 0 && i < m_results.size();
+         i += step) {
+        if (!isAdded(i)) {
+            m_hover = i;
+            update();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SymbolResultList::chooseHighlighted()
+{
+    if (m_hover < 0 || m_hover >= m_results.size() || isAdded(m_hover))
+        return false;
+    const Symbol symbol = m_results.at(m_hover); // the receiver may replace the results
+    Q_EMIT chosen(symbol);
+    return true;
+}
+
 void SymbolResultList::leaveEvent(QEvent *)
 {
     m_hover = -1;

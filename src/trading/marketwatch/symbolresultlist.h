@@ -23,6 +23,13 @@ public:
     QRect rowRect(int index) const;
     QSize sizeHint() const override;
 
+    /// The row marked for the keyboard (and under the pointer); -1 for none.
+    int highlighted() const { return m_hover; }
+    /// Up/Down: marks the next row in that direction that can be chosen; false when there is none.
+    bool moveHighlight(int direction);
+    /// Enter: chooses the marked row; false when none is marked.
+    bool chooseHighlighted();
+
 Q_SIGNALS:
     void chosen(const Symbol &symbol);
 

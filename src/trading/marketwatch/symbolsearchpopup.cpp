@@ -162,3 +162,17 @@ void SymbolSearchPopup::paintEvent(QPaintEvent *)
     p.setPen(Theme::border());
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
+
+bool SymbolSearchPopup::moveHighlight(int direction)
+{
+    if (!m_list->moveHighlight(direction))
+        return false;
+    const QRect r = m_list->rowRect(m_list->highlighted());
+    m_scroll->ensureVisible(r.center().x(), r.center().y(), 0, r.height() / 2);
+    return true;
+}
+
+bool SymbolSearchPopup::chooseHighlighted()
+{
+    return m_list->chooseHighlighted();
+}

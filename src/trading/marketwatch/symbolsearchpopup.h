@@ -36,6 +36,10 @@ public:
     QAbstractButton *exchangeButton(const QString &exchange) const;
     /// What the list says without results: title and detail; empty while results are shown.
     QStringList emptyTexts() const;
+    /// The keyboard: marks the next result that can be chosen in that direction and scrolls it into view.
+    bool moveHighlight(int direction);
+    /// Chooses the marked result; false when none is marked.
+    bool chooseHighlighted();
 
 Q_SIGNALS:
     void chosen(const Symbol &symbol);

@@ -2,6 +2,7 @@
 
 #include "app/orders/ordersmodel.h"
 #include "app/table/kittablemodel.h"
+#include "app/workspace/keymap.h"
 #include "trading/orders/orderstatusdelegate.h"
 #include "ui/kit/confirmdialog.h"
 #include "ui/kit/datatable.h"
@@ -14,6 +15,7 @@
 #include "ui/kit/toast.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -69,6 +71,7 @@ OrdersView::OrdersView(RestClient &rest, TradingStore &store, AuthStore &auth, L
     m_table->setItemDelegate(m_delegate);
     m_table->setUniformRowHeight(34);
     m_table->setModel(m_vm->table());
+    m_table->installEventFilter(this);
     m_stack->addWidget(m_table);
     auto *hint = new HintPage(OrdersModel::hintText(), QStringLiteral("ordersHint"));
     m_hint = hint->label();
@@ -180,6 +183,21 @@ QRect OrdersView::actionButtonRect(qint64 orderId, int action) const
             return rect;
     }
     return QRect();
+}
+
+bool OrdersView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table && event->type() == QEvent::KeyPress) {
+        const auto b = KeyMap::find(KeyContext::Orders, static_cast<QKeyEvent *>(event)->keyCombination());
+        const int row = m_table->currentIndex().row();
+        if (b && b->context == KeyContext::Orders && row >= 0 && row < m_vm->table()->rowCount()) {
+            const qint64 id = m_vm->table()->rowId(row).toLongLong();
+            requestAction(id,
+                          b->action == KeyAction::ModifyOrder ? OrdersModel::ModifyAction : OrdersModel::CancelAction);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void OrdersView::requestAction(qint64 orderId, int action)

@@ -54,6 +54,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    /// Enter and Delete on the table's current row: modify and cancel, as the row's buttons do.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();

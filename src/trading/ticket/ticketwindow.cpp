@@ -1,6 +1,7 @@
 #include "trading/ticket/ticketwindow.h"
 
 #include "app/ticket/ticketmodel.h"
+#include "app/workspace/keymap.h"
 #include "app/workspace/workspacewindows.h"
 #include "core/soundsink.h"
 #include "model/format.h"
@@ -13,6 +14,7 @@
 #include "ui/kit/tabstrip.h"
 #include "ui/kit/theme.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -23,6 +25,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -348,11 +353,24 @@ void TicketWindow::syncOpen()
 {
     if (!m_windows.isTicketOpen()) {
         m_model->closed();
+        const bool hadFocus = isAncestorOf(QApplication::focusWidget());
         hide();
+        if (hadFocus && m_focusBefore && m_focusBefore->isVisible())
+            m_focusBefore->setFocus(Qt::OtherFocusReason);
         return;
     }
     const bool wasHidden = isHidden();
+    if (wasHidden) {
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBefore = focus && !isAncestorOf(focus) ? focus : nullptr;
+    }
     m_model->open(m_windows.preselectedSymbol());
+    // F1/F2 choose the side; without a row in focus they open the ticket without an instrument.
+    if (const QString side = m_windows.preselectedSide(); !side.isEmpty()) {
+        m_model->setSide(side);
+        if (!m_windows.preselectedSymbol())
+            m_model->setInstrumentSearchText(QString());
+    }
     if (wasHidden) {
         adjustSize();
         if (!m_placed && m_window) {
@@ -540,13 +558,99 @@ bool TicketWindow::eventFilter(QObject *watched, QEvent *event)
     return QFrame::eventFilter(watched, event);
 }
 
+bool TicketWindow::event(QEvent *event)
+{
+    // F1/F2 inside the ticket only choose the side: the workspace's shortcuts for them must not reopen it empty.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto b = KeyMap::find(KeyContext::Ticket, static_cast<QKeyEvent *>(event)->keyCombination());
+        if (b && b->context == KeyContext::Ticket) {
+            event->accept();
+            return true;
+        }
+    }
+    return QFrame::event(event);
+}
+
 void TicketWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        m_model->close();
+    const auto b = KeyMap::find(KeyContext::Ticket, event->keyCombination());
+    if (!b || b->context != KeyContext::Ticket) {
+        QFrame::keyPressEvent(event);
         return;
     }
-    QFrame::keyPressEvent(event);
+    switch (b->action) {
+    case KeyAction::BuyTicket:
+    case KeyAction::SellTicket:
+        m_model->setSide(b->action == KeyAction::SellTicket ? QStringLiteral("SELL") : QStringLiteral("BUY"));
+        break;
+    case KeyAction::StepUp:
+    case KeyAction::StepDown:
+        if (!stepFocused(b->action == KeyAction::StepUp ? 1 : -1)) {
+            QFrame::keyPressEvent(event);
+            return;
+        }
+        break;
+    case KeyAction::PlaceOrder:
+        // Enter on a focused button presses it; anywhere else it places with the side chosen now.
+        if (auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+            button && isAncestorOf(button)) {
+            if (button->isEnabled())
+                button->click();
+        } else {
+            m_model->submit();
+        }
+        break;
+    case KeyAction::CloseTicket:
+        m_model->close();
+        break;
+    default:
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+bool TicketWindow::stepFocused(int direction)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == m_quantity)
+        m_model->stepQuantity(direction);
+    else if (focus == m_price && m_price->isEnabled())
+        m_model->stepPrice(direction);
+    else if (focus == m_trigger)
+        m_model->stepTriggerPrice(direction);
+    else
+        return false;
+    return true;
+}
+
+QList<QWidget *> TicketWindow::focusChain() const
+{
+    QList<QWidget *> chain;
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() && !m_titleBar->isAncestorOf(w))
+            chain.append(w);
+    }
+    // The order the eye reads the ticket in: by row, then from the left.
+    std::stable_sort(chain.begin(), chain.end(), [this](QWidget *a, QWidget *b) {
+        const QPoint pa = a->mapTo(this, QPoint(0, a->height() / 2));
+        const QPoint pb = b->mapTo(this, QPoint(0, b->height() / 2));
+        if (std::abs(pa.y() - pb.y()) > 4)
+            return pa.y() < pb.y();
+        return pa.x() < pb.x();
+    });
+    return chain;
+}
+
+bool TicketWindow::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> chain = focusChain();
+    if (chain.isEmpty())
+        return QFrame::focusNextPrevChild(next);
+    int i = chain.indexOf(QApplication::focusWidget());
+    i = i < 0 ? (next ? 0 : int(chain.size()) - 1) : (i + (next ? 1 : -1) + int(chain.size())) % int(chain.size());
+    chain[i]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TicketWindow::mousePressEvent(QMouseEvent *event)

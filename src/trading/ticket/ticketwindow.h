@@ -41,8 +41,11 @@ public:
     TicketModel &model() const { return *m_model; }
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    /// Tab and Shift+Tab go round the ticket's controls in the order they are seen, top to bottom, left to right.
+    bool focusNextPrevChild(bool next) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
@@ -66,10 +69,15 @@ private:
     bool handleListKey(QListWidget *list, QKeyEvent *event, bool accounts);
     void chooseAccountRow(int row);
     void chooseResultRow(int row);
+    /// Up/Down on the focused amount: a lot for the quantity, a tick for the prices. False elsewhere.
+    bool stepFocused(int direction);
+    QList<QWidget *> focusChain() const;
 
     WorkspaceWindows &m_windows;
     TicketModel *m_model = nullptr;
     QPointer<QWidget> m_window;
+    /// Where the keyboard was before the ticket took it; it goes back there when the ticket closes.
+    QPointer<QWidget> m_focusBefore;
     bool m_placed = false;
     QPoint m_dragOrigin;
 

@@ -1,16 +1,90 @@
 #include "ui/kit/datatable.h"
 
 #include "app/table/kittablemodel.h"
+#include "app/workspace/keymap.h"
 #include "ui/kit/kitheaderview.h"
 #include "ui/kit/kittabledelegate.h"
 #include "ui/kit/theme.h"
 
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+
+namespace {
+
+QRect rowRect(const DataTable *table, int row)
+{
+    return QRect(0, table->rowViewportPosition(row), table->viewport()->width(), table->rowHeight(row));
+}
+
+/// The menu keys: the current row's menu, opened as a right click at the row's left part opens it.
+void openCurrentRowMenu(DataTable *table)
+{
+    const QModelIndex current = table->currentIndex();
+    if (!current.isValid())
+        return;
+    table->scrollTo(current);
+    const QPoint pos(qMin(table->viewport()->width() / 2, 160), rowRect(table, current.row()).center().y());
+    const QString id = table->idAt(pos);
+    if (!id.isEmpty())
+        Q_EMIT table->rowRightClicked(id, table->viewport()->mapTo(table->window(), pos));
+}
+
+/// The keyboard's mark on the current row while the table has the focus: the accent that focused controls carry
+/// in the style sheet, as a frame over a faint wash.
+void paintFocusRow(QPainter &p, const QRect &row)
+{
+    QColor wash = Theme::accent();
+    wash.setAlpha(22);
+    p.fillRect(row, wash);
+    p.setPen(QPen(Theme::accent(), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(row.adjusted(0, 0, -1, -1));
+}
+
+/// The table's keys and focus: the mark follows the focus, the menu keys open the row menu.
+class TableKeys : public QObject
+{
+public:
+    explicit TableKeys(DataTable *table)
+        : QObject(table)
+        , m_table(table)
+    {
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_table)
+            return false;
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            if (const int row = m_table->currentIndex().row(); row >= 0)
+                m_table->viewport()->update(rowRect(m_table, row));
+            return false;
+        case QEvent::KeyPress: {
+            const auto b = KeyMap::find(KeyContext::Table, static_cast<QKeyEvent *>(event)->keyCombination());
+            if (!b || b->action != KeyAction::OpenRowMenu)
+                return false;
+            openCurrentRowMenu(m_table);
+            event->accept();
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    DataTable *m_table;
+};
+
+} // namespace
 
 DataTable::DataTable(QWidget *parent)
     : QTableView(parent)
@@ -35,6 +109,9 @@ DataTable::DataTable(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Tab leaves the table for the next control; the arrow keys move inside it.
+    setTabKeyNavigation(false);
+    installEventFilter(new TableKeys(this));
     setContextMenuPolicy(Qt::DefaultContextMenu);
     viewport()->setAutoFillBackground(true);
     QPalette pal = viewport()->palette();
@@ -56,12 +133,24 @@ void DataTable::setModel(QAbstractItemModel *model)
         disconnect(old, nullptr, this, nullptr);
     QTableView::setModel(model);
     m_kitModel = qobject_cast<KitTableModel *>(model);
+    if (selectionModel()) {
+        // The focus mark moves with the keyboard's row.
+        connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex &current, const QModelIndex &previous) {
+                    for (const QModelIndex &i : {previous, current})
+                        if (i.isValid())
+                            viewport()->update(rowRect(this, i.row()));
+                });
+    }
     m_hoverRow = -1;
     if (model) {
         auto structural = [this] {
             m_hoverRow = -1;
             refreshSpans();
             updateSpinner();
+            // Rows that arrive while the keyboard waits in the table: it starts on the first.
+            if (hasFocus() && !currentIndex().isValid() && dataRows() > 0)
+                setCurrentIndex(this->model()->index(0, 0));
             viewport()->update();
         };
         connect(model, &QAbstractItemModel::modelReset, this, structural);
@@ -232,6 +321,11 @@ void DataTable::mouseDoubleClickEvent(QMouseEvent *event)
 
 void DataTable::contextMenuEvent(QContextMenuEvent *event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        event->accept();
+        openCurrentRowMenu(this);
+        return;
+    }
     const QPoint pos = event->pos(); // viewport coordinates
     const int row = rowAt(pos.y());
     if (!isDataRow(row)) {
@@ -254,6 +348,10 @@ bool DataTable::viewportEvent(QEvent *event)
 void DataTable::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
+    if (const int row = currentIndex().row(); hasFocus() && isDataRow(row)) {
+        QPainter p(viewport());
+        paintFocusRow(p, QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row)));
+    }
     const QString state = stateText();
     if (state.isEmpty())
         return;

@@ -1,17 +1,22 @@
 #include "ui/kit/dialogwindow.h"
 
+#include "app/workspace/keymap.h"
+#include "ui/kit/dialogedits.h"
 #include "ui/kit/dialogtitlebar.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/overlaylayer.h"
 #include "ui/kit/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 DialogWindow::DialogWindow(QWidget *host, int animationMs)
@@ -243,6 +248,8 @@ void DialogWindow::setOpen(bool open)
     m_open = open;
     if (open) {
         m_moved = false;
+        if (DialogEdits *edits = DialogEdits::find(*this))
+            edits->setDirty(false);
         QWidget *focus = QApplication::focusWidget();
         m_focusBefore = (focus && !isAncestorOf(focus)) ? focus : nullptr;
         const bool fresh = !m_layer->isVisible();
@@ -387,6 +394,8 @@ bool DialogWindow::event(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::LayoutRequest: {
+        if (DialogEdits *edits = DialogEdits::find(*this))
+            edits->connectFields(); // fields a form adds later (a section that loads) count too
         const bool r = QWidget::event(event);
         fitHeight();
         if (isSettled() && !m_moved)
@@ -425,25 +434,29 @@ void DialogWindow::resizeEvent(QResizeEvent *event)
 
 void DialogWindow::keyPressEvent(QKeyEvent *event)
 {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (auto *b = qobject_cast<QPushButton *>(QApplication::focusWidget()); b && isAncestorOf(b)) {
-            if (b->isEnabled())
-                b->click();
+    const auto b = KeyMap::find(KeyContext::Dialog, event->keyCombination());
+    if (!b) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (b->action == KeyAction::Submit) {
+        // Enter on a focused button presses it (a tick box or an option is no button to press here).
+        QWidget *focus = QApplication::focusWidget();
+        auto *button = qobject_cast<QAbstractButton *>(focus);
+        if (button && isAncestorOf(button) && !qobject_cast<QCheckBox *>(button) &&
+            !qobject_cast<QRadioButton *>(button)) {
+            if (button->isEnabled())
+                button->click();
         } else {
             submit();
         }
-        event->accept();
-        return;
-    case Qt::Key_Escape:
-        requestClose();
-        event->accept();
-        return;
-    default:
-        break;
+    } else if (b->action == KeyAction::Cancel) {
+        // A long form asks before Escape throws away what was typed.
+        DialogEdits *edits = DialogEdits::find(*this);
+        if (!edits || !edits->askBeforeClosing())
+            requestClose();
     }
-    QWidget::keyPressEvent(event);
+    event->accept();
 }
 
 void DialogWindow::paintEvent(QPaintEvent *)

@@ -1,5 +1,6 @@
 #include "ui/kit/panelframe.h"
 
+#include "app/workspace/keymap.h"
 #include "ui/kit/elidedlabel.h"
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/overlaylayer.h"
@@ -8,10 +9,41 @@
 #include "ui/kit/theme.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+/// Escape out of a maximised panel: keys no control of the panel used arrive at its body on their way up.
+class MaximisedKeys : public QObject
+{
+public:
+    explicit MaximisedKeys(PanelFrame *frame)
+        : QObject(frame)
+        , m_frame(frame)
+    {
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !m_frame->isMaximized())
+            return false;
+        const auto b = KeyMap::find(KeyContext::Panel, static_cast<QKeyEvent *>(event)->keyCombination());
+        if (!b || b->action != KeyAction::RestorePanel)
+            return false;
+        m_frame->setMaximized(false);
+        return true;
+    }
+
+private:
+    PanelFrame *m_frame;
+};
+
+} // namespace
 
 PanelFrame::PanelFrame(QWidget *parent)
     : QWidget(parent)
@@ -23,6 +55,7 @@ PanelFrame::PanelFrame(QWidget *parent)
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("panelBody"));
     m_body->setAttribute(Qt::WA_StyledBackground, true);
+    m_body->installEventFilter(new MaximisedKeys(this));
     m_outer->addWidget(m_body);
     m_bodyLayout = new QVBoxLayout(m_body);
     m_bodyLayout->setContentsMargins(1, 1, 1, 1);
@@ -145,6 +178,10 @@ void PanelFrame::setMaximized(bool maximized)
     m_maxButton->setToolTip(maximized ? QStringLiteral("Restore") : QStringLiteral("Maximize"));
     if (!changed)
         return;
+    // The body changes parents, which takes the focus from a control inside it: the keyboard stays where it was.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (focus && !m_body->isAncestorOf(focus))
+        focus = nullptr;
     if (maximized) {
         if (!m_layer) {
             m_layer = new OverlayLayer(this, Theme::alpha(Qt::black, 56));
@@ -158,6 +195,9 @@ void PanelFrame::setMaximized(bool maximized)
         m_body->setParent(m_layer);
         placeMaximized();
         m_body->show();
+        // The window below the layer takes no keys: the keyboard goes along with the panel.
+        if (!focus)
+            focus = m_content ? m_content : m_body;
     } else {
         m_body->setParent(this);
         m_outer->addWidget(m_body);
@@ -165,6 +205,8 @@ void PanelFrame::setMaximized(bool maximized)
         if (m_layer)
             m_layer->hideLayer();
     }
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
     Q_EMIT maximizedChanged(maximized);
 }
 

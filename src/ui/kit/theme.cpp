@@ -246,6 +246,8 @@ QToolButton[kitTab="true"] { border: 0; border-bottom: 2px solid transparent; bo
 QToolButton[kitTab="true"]:hover { color: @text; background: transparent; }
 QToolButton[kitTab="true"][active="true"] { color: @accent; border-bottom: 2px solid @accent; }
 QToolButton[kitTab="true"]:focus { background: @hover; }
+QToolButton:focus { border-color: @accent; }
+QCheckBox:focus, QRadioButton:focus { color: @accent; }
 QLineEdit[kitSearch="true"] { padding-left: 2px; min-height: 18px; font-size: 10px; }
 QTabBar::tab { background: transparent; border: 0; padding: 4px 10px; color: @muted; font-size: 10px; font-weight: bold; }
 QTabBar::tab:selected { color: @accent; border-bottom: 2px solid @accent; }
