@@ -173,7 +173,7 @@ private Q_SLOTS:
         QCOMPARE(m_view->field(Field::LatestVersion)->placeholderText(), QStringLiteral("e.g. 1.0.9"));
         QVERIFY(find<ToggleSwitch>(QStringLiteral("appUpdateForce"))->isChecked());
         QVERIFY(publishButton()->isVisible() && publishButton()->isEnabled());
-        QCOMPARE(publishButton()->text(), QStringLiteral("Deploy & Publish Release"));
+        QCOMPARE(publishButton()->text(), QStringLiteral("Deploy && Publish Release")); // shown with one "&"
         shoot(m_host.window.get(), QStringLiteral("appupdate"));
     }
 

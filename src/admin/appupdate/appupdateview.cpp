@@ -282,7 +282,9 @@ QWidget *AppUpdateView::buildFooter()
     m_footerText->setObjectName(QStringLiteral("appUpdateFooterText"));
     fl->addWidget(m_footerText);
     fl->addStretch(1);
-    m_publish = new KitButton(AppUpdateModel::publishLabel(), KitButton::Variant::Primary, footer);
+    // A button reads a single "&" as a mnemonic mark.
+    m_publish = new KitButton(QString(AppUpdateModel::publishLabel()).replace(u'&', QStringLiteral("&&")),
+                              KitButton::Variant::Primary, footer);
     m_publish->setObjectName(QStringLiteral("appUpdatePublish"));
     m_publish->setVisible(m_model->canManage());
     connect(m_publish, &QPushButton::clicked, m_model, &AppUpdateModel::publish);

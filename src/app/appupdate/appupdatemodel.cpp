@@ -15,13 +15,13 @@ namespace {
 QList<KitColumn> columns()
 {
     return {
-        {QStringLiteral("status"), QStringLiteral("Status"), Qt::AlignHCenter, 90},
-        {QStringLiteral("version"), QStringLiteral("Version (Code)"), Qt::AlignLeft, 130, false, KitTone::Default,
+        {QStringLiteral("status"), QStringLiteral("Status"), Qt::AlignHCenter, 78},
+        {QStringLiteral("version"), QStringLiteral("Version (Code)"), Qt::AlignLeft, 112, false, KitTone::Default,
          true},
-        {QStringLiteral("min"), QStringLiteral("Min (Code)"), Qt::AlignLeft, 120},
-        {QStringLiteral("policy"), QStringLiteral("Policy"), Qt::AlignLeft, 110},
+        {QStringLiteral("min"), QStringLiteral("Min (Code)"), Qt::AlignLeft, 104},
+        {QStringLiteral("policy"), QStringLiteral("Policy"), Qt::AlignLeft, 100},
         {QStringLiteral("deployedAt"), QStringLiteral("Deployed At"), Qt::AlignLeft, 150, true},
-        {QStringLiteral("actions"), QStringLiteral("Actions"), Qt::AlignHCenter, 72},
+        {QStringLiteral("actions"), QStringLiteral("Actions"), Qt::AlignHCenter, 60},
     };
 }
 
