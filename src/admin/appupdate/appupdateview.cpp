@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -53,13 +52,6 @@ QLabel *roleLabel(const QString &role, const QString &objectName, const QString 
     label->setObjectName(objectName);
     label->setProperty("kitRole", role);
     return label;
-}
-
-/// Re-applies the style sheet after a kit property changed.
-void restyle(QWidget *w)
-{
-    w->style()->unpolish(w);
-    w->style()->polish(w);
 }
 
 } // namespace
@@ -302,9 +294,8 @@ void AppUpdateView::showState()
     m_footerText->setText(m_model->footerText());
     const bool active = m_model->activeRecord().has_value();
     m_statusText->setText(m_model->statusText());
-    m_statusDot->setProperty("kitRole", active ? QStringLiteral("message") : QStringLiteral("muted"));
-    m_statusDot->setProperty("kitTone", active ? QStringLiteral("profit") : QString());
-    restyle(m_statusDot);
+    Theme::setStyleProperty(m_statusDot, "kitRole", active ? QStringLiteral("message") : QStringLiteral("muted"));
+    Theme::setStyleProperty(m_statusDot, "kitTone", active ? QStringLiteral("profit") : QString());
 }
 
 void AppUpdateView::showForm()
