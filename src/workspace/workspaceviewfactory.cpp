@@ -1,5 +1,6 @@
 #include "workspace/workspaceviewfactory.h"
 
+#include "admin/appupdate/appupdateview.h"
 #include "admin/audit/auditlogsview.h"
 #include "admin/banks/bankmanagerview.h"
 #include "admin/kite/kitebridgeview.h"
@@ -224,6 +225,8 @@ QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *p
         return new BrokerSettingsView(sv.rest, sv.auth, parent);
     if (tabId == QLatin1String("script-management"))
         return new ScriptManagementView(sv.rest, sv.auth.hasPermission(Permission::SymbolManage), parent);
+    if (tabId == QLatin1String("app-update"))
+        return new AppUpdateView(sv.rest, sv.auth.hasPermission(Permission::AppUpdateManage), sv.openUrl, parent);
     if (tabId == QLatin1String("reports"))
         return new ReportsView(sv.rest, sv.clock, sv.navigator, sv.trading, sv.downloadsDir, parent);
     if (tabId == QLatin1String("kite"))

@@ -25,7 +25,8 @@ private:
     DemoBrokerProcess &broker() { return *m_broker; }
 
     /// What a bad request could have changed: clients, the money of client1, positions, orders, policies, watchlist,
-    /// sessions, settlements, payment gateways, pending wallet requests, the script table, the Kite bridge.
+    /// sessions, settlements, payment gateways, pending wallet requests, the script table, the Kite bridge, the
+    /// release registry.
     QByteArray stateSnapshot()
     {
         QByteArray snapshot;
@@ -36,7 +37,7 @@ private:
               QStringLiteral("/admin/banks"), QStringLiteral("/wallet/deposits/pending"),
               QStringLiteral("/wallet/withdrawals/pending"), QStringLiteral("/settings"),
               QStringLiteral("/public/notifications/admin"), QStringLiteral("/risk/square-off/logs"),
-              QStringLiteral("/symbols?size=5000"), QStringLiteral("/kite/status")}) {
+              QStringLiteral("/symbols?size=5000"), QStringLiteral("/kite/status"), QStringLiteral("/app-updates")}) {
             QJsonValue data =
                 broker().api("GET", path, QJsonValue(QJsonValue::Undefined), m_tokens.value("admin")).data();
             if (path.startsWith(QLatin1String("/risk")) || path.startsWith(QLatin1String("/positions"))) {
@@ -381,6 +382,30 @@ private Q_SLOTS:
             "apiSecret");
         row("kite: client", "client", "POST", "/kite/settings", q("{'apiKey':'kq7','apiSecret':'s'}"), 403,
             "Access denied");
+        const char *release = "/app-updates";
+        row("release: malformed JSON", "admin", "POST", release, "{'latestVersion':", 400, "Malformed JSON");
+        row("release: array body", "admin", "POST", release, q("['1.5.0',150]"), 400, "JSON object");
+        row("release: no address", "admin", "POST", release,
+            q("{'latestVersion':'1.5.0','latestVersionCode':150,'minVersion':'1.0.0','minVersionCode':100}"), 400,
+            "storeUrl");
+        row("release: code as a flag", "admin", "POST", release,
+            q("{'latestVersion':'1.5.0','latestVersionCode':true,'minVersion':'1.0.0','minVersionCode':100,"
+              "'storeUrl':'https://downloads.quorvex.in/setup.exe'}"),
+            400, "latestVersionCode");
+        row("release: negative code", "admin", "POST", release,
+            q("{'latestVersion':'1.5.0','latestVersionCode':150,'minVersion':'1.0.0','minVersionCode':-3,"
+              "'storeUrl':'https://downloads.quorvex.in/setup.exe'}"),
+            400, "minVersionCode");
+        row("release: minimum above the latest", "admin", "POST", release,
+            q("{'latestVersion':'1.5.0','latestVersionCode':150,'minVersion':'1.6.0','minVersionCode':160,"
+              "'storeUrl':'https://downloads.quorvex.in/setup.exe'}"),
+            400, "minVersionCode");
+        row("release: file address", "admin", "POST", release,
+            q("{'latestVersion':'1.5.0','latestVersionCode':150,'minVersion':'1.0.0','minVersionCode':100,"
+              "'storeUrl':'file:///C:/setup.exe'}"),
+            400, "storeUrl");
+        row("release toggle: unknown id", "admin", "PUT", "/app-updates/99999/toggle", "", 404, "99999");
+        row("release delete: id not a number", "admin", "DELETE", "/app-updates/abc", "", 400, "abc");
     }
 
     void rejectedWithClearMessage()

@@ -2,9 +2,11 @@
 // its permissions let it reach, and the terminal's own calls never end its session (a 401 or 403 restarts the
 // program). The remembered client of one user must not sign the next one out.
 
+#include "admin/appupdate/appupdateview.h"
 #include "admin/kite/kitebridgeview.h"
 #include "admin/policies/clientpoliciesview.h"
 #include "admin/roles/dealerconfigurationview.h"
+#include "app/appupdate/appupdatemodel.h"
 #include "app/history/historymodel.h"
 #include "app/kite/kitebridgemodel.h"
 #include "app/marketwatch/marketwatchmodel.h"
@@ -158,6 +160,20 @@ class TestAllRoles : public QObject
         return true;
     }
 
+    /// The release registry reads the broker's records; only a holder of APP_UPDATE_MANAGE gets the form.
+    bool releasesLoaded(Program &program, Workspace *workspace, const QString &who)
+    {
+        auto *view = workspace->findChild<AppUpdateView *>();
+        if (!view || !QTest::qWaitFor([view] { return !view->model()->loading(); }, kWaitMs))
+            return false;
+        const bool manages = program.run().auth().hasPermission(Permission::AppUpdateManage);
+        if (view->model()->records().isEmpty() || view->model()->canManage() != manages) {
+            qWarning().noquote() << who << "app update: no records, or the form of the wrong user";
+            return false;
+        }
+        return true;
+    }
+
     /// The policy views: the first policy's editor (which reads its assigned clients) and the margins mode.
     bool walkPolicies(Program &program, Workspace *workspace, const QString &tabId, const QString &who)
     {
@@ -195,6 +211,8 @@ class TestAllRoles : public QObject
             if (!sessionKept(program, who + QStringLiteral(": ") + tab.id))
                 return false;
             if (tab.id == QLatin1String("client-history") && !historyLoaded(workspace, who))
+                return false;
+            if (tab.id == QLatin1String("app-update") && !releasesLoaded(program, workspace, who))
                 return false;
             if (!walkPolicies(program, workspace, tab.id, who))
                 return false;

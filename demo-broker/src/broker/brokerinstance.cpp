@@ -4,6 +4,7 @@
 #include "auth/sessionregistry.h"
 #include "broker/crowd.h"
 #include "broker/endpoints/accountendpoints.h"
+#include "broker/endpoints/appupdateendpoints.h"
 #include "broker/endpoints/authendpoints.h"
 #include "broker/endpoints/bankendpoints.h"
 #include "broker/endpoints/historyendpoints.h"
@@ -135,6 +136,7 @@ BrokerInstance::BrokerInstance(QHttpServer *server, Options options, QObject *pa
     SettingsEndpoints::install(m_router, m_context);
     ScriptEndpoints::install(m_router, m_context);
     KiteEndpoints::install(m_router, m_context, seed.value(QStringLiteral("kite")).toObject());
+    AppUpdateEndpoints::install(m_router, m_context, seed.value(QStringLiteral("appUpdates")).toArray());
 
     m_liveAccess = std::make_unique<LiveAccess>(m_context);
     m_context.liveAccess = m_liveAccess.get();

@@ -25,6 +25,8 @@ inline constexpr QLatin1StringView KiteRead("KITE_READ");
 /// Storing the Kite Connect credentials and starting the Kite login (POST /kite/settings, GET /kite/auth/login).
 inline constexpr QLatin1StringView KiteManage("KITE_MANAGE");
 inline constexpr QLatin1StringView AppUpdateRead("APP_UPDATE_READ");
+/// Publishing, switching and deleting release records of the app-update registry.
+inline constexpr QLatin1StringView AppUpdateManage("APP_UPDATE_MANAGE");
 inline constexpr QLatin1StringView SessionRead("SESSION_READ");
 /// Ending other users' sessions (force logout).
 inline constexpr QLatin1StringView SessionManage("SESSION_MANAGE");

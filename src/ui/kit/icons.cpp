@@ -81,6 +81,10 @@ const char *source(Icons::Name name)
         return R"(<path d="M2.5 6.25L8 2.75l5.5 3.5z" stroke-linejoin="round"/><path d="M4.25 8v4M6.75 8v4M9.25 8v4M11.75 8v4M2.25 13.5h11.5"/>)";
     case N::Phone:
         return R"(<rect x="4.5" y="1.75" width="7" height="12.5" rx="1.5"/><path d="M7 11.75h2"/>)";
+    case N::Shield:
+        return R"(<path d="M8 1.9l5 1.9v3.6c0 3.1-2.1 5.6-5 6.7-2.9-1.1-5-3.6-5-6.7V3.8z" stroke-linejoin="round"/><path d="M5.9 8.1l1.5 1.5 2.8-2.9"/>)";
+    case N::External:
+        return R"(<path d="M9.5 2.75h3.75v3.75M13.25 2.75L7.5 8.5M11.5 9.25v3a1 1 0 0 1-1 1H3.75a1 1 0 0 1-1-1V5.5a1 1 0 0 1 1-1h3"/>)";
     case N::Power:
         return R"(<path d="M5.1 4.4a5 5 0 1 0 5.8 0M8 2.25v5.25"/>)";
     }

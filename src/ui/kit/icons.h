@@ -44,6 +44,8 @@ public:
         Properties,
         Bank,
         Phone,
+        Shield,
+        External,
         Power
     };
 

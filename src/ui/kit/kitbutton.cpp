@@ -98,12 +98,14 @@ void KitButton::paintEvent(QPaintEvent *event)
     if (!isEnabled())
         fg = (m_variant == Variant::Primary || m_variant == Variant::Danger) ? Theme::alpha(Qt::white, 235)
                                                                              : Theme::textMuted();
+    // As the style draws the label: "&&" is a plain "&", and no mnemonic is underlined.
     const QFontMetrics fm(font());
-    const int textW = fm.horizontalAdvance(text());
+    const int textW = fm.size(Qt::TextHideMnemonic, text()).width();
     const int total = kSpinnerPx + kSpinnerGap + textW;
     const int x = (width() - total) / 2;
     Theme::paintSpinner(p, QRectF(x, (height() - kSpinnerPx) / 2.0, kSpinnerPx, kSpinnerPx), m_angle, fg);
     p.setPen(fg);
     p.setFont(font());
-    p.drawText(QRect(x + kSpinnerPx + kSpinnerGap, 0, textW + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    p.drawText(QRect(x + kSpinnerPx + kSpinnerGap, 0, textW + 2, height()),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic, text());
 }

@@ -13,15 +13,23 @@ ToggleSwitch::ToggleSwitch(QWidget *parent)
     setFixedSize(sizeHint());
 }
 
+void ToggleSwitch::setDanger(bool danger)
+{
+    if (m_danger == danger)
+        return;
+    m_danger = danger;
+    update();
+}
+
 void ToggleSwitch::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal radius = track.height() / 2;
-    QColor fill = isChecked() ? Theme::accent() : Theme::border();
+    QColor fill = isChecked() ? (m_danger ? Theme::danger() : Theme::accent()) : Theme::border();
     if (!isEnabled())
-        fill = isChecked() ? Theme::accentDisabled() : Theme::disabledBorder();
+        fill = isChecked() ? (m_danger ? Theme::dangerDisabled() : Theme::accentDisabled()) : Theme::disabledBorder();
     p.setPen(hasFocus() ? QPen(Theme::accentFocus(), 1) : Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(track, radius, radius);
