@@ -14,9 +14,9 @@ class QAbstractItemModel;
 ///
 /// The model's roles are found by name, so a proxy in between and models that speak none of them both work:
 /// "value" is the number behind a cell (written bare, with the decimals the cell shows; every other cell is text,
-/// written formula-safe by CsvWriter), "subText" a cell's second line (kept on a second line of the same cell unless it repeats the first),
-/// "spanText" a detail line across the row, "rowKind" the kind of a row (a totals footer is left out: it is no data
-/// row).
+/// written formula-safe by CsvWriter), "subText" a cell's second line (kept on a second line of the same cell
+/// unless it repeats the first), "spanText" a detail line across the row, "rowKind" the kind of a row (a totals
+/// footer is left out: it is no data row).
 class TableExport
 {
 public:
