@@ -39,7 +39,9 @@
 #include "trading/positions/positionsview.h"
 #include "trading/ticket/ticketwindow.h"
 #include "trading/traderfunds/traderfundswindow.h"
+#include "ui/kit/datatable.h"
 #include "ui/kit/panelframe.h"
+#include "ui/kit/tableexportentry.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/toast.h"
 #include "workspace/navigatorarea.h"
@@ -49,6 +51,7 @@
 #include <QHBoxLayout>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTreeView>
 
 #include <memory>
 
@@ -88,6 +91,15 @@ QWidget *createWalletQueueView(const WorkspaceServices &sv, WalletQueueModel::Ki
     return view;
 }
 
+/// Offers "Export to CSV…" on every data table of a view, the files named after `title`, the card over the view.
+void offerTableExport(QWidget *view, const QString &title, const WorkspaceServices &sv)
+{
+    if (!view)
+        return;
+    for (DataTable *table : view->findChildren<DataTable *>())
+        TableExportEntry::attach(table, sv.downloadsDir, title, sv.clock, view);
+}
+
 } // namespace
 
 WorkspaceViewFactory::WorkspaceViewFactory(const WorkspaceServices &services)
@@ -112,7 +124,9 @@ QWidget *WorkspaceViewFactory::placeholder(const QString &title, QWidget *parent
 QWidget *WorkspaceViewFactory::createMainArea(QWidget *parent)
 {
     const WorkspaceServices &sv = m_services;
-    return new MarketWatchView(sv.rest, sv.live, sv.quotes, sv.preferences, sv.windows, parent);
+    auto *view = new MarketWatchView(sv.rest, sv.live, sv.quotes, sv.preferences, sv.windows, parent);
+    offerTableExport(view, QStringLiteral("Market Watch"), sv);
+    return view;
 }
 
 QWidget *WorkspaceViewFactory::hostFor(QWidget *fallback) const
@@ -157,6 +171,8 @@ QWidget *WorkspaceViewFactory::createNavigator(QWidget *parent)
     };
 
     auto *panel = new NavigatorPanel(store, sv.rest, sv.live, sv.auth, sv.trading, std::move(actions), parent);
+    // The card shows over the workspace: the navigator's column is too narrow for it.
+    TableExportEntry::attach(panel->treeView(), sv.downloadsDir, QStringLiteral("Navigator"), sv.clock, host());
     // The store owns the width, so it survives the panel being rebuilt at the next sign-in.
     if (auto *area = qobject_cast<NavigatorArea *>(parent)) {
         area->setDragHandler([&store](int x) { store.dragTo(x); });
@@ -167,6 +183,17 @@ QWidget *WorkspaceViewFactory::createNavigator(QWidget *parent)
 }
 
 QWidget *WorkspaceViewFactory::createBottomView(const QString &tabId, QWidget *parent)
+{
+    QWidget *view = buildBottomView(tabId, parent);
+    // History and Reports write their own files from their menus ("Export as CSV", "Export to CSV").
+    if (tabId != QLatin1String("client-history") && tabId != QLatin1String("reports")) {
+        const auto tab = WorkspaceNavigation::tab(tabId);
+        offerTableExport(view, tab ? tab->label : tabId, m_services);
+    }
+    return view;
+}
+
+QWidget *WorkspaceViewFactory::buildBottomView(const QString &tabId, QWidget *parent)
 {
     const WorkspaceServices &sv = m_services;
     if (tabId == QLatin1String("positions"))

@@ -23,6 +23,7 @@ public:
     /// The navigator's content. `parent` is the workspace's NavigatorArea (its width and edge handle).
     virtual QWidget *createNavigator(QWidget *parent);
     /// The view of a bottom-panel tab; built when the tab opens, deleted when the panel closes or shows another.
+    /// Its data tables offer "Export to CSV…".
     virtual QWidget *createBottomView(const QString &tabId, QWidget *parent);
     /// The account metrics bar at the foot.
     virtual QWidget *createMetricsBar(QWidget *parent);
@@ -37,6 +38,7 @@ public:
     static QWidget *placeholder(const QString &title, QWidget *parent);
 
 private:
+    QWidget *buildBottomView(const QString &tabId, QWidget *parent);
     /// The widget editors and dialogs open over: the workspace once known, else the window of `fallback`.
     QWidget *hostFor(QWidget *fallback) const;
 

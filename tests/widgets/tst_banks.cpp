@@ -236,8 +236,8 @@ private Q_SLOTS:
         QVERIFY(open());
         rightClick(id);
         QVERIFY(m_view->contextMenu()->isOpen());
-        QCOMPARE(menuLabels(), (QStringList{"Edit Gateway", toggle, "—", "Delete Permanently"}));
-        QVERIFY(m_view->contextMenu()->shownEntries().last().danger);
+        QCOMPARE(menuLabels(), (QStringList{"Edit Gateway", toggle, "—", "Delete Permanently", "—", "Export to CSV…"}));
+        QVERIFY(m_view->contextMenu()->shownEntries().at(3).danger); // Delete Permanently
     }
 
     void aCryptoGatewayIsNotEditedAsABank()

@@ -174,8 +174,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("codes");
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("manager") << QStringList{"SESSION_READ", "SESSION_MANAGE"}
-                                 << QStringList{"Force Logout: client1", "Session Security"};
-        QTest::newRow("reader") << QStringList{"SESSION_READ"} << QStringList{"Session Security"};
+                                 << QStringList{"Force Logout: client1", "Session Security", "", "Export to CSV…"};
+        QTest::newRow("reader") << QStringList{"SESSION_READ"} << QStringList{"Session Security", "", "Export to CSV…"};
     }
     void contextMenuByPermission()
     {

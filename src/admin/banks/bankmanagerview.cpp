@@ -9,6 +9,7 @@
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/refreshbutton.h"
+#include "ui/kit/tableexportentry.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -238,14 +239,14 @@ void BankManagerView::openContextMenu(const QString &rowId, const QPoint &window
     const std::optional<PaymentGateway> g = ok ? m_model->gateway(id) : std::nullopt;
     if (!g)
         return;
-    m_menu->popup(
-        windowPos,
-        {ContextMenuEntry::item(QStringLiteral("Edit Gateway"), Icons::Name::Edit, [this, id] { openForm(id); }),
-         ContextMenuEntry::item(BankManagerModel::toggleMenuText(*g), Icons::Name::Power,
-                                [this, id] { askToggle(id); }),
-         ContextMenuEntry::line(),
-         ContextMenuEntry::item(
-             QStringLiteral("Delete Permanently"), Icons::Name::Trash, [this, id] { askDelete(id); }, true)});
+    QList<ContextMenuEntry> entries{
+        ContextMenuEntry::item(QStringLiteral("Edit Gateway"), Icons::Name::Edit, [this, id] { openForm(id); }),
+        ContextMenuEntry::item(BankManagerModel::toggleMenuText(*g), Icons::Name::Power, [this, id] { askToggle(id); }),
+        ContextMenuEntry::line(),
+        ContextMenuEntry::item(
+            QStringLiteral("Delete Permanently"), Icons::Name::Trash, [this, id] { askDelete(id); }, true)};
+    TableExportEntry::appendTo(entries, m_table);
+    m_menu->popup(windowPos, entries);
 }
 
 QRect BankManagerView::actionButtonRect(qint64 gatewayId, GatewayCellDelegate::Action action) const

@@ -9,6 +9,7 @@
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/refreshbutton.h"
+#include "ui/kit/tableexportentry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -147,8 +148,10 @@ void SessionsView::openContextMenu(const QString &sessionId, const QPoint &windo
         QStringLiteral("Force Logout: %1").arg(s->username), Icons::Name::Logout,
         [this, sessionId] { confirmForceLogout({sessionId}, false); }, true);
     force.visible = m_model->canForceLogout();
-    m_menu->popup(windowPos,
-                  {force, ContextMenuEntry::item(QStringLiteral("Session Security"), Icons::Name::Lock, {})});
+    QList<ContextMenuEntry> entries{force,
+                                    ContextMenuEntry::item(QStringLiteral("Session Security"), Icons::Name::Lock, {})};
+    TableExportEntry::appendTo(entries, m_table);
+    m_menu->popup(windowPos, entries);
 }
 
 void SessionsView::confirmForceLogout(const QStringList &sessionIds, bool fromSelection)

@@ -378,6 +378,13 @@ QVariant MarketWatchTableModel::data(const QModelIndex &index, int role) const
     }
     case Qt::ToolTipRole:
         return m_rows[size_t(row)].stale ? QVariant(FeedState::quoteAgeText(m_rows[size_t(row)].ageMs)) : QVariant();
+    case ValueRole: {
+        // CHG (%) holds two figures and stays text; a price of 0 shows "—" and has no number.
+        if (column == Col::Chg)
+            return QVariant();
+        const double v = m_rows[size_t(row)].shown[size_t(column)];
+        return std::isfinite(v) && v != 0.0 ? QVariant(v) : QVariant();
+    }
     default:
         return QVariant();
     }
@@ -399,4 +406,15 @@ Qt::ItemFlags MarketWatchTableModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+QHash<int, QByteArray> MarketWatchTableModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert(TokenRole, "id");
+    names.insert(ToneRole, "tone");
+    names.insert(SubTextRole, "subText");
+    names.insert(FlashRole, "flash");
+    names.insert(ValueRole, "value");
+    return names;
 }

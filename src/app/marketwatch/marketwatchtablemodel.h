@@ -35,6 +35,7 @@ public:
         SubTextRole = KitTableModel::SubTextRole,
         BoldRole = KitTableModel::BoldRole,
         FlashRole = KitTableModel::FlashRole, ///< +1 flashing up, -1 flashing down, 0
+        ValueRole = KitTableModel::ValueRole, ///< the price a price cell shows (double); invalid when it shows "—"
         StaleRole = Qt::UserRole + 64,        ///< bool: the row's prices come from a quote that stopped updating
         QuoteAgeRole,                         ///< milliseconds since the row's last quote (invalid: none)
     };
@@ -81,6 +82,7 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
 private:
     struct Row

@@ -32,7 +32,7 @@ KitCell priceCell(std::optional<double> value, KitTone tone)
 {
     if (!value || !(*value > 0.0))
         return KitCell(Format::missing(), KitTone::Muted);
-    return KitCell(Format::inr(*value, 3), tone);
+    return KitCell::number(Format::inr(*value, 3), *value, tone);
 }
 
 KitTone statusTone(const QString &status)
@@ -425,11 +425,11 @@ void OrdersModel::rebuild()
         row.cells[TypeColumn] = KitCell(o.type);
         row.cells[ProductColumn] =
             o.productType.isEmpty() ? KitCell(Format::missing(), KitTone::Muted) : KitCell(o.productType);
-        row.cells[QuantityColumn] = KitCell(Format::fixed(o.quantity, 2));
+        row.cells[QuantityColumn] = KitCell::number(Format::fixed(o.quantity, 2), o.quantity);
         row.cells[OrderPriceColumn] = priceCell(o.price, KitTone::Default);
         const std::optional<double> current = currentPrice(o);
         row.cells[CurrentPriceColumn] =
-            current ? KitCell(Format::inr(*current, 2)) : KitCell(Format::missing(), KitTone::Muted);
+            current ? KitCell::number(Format::inr(*current, 2), *current) : KitCell(Format::missing(), KitTone::Muted);
         std::optional<double> stop = o.stopLoss;
         if (!(stop.value_or(0.0) > 0.0) && o.type.contains(QLatin1String("SL"), Qt::CaseInsensitive))
             stop = o.triggerPrice;

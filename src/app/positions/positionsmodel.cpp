@@ -290,19 +290,19 @@ void PositionsModel::rebuild()
         row.cells[SideColumn] = p.isLong() ? KitCell(QStringLiteral("Buy"), KitTone::Profit)
                                            : KitCell(QStringLiteral("Sell"), KitTone::Loss);
         row.cells[ProductColumn] = KitCell(productText(p));
-        row.cells[NetQuantityColumn] = KitCell(Format::inr(quantity, 2, 3));
-        row.cells[AveragePriceColumn] = KitCell(Format::inr(p.averagePrice, 2));
+        row.cells[NetQuantityColumn] = KitCell::number(Format::inr(quantity, 2, 3), quantity);
+        row.cells[AveragePriceColumn] = KitCell::number(Format::inr(p.averagePrice, 2), p.averagePrice);
         if (current > 0.0) {
             const double pnl = p.pnlAt(quote);
-            row.cells[CurrentPriceColumn] = KitCell(Format::inr(current, 2));
-            row.cells[PnlColumn] = KitCell(Format::signedInr(pnl), signTone(pnl));
+            row.cells[CurrentPriceColumn] = KitCell::number(Format::inr(current, 2), current);
+            row.cells[PnlColumn] = KitCell::number(Format::signedInr(pnl), pnl, signTone(pnl));
             row.payload = m_staleTokens.contains(p.instrumentToken);
         } else {
             row.cells[CurrentPriceColumn] = KitCell(Format::missing(), KitTone::Muted);
             row.cells[PnlColumn] = KitCell(Format::missing(), KitTone::Muted);
         }
         row.cells[NetValueColumn] =
-            value == 0.0 ? KitCell(Format::missing(), KitTone::Muted) : KitCell(Format::inr(value, 2));
+            value == 0.0 ? KitCell(Format::missing(), KitTone::Muted) : KitCell::number(Format::inr(value, 2), value);
         rows.append(std::move(row));
     }
     m_table->setRows(rows);

@@ -67,7 +67,7 @@ KitRow tableRow(const ClosedSummaryRow &r, int index)
                  ids,
                  symbol,
                  KitCell(orDash(r.side), r.isBuySide() ? KitTone::Profit : KitTone::Loss),
-                 KitCell(Format::inr(r.quantity.value_or(0.0), 2, 4)),
+                 KitCell::number(Format::inr(r.quantity.value_or(0.0), 2, 4), r.quantity.value_or(0.0)),
                  KitCell(amountOrDash(r.entryPrice)),
                  KitCell(amountOrDash(r.exitPrice)),
                  pnl,

@@ -372,6 +372,8 @@ QVariant KitTableModel::data(const QModelIndex &index, int role) const
         return row.spanText;
     case PayloadRole:
         return row.payload;
+    case ValueRole:
+        return row.spanText.isEmpty() && cell.value ? QVariant(*cell.value) : QVariant();
     case IdRole:
         return row.id;
     default:
@@ -414,5 +416,8 @@ QHash<int, QByteArray> KitTableModel::roleNames() const
     names.insert(SubTextRole, "subText");
     names.insert(RowStyleRole, "rowStyle");
     names.insert(FlashRole, "flash");
+    names.insert(RowKindRole, "rowKind");
+    names.insert(SpanTextRole, "spanText");
+    names.insert(ValueRole, "value");
     return names;
 }

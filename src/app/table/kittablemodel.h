@@ -23,6 +23,7 @@ public:
         RowKindRole,  // int(RowKind)
         SpanTextRole, // QString
         PayloadRole,  // the row's payload
+        ValueRole,    // double: the number a cell shows; invalid for text cells
     };
     enum class RowKind { Row, SubRow, Footer };
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 /// Colour roles of table text. Models report a tone; the delegate turns it into a colour (Theme::toneColor).
 enum class KitTone { Default, Muted, Profit, Loss, Accent, Warning, Info };
 
@@ -41,6 +43,9 @@ struct KitCell
     KitTone tone = KitTone::Default;
     QString subText; // drawn small and muted under the text (needs a taller row height)
     bool bold = false;
+    /// The number the text shows, for exports; none for text cells. Not compared: a change that leaves the text as
+    /// it is needs no repaint, and an export writes the number with the decimals the text shows.
+    std::optional<double> value;
 
     bool operator==(const KitCell &o) const
     {
@@ -51,7 +56,16 @@ struct KitCell
     /// A signed profit or loss text: green for zero and gains, red for losses.
     static KitCell pnl(const QString &text, double value)
     {
-        return KitCell(text, value < 0 ? KitTone::Loss : KitTone::Profit);
+        KitCell cell(text, value < 0 ? KitTone::Loss : KitTone::Profit);
+        cell.value = value;
+        return cell;
+    }
+    /// A figure: its text as the view formats it and the number behind it.
+    static KitCell number(const QString &text, double value, KitTone tone = KitTone::Default)
+    {
+        KitCell cell(text, tone);
+        cell.value = value;
+        return cell;
     }
 };
 

@@ -16,6 +16,7 @@
 #include "ui/kit/panelheading.h"
 #include "ui/kit/refreshbutton.h"
 #include "ui/kit/searchfield.h"
+#include "ui/kit/tableexportentry.h"
 #include "ui/kit/theme.h"
 
 #include <QAbstractButton>
@@ -396,7 +397,9 @@ bool NavigatorPanel::openMenu(const QString &nodeId, const QPoint &windowPos)
         return false;
     if (!m_menu)
         m_menu = new ContextMenu(this);
-    return m_menu->popup(windowPos, menuEntries(*node));
+    QList<ContextMenuEntry> entries = menuEntries(*node);
+    TableExportEntry::appendTo(entries, m_tree);
+    return m_menu->popup(windowPos, entries);
 }
 
 QList<ContextMenuEntry> NavigatorPanel::menuEntries(const NavigatorNode &node)

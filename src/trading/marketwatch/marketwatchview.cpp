@@ -15,6 +15,7 @@
 #include "ui/kit/kitbutton.h"
 #include "ui/kit/panelframe.h"
 #include "ui/kit/searchfield.h"
+#include "ui/kit/tableexportentry.h"
 #include "ui/kit/theme.h"
 
 #include <QApplication>
@@ -328,5 +329,6 @@ void MarketWatchView::openContextMenu(int row, const QPoint &windowPos)
     entries << properties;
     entries << ContextMenuEntry::item(
         QStringLiteral("Remove Script"), Icons::Name::Trash, [this, token] { m_model->removeInstrument(token); }, true);
+    TableExportEntry::appendTo(entries, m_table);
     m_menu->popup(windowPos, entries);
 }

@@ -17,6 +17,7 @@
 #include "ui/kit/refreshbutton.h"
 #include "ui/kit/searchfield.h"
 #include "ui/kit/selectallheader.h"
+#include "ui/kit/tableexportentry.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/toast.h"
 
@@ -246,6 +247,7 @@ void PositionsView::openContextMenu(const QString &rowKey, const QPoint &windowP
     entries << select;
     if (id == 0)
         entries.clear();
+    TableExportEntry::appendTo(entries, m_table);
     m_menu->popup(windowPos, entries);
 }
 

@@ -270,6 +270,11 @@ bool DataTable::rowsClickable() const
         isSignalConnected(QMetaMethod::fromSignal(&DataTable::rowDoubleClicked));
 }
 
+bool DataTable::rowsHaveMenu() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&DataTable::rowRightClicked));
+}
+
 void DataTable::updateRowRect(int row)
 {
     if (row < 0)

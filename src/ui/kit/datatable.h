@@ -40,6 +40,8 @@ public:
     QString idAt(const QPoint &viewportPos) const;
     /// Whether rows react to the pointer (a click or double-click handler is connected).
     bool rowsClickable() const;
+    /// Whether the view opens a menu on a right-clicked row (a rowRightClicked handler is connected).
+    bool rowsHaveMenu() const;
 
 Q_SIGNALS:
     void rowClicked(const QString &id);
