@@ -40,7 +40,7 @@ public:
               {"host", "localhost"},
               {"heart-beat", "0,0"},
               {"Authorization", "Bearer " + token.toLatin1()}});
-        QTest::qWaitFor([this] { return has("CONNECTED") || has("ERROR") || m_closed; }, 10000);
+        (void)QTest::qWaitFor([this] { return has("CONNECTED") || has("ERROR") || m_closed; }, 10000);
         return has("CONNECTED");
     }
 
@@ -63,7 +63,7 @@ public:
                              int timeoutMs = 10000)
     {
         StompMessage found;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (const StompMessage &frame : std::as_const(m_frames)) {
                     if (frame.command == "MESSAGE" && frame.destination() == destination && match(frame.json())) {

@@ -167,13 +167,13 @@ private Q_SLOTS:
                 o.value("entityId").toVariant().toString() == QString::number(entry->id);
         }
         QVERIFY(audited);
-        const HistoryItem &corrected = *model.itemByKey(entry->key());
+        const HistoryItem corrected = *model.itemByKey(entry->key());
 
         // a blank reason is refused before anything is sent; a real one deletes the record
         QCOMPARE(model.deleteRecords({corrected.key()}, QStringLiteral("  ")),
                  QStringLiteral("Reason is mandatory for deletion"));
         const double beforeDelete = money();
-        const double amount = std::abs(corrected.amount.value_or(0.0));
+        const double amount = corrected.amount ? std::abs(*corrected.amount) : 0.0;
         QSignalSpy deleted(&model, &HistoryModel::deleteFinished);
         QCOMPARE(model.deleteRecords({corrected.key()}, QStringLiteral("booked twice")), QString());
         QVERIFY(deleted.wait(kWaitMs));
