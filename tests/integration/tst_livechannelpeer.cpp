@@ -229,6 +229,8 @@ void TestLiveChannelPeer::streamingAnswerEndsAndContinues()
     QSignalSpy connected(ws.get(), &LiveChannel::wsConnected);
     ws->connect();
     QVERIFY(connected.wait(10000));
+    // CONNECTED can arrive before the peer has taken the SUBSCRIBE sent on another request: wait for it
+    QTRY_COMPARE(peer.control(QStringLiteral("state"))[QStringLiteral("subscriptions")].toArray().size(), 1);
     const QString padding(300, QLatin1Char('p'));
     QList<int> expected;
     for (int n = 0; n < 60; ++n) {
